@@ -1,0 +1,20 @@
+#pragma once
+// The application-data root: "Quillmar" in the user's local application-data folder, created on
+// demand. The first call of a run moves the folder of older versions ("com.quillmar.desktop")
+// into its place when "Quillmar" does not exist yet.
+//
+//   auto root = app_data::resolve_app_data_root();   // Result<path>, never cached
+//   auto secrets = app_data::resolve_secrets_dir();  // root/secrets, created
+#include <filesystem>
+
+#include "support/result.hpp"
+
+namespace quillmar::app_data {
+
+Result<std::filesystem::path> resolve_app_data_root();
+Result<std::filesystem::path> resolve_secrets_dir();
+// Moves local_app_data/"com.quillmar.desktop" to local_app_data/"Quillmar" when only the older
+// folder exists; failures are dropped.
+void migrate_legacy_app_data(const std::filesystem::path& local_app_data);
+
+}  // namespace quillmar::app_data

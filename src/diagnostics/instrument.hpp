@@ -1,0 +1,33 @@
+#pragma once
+// The wrapper of the instrumented IPC commands: breadcrumb, monotonic timing and exactly one
+// "shell.ipc" record (invoke_ok, invoke_slow at >= 500 ms, or invoke_failed with the redacted
+// error). The body's result is returned unchanged.
+//
+//   return instrument_command<std::optional<std::string>>("auth_get_token", [&] { return read(); });
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/log_writer.hpp"
+#include "platform/clock.hpp"
+#include "support/result.hpp"
+
+namespace quillmar::diagnostics {
+
+inline constexpr std::uint64_t kSlowCommandMs = 500;
+
+// Writes the outcome record of one call; `error` is the unredacted error text, or null.
+void log_invoke_outcome(std::string_view cmd, std::uint64_t duration_ms, const std::string* error);
+
+template <class T, class Body>
+Result<T> instrument_command(std::string_view cmd, Body&& body) {
+    record_last_invoke(cmd);
+    const platform::SteadyTime start = platform::steady_now();
+    Result<T> result = body();
+    const std::uint64_t ms = platform::elapsed_whole_ms(start, platform::steady_now());
+    log_invoke_outcome(cmd, ms, result.ok() ? nullptr : &result.error());
+    return result;
+}
+
+}  // namespace quillmar::diagnostics

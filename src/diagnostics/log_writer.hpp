@@ -1,0 +1,42 @@
+#pragma once
+// The one writer of log records: JSON lines routed to six files in "logs", rotated at 10 MiB
+// into gzip archives, contexts redacted. The state is set once per run by init_diagnostics.
+//
+//   diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64", correlation_id);
+//   diagnostics::write_log_record("INFO", "shell.startup", "app_boot", std::nullopt, ctx);
+//   diagnostics::record_last_invoke("auth_get_token");
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "support/json.hpp"
+#include "support/result.hpp"
+
+namespace quillmar::diagnostics {
+
+inline constexpr std::uint64_t kRotateBytes = 10'485'760;
+inline constexpr long long kRetentionSeconds = 1'209'600;
+
+Status init_diagnostics(std::string app_version, std::string environment, std::string platform,
+                        std::string correlation_id);
+// root/"logs", created with its parents on every call.
+Result<std::filesystem::path> resolve_logs_dir();
+
+Status write_log_record(std::string_view level, std::string_view module, std::string_view event,
+                        std::optional<std::string> error_code = std::nullopt,
+                        std::optional<Json> context = std::nullopt,
+                        std::optional<std::string> stack = std::nullopt);
+
+void record_last_invoke(std::string_view command);
+
+// None when the state is empty or its lock poisoned.
+std::optional<std::string> current_correlation_id();
+std::optional<std::string> current_app_version();
+std::optional<std::string> current_environment();
+// The last invoked command; none when unset, empty state or a poisoned lock.
+std::optional<std::string> current_last_invoke();
+// True while the calling thread holds the diagnostics state lock (the panic hook must not wait).
+bool diagnostics_lock_held_by_current_thread();
+
+}  // namespace quillmar::diagnostics

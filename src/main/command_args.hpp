@@ -1,0 +1,63 @@
+#pragma once
+// Reading IPC command arguments by key and kind, and turning command results into replies.
+//
+//   Result<std::string> url = read_text(args, "url");
+//   Result<std::uint32_t> pid = read_u32(args, "pid");
+//   return to_reply(open_url_in_system_browser(QM_TRY(read_text(args, "url"))));
+//
+// Integers must be integer literals in range (5.0 and 1e2 fail); one bad element fails a list;
+// an absent key fails every kind but optional text. Errors name the key and the command.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "support/json.hpp"
+#include "support/result.hpp"
+
+namespace quillmar::main_app {
+
+// A command's outcome: the JSON value of the reply, or the error text the page receives.
+using CommandResult = Result<OrderedJson>;
+
+struct CommandArgs {
+    std::string_view command;
+    const Json* body = nullptr;  // null when the call carried raw bytes instead of JSON
+};
+
+std::string arg_error(std::string_view command, std::string_view key, std::string_view reason);
+
+Result<std::string> read_text(const CommandArgs& args, std::string_view key);
+Result<std::optional<std::string>> read_optional_text(const CommandArgs& args, std::string_view key);
+Result<std::uint32_t> read_u32(const CommandArgs& args, std::string_view key);
+Result<std::int64_t> read_i64(const CommandArgs& args, std::string_view key);
+Result<std::vector<std::string>> read_text_list(const CommandArgs& args, std::string_view key);
+Result<std::vector<std::uint32_t>> read_u32_list(const CommandArgs& args, std::string_view key);
+Result<std::vector<std::int64_t>> read_i64_list(const CommandArgs& args, std::string_view key);
+// The member's value for a record argument (object, or the array form), to be decoded by the
+// record's own reader; absent or null fails. Wrap the reader's error with arg_error.
+Result<Json> read_record(const CommandArgs& args, std::string_view key);
+
+// Value readers for record members (same rules as the argument kinds); the error is the reason.
+Result<std::string> json_text(const Json& v, std::string_view what);
+Result<std::uint32_t> json_u32(const Json& v, std::string_view what);
+Result<std::int64_t> json_i64(const Json& v, std::string_view what);
+
+inline CommandResult to_reply(Status s) {
+    if (!s) return std::move(s).take_error();
+    return OrderedJson(nullptr);
+}
+template <class T>
+CommandResult to_reply(Result<T> r) {
+    if (!r) return std::move(r).take_error();
+    return OrderedJson(std::move(r).value());
+}
+template <class T>
+CommandResult to_reply(Result<std::optional<T>> r) {
+    if (!r) return std::move(r).take_error();
+    if (!r.value()) return OrderedJson(nullptr);
+    return OrderedJson(std::move(*r.value()));
+}
+
+}  // namespace quillmar::main_app

@@ -1,0 +1,7 @@
+#include "main/command_table.hpp"
+
+namespace quillmar::main_app {
+
+std::vector<CommandEntry> diagnostics_commands() { return {}; }
+
+}  // namespace quillmar::main_app

@@ -1,0 +1,29 @@
+#pragma once
+// The operating system's random source, replaceable in tests (fixed nonces for known answers).
+//
+//   platform::random_bytes(buf, 12);
+//   platform::ScopedRandomSource fake([](std::uint8_t* p, std::size_t n) { std::fill(p, p + n, 7); });
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+
+namespace quillmar::platform {
+
+using RandomSource = std::function<void(std::uint8_t*, std::size_t)>;
+
+// Fills `n` bytes; a failing OS source is an unrecoverable error (panic).
+void random_bytes(std::uint8_t* out, std::size_t n);
+
+// Replaces the random source for the lifetime of the object (tests only).
+class ScopedRandomSource {
+public:
+    explicit ScopedRandomSource(RandomSource source);
+    ~ScopedRandomSource();
+    ScopedRandomSource(const ScopedRandomSource&) = delete;
+    ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
+
+private:
+    RandomSource previous_;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,37 @@
+#pragma once
+// JSON for the whole program (nlohmann/json).
+//
+//   Json        sorted members (std::map): assembled objects such as log contexts
+//   OrderedJson insertion order: records of a fixed shape (log lines, replies)
+//
+//   auto v = parse_json_bounded(text);           // outside input: bounded nesting depth
+//   std::string s = dump_json(v);                 // compact; invalid UTF-8 replaced by U+FFFD
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace quillmar {
+using Json = nlohmann::json;
+using OrderedJson = nlohmann::ordered_json;
+}  // namespace quillmar
+
+namespace quillmar::support {
+
+// Deepest nesting accepted from outside input (a deeply nested value would otherwise exhaust
+// the stack when it is destroyed).
+inline constexpr int kMaxJsonDepth = 128;
+
+// Parses `text`; the error is the reader's message (or one naming the depth limit).
+Result<Json> parse_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
+Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
+
+// Compact JSON text; strings with invalid UTF-8 get U+FFFD instead of throwing.
+std::string dump_json(const Json& value);
+std::string dump_json(const OrderedJson& value);
+// Indented with two spaces (files people may read).
+std::string dump_json_pretty(const Json& value);
+std::string dump_json_pretty(const OrderedJson& value);
+
+}  // namespace quillmar::support
