@@ -1,0 +1,30 @@
+#pragma once
+// Opening a URL, URI or folder with the system's default handler. The target is handed over as
+// one whole argument (no shell); a refused start or a non-zero exit status is a failure.
+// Replaceable in tests so nothing is ever opened.
+//
+//   auto s = platform::open_with_default_handler("https://example.com/?a=1&b=2");
+//   platform::ScopedOpener fake([&](const std::string& t) { seen.push_back(t); return Status{}; });
+#include <functional>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace quillmar::platform {
+
+using Opener = std::function<Status(const std::string& target)>;
+
+Status open_with_default_handler(const std::string& target);
+
+class ScopedOpener {
+public:
+    explicit ScopedOpener(Opener opener);
+    ~ScopedOpener();
+    ScopedOpener(const ScopedOpener&) = delete;
+    ScopedOpener& operator=(const ScopedOpener&) = delete;
+
+private:
+    Opener previous_;
+};
+
+}  // namespace quillmar::platform
