@@ -26,7 +26,8 @@ struct CommandContext {
     offline_store::OfflineDb* offline_db = nullptr;                  // managed state "state"
     process_snapshot::ProcessSnapshotCache* snapshot_cache = nullptr;  // managed state "cache"
     webview::App* app = nullptr;                                       // the application handle
-    // For the asynchronous command: replies once, from any thread.
+    // For the asynchronous command: replies once, from any thread. `args` does not outlive
+    // the entry's run, so a task copies what it needs (the body) before run returns.
     std::function<void(CommandResult)> respond_later;
 };
 

@@ -1,7 +1,37 @@
+#include <filesystem>
+#include <system_error>
+
 #include "main/command_table.hpp"
+#include "support/text.hpp"
 
 namespace quillmar::main_app {
 
-std::vector<CommandEntry> file_commands() { return {}; }
+namespace {
+
+// True when the trimmed path names an existing entry that is not a folder, links followed.
+// Never an error: whatever cannot be inspected counts as no file.
+bool is_existing_file_path(std::string_view raw) {
+    std::string_view path = support::trim_white_space(raw);
+    if (path.empty()) return false;
+    // The OS would silently cut the name at a NUL and answer for another path.
+    if (path.find('\0') != std::string_view::npos) return false;
+    std::error_code ec;
+    auto st = std::filesystem::status(std::filesystem::path(std::string(path)), ec);
+    if (ec) return false;
+    return std::filesystem::exists(st) && !std::filesystem::is_directory(st);
+}
+
+}  // namespace
+
+std::vector<CommandEntry> file_commands() {
+    return {
+        {"is_existing_file_path",
+         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
+             auto path = read_text(args, "path");
+             if (!path) return CommandResult(std::move(path).take_error());
+             return CommandResult(OrderedJson(is_existing_file_path(*path)));
+         }},
+    };
+}
 
 }  // namespace quillmar::main_app

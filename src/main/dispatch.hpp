@@ -1,0 +1,39 @@
+#pragma once
+// The single handler of the web UI's command calls: finds the command by its exact name, reads
+// its arguments, calls its function and replies once.
+//
+//   CommandCall call{.command = "is_existing_file_path", .body = Json{{"path", "/tmp/x"}},
+//                    .context = ctx, .respond = [](CommandResult r) { ... }};
+//   if (!dispatch_invoke(call)) reply_not_found(call.command);   // unknown names are left to the caller
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "main/command_args.hpp"
+#include "main/command_table.hpp"
+
+namespace quillmar::main_app {
+
+struct CommandCall {
+    std::string command;        // exactly as the page sent it
+    std::optional<Json> body;   // the arguments; none when the call carried raw bytes
+    CommandContext context;     // managed state and the application handle
+    std::function<void(CommandResult)> respond;  // used exactly once, from any thread
+};
+
+// True when the name is a command of the table: the call has then been answered, or will be
+// by the task the command started. False for an unknown name: nothing ran, `respond` is untouched.
+bool dispatch_invoke(CommandCall& call);
+
+// The table entry of `name`, compared byte for byte; null when unknown.
+const CommandEntry* find_command(std::string_view name);
+
+// dispatch_invoke over a table of the caller's (tests use small tables of their own).
+bool dispatch_invoke_with(std::span<const CommandEntry> table, CommandCall& call);
+
+// The 32 command names the web UI may call; every table entry is one of them.
+std::span<const std::string_view> known_command_names();
+
+}  // namespace quillmar::main_app

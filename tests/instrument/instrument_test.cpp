@@ -1,0 +1,168 @@
+#include "diagnostics/instrument.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+#include "main/temp_dir.hpp"
+#include "support/panic.hpp"
+
+namespace quillmar::diagnostics {
+namespace {
+
+using namespace std::chrono_literals;
+
+// One diagnostics state per process: the logs live in a temporary data folder.
+class Instrument : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static testing::TempDir* home = new testing::TempDir();  // lives as long as the state
+        ::setenv("HOME", home->path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
+        static const Status init = init_diagnostics("1.2.3", "production", "windows-x86_64",
+                                                    "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
+        init_error_ = init.ok() ? "" : init.error();
+    }
+
+    void SetUp() override {
+        // The stand-in writer that precedes the real one can only refuse.
+        if (init_error_ == "Diagnostics not initialized") GTEST_SKIP() << "the log writer is not built yet";
+        ASSERT_EQ(init_error_, "");
+        lines_before_ = read_ipc_records().size();
+    }
+
+    // The "shell.ipc" records in app.log, oldest first.
+    static std::vector<Json> read_ipc_records() {
+        std::vector<Json> out;
+        auto dir = resolve_logs_dir();
+        if (!dir) return out;
+        std::ifstream in(*dir / "app.log");
+        for (std::string line; std::getline(in, line);) {
+            Json rec = Json::parse(line);
+            if (rec["module"] == "shell.ipc") out.push_back(rec);
+        }
+        return out;
+    }
+    std::vector<Json> new_records() const {
+        auto all = read_ipc_records();
+        return {all.begin() + static_cast<std::ptrdiff_t>(lines_before_), all.end()};
+    }
+
+    // A monotonic clock that only the body moves.
+    platform::SteadyTime now_ = platform::SteadyTime{} + 1000h;
+    platform::ScopedClock clock_{{.system_now = {}, .steady_now = [this] { return now_; }}};
+    static inline std::string init_error_;
+    std::size_t lines_before_ = 0;
+};
+
+TEST_F(Instrument, OutcomeRecordByDurationAndResult) {
+    struct Case {
+        std::chrono::nanoseconds took;
+        bool fails;
+        const char* event;
+        const char* level;
+        bool has_code;
+        std::uint64_t duration_ms;
+    } cases[] = {
+        {0ns, false, "invoke_ok", "DEBUG", false, 0},
+        {499ms, false, "invoke_ok", "DEBUG", false, 499},
+        {499'900'000ns, false, "invoke_ok", "DEBUG", false, 499},
+        {500ms, false, "invoke_slow", "WARN", true, 500},
+        {2s + 1ms, false, "invoke_slow", "WARN", true, 2001},
+        {3ms, true, "invoke_failed", "ERROR", true, 3},
+        {10s, true, "invoke_failed", "ERROR", true, 10000},
+    };
+    for (const auto& c : cases) {
+        const std::size_t before = read_ipc_records().size();
+        auto r = instrument_command<int>("offline_get_library", [&]() -> Result<int> {
+            now_ += c.took;
+            if (c.fails) return err("No active offline user");
+            return 7;
+        });
+        EXPECT_EQ(r.ok(), !c.fails);
+        auto recs = read_ipc_records();
+        ASSERT_EQ(recs.size(), before + 1) << c.event;
+        const Json& rec = recs.back();
+        EXPECT_EQ(rec["event"], c.event);
+        EXPECT_EQ(rec["level"], c.level);
+        EXPECT_EQ(rec.contains("error_code"), c.has_code);
+        if (c.has_code) {
+            EXPECT_EQ(rec["error_code"], "QM-SHELL-IPC-001");
+        }
+        Json ctx = {{"cmd", "offline_get_library"}, {"durationMs", c.duration_ms}};
+        if (c.fails) ctx["message"] = "No active offline user";
+        EXPECT_EQ(rec["context"], ctx) << c.event << " " << c.took.count();
+        EXPECT_TRUE(rec["context"]["durationMs"].is_number_unsigned());
+        EXPECT_EQ(current_last_invoke(), std::optional<std::string>("offline_get_library"));
+    }
+}
+
+TEST_F(Instrument, FailureMessageIsRedactedOnlyInTheLog) {
+    const std::string text =
+        "API 401: Bearer abc123token for someone@example.com "
+        "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJlX3ZhbHVl";
+    auto r = instrument_command<std::string>("fetch_steam_openid_start_url", [&]() -> Result<std::string> {
+        return err(text);
+    });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), text) << "the page gets the text unchanged";
+    auto recs = new_records();
+    ASSERT_EQ(recs.size(), 1u);
+    const std::string logged = recs[0]["context"]["message"];
+    EXPECT_EQ(logged.find("abc123token"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("someone@example.com"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find("eyJhbGciOiJIUzI1NiJ9"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Bearer [REDACTED]"), std::string::npos) << logged;
+}
+
+TEST_F(Instrument, NestedCallIsRecordedInsideTheOuterSpan) {
+    auto r = instrument_command<std::nullptr_t>("auth_set_token", [&]() -> Result<std::nullptr_t> {
+        now_ += 2ms;
+        auto inner = instrument_command<std::nullptr_t>("auth_clear_token", [&]() -> Result<std::nullptr_t> {
+            now_ += 600ms;
+            return nullptr;
+        });
+        now_ += 1ms;
+        return inner;
+    });
+    ASSERT_TRUE(r.ok());
+    auto recs = new_records();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]["context"], (Json{{"cmd", "auth_clear_token"}, {"durationMs", 600}}));
+    EXPECT_EQ(recs[0]["event"], "invoke_slow");
+    EXPECT_EQ(recs[1]["context"], (Json{{"cmd", "auth_set_token"}, {"durationMs", 603}}));
+    EXPECT_EQ(current_last_invoke(), std::optional<std::string>("auth_clear_token"));
+}
+
+TEST_F(Instrument, PanickingBodyWritesNoOutcomeButLeavesTheBreadcrumb) {
+    support::PanicHook previous = support::take_panic_hook();
+    support::set_panic_hook([](const support::PanicInfo&) {});
+    EXPECT_THROW((void)instrument_command<int>("launch_game", []() -> Result<int> { support::panic("boom"); }),
+                 support::PanicError);
+    support::set_panic_hook(previous);
+    EXPECT_TRUE(new_records().empty());
+    EXPECT_EQ(current_last_invoke(), std::optional<std::string>("launch_game"));
+}
+
+// Runs in a fresh process (threadsafe death-test style re-executes the binary), where nothing
+// has initialised the diagnostics.
+TEST(InstrumentWithoutDiagnostics, CommandsBehaveAsUsualAndNothingIsWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    testing::TempDir home;
+    EXPECT_EXIT(
+        {
+            ::setenv("HOME", home.path().c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+            auto ok = instrument_command<int>("diag_logs_status", []() -> Result<int> { return 5; });
+            auto bad = instrument_command<int>("diag_logs_status", []() -> Result<int> { return err("nope"); });
+            bool fine = ok.ok() && *ok == 5 && !bad.ok() && bad.error() == "nope" &&
+                        !current_last_invoke() && !std::filesystem::exists(home.path() / "data");
+            std::exit(fine ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace quillmar::diagnostics

@@ -1,0 +1,249 @@
+#include "main/command_args.hpp"
+
+#include <gtest/gtest.h>
+
+namespace quillmar::main_app {
+namespace {
+
+Json parse(const char* text) { return Json::parse(text); }
+
+// Each case: the arguments object, whether reading "v" succeeds, and a piece of the error.
+struct IntCase {
+    const char* body;
+    bool ok;
+    std::int64_t value;
+    const char* error_part;
+};
+
+TEST(CommandArgs, U32AcceptsOnlyIntegerLiteralsInRange) {
+    const IntCase cases[] = {
+        {R"({"v":0})", true, 0, ""},
+        {R"({"v":4294967295})", true, 4294967295LL, ""},
+        {R"({"v":-0})", true, 0, ""},
+        {R"({"v":-1})", false, 0, "integer `-1`, expected u32"},
+        {R"({"v":4294967296})", false, 0, "integer `4294967296`, expected u32"},
+        {R"({"v":1.5})", false, 0, "floating point"},
+        {R"({"v":5.0})", false, 0, "floating point"},
+        {R"({"v":1e2})", false, 0, "floating point"},
+        {R"({"v":"12"})", false, 0, "invalid type: string, expected u32"},
+        {R"({"v":true})", false, 0, "boolean"},
+        {R"({"v":null})", false, 0, "invalid type: null"},
+        {R"({"v":[1]})", false, 0, "sequence"},
+        {R"({"w":1})", false, 0, "command c missing required key v"},
+        {R"([1])", false, 0, "command c missing required key v"},
+        {R"(18446744073709551616)", false, 0, "missing required key v"},
+    };
+    for (const auto& c : cases) {
+        Json body = parse(c.body);
+        auto r = read_u32({"c", &body}, "v");
+        ASSERT_EQ(r.ok(), c.ok) << c.body;
+        if (c.ok) {
+            EXPECT_EQ(*r, c.value) << c.body;
+        } else {
+            EXPECT_TRUE(r.error().starts_with("invalid args `v` for command `c`: ")) << r.error();
+            EXPECT_NE(r.error().find(c.error_part), std::string::npos) << c.body << " -> " << r.error();
+        }
+    }
+}
+
+TEST(CommandArgs, I64AcceptsTheWholeSignedRangeOnly) {
+    const IntCase cases[] = {
+        {R"({"v":-9223372036854775808})", true, INT64_MIN, ""},
+        {R"({"v":9223372036854775807})", true, INT64_MAX, ""},
+        {R"({"v":-5})", true, -5, ""},
+        {R"({"v":9223372036854775808})", false, 0, "expected i64"},
+        {R"({"v":-9223372036854775809})", false, 0, "floating point"},
+        {R"({"v":2.0})", false, 0, "floating point `2.0`"},
+        {R"({"v":"3"})", false, 0, "expected i64"},
+        {R"({"v":null})", false, 0, "null"},
+    };
+    for (const auto& c : cases) {
+        Json body = parse(c.body);
+        auto r = read_i64({"c", &body}, "v");
+        ASSERT_EQ(r.ok(), c.ok) << c.body;
+        if (c.ok) {
+            EXPECT_EQ(*r, c.value);
+        } else {
+            EXPECT_NE(r.error().find(c.error_part), std::string::npos) << c.body << " -> " << r.error();
+        }
+    }
+}
+
+TEST(CommandArgs, TextIsPassedOnUntrimmedAndRequired) {
+    Json body = parse(R"({"v":"  Mixed Case  ","n":null,"i":7})");
+    EXPECT_EQ(*read_text({"c", &body}, "v"), "  Mixed Case  ");
+    EXPECT_FALSE(read_text({"c", &body}, "n").ok());
+    EXPECT_FALSE(read_text({"c", &body}, "i").ok());
+    EXPECT_FALSE(read_text({"c", &body}, "absent").ok());
+    EXPECT_FALSE(read_text({"c", &body}, "V").ok()) << "keys are case-sensitive";
+}
+
+TEST(CommandArgs, OptionalTextTreatsAbsentAndNullAlike) {
+    Json body = parse(R"({"n":null,"s":"x","i":1})");
+    EXPECT_EQ(*read_optional_text({"c", &body}, "absent"), std::nullopt);
+    EXPECT_EQ(*read_optional_text({"c", &body}, "n"), std::nullopt);
+    EXPECT_EQ(*read_optional_text({"c", &body}, "s"), std::optional<std::string>("x"));
+    auto bad = read_optional_text({"c", &body}, "i");
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error(), "invalid args `i` for command `c`: invalid type: integer `1`, expected a string");
+}
+
+TEST(CommandArgs, ListsFailAsAWhole) {
+    Json body = parse(R"({"texts":["a","b"],"mixed":["a",1],"pids":[1,2,4294967295],
+                          "badpid":[1,"2"],"neg":[1,-1],"ids":[-3,9],"floats":[1,2.0],
+                          "empty":[],"notalist":"a"})");
+    EXPECT_EQ(*read_text_list({"c", &body}, "texts"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(*read_u32_list({"c", &body}, "pids"), (std::vector<std::uint32_t>{1, 2, 4294967295u}));
+    EXPECT_EQ(*read_i64_list({"c", &body}, "ids"), (std::vector<std::int64_t>{-3, 9}));
+    EXPECT_TRUE(read_u32_list({"c", &body}, "empty")->empty());
+    for (const char* key : {"mixed", "notalist"}) EXPECT_FALSE(read_text_list({"c", &body}, key).ok()) << key;
+    for (const char* key : {"badpid", "neg", "floats", "absent"}) {
+        auto r = read_u32_list({"c", &body}, key);
+        ASSERT_FALSE(r.ok()) << key;
+        EXPECT_NE(r.error().find(std::string("`") + key + "`"), std::string::npos) << r.error();
+    }
+    EXPECT_FALSE(read_i64_list({"c", &body}, "floats").ok());
+}
+
+TEST(CommandArgs, RawBytesBodyFailsEveryReadArgument) {
+    CommandArgs args{"offline_set_library", nullptr};
+    for (auto r : {read_text(args, "entriesJson").ok(), read_optional_text(args, "x").ok(),
+                   read_u32(args, "x").ok(), read_record(args, "x").ok()}) {
+        EXPECT_FALSE(r);
+    }
+    EXPECT_EQ(read_text(args, "entriesJson").error(),
+              "invalid args `entriesJson` for command `offline_set_library`: command offline_set_library "
+              "expected a value for key entriesJson but the IPC call used a bytes payload");
+}
+
+TEST(CommandArgs, RecordArgumentsNeedAnObjectOrArray) {
+    Json body = parse(R"({"o":{"a":1},"a":[1],"s":"x","n":null})");
+    EXPECT_TRUE(read_record({"c", &body}, "o").ok());
+    EXPECT_TRUE(read_record({"c", &body}, "a").ok());
+    for (const char* key : {"s", "n", "absent"}) EXPECT_FALSE(read_record({"c", &body}, key).ok()) << key;
+}
+
+// ---- records ----
+
+constexpr std::string_view kDiagFields[] = {"level", "module", "event", "errorCode", "context", "stack"};
+
+struct DiagInput {
+    std::string level, module, event;
+    std::optional<std::string> error_code;
+    Json context;
+    std::optional<std::string> stack;
+};
+
+Result<DiagInput> decode_diag(const Json& v) {
+    RecordReader r = QM_TRY(RecordReader::open(v, kDiagFields));
+    DiagInput d;
+    d.level = QM_TRY(r.text("level"));
+    d.module = QM_TRY(r.text("module"));
+    d.event = QM_TRY(r.text("event"));
+    d.error_code = QM_TRY(r.optional_text("errorCode"));
+    if (const Json* c = r.get("context")) d.context = *c;
+    d.stack = QM_TRY(r.optional_text("stack"));
+    return d;
+}
+
+TEST(RecordReader, ReadsObjectAndArrayFormsAlike) {
+    for (const char* text : {R"({"level":"INFO","module":"ui","event":"e","errorCode":null,"context":{"k":1},"extra":5})",
+                             R"(["INFO","ui","e",null,{"k":1}])"}) {
+        auto d = decode_diag(parse(text));
+        ASSERT_TRUE(d.ok()) << text << ": " << d.error();
+        EXPECT_EQ(d->level, "INFO");
+        EXPECT_EQ(d->event, "e");
+        EXPECT_EQ(d->error_code, std::nullopt);
+        EXPECT_EQ(d->context, parse(R"({"k":1})"));
+        EXPECT_EQ(d->stack, std::nullopt);
+    }
+}
+
+TEST(RecordReader, Failures) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({"module":"m"})", "missing field `level`"},
+        {R"({"level":"I","module":"m"})", "missing field `event`"},
+        {R"({"level":"I","module":"m","event":null})", "field `event`: invalid type: null, expected a string"},
+        {R"({"level":"I","module":"m","event":"e","stack":3})", "field `stack`: invalid type: integer `3`, expected a string"},
+        {R"(["I","m"])", "missing field `event`"},
+        {R"(["I","m","e",null,null,null,"seventh"])", "invalid length 7, expected at most 6 elements"},
+        {R"("text")", "invalid type: string, expected a record"},
+    };
+    for (const auto& c : cases) {
+        auto d = decode_diag(parse(c.text));
+        ASSERT_FALSE(d.ok()) << c.text;
+        EXPECT_NE(d.error().find(c.error), std::string::npos) << c.text << " -> " << d.error();
+    }
+}
+
+TEST(RecordReader, ArgumentErrorsNameKeyAndCommand) {
+    Json body = parse(R"({"record":{"level":"INFO","module":"m"}})");
+    auto d = read_record_arg<DiagInput>({"diag_log", &body}, "record", decode_diag);
+    ASSERT_FALSE(d.ok());
+    EXPECT_EQ(d.error(), "invalid args `record` for command `diag_log`: missing field `event`");
+}
+
+constexpr std::string_view kSteam[] = {"steam_app_id"};
+constexpr std::string_view kUri[] = {"uri"};
+constexpr std::string_view kLocal[] = {"executable_path", "working_dir", "launch_args"};
+constexpr TaggedKind kLaunchKinds[] = {{"steam", kSteam}, {"uri", kUri}, {"local", kLocal}};
+
+TEST(TaggedRecord, ReadsTheKindsMembersInBothForms) {
+    struct Case {
+        const char* text;
+        std::size_t kind;
+    } cases[] = {
+        {R"({"kind":"steam","steam_app_id":440,"other":1})", 0},
+        {R"(["steam",440])", 0},
+        {R"({"uri":"x","kind":"uri"})", 1},
+        {R"(["local","C:\\g.exe",null])", 2},
+    };
+    for (const auto& c : cases) {
+        auto t = read_tagged_record(parse(c.text), kLaunchKinds);
+        ASSERT_TRUE(t.ok()) << c.text << ": " << t.error();
+        EXPECT_EQ(t->kind_index, c.kind);
+        EXPECT_EQ(t->kind, kLaunchKinds[c.kind].name);
+    }
+    const Json steam_value = parse(R"(["steam",440])");
+    auto steam = read_tagged_record(steam_value, kLaunchKinds);
+    EXPECT_EQ(*steam->fields.u32("steam_app_id"), 440u);
+    const Json local_value = parse(R"(["local","C:\\g.exe"])");
+    auto local = read_tagged_record(local_value, kLaunchKinds);
+    EXPECT_EQ(*local->fields.text("executable_path"), "C:\\g.exe");
+    EXPECT_EQ(*local->fields.optional_text("launch_args"), std::nullopt);
+}
+
+TEST(TaggedRecord, Failures) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {R"({"kind":"Steam","steam_app_id":440})", "unknown variant `Steam`, expected one of `steam`, `uri`, or `local`"},
+        {R"({"steam_app_id":440})", "missing field `kind`"},
+        {R"({"kind":3})", "field `kind`: invalid type: integer `3`"},
+        {R"([])", "missing field `kind`"},
+        {R"(["uri","a","b"])", "invalid length 3, expected at most 2 elements"},
+        {R"(7)", "expected a record"},
+    };
+    for (const auto& c : cases) {
+        auto t = read_tagged_record(parse(c.text), kLaunchKinds);
+        ASSERT_FALSE(t.ok()) << c.text;
+        EXPECT_NE(t.error().find(c.error), std::string::npos) << c.text << " -> " << t.error();
+    }
+    // A missing member of the kind is reported when the member is read.
+    const Json no_id = parse(R"({"kind":"steam"})");
+    auto t = read_tagged_record(no_id, kLaunchKinds);
+    ASSERT_TRUE(t.ok());
+    EXPECT_EQ(t->fields.u32("steam_app_id").error(), "missing field `steam_app_id`");
+}
+
+TEST(TaggedRecord, TwoKindsAreJoinedWithOr) {
+    constexpr TaggedKind kinds[] = {{"a", {}}, {"b", {}}};
+    EXPECT_EQ(read_tagged_record(parse(R"({"kind":"c"})"), kinds).error(), "unknown variant `c`, expected `a` or `b`");
+}
+
+}  // namespace
+}  // namespace quillmar::main_app
