@@ -11,6 +11,19 @@ namespace {
 
 constexpr std::string_view kEnumName = "internally tagged enum LaunchPayload";
 
+// A value as type errors name it (as the argument readers do).
+std::string describe(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
+        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
+        case Json::value_t::array: return "sequence";
+        case Json::value_t::object: return "map";
+        default: return v.type_name();
+    }
+}
+
 std::string missing_field(std::string_view name) { return "missing field `" + std::string(name) + "`"; }
 
 std::string elements_text(std::size_t n) { return n == 1 ? "1 element" : std::to_string(n) + " elements"; }
@@ -79,7 +92,7 @@ Result<LaunchPayload> decode_kind(std::string_view kind, const Members& m) {
 }
 
 Result<std::string> kind_of(const Json& tag) {
-    if (!tag.is_string()) return err(std::string("invalid type: ") + tag.type_name() + ", expected variant identifier");
+    if (!tag.is_string()) return err("invalid type: " + describe(tag) + ", expected variant identifier");
     std::string kind = tag.get<std::string>();
     if (kind != "steam" && kind != "uri" && kind != "local") {
         return err("unknown variant `" + kind + "`, expected one of `steam`, `uri`, `local`");
@@ -111,7 +124,7 @@ Result<LaunchPayload> decode_launch_payload(const Json& value) {
         std::span<const Json> rest(all.data() + 1, all.size() - 1);
         return decode_kind(kind, Members(rest, variant_name(kind), declared_members(kind)));
     }
-    return err(std::string("invalid type: ") + value.type_name() + ", expected " + std::string(kEnumName));
+    return err("invalid type: " + describe(value) + ", expected " + std::string(kEnumName));
 }
 
 std::string_view launch_kind_name(const LaunchPayload& payload) {
