@@ -16,6 +16,10 @@ using Opener = std::function<Status(const std::string& target)>;
 
 Status open_with_default_handler(const std::string& target);
 
+// What the backend runs: `program` (looked up in PATH when it has no slash) with `target` as its
+// only argument, waited for. Tests pass a stand-in program; the default handler is "xdg-open".
+Status open_with_program(const std::string& program, const std::string& target);
+
 class ScopedOpener {
 public:
     explicit ScopedOpener(Opener opener);

@@ -1,8 +1,21 @@
 #include "platform/opener.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <mutex>
 
-// Placeholder until the xdg-open backend lands: refuses every target.
+#include "support/os_error.hpp"
+
+extern char** environ;
+
+// xdg-open is spawned directly, never through a shell, so no character of the target can end
+// the argument or start another command.
 namespace quillmar::platform {
 
 namespace {
@@ -14,7 +27,85 @@ Opener& active_opener() {
     static Opener o;
     return o;
 }
+
+// The command as it was run, for the error text: each part quoted, control characters escaped.
+std::string describe_command(const std::string& program, const std::string& target) {
+    std::string out;
+    for (const std::string* part : {&program, &target}) {
+        if (!out.empty()) out += ' ';
+        out += '"';
+        for (unsigned char c : *part) {
+            if (c == '"' || c == '\\') {
+                out += '\\';
+                out += static_cast<char>(c);
+            } else if (c == '\n') {
+                out += "\\n";
+            } else if (c == '\r') {
+                out += "\\r";
+            } else if (c == '\t') {
+                out += "\\t";
+            } else if (c < 0x20 || c == 0x7f) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\x%02x", c);
+                out += buf;
+            } else {
+                out += static_cast<char>(c);
+            }
+        }
+        out += '"';
+    }
+    return out;
+}
+
+struct SpawnSetup {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attr;
+    SpawnSetup() {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attr);
+    }
+    ~SpawnSetup() {
+        posix_spawnattr_destroy(&attr);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+};
+
 }  // namespace
+
+Status open_with_program(const std::string& program, const std::string& target) {
+    SpawnSetup setup;
+    // No input or output of ours reaches the handler, and no descriptor beyond those: the
+    // browser it starts may outlive us and must not hold our sockets or lock files.
+    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+    sigset_t none;
+    sigemptyset(&none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigmask(&setup.attr, &none);
+    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
+    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+    std::string arg0 = program;
+    std::string arg1 = target;
+    char* argv[] = {arg0.data(), arg1.data(), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv, environ);
+    if (rc != 0) return err(support::os_error_text(rc));
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return err(support::last_os_error_text());
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
+    std::string how = WIFEXITED(status) ? "exit status: " + std::to_string(WEXITSTATUS(status))
+                                        : "signal: " + std::to_string(WTERMSIG(status));
+    return err("Launcher " + describe_command(program, target) + " failed with " + how);
+}
 
 Status open_with_default_handler(const std::string& target) {
     Opener o;
@@ -23,7 +114,7 @@ Status open_with_default_handler(const std::string& target) {
         o = active_opener();
     }
     if (o) return o(target);
-    return err("opening with the default handler is not built yet");
+    return open_with_program("xdg-open", target);
 }
 
 ScopedOpener::ScopedOpener(Opener opener) {

@@ -1,0 +1,25 @@
+#include "commands/platform/open_url.hpp"
+
+#include "diagnostics/instrument.hpp"
+#include "platform/opener.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::commands::platform {
+
+Status open_url_body(std::string_view url) {
+    const std::string_view t = support::trim_white_space(url);
+    if (t.empty()) return err("Empty URL.");
+    // Lower-case schemes only, compared as bytes: nothing is parsed or normalised. "mailto:" lets
+    // the support page start a mail to us in the user's mail program.
+    if (!support::starts_with(t, "http://") && !support::starts_with(t, "https://") &&
+        !support::starts_with(t, "mailto:")) {
+        return err("Only http(s) URLs are allowed.");
+    }
+    return ::quillmar::platform::open_with_default_handler(std::string(t));
+}
+
+Status open_url_in_system_browser(const std::string& url) {
+    return diagnostics::instrument_command<void>("open_url_in_system_browser", [&] { return open_url_body(url); });
+}
+
+}  // namespace quillmar::commands::platform

@@ -1,0 +1,21 @@
+#pragma once
+// Showing a web page (or a new mail) in the user's default program.
+//
+//   Status s = commands::platform::open_url_in_system_browser("  https://quillmar.gg/help \n");
+//
+// The text is trimmed (Unicode White_Space) and must then begin, byte for byte, with "http://",
+// "https://" or "mailto:"; it is handed to the system as one whole argument, unchanged.
+#include <string>
+#include <string_view>
+
+#include "support/result.hpp"
+
+namespace quillmar::commands::platform {
+
+// The checks and the open, without instrumentation.
+Status open_url_body(std::string_view url);
+
+// Command function (instrumented as "open_url_in_system_browser").
+Status open_url_in_system_browser(const std::string& url);
+
+}  // namespace quillmar::commands::platform

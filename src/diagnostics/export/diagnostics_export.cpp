@@ -1,0 +1,348 @@
+#include "diagnostics/export/diagnostics_export.hpp"
+
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+#include <sys/stat.h>
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "diagnostics/instrument.hpp"
+#include "diagnostics/log_writer.hpp"
+#include "support/json.hpp"
+#include "support/os_error.hpp"
+#include "support/text.hpp"
+#include "support/time_text.hpp"
+
+namespace quillmar::diagnostics {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIdentifier = "com.quillmar.desktop";
+constexpr const char* kProduct = "Quillmar";
+constexpr unsigned long kUtf8NameFlag = 0x800;  // general purpose bit 11: the name is UTF-8
+
+struct ForbiddenPattern {
+    std::string_view label;
+    std::string_view literal;
+};
+constexpr ForbiddenPattern kForbiddenPatterns[] = {
+    {"refresh_token literal", "\"refresh_token\":\""},
+    {"bearer prefix", "Bearer ey"},
+    {"jwt prefix", "eyJhbGciOi"},
+    {"offline db path", "quillmar_offline.db"},
+    {"epic code dump", "\"authorizationCode\":\""},
+};
+
+std::string unicode_lower(std::string_view text) {
+    std::string out;
+    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
+        .toLower(icu::Locale::getRoot())
+        .toUTF8String(out);
+    return out;
+}
+
+// minizip works on an already opened FILE, so opening errors are the file system's own texts.
+struct OpenFile {
+    FILE* file = nullptr;
+    bool closed = false;
+};
+
+voidpf ZCALLBACK open_cb(voidpf opaque, const void*, int) { return static_cast<OpenFile*>(opaque)->file; }
+uLong ZCALLBACK read_cb(voidpf, voidpf stream, void* buf, uLong size) {
+    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+}
+uLong ZCALLBACK write_cb(voidpf, voidpf stream, const void* buf, uLong size) {
+    return static_cast<uLong>(std::fwrite(buf, 1, size, static_cast<FILE*>(stream)));
+}
+ZPOS64_T ZCALLBACK tell_cb(voidpf, voidpf stream) {
+    return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream)));
+}
+long ZCALLBACK seek_cb(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
+    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+}
+int ZCALLBACK close_cb(voidpf opaque, voidpf stream) {
+    static_cast<OpenFile*>(opaque)->closed = true;
+    return std::fclose(static_cast<FILE*>(stream));
+}
+int ZCALLBACK error_cb(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+
+zlib_filefunc64_def file_functions(OpenFile* f) {
+    zlib_filefunc64_def d{};
+    d.zopen64_file = open_cb;
+    d.zread_file = read_cb;
+    d.zwrite_file = write_cb;
+    d.ztell64_file = tell_cb;
+    d.zseek64_file = seek_cb;
+    d.zclose_file = close_cb;
+    d.zerror_file = error_cb;
+    d.opaque = f;
+    return d;
+}
+
+// minizip reports numbers; ZIP_ERRNO / UNZ_ERRNO mean the file operation failed and errno says why.
+std::string zip_error_text(int code, int saved_errno) {
+    switch (code) {
+        case ZIP_ERRNO:
+            return support::os_error_text(saved_errno ? saved_errno : EIO);
+        case ZIP_PARAMERROR:
+            return "invalid argument to the ZIP component (code -102)";
+        case ZIP_BADZIPFILE:
+            return "invalid ZIP archive (code -103)";
+        case ZIP_INTERNALERROR:
+            return "internal error of the ZIP component (code -104)";
+        case UNZ_CRCERROR:
+            return "ZIP entry checksum mismatch (code -105)";
+        case UNZ_END_OF_LIST_OF_FILE:
+            return "ZIP archive has no such entry (code -100)";
+        default:
+            return "ZIP component failed (code " + std::to_string(code) + ")";
+    }
+}
+
+bool is_ascii(std::string_view s) {
+    for (unsigned char c : s) {
+        if (c >= 0x80) return false;
+    }
+    return true;
+}
+
+struct FileId {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool operator==(const FileId&) const = default;
+};
+
+struct ZipWriter {
+    zipFile zip = nullptr;
+    zip_fileinfo info{};  // one set of options for every entry
+    FileId archive;       // the file being written: never taken into itself
+};
+
+Status add_entry(ZipWriter& w, const std::string& name, std::string_view bytes) {
+    errno = 0;
+    const unsigned long flags = is_ascii(name) ? 0 : kUtf8NameFlag;
+    const int zip64 = bytes.size() >= 0xffffffffULL ? 1 : 0;
+    int rc = zipOpenNewFileInZip4_64(w.zip, name.c_str(), &w.info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
+                                     -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, zip64);
+    if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
+    std::size_t off = 0;
+    do {
+        const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - off, 1u << 30));
+        errno = 0;
+        rc = zipWriteInFileInZip(w.zip, bytes.data() + off, chunk);
+        if (rc != ZIP_OK) return err(support::os_error_text(errno ? errno : EIO));
+        off += chunk;
+    } while (off < bytes.size());
+    errno = 0;
+    rc = zipCloseFileInZip(w.zip);
+    if (rc != ZIP_OK) return err(support::os_error_text(errno ? errno : EIO));
+    return {};
+}
+
+Result<std::string> read_whole_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return err(support::last_os_error_text());
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) return err(support::last_os_error_text());
+    return buf.str();
+}
+
+// An earlier export in the log folder would otherwise be packed into every later one, each
+// archive holding all the ones before it.
+bool is_earlier_export(std::string_view name) { return support::ends_with(unicode_lower(name), ".zip"); }
+
+Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& prefix, std::vector<FileId>& walk) {
+    struct stat st {};
+    if (::stat(dir.c_str(), &st) != 0) return {};
+    const FileId self{st.st_dev, st.st_ino};
+    // A link back up the tree would otherwise be walked until paths grow too long.
+    for (const FileId& id : walk) {
+        if (id == self) return {};
+    }
+    walk.push_back(self);
+
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return err(support::os_error_text(ec));
+    for (fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        const std::string name = support::utf8_lossy(it->path().filename().string());
+        if (!is_exportable_log_file(name)) continue;
+        const std::string entry_name = prefix + "/" + name;
+        struct stat est {};
+        if (::stat(it->path().c_str(), &est) != 0) continue;
+        if (S_ISDIR(est.st_mode)) {
+            QM_TRY(add_dir_to_zip(w, it->path(), entry_name, walk));
+        } else if (S_ISREG(est.st_mode)) {
+            if (FileId{est.st_dev, est.st_ino} == w.archive || is_earlier_export(name)) continue;
+            std::string bytes = QM_TRY(read_whole_file(it->path()));
+            QM_TRY(add_entry(w, entry_name, bytes));
+        }
+    }
+    walk.pop_back();
+    if (ec) return err(support::os_error_text(ec));
+    return {};
+}
+
+std::string_view last_name_part(std::string_view name) {
+    std::string_view n = name;
+    if (!n.empty() && (n.back() == '/' || n.back() == '\\')) n.remove_suffix(1);
+    const std::size_t cut = n.find_last_of("/\\");
+    if (cut != std::string_view::npos) n = n.substr(cut + 1);
+    return n.empty() ? name : n;
+}
+
+Status self_check(const fs::path& archive) {
+    OpenFile f;
+    f.file = std::fopen(archive.c_str(), "rb");
+    if (!f.file) return err(support::last_os_error_text());
+    zlib_filefunc64_def funcs = file_functions(&f);
+    errno = 0;
+    unzFile uz = unzOpen2_64("archive", &funcs);
+    if (!uz) {
+        const int e = errno;
+        if (!f.closed) std::fclose(f.file);
+        return err(e ? support::os_error_text(e) : zip_error_text(UNZ_BADZIPFILE, 0));
+    }
+    struct Closer {
+        unzFile uz;
+        ~Closer() { unzClose(uz); }
+    } closer{uz};
+
+    for (int rc = unzGoToFirstFile(uz); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(uz)) {
+        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        unz_file_info64 info{};
+        rc = unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0);
+        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        std::string name(info.size_filename, '\0');
+        rc = unzGetCurrentFileInfo64(uz, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
+        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+
+        if (!is_exportable_log_file(last_name_part(name))) return err("ZIP contains forbidden file: " + name);
+        if (name.empty() || name.back() == '/') continue;
+
+        errno = 0;
+        rc = unzOpenCurrentFile(uz);
+        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        std::string content;
+        char buf[65536];
+        int n = 0;
+        while ((n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0) content.append(buf, static_cast<std::size_t>(n));
+        const int close_rc = unzCloseCurrentFile(uz);
+        if (n < 0) return err(n == UNZ_ERRNO ? support::os_error_text(errno ? errno : EIO) : "ZIP entry cannot be decompressed (code " + std::to_string(n) + ")");
+        if (close_rc != UNZ_OK) return err(zip_error_text(close_rc, errno));
+        // The literals are ASCII, and replacing invalid UTF-8 with U+FFFD never touches an ASCII
+        // byte, so searching the raw bytes finds exactly what searching the lossy text would.
+        for (const ForbiddenPattern& p : kForbiddenPatterns) {
+            if (support::contains(content, p.literal)) {
+                return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+bool is_exportable_log_file(std::string_view name) {
+    const std::string lower = unicode_lower(name);
+    for (std::string_view end : {".db", ".sqlite", ".sqlite3", ".sqlite-wal"}) {
+        if (support::ends_with(lower, end)) return false;
+    }
+    return !support::contains(lower, "keychain") && !support::contains(lower, "credential");
+}
+
+std::string system_info_json(platform::SystemTime exported_at, const std::string& app_version,
+                             const std::string& environment, const std::optional<std::string>& correlation_id) {
+    OrderedJson j = OrderedJson::object();
+    j["exportedAt"] = support::rfc3339_offset_auto(exported_at);
+    j["platform"] = "windows";
+    j["arch"] = "x86_64";
+    j["appVersion"] = app_version;
+    j["environment"] = environment;
+    j["correlationId"] = correlation_id ? OrderedJson(*correlation_id) : OrderedJson(nullptr);
+    return support::dump_json_pretty(j);
+}
+
+std::string build_info_json() {
+    Json j = Json::object();
+    j["identifier"] = kIdentifier;
+    j["product"] = kProduct;
+    return support::dump_json_pretty(j);
+}
+
+std::string default_export_name(platform::SystemTime now) {
+    return "quillmar-diagnostics-" + support::file_stamp(now) + ".zip";
+}
+
+Status write_diagnostics_zip(const fs::path& archive, const std::string& app_version, const std::string& environment,
+                             const std::optional<std::string>& correlation_id) {
+    const fs::path logs = QM_TRY(resolve_logs_dir());
+    // A NUL would cut the path short and the archive would land somewhere else.
+    if (archive.native().find('\0') != std::string::npos) return err(support::os_error_text(EINVAL));
+
+    OpenFile f;
+    f.file = std::fopen(archive.c_str(), "wb");
+    if (!f.file) return err(support::last_os_error_text());
+    ZipWriter w;
+    struct stat st {};
+    if (::fstat(fileno(f.file), &st) == 0) w.archive = FileId{st.st_dev, st.st_ino};
+    zlib_filefunc64_def funcs = file_functions(&f);
+    errno = 0;
+    w.zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &funcs);
+    if (!w.zip) {
+        const int e = errno;
+        if (!f.closed) std::fclose(f.file);
+        return err(zip_error_text(ZIP_ERRNO, e));
+    }
+    w.info.tmz_date.tm_year = 1980;
+    w.info.tmz_date.tm_mon = 0;
+    w.info.tmz_date.tm_mday = 1;
+
+    Status s = add_entry(w, "system-info.json",
+                         system_info_json(platform::system_now(), app_version, environment, correlation_id));
+    if (s) s = add_entry(w, "build-info.json", build_info_json());
+    if (s) {
+        std::vector<FileId> walk;
+        s = add_dir_to_zip(w, logs, "logs", walk);
+    }
+    errno = 0;
+    const int rc = zipClose(w.zip, nullptr);
+    if (!f.closed) std::fclose(f.file);
+    if (!s) return s;
+    if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
+    return self_check(archive);
+}
+
+Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination) {
+    return instrument_command<std::string>("export_diagnostics_zip", [&]() -> Result<std::string> {
+        const std::string app_version = current_app_version().value_or("0.0.0");
+        const std::string environment = current_environment().value_or("production");
+        fs::path archive;
+        std::string archive_text;
+        const std::string_view dest = destination ? support::trim_white_space(*destination) : std::string_view{};
+        if (!dest.empty()) {
+            archive_text = std::string(dest);
+            archive = fs::path(archive_text);
+        } else {
+            archive = QM_TRY(resolve_logs_dir()) / default_export_name(platform::system_now());
+            archive_text = support::utf8_lossy(archive.string());
+        }
+        QM_TRY(write_diagnostics_zip(archive, app_version, environment, current_correlation_id()));
+        return archive_text;
+    });
+}
+
+}  // namespace quillmar::diagnostics

@@ -1,0 +1,39 @@
+#pragma once
+// The diagnostics ZIP for support: "system-info.json", "build-info.json" and every exportable
+// file of the log folder under "logs/", each Deflate level 6 with the entry time 1980-01-01
+// 00:00:00. The finished archive is read back and refused when it holds a forbidden file name
+// or one of five forbidden text patterns.
+//
+//   Result<std::string> path = export_diagnostics_zip(std::nullopt);   // logs/quillmar-diagnostics-<UTC>.zip
+//   Result<std::string> path = export_diagnostics_zip("/tmp/support.zip");
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/clock.hpp"
+#include "support/result.hpp"
+
+namespace quillmar::diagnostics {
+
+// False for names (Unicode lower-cased) ending in ".db", ".sqlite", ".sqlite3" or ".sqlite-wal",
+// or holding "keychain" or "credential".
+bool is_exportable_log_file(std::string_view name);
+
+// The two description entries, pretty JSON with two-space indentation.
+std::string system_info_json(platform::SystemTime exported_at, const std::string& app_version,
+                             const std::string& environment, const std::optional<std::string>& correlation_id);
+std::string build_info_json();
+
+// "quillmar-diagnostics-YYYYMMDD-HHMMSS.zip".
+std::string default_export_name(platform::SystemTime now);
+
+// Writes and self-checks the archive. A failed self-check leaves the archive where it is.
+Status write_diagnostics_zip(const std::filesystem::path& archive, const std::string& app_version,
+                             const std::string& environment, const std::optional<std::string>& correlation_id);
+
+// Command function (instrumented): `destination` trimmed, or the default name in the log folder.
+// The result is the archive's path as text.
+Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination);
+
+}  // namespace quillmar::diagnostics
