@@ -56,6 +56,7 @@ struct Shell : ::testing::Test {
         signin.label = "qm-discord-signin";
         signin.url = "https://example.test/";
         c.windows.push_back(signin);
+        c.default_window_icon = std::nullopt;
         if (with_icon) c.default_window_icon = webview::Image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0x7f)};
         return c;
     }
@@ -345,8 +346,10 @@ TEST_F(Shell, CommandsReachTheDispatcherOnlyFromMainOnOurPages) {
     EXPECT_EQ(bad_arg.status, 400);
     EXPECT_TRUE(bad_arg.json().get<std::string>().starts_with("invalid args `path`")) << bad_arg.body;
 
+    // The grant table knows only the 32 names, so an unknown one is refused before dispatch.
     auto unknown = fake->call("main", kOrigin, "is_existing_file_Path", args);
-    EXPECT_EQ(unknown.json(), Json("Command is_existing_file_Path not found"));
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.json(), Json("Command is_existing_file_Path not allowed by ACL"));
 
     struct Refused {
         const char* label;
