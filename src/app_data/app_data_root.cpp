@@ -1,10 +1,52 @@
 #include "app_data/app_data_root.hpp"
 
-// Placeholder until the root lands.
+#include <mutex>
+#include <system_error>
+
+#include "platform/app_data_dir.hpp"
+#include "support/os_error.hpp"
+
 namespace quillmar::app_data {
 
-Result<std::filesystem::path> resolve_app_data_root() { return err("Cannot resolve LocalAppData"); }
-Result<std::filesystem::path> resolve_secrets_dir() { return err("Cannot resolve LocalAppData"); }
-void migrate_legacy_app_data(const std::filesystem::path&) {}
+namespace {
+constexpr const char* kRootName = "Quillmar";
+constexpr const char* kLegacyName = "com.quillmar.desktop";
+
+void migrate_app_data_once() {
+    auto base = platform::local_app_data_dir();
+    if (!base) return;
+    migrate_legacy_app_data(*base);
+}
+}  // namespace
+
+void migrate_legacy_app_data(const std::filesystem::path& local_app_data) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = local_app_data / kRootName;
+    if (fs::exists(fs::status(target, ec))) return;
+    const fs::path legacy = local_app_data / kLegacyName;
+    if (!fs::exists(fs::status(legacy, ec))) return;
+    // One rename of the whole folder; a failure leaves the old folder where it is and the
+    // caller starts with a new, empty root.
+    fs::rename(legacy, target, ec);
+}
+
+Result<std::filesystem::path> resolve_app_data_root() {
+    static std::once_flag gate;
+    std::call_once(gate, migrate_app_data_once);
+    auto base = platform::local_app_data_dir();
+    if (!base) return err("Cannot resolve LocalAppData");
+    std::filesystem::path root = *base / kRootName;
+    QM_TRY(platform::create_private_dir_all(root));
+    return root;
+}
+
+Result<std::filesystem::path> resolve_secrets_dir() {
+    std::filesystem::path dir = QM_TRY(resolve_app_data_root()) / "secrets";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) return err(support::os_error_text(ec));
+    return dir;
+}
 
 }  // namespace quillmar::app_data

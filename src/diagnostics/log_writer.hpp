@@ -5,10 +5,16 @@
 //   diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64", correlation_id);
 //   diagnostics::write_log_record("INFO", "shell.startup", "app_boot", std::nullopt, ctx);
 //   diagnostics::record_last_invoke("auth_get_token");
+//
+// Lock order: the state lock, then the inner lock of the last invoked command. A panic that
+// unwinds out of the writer poisons the state lock; every later write then fails with
+// "poisoned lock: another task failed inside".
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "support/json.hpp"
 #include "support/result.hpp"
@@ -17,7 +23,14 @@ namespace quillmar::diagnostics {
 
 inline constexpr std::uint64_t kRotateBytes = 10'485'760;
 inline constexpr long long kRetentionSeconds = 1'209'600;
+inline constexpr const char* kNotInitializedText = "Diagnostics not initialized";
 
+// The six log files; a record's files are written in this order.
+inline constexpr const char* kLogFileNames[6] = {"startup.log", "app.log",     "error.log",
+                                                 "crash.log",   "network.log", "performance.log"};
+
+// Initialises the state once per run and deletes every regular file directly in the logs folder
+// last modified more than 14 days ago. A second call prunes again and keeps the first state.
 Status init_diagnostics(std::string app_version, std::string environment, std::string platform,
                         std::string correlation_id);
 // root/"logs", created with its parents on every call.
@@ -27,6 +40,9 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
                         std::optional<std::string> error_code = std::nullopt,
                         std::optional<Json> context = std::nullopt,
                         std::optional<std::string> stack = std::nullopt);
+
+// The files one record goes to, as indexes into kLogFileNames, ascending.
+std::vector<int> route_log_record(std::string_view level, std::string_view module, std::string_view event);
 
 void record_last_invoke(std::string_view command);
 

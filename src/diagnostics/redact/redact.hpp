@@ -3,6 +3,9 @@
 //
 //   redact_json(ctx, 0);        // sensitive member values -> "[REDACTED]", depth >= 11 -> "[MAX_DEPTH]"
 //   redact_text("Bearer abc");  // "Bearer [REDACTED]"; JWTs and e-mail addresses -> "[REDACTED]"
+//
+// Texts longer than 2000 bytes after the replacements are cut on a character boundary and end
+// with "…". Both functions are pure and safe to call from any thread.
 #include <string>
 #include <string_view>
 
@@ -10,8 +13,14 @@
 
 namespace quillmar::diagnostics {
 
+inline constexpr const char* kRedacted = "[REDACTED]";
+inline constexpr const char* kMaxDepthMarker = "[MAX_DEPTH]";
+inline constexpr unsigned kRedactMaxDepth = 11;
+inline constexpr std::size_t kRedactMaxTextBytes = 2000;
+
 Json redact_json(Json value, unsigned depth = 0);
 std::string redact_text(std::string_view text);
+// True when `name`, lower-cased in ASCII only, is one of the sensitive member names.
 bool is_sensitive_member_name(std::string_view name);
 
 }  // namespace quillmar::diagnostics

@@ -1,9 +1,14 @@
 #include "platform/app_data_dir.hpp"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <system_error>
+
+#include "support/os_error.hpp"
 
 namespace quillmar::platform {
 
@@ -22,6 +27,22 @@ std::optional<std::filesystem::path> local_app_data_dir() {
         return std::nullopt;
     }
     return std::filesystem::path(home_dir) / ".local" / "share";
+}
+
+Status create_private_dir_all(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(dir, ec)) return ok_status();
+    if (dir.has_parent_path() && dir.parent_path() != dir) {
+        std::filesystem::create_directories(dir.parent_path(), ec);
+        if (ec) return err(support::os_error_text(ec));
+    }
+    if (::mkdir(dir.c_str(), 0700) != 0) {
+        int e = errno;
+        // Another thread or process may have created it a moment ago.
+        if (e == EEXIST && std::filesystem::is_directory(dir, ec)) return ok_status();
+        return err(support::os_error_text(e));
+    }
+    return ok_status();
 }
 
 }  // namespace quillmar::platform

@@ -1,0 +1,449 @@
+#include "webview/app.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <set>
+
+#include "support/panic.hpp"
+#include "support/text.hpp"
+#include "webview/backend.hpp"
+#include "webview/gtk/gtk_backend.hpp"
+#include "webview/ipc_internal.hpp"
+
+namespace quillmar::webview {
+
+namespace {
+
+// Runs a handler of the program's; nothing it throws may reach the backend's callback.
+// Returns false when the handler threw.
+template <class F>
+bool guarded(F&& f) {
+    try {
+        f();
+        return true;
+    } catch (...) {
+        support::report_escaped_exception(std::current_exception());
+        return false;
+    }
+}
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decode(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size()) {
+            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
+            if (hi >= 0 && lo >= 0) {
+                out.push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+std::string resolve_window_url(const std::string& url) {
+    if (url.find("://") != std::string::npos) return url;
+    std::string_view path = url;
+    while (path.starts_with("/")) path.remove_prefix(1);
+    return std::string(kAppOrigin) + "/" + std::string(path);
+}
+
+std::string current_dir() {
+    std::string buf(4096, '\0');
+    if (::getcwd(buf.data(), buf.size()) == nullptr) return {};
+    buf.resize(std::char_traits<char>::length(buf.c_str()));
+    return buf;
+}
+
+}  // namespace
+
+struct App::Core {
+    App* app = nullptr;
+    Backend backend;
+    AppConfig config;
+    std::vector<std::string> argv;
+    SecondInstanceHandler second_instance;
+    WindowEventHandler window_event;
+    MenuEventHandler menu_event;
+    std::vector<Plugin> plugins;
+    SetupHandler setup;
+    InvokeHandler invoke;
+    std::vector<std::string> open;  // labels of open windows, in creation order
+    struct Tray {
+        std::function<void(App&, const MenuEvent&)> on_menu_event;
+        std::function<void(TrayIcon&, const TrayIconEvent&)> on_tray_event;
+    };
+    std::map<std::string, Tray> trays;
+
+    bool is_open(std::string_view label) const {
+        for (const auto& l : open) {
+            if (l == label) return true;
+        }
+        return false;
+    }
+
+    Status window_op(const std::string& label, WindowOp op) {
+        if (!is_open(label)) return err("window " + label + " not found");
+        return backend.window_op(label, op);
+    }
+
+    Result<Window> create_window(WindowConfig cfg) {
+        if (cfg.label.empty()) return err("a window needs a label");
+        if (is_open(cfg.label)) return err("a window labelled " + cfg.label + " already exists");
+        cfg.url = resolve_window_url(cfg.url);
+        QM_TRY(backend.create_window(cfg));
+        open.push_back(cfg.label);
+        return Window(*app, cfg.label);
+    }
+
+    void loop_ready() {
+        for (const auto& w : config.windows) {
+            auto r = create_window(w);
+            if (!r) std::fprintf(stderr, "[quillmar] window %s: %s\n", w.label.c_str(), r.error().c_str());
+        }
+        if (setup) guarded([&] { setup(*app); });
+    }
+
+    bool close_requested(const std::string& label) {
+        WindowEvent e;
+        e.kind = WindowEvent::Kind::close_requested;
+        if (window_event) {
+            Window w(*app, label);
+            guarded([&] { window_event(w, e); });
+        }
+        return e.close_prevented();
+    }
+
+    void destroyed(const std::string& label) {
+        std::erase(open, label);
+        WindowEvent e;
+        e.kind = WindowEvent::Kind::destroyed;
+        if (window_event) {
+            Window w(*app, label);
+            guarded([&] { window_event(w, e); });
+        }
+    }
+
+    void app_menu_event(const std::string& id) {
+        if (menu_event) guarded([&] { menu_event(*app, MenuEvent{id}); });
+    }
+
+    void tray_menu_event(const std::string& tray_id, const std::string& id) {
+        auto it = trays.find(tray_id);
+        if (it != trays.end() && it->second.on_menu_event) {
+            guarded([&] { it->second.on_menu_event(*app, MenuEvent{id}); });
+        }
+        app_menu_event(id);
+    }
+
+    void tray_event(const std::string& tray_id, const TrayIconEvent& e) {
+        auto it = trays.find(tray_id);
+        if (it == trays.end() || !it->second.on_tray_event) return;
+        TrayIcon icon(*app, tray_id);
+        guarded([&] { it->second.on_tray_event(icon, e); });
+    }
+
+    SchemeResponse serve(const SchemeHandler& handler, const SchemeRequest& req, int missing_status) {
+        SchemeResponse r{missing_status, {}, ""};
+        if (!handler) return r;
+        try {
+            r = handler(req);
+        } catch (...) {
+            support::report_escaped_exception(std::current_exception());
+            r = SchemeResponse{500, {{"Content-Type", "text/plain"}}, "internal error"};
+        }
+        return r;
+    }
+
+    void ipc_request(SchemeRequest req, std::function<void(SchemeResponse)> finish) {
+        const std::string origin = find_header(req.headers, "Origin").value_or("");
+        if (req.method == "OPTIONS") {
+            // CORS preflight of our own pages' POST; it carries no call, so nothing is checked.
+            SchemeResponse r{204, {}, ""};
+            if (is_app_origin(origin)) {
+                r.headers = {{"Access-Control-Allow-Origin", origin},
+                             {"Access-Control-Allow-Methods", "POST"},
+                             {"Access-Control-Allow-Headers", "Content-Type"}};
+            }
+            finish(std::move(r));
+            return;
+        }
+        if (req.method != "POST") {
+            finish(ipc_error_reply("IPC calls must use POST", origin));
+            return;
+        }
+        const auto [path, query] = split_url_path(req.url.empty() ? req.path : req.url);
+        std::string command = percent_decode(std::string_view(path).substr(path.empty() ? 0 : 1));
+
+        bool allowed = false;
+        if (config.permission_check) {
+            guarded([&] {
+                allowed = config.permission_check(CallOrigin{command, req.window_label, origin});
+            });
+        }
+        if (!allowed) {
+            finish(ipc_error_reply(not_allowed_text(command), origin));
+            return;
+        }
+
+        Invoke call;
+        call.command = command;
+        call.window_label = req.window_label;
+        call.app = app;
+        const auto type = support::ascii_lower(find_header(req.headers, "Content-Type").value_or(""));
+        if (type.starts_with("application/octet-stream")) {
+            call.body = RawBody{std::move(req.body)};
+        } else if (support::trim_white_space(req.body).empty()) {
+            call.body = Json::object();
+        } else {
+            auto parsed = support::parse_json_bounded(req.body);
+            if (!parsed) {
+                finish(ipc_error_reply("Invalid IPC body for command " + command + ": " + parsed.error(), origin));
+                return;
+            }
+            call.body = std::move(parsed).value();
+        }
+
+        auto state = std::make_shared<Responder::State>();
+        state->command = command;
+        state->origin = origin;
+        state->finish = std::move(finish);
+        state->post = backend.post;
+        call.responder = Responder(state);
+
+        const InvokeHandler* handler = &invoke;
+        if (command.starts_with("plugin:")) {
+            handler = nullptr;
+            const auto bar = command.find('|');
+            const std::string name = command.substr(7, bar == std::string::npos ? std::string::npos : bar - 7);
+            for (const auto& p : plugins) {
+                if (bar != std::string::npos && p.name == name && p.invoke) handler = &p.invoke;
+            }
+        }
+        bool known = false;
+        if (handler && *handler) {
+            // A handler that threw knew the command: its call ends without a reply.
+            if (!guarded([&] { known = (*handler)(call); })) known = true;
+        }
+        if (!known && !call.responder.responded()) call.responder.respond(err(not_found_text(command)));
+    }
+
+    void on_second_start(const SecondInstance& s) {
+        if (second_instance) guarded([&] { second_instance(*app, s); });
+    }
+};
+
+// ---- Window -------------------------------------------------------------------------------
+
+Status Window::show() { return app_->core_->window_op(label_, WindowOp::show); }
+Status Window::hide() { return app_->core_->window_op(label_, WindowOp::hide); }
+Status Window::minimize() { return app_->core_->window_op(label_, WindowOp::minimize); }
+Status Window::unminimize() { return app_->core_->window_op(label_, WindowOp::unminimize); }
+Status Window::set_focus() { return app_->core_->window_op(label_, WindowOp::focus); }
+Status Window::close() { return app_->core_->window_op(label_, WindowOp::close); }
+
+Result<bool> Window::is_visible() const {
+    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
+    return app_->core_->backend.window_query(label_, WindowQuery::visible);
+}
+
+Result<bool> Window::is_minimized() const {
+    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
+    return app_->core_->backend.window_query(label_, WindowQuery::minimized);
+}
+
+Status Window::eval(const std::string& script) {
+    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
+    return app_->core_->backend.eval(label_, script);
+}
+
+Status Window::set_default_context_menu_enabled(bool enabled) {
+    return app_->core_->window_op(label_, enabled ? WindowOp::enable_context_menu : WindowOp::disable_context_menu);
+}
+
+// ---- App ----------------------------------------------------------------------------------
+
+App::App() : core_(std::make_unique<Core>()) { core_->app = this; }
+App::~App() = default;
+
+int App::run() {
+    if (handed_over_) return 0;
+    return core_->backend.run_loop();
+}
+
+void App::exit(int code) { core_->backend.quit(code); }
+
+void App::run_on_main_thread(std::function<void()> fn) {
+    core_->backend.post([fn = std::move(fn)] { (void)guarded(fn); });
+}
+
+std::optional<Window> App::get_window(std::string_view label) {
+    if (!core_->is_open(label)) return std::nullopt;
+    return Window(*this, std::string(label));
+}
+
+Result<Window> App::create_window(WindowConfig config) { return core_->create_window(std::move(config)); }
+
+std::vector<std::string> App::window_labels() const { return core_->open; }
+
+Result<std::string> App::create_tray(TrayConfig config) {
+    if (config.icon) QM_TRY(check_image(*config.icon));
+    std::string id = QM_TRY(core_->backend.create_tray(config));
+    core_->trays[id] = Core::Tray{std::move(config.on_menu_event), std::move(config.on_tray_event)};
+    return id;
+}
+
+const std::optional<Image>& App::default_window_icon() const { return core_->config.default_window_icon; }
+
+void App::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+    if (!core_->is_open(label)) return;
+    OrderedJson message;
+    message["event"] = std::string(event);
+    message["payload"] = payload;
+    (void)core_->backend.emit(std::string(label), support::dump_json(message));
+}
+
+// ---- AppBuilder ---------------------------------------------------------------------------
+
+struct AppBuilder::Parts {
+    std::vector<std::string> order;
+    std::vector<std::string> argv;
+    SecondInstanceHandler second_instance;
+    WindowEventHandler window_event;
+    MenuEventHandler menu_event;
+    std::vector<Plugin> plugins;
+    std::map<std::type_index, std::shared_ptr<void>> states;
+    std::string error;  // the first registration that cannot be honoured
+    SetupHandler setup;
+    InvokeHandler invoke;
+};
+
+AppBuilder::AppBuilder() : p_(std::make_unique<Parts>()) {}
+AppBuilder::~AppBuilder() = default;
+AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
+AppBuilder& AppBuilder::operator=(AppBuilder&&) noexcept = default;
+
+AppBuilder& AppBuilder::args(std::vector<std::string> argv) {
+    p_->argv = std::move(argv);
+    return *this;
+}
+AppBuilder& AppBuilder::single_instance(SecondInstanceHandler handler) {
+    p_->order.push_back("single-instance");
+    p_->second_instance = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
+    p_->order.push_back("window-event");
+    p_->window_event = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
+    p_->order.push_back("menu-event");
+    p_->menu_event = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::plugin(Plugin plugin) {
+    p_->order.push_back("plugin:" + plugin.name);
+    p_->plugins.push_back(std::move(plugin));
+    return *this;
+}
+AppBuilder& AppBuilder::manage_erased(std::type_index type, std::string name, std::shared_ptr<void> value) {
+    p_->order.push_back("state:" + name);
+    if (!p_->states.emplace(type, std::move(value)).second && p_->error.empty()) {
+        p_->error = "state of type " + name + " is already managed";
+    }
+    return *this;
+}
+AppBuilder& AppBuilder::setup(SetupHandler handler) {
+    p_->order.push_back("setup");
+    p_->setup = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
+    p_->order.push_back("invoke-handler");
+    p_->invoke = std::move(handler);
+    return *this;
+}
+const std::vector<std::string>& AppBuilder::parts() const { return p_->order; }
+
+Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend) {
+    if (!p_->error.empty()) return err(p_->error);
+    std::set<std::string> labels;
+    for (const auto& w : config.windows) {
+        if (w.label.empty()) return err("a window definition needs a label");
+        if (!labels.insert(w.label).second) return err("window label " + w.label + " is defined twice");
+    }
+
+    std::unique_ptr<App> app(new App());
+    for (const auto& a : p_->argv) {
+        if (a == "--automation") app->automation_ = true;
+    }
+    App::Core& core = *app->core_;
+    core.backend = std::move(backend);
+    core.config = std::move(config);
+    core.argv = p_->argv;
+    core.second_instance = std::move(p_->second_instance);
+    core.window_event = std::move(p_->window_event);
+    core.menu_event = std::move(p_->menu_event);
+    core.plugins = std::move(p_->plugins);
+    core.setup = std::move(p_->setup);
+    core.invoke = std::move(p_->invoke);
+    app->states_ = std::move(p_->states);
+
+    const bool guard = std::find(p_->order.begin(), p_->order.end(), "single-instance") != p_->order.end();
+    if (guard && !app->automation_ && core.backend.single_instance) {
+        App::Core* c = &core;
+        auto post = core.backend.post;
+        auto role = core.backend.single_instance(
+            core.config.identifier, SecondInstance{core.argv, current_dir()},
+            [c, post](SecondInstance s) { post([c, s = std::move(s)] { c->on_second_start(s); }); });
+        if (!role) {
+            // Starting without the guard beats not starting at all.
+            std::fprintf(stderr, "[quillmar] single-instance guard unavailable: %s\n", role.error().c_str());
+        } else if (*role == InstanceRole::handed_over) {
+            app->handed_over_ = true;
+            return app;
+        }
+    }
+
+    BackendHooks hooks;
+    App::Core* c = &core;
+    hooks.loop_ready = [c] { c->loop_ready(); };
+    hooks.close_requested = [c](const std::string& l) { return c->close_requested(l); };
+    hooks.destroyed = [c](const std::string& l) { c->destroyed(l); };
+    hooks.menu_event = [c](const std::string& id) { c->app_menu_event(id); };
+    hooks.tray_menu_event = [c](const std::string& t, const std::string& id) { c->tray_menu_event(t, id); };
+    hooks.tray_event = [c](const std::string& t, const TrayIconEvent& e) { c->tray_event(t, e); };
+    hooks.app_request = [c](const SchemeRequest& r) { return c->serve(c->config.app_scheme, r, 404); };
+    hooks.asset_request = [c](const SchemeRequest& r) { return c->serve(c->config.asset_scheme, r, 403); };
+    hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {
+        c->ipc_request(std::move(r), std::move(finish));
+    };
+    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_}));
+
+    for (auto& p : core.plugins) {
+        if (!p.init) continue;
+        Status s = p.init(*app);
+        if (!s) return err("plugin " + p.name + ": " + s.error());
+    }
+    return app;
+}
+
+Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config) {
+    return build(std::move(config), make_gtk_backend());
+}
+
+}  // namespace quillmar::webview

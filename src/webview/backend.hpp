@@ -1,0 +1,61 @@
+#pragma once
+// What the application core asks of a backend (GTK, or the fake of the tests), as a record of
+// functions. Every function runs on the main thread except `post`. The backend reports what
+// happens through the BackendHooks it is given by `start`.
+//
+//   Backend b = make_gtk_backend();       // gtk/gtk_backend.hpp
+//   Backend f = fake->backend();          // fake/fake_backend.hpp
+#include <functional>
+#include <string>
+
+#include "support/result.hpp"
+#include "webview/app.hpp"
+#include "webview/scheme.hpp"
+#include "webview/tray.hpp"
+
+namespace quillmar::webview {
+
+enum class WindowOp { show, hide, minimize, unminimize, focus, close, disable_context_menu, enable_context_menu };
+enum class WindowQuery { visible, minimized };
+
+// The core's side, called by the backend on the main thread.
+struct BackendHooks {
+    std::function<void()> loop_ready;                          // create windows, run setup
+    std::function<bool(const std::string& label)> close_requested;  // true: keep the window
+    std::function<void(const std::string& label)> destroyed;
+    std::function<void(const std::string& item_id)> menu_event;     // window menus
+    std::function<void(const std::string& tray_id, const std::string& item_id)> tray_menu_event;
+    std::function<void(const std::string& tray_id, const TrayIconEvent&)> tray_event;
+    std::function<SchemeResponse(const SchemeRequest&)> app_request;
+    std::function<SchemeResponse(const SchemeRequest&)> asset_request;
+    // IPC: `finish` may be called later, on the main thread, exactly once.
+    std::function<void(SchemeRequest, std::function<void(SchemeResponse)> finish)> ipc_request;
+};
+
+struct StartOptions {
+    bool automation = false;
+};
+
+// Result of the single-instance guard: this process is the first (the guard listens and calls
+// the callback, on any thread, for every later start) or it handed its command line over.
+enum class InstanceRole { primary, handed_over };
+
+struct Backend {
+    // Connects the hooks; fails when the backend cannot run (no display).
+    std::function<Status(BackendHooks hooks, StartOptions options)> start;
+    std::function<Status(const WindowConfig& config)> create_window;
+    std::function<Status(const std::string& label, WindowOp op)> window_op;
+    std::function<Result<bool>(const std::string& label, WindowQuery query)> window_query;
+    std::function<Status(const std::string& label, const std::string& script)> eval;
+    // Hands one JSON message ({"event":..,"payload":..}) to the page's bridge, as data.
+    std::function<Status(const std::string& label, const std::string& message_json)> emit;
+    std::function<Result<std::string>(const TrayConfig& config)> create_tray;  // the tray's id
+    std::function<int()> run_loop;   // calls hooks.loop_ready first; returns the code of quit
+    std::function<void(int code)> quit;
+    std::function<void(std::function<void()> fn)> post;  // any thread
+    std::function<Result<InstanceRole>(const std::string& identifier, const SecondInstance& self,
+                                       std::function<void(SecondInstance)> on_second_start)>
+        single_instance;
+};
+
+}  // namespace quillmar::webview

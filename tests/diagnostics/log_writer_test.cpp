@@ -1,0 +1,310 @@
+#include "diagnostics/log_writer.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <thread>
+
+#include "diagnostics/diag_fixture.hpp"
+#include "platform/clock.hpp"
+
+namespace quillmar::diagnostics {
+namespace {
+
+using namespace std::chrono;
+using quillmar::testing::file_names;
+using quillmar::testing::read_file;
+using quillmar::testing::read_lines;
+using quillmar::testing::TempDataHome;
+using quillmar::testing::write_file;
+
+const platform::SystemTime kNow = sys_days{2026y / 12 / 16} + 8h + 31min + 37s + 123ms;
+
+platform::Clock fixed_clock(platform::SystemTime t) {
+    return {.system_now = [t] { return t; }, .steady_now = {}};
+}
+
+class LogWriter : public ::testing::Test {
+protected:
+    void init() {
+        auto s = init_diagnostics("1.2.3", "production", "windows-x86_64", "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e");
+        ASSERT_TRUE(s.ok()) << s.error();
+    }
+    TempDataHome home_;
+    platform::ScopedClock clock_{fixed_clock(kNow)};
+};
+
+TEST_F(LogWriter, BeforeInitialisationNothingIsWritten) {
+    auto s = write_log_record("INFO", "shell.startup", "app_boot");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Diagnostics not initialized");
+    record_last_invoke("auth_get_token");
+    EXPECT_EQ(current_correlation_id(), std::nullopt);
+    EXPECT_EQ(current_last_invoke(), std::nullopt);
+    EXPECT_FALSE(std::filesystem::exists(home_.logs() / "app.log"));
+}
+
+TEST_F(LogWriter, FailedInitialisationLeavesTheStateEmpty) {
+    // The data folder lies under a regular file: the root cannot be created.
+    write_file(home_.path() / "file", "x");
+    setenv("XDG_DATA_HOME", (home_.path() / "file" / "data").c_str(), 1);
+    auto s = init_diagnostics("1.2.3", "production", "windows-x86_64", "id");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Not a directory (os error 20)");
+    auto w = write_log_record("INFO", "shell.startup", "app_boot");
+    ASSERT_FALSE(w.ok());
+    EXPECT_EQ(w.error(), "Diagnostics not initialized");
+}
+
+TEST(LogRouting, LevelModuleAndEventChooseTheFilesInOrder) {
+    struct Case {
+        const char* level;
+        const char* module;
+        const char* event;
+        std::vector<std::string> files;
+    } cases[] = {
+        {"INFO", "shell.offline", "library_cache_saved", {"app.log"}},
+        {"WARN", "shell.ipc", "invoke_slow", {"app.log", "error.log", "performance.log"}},
+        {"FATAL", "shell.startup", "offline_key_load_failed", {"startup.log", "app.log", "error.log", "crash.log"}},
+        {"FATAL", "shell.panic", "app_panic", {"app.log", "error.log", "crash.log"}},
+        {"ERROR", "shell.ipc", "invoke_failed", {"app.log", "error.log"}},
+        {"INFO", "ui.api", "request_sent", {"app.log", "network.log"}},
+        {"INFO", "ui.shell", "ui_boot_done", {"startup.log", "app.log"}},
+        {"INFO", "ui.network", "x", {"app.log", "network.log"}},
+        {"INFO", "ui.perf", "x", {"app.log", "performance.log"}},
+        {"DEBUG", "ui", "render_timing", {"app.log", "performance.log"}},
+        {"error", "ui", "x", {"app.log"}},
+        {"WARNING", "ui", "x", {"app.log"}},
+        {"Fatal", "ui", "x", {"app.log"}},
+        {"INFO", "ui", "http", {"app.log"}},
+        {"INFO", "ui", "http_", {"app.log", "network.log"}},
+        {"INFO", "ui", "http_request_failed", {"app.log", "network.log"}},
+        {"INFO", "ui", "xhttp_", {"app.log"}},
+        {"INFO", "ui.API", "x", {"app.log"}},
+        {"INFO", "Shell.Startup", "BOOT", {"app.log"}},
+        {"ERROR", "perf.api.startup", "http_boot_slow", {"startup.log", "app.log", "error.log", "network.log", "performance.log"}},
+        {"FATAL", "network", "slow_boot", {"startup.log", "app.log", "error.log", "crash.log", "network.log", "performance.log"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> got;
+        for (int i : route_log_record(c.level, c.module, c.event)) got.push_back(kLogFileNames[i]);
+        EXPECT_EQ(got, c.files) << c.level << " " << c.module << " " << c.event;
+    }
+}
+
+TEST_F(LogWriter, RecordLandsInEachRoutedFileOnly) {
+    init();
+    ASSERT_TRUE(write_log_record("WARN", "shell.ipc", "invoke_slow", std::string("QM-SHELL-IPC-001")).ok());
+    EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", "error.log", "performance.log"}));
+    const std::string line = read_file(home_.logs() / "app.log");
+    EXPECT_EQ(read_file(home_.logs() / "error.log"), line);
+    EXPECT_EQ(read_file(home_.logs() / "performance.log"), line);
+}
+
+TEST_F(LogWriter, FailureAtOneFileStopsTheLaterFiles) {
+    init();
+    // A folder where "startup.log" should be: the first target cannot be opened.
+    std::filesystem::create_directory(home_.logs() / "startup.log");
+    auto s = write_log_record("FATAL", "shell.startup", "offline_key_load_failed");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Is a directory (os error 21)");
+    for (const char* name : {"app.log", "error.log", "crash.log"}) {
+        EXPECT_FALSE(std::filesystem::exists(home_.logs() / name)) << name;
+    }
+}
+
+TEST_F(LogWriter, RecordMembersKeepTheirOrderAndTheContextIsSorted) {
+    init();
+    Json ctx = {{"zeta", 1}, {"Alpha", {{"b", true}, {"a", nullptr}}}, {"durationMs", 12}, {"text", "é\"\n\x01"}};
+    ASSERT_TRUE(write_log_record("ERROR", "shell.ipc", "invoke_failed", std::string("QM-SHELL-IPC-001"), ctx,
+                                 std::string("stack Bearer x"))
+                    .ok());
+    EXPECT_EQ(read_file(home_.logs() / "app.log"),
+              "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"ERROR\",\"module\":\"shell.ipc\","
+              "\"event\":\"invoke_failed\",\"correlation_id\":\"0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e\","
+              "\"app_version\":\"1.2.3\",\"environment\":\"production\",\"platform\":\"windows-x86_64\","
+              "\"error_code\":\"QM-SHELL-IPC-001\","
+              "\"context\":{\"Alpha\":{\"a\":null,\"b\":true},\"durationMs\":12,\"text\":\"é\\\"\\n\\u0001\",\"zeta\":1},"
+              "\"stack\":\"stack Bearer x\"}\n");
+}
+
+TEST_F(LogWriter, AbsentMembersAreLeftOutAndTheContextIsRedacted) {
+    init();
+    ASSERT_TRUE(write_log_record("INFO", "ui", "a").ok());
+    ASSERT_TRUE(write_log_record("INFO", "ui", "b", std::string(""), Json("mail me@example.com")).ok());
+    ASSERT_TRUE(write_log_record("INFO", "ui", "c", std::nullopt, Json{{"accessToken", "abc"}, {"n", 1}}).ok());
+    auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string common =
+        ",\"correlation_id\":\"0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e\",\"app_version\":\"1.2.3\","
+        "\"environment\":\"production\",\"platform\":\"windows-x86_64\"";
+    const std::string head = "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"INFO\",\"module\":\"ui\",";
+    EXPECT_EQ(lines[0], head + "\"event\":\"a\"" + common + "}");
+    EXPECT_EQ(lines[1], head + "\"event\":\"b\"" + common + ",\"error_code\":\"\",\"context\":\"mail [REDACTED]\"}");
+    EXPECT_EQ(lines[2], head + "\"event\":\"c\"" + common + ",\"context\":{\"accessToken\":\"[REDACTED]\",\"n\":1}}");
+}
+
+TEST_F(LogWriter, SecondInitialisationKeepsTheFirstState) {
+    init();
+    ASSERT_TRUE(init_diagnostics("9.9.9", "dev", "linux", "other").ok());
+    EXPECT_EQ(current_correlation_id(), "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e");
+    EXPECT_EQ(current_app_version(), "1.2.3");
+    EXPECT_EQ(current_environment(), "production");
+}
+
+TEST_F(LogWriter, LastInvokedCommandIsReplacedByTheNextOne) {
+    init();
+    EXPECT_EQ(current_last_invoke(), std::nullopt);
+    record_last_invoke("offline_get_library");
+    record_last_invoke("auth_get_token");
+    EXPECT_EQ(current_last_invoke(), "auth_get_token");
+}
+
+TEST_F(LogWriter, ConcurrentWritersNeverInterleaveLines) {
+    init();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 200; ++i) {
+                (void)write_log_record("INFO", "ui", "tick", std::nullopt, Json{{"i", i}, {"t", t}, {"pad", std::string(300, 'x')}});
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 800u);
+    for (const auto& line : lines) EXPECT_TRUE(Json::accept(line)) << line.substr(0, 80);
+}
+
+// ---- rotation ----
+
+std::string gunzip(const std::string& gz) {
+    z_stream zs{};
+    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+    std::string out;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    zs.avail_in = static_cast<uInt>(gz.size());
+    char buf[65536];
+    int rc;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - zs.avail_out);
+    } while (rc == Z_OK);
+    EXPECT_EQ(rc, Z_STREAM_END);
+    EXPECT_EQ(zs.avail_in, 0u) << "one gzip member, nothing after it";
+    inflateEnd(&zs);
+    return out;
+}
+
+TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
+    init();
+    struct Case {
+        std::uint64_t size;
+        bool rotated;
+    } cases[] = {{kRotateBytes - 1, false}, {kRotateBytes, true}, {kRotateBytes + 5000, true}};
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(home_.logs());
+        std::filesystem::create_directories(home_.logs());
+        const std::string old_content(c.size, 'a');
+        write_file(home_.logs() / "app.log", old_content);
+        ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+        const std::string archive = "app.log.20261216-083137.gz";
+        const std::string now_content = read_file(home_.logs() / "app.log");
+        if (!c.rotated) {
+            EXPECT_EQ(file_names(home_.logs()), std::vector<std::string>{"app.log"}) << c.size;
+            ASSERT_GT(now_content.size(), c.size);
+            EXPECT_EQ(now_content.substr(0, c.size), old_content);
+            EXPECT_TRUE(Json::accept(now_content.substr(c.size))) << "the line follows the old bytes";
+            continue;
+        }
+        const std::string line = now_content;
+        EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", archive})) << c.size;
+        EXPECT_EQ(read_file(home_.logs() / "app.log"), line) << "the new file holds only the triggering line";
+        const std::string gz = read_file(home_.logs() / archive);
+        ASSERT_GE(gz.size(), 18u);
+        EXPECT_EQ(gz.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
+        EXPECT_EQ(gunzip(gz), old_content);
+    }
+}
+
+TEST_F(LogWriter, FileJustBelowTheThresholdRotatesOnTheLineAfterNext) {
+    init();
+    write_file(home_.logs() / "app.log", std::string(kRotateBytes - 1, 'a'));
+    ASSERT_TRUE(write_log_record("INFO", "ui", "first").ok());
+    ASSERT_TRUE(write_log_record("INFO", "ui", "second").ok());
+    auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"second\""), std::string::npos);
+    const std::string archived = gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz"));
+    EXPECT_EQ(archived.size(), kRotateBytes - 1 + lines[0].size());  // "first\n" is as long as "second"
+    EXPECT_NE(archived.find("\"first\""), std::string::npos);
+}
+
+TEST_F(LogWriter, TwoRotationsInOneSecondKeepBothArchives) {
+    init();
+    write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'a'));
+    ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'b'));
+    ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'c'));
+    ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    EXPECT_EQ(file_names(home_.logs()),
+              (std::vector<std::string>{"app.log", "app.log.20261216-083137.1.gz", "app.log.20261216-083137.2.gz",
+                                        "app.log.20261216-083137.gz"}));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz")), std::string(kRotateBytes, 'a'));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.1.gz")), std::string(kRotateBytes, 'b'));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.2.gz")), std::string(kRotateBytes, 'c'));
+}
+
+TEST_F(LogWriter, TakenArchiveNameIsSkippedNotReplaced) {
+    init();
+    const std::string content(kRotateBytes, 'a');
+    write_file(home_.logs() / "app.log", content);
+    std::filesystem::create_directory(home_.logs() / "app.log.20261216-083137.gz");
+    write_file(home_.logs() / "app.log.20261216-083137.1", "left by an earlier failed rotation");
+    ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    EXPECT_TRUE(std::filesystem::is_directory(home_.logs() / "app.log.20261216-083137.gz"));
+    EXPECT_EQ(read_file(home_.logs() / "app.log.20261216-083137.1"), "left by an earlier failed rotation");
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.2.gz")), content);
+}
+
+// ---- pruning ----
+
+TEST_F(LogWriter, InitialisationPrunesFilesStrictlyOlderThanFourteenDays) {
+    const auto logs = home_.logs();
+    std::filesystem::create_directories(logs / "sub");
+    const platform::SystemTime cutoff = kNow - seconds(kRetentionSeconds);
+    struct Case {
+        const char* name;
+        platform::SystemTime mtime;
+        bool kept;
+    } cases[] = {
+        {"app.log", kNow, true},
+        {"at-cutoff.log", cutoff, true},
+        {"just-before.log", cutoff - 1ns, false},
+        {"app.log.20261101-000000.gz", cutoff - 1s, false},
+        {"quillmar-diagnostics-20261101-000000.zip", cutoff - 24h, false},
+        {"notes.txt", cutoff + 1s, true},
+        {"sub/inner.log", cutoff - 24h, true},
+    };
+    for (const auto& c : cases) {
+        write_file(logs / c.name, "x");
+        std::filesystem::last_write_time(logs / c.name, file_clock::from_sys(c.mtime));
+    }
+    std::filesystem::last_write_time(logs / "sub", file_clock::from_sys(cutoff - 24h));
+    init();
+    for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(logs / c.name), c.kept) << c.name;
+    EXPECT_TRUE(std::filesystem::is_directory(logs / "sub"));
+
+    // A second initialisation prunes again.
+    std::filesystem::last_write_time(logs / "notes.txt", file_clock::from_sys(cutoff - 1s));
+    ASSERT_TRUE(init_diagnostics("x", "y", "z", "w").ok());
+    EXPECT_FALSE(std::filesystem::exists(logs / "notes.txt"));
+    EXPECT_TRUE(std::filesystem::exists(logs / "at-cutoff.log"));
+}
+
+}  // namespace
+}  // namespace quillmar::diagnostics

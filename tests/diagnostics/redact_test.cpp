@@ -1,0 +1,155 @@
+#include "diagnostics/redact/redact.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quillmar::diagnostics {
+namespace {
+
+TEST(RedactText, ReplacesBearerTokensJwtsAndAddresses) {
+    const std::string jwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl";
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"Authorization: Bearer abc.DEF-123_~+/=", "Authorization: Bearer [REDACTED]"},
+        {"header bearer   tok rest", "header Bearer [REDACTED] rest"},
+        {"BEARER\ttok", "Bearer [REDACTED]"},
+        {"Bearer\u00a0tok", "Bearer [REDACTED]"},     // Unicode white space
+        {"Bearer\u3000tok", "Bearer [REDACTED]"},
+        {"Bearer", "Bearer"},                         // no token
+        {"Bearer   ", "Bearer   "},
+        {"Basic dXNlcjpwYXNz", "Basic dXNlcjpwYXNz"},
+        {"xBearer tok", "xBearer tok"},               // no word boundary before the word
+        {"\u00e9Bearer tok", "\u00e9Bearer tok"},     // é is a word character
+        {"Bearer " + jwt, "Bearer [REDACTED]"},       // the bearer rule takes the whole JWT
+        {"id " + jwt + " end", "id [REDACTED] end"},
+        {"eyJ123456789.a.b", "eyJ123456789.a.b"},     // first part of 12 characters
+        {"eyJ1234567890.a.b", "[REDACTED]"},          // 13 characters
+        {"eyJ1234567890.a", "eyJ1234567890.a"},       // two parts
+        {"mail a.b+c_%-d@mail.example.co.uk now", "mail [REDACTED] now"},
+        {"user@localhost", "user@localhost"},         // no full stop in the domain
+        {"user@example.c", "user@example.c"},         // one-letter top-level part
+        {"a@b.io and c@d.io", "[REDACTED] and [REDACTED]"},
+        {"Bearer tok for a@b.io", "Bearer [REDACTED] for [REDACTED]"},
+        {"\xff Bearer tok \xfe", "\xff Bearer [REDACTED] \xfe"},  // invalid UTF-8 is matched around
+        {"", ""},
+        {"plain text, nothing secret", "plain text, nothing secret"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
+}
+
+TEST(RedactText, CutsLongTextsAfterTheReplacementsOnACharacterBoundary) {
+    const std::string ell = "\u2026";
+    const std::string a2000(2000, 'a');
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {a2000, a2000},
+        {a2000 + "b", a2000 + ell},
+        {a2000 + "\u00e9", a2000 + ell},                                          // byte 2000 starts a character
+        {std::string(1999, 'a') + "\u00e9", std::string(1999, 'a') + ell},       // cut inside a 2-byte character
+        {std::string(1998, 'a') + "\u20ac" + "x", std::string(1998, 'a') + ell}, // inside a 3-byte character
+        {std::string(1997, 'a') + "\U0001F600", std::string(1997, 'a') + ell},   // inside a 4-byte character
+        {"Bearer " + std::string(3000, 'x'), "Bearer [REDACTED]"},               // shortened by the replacement
+        {std::string(1980, 'a') + " Bearer " + std::string(50, 't'), std::string(1980, 'a') + " Bearer [REDACTED]"},
+    };
+    for (const auto& c : cases) {
+        std::string got = redact_text(c.in);
+        EXPECT_EQ(got.size(), c.out.size()) << c.in.size();
+        EXPECT_EQ(got, c.out) << c.in.size();
+    }
+    EXPECT_EQ(redact_text(a2000 + "b").size(), 2003u);
+}
+
+TEST(RedactJson, SensitiveMembersAreReplacedWhole) {
+    const Json in = {
+        {"Authorization", "Bearer abc"},
+        {"userId", 42},
+        {"code", {{"nested", "a@b.io"}}},
+        {"e-mail", "write to a@b.io"},
+        {"access-token", "visible"},
+        {"accessTokenExpiry", 5},
+        {"list", {"a@b.io", 1, nullptr, true, 2.5}},
+        {"ok", {{"SET-COOKIE", {1, 2}}, {"displayName", nullptr}}},
+    };
+    const Json expected = {
+        {"Authorization", "[REDACTED]"},
+        {"userId", "[REDACTED]"},
+        {"code", "[REDACTED]"},
+        {"e-mail", "write to [REDACTED]"},
+        {"access-token", "visible"},
+        {"accessTokenExpiry", 5},
+        {"list", {"[REDACTED]", 1, nullptr, true, 2.5}},
+        {"ok", {{"SET-COOKIE", "[REDACTED]"}, {"displayName", "[REDACTED]"}}},
+    };
+    EXPECT_EQ(redact_json(in), expected);
+}
+
+TEST(RedactJson, TheTwentyThreeNamesInAnyAsciiCase) {
+    const char* names[] = {"code",          "token",         "email",        "passwd",       "cookie",
+                           "secret",        "apikey",        "userid",       "api_key",      "user_id",
+                           "password",      "sessionid",     "set-cookie",   "session_id",   "accesstoken",
+                           "displayname",   "access_token",  "refreshtoken", "database_url", "refresh_token",
+                           "authorization", "client_secret", "connectionstring"};
+    for (const char* n : names) {
+        std::string upper(n);
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_TRUE(is_sensitive_member_name(n)) << n;
+        EXPECT_TRUE(is_sensitive_member_name(upper)) << upper;
+    }
+    for (const char* n : {"tokens", "token ", "access-token", "accessTokenExpiry", "", "cod", "C\xc3\x96" "DE",
+                          "\xe2\x84\xaaode" /* Kelvin sign */, "client-secret", "connection_string"}) {
+        EXPECT_FALSE(is_sensitive_member_name(n)) << n;
+    }
+    EXPECT_TRUE(is_sensitive_member_name("RefreshToken"));
+}
+
+// `value` wrapped in `levels` arrays, so it sits at depth `levels`.
+Json nest(Json value, int levels) {
+    for (int i = 0; i < levels; ++i) value = Json::array({value});
+    return value;
+}
+
+TEST(RedactJson, ValuesElevenLevelsDownBecomeTheDepthMarker) {
+    EXPECT_EQ(redact_json(nest("a@b.io", 10)), nest("[REDACTED]", 10));
+    EXPECT_EQ(redact_json(nest("a@b.io", 11)), nest("[MAX_DEPTH]", 11));
+    EXPECT_EQ(redact_json(nest(7, 11)), nest("[MAX_DEPTH]", 11));
+    EXPECT_EQ(redact_json(nest(Json{{"k", 1}}, 11)), nest("[MAX_DEPTH]", 11));
+    EXPECT_EQ(redact_json(nest(Json{{"k", 1}}, 10)), nest(Json{{"k", "[MAX_DEPTH]"}}, 10));
+    // The name check comes first: a sensitive member of a depth-10 object is redacted, not marked.
+    EXPECT_EQ(redact_json(nest(Json{{"token", 1}, {"n", 2}}, 10)),
+              nest(Json{{"n", "[MAX_DEPTH]"}, {"token", "[REDACTED]"}}, 10));
+    for (const Json& v : {Json(nullptr), Json(1), Json("x"), Json::array(), Json{{"a", 1}}}) {
+        EXPECT_EQ(redact_json(v, 11), "[MAX_DEPTH]");
+        EXPECT_EQ(redact_json(v, 40), "[MAX_DEPTH]");
+    }
+    EXPECT_EQ(redact_json(Json(3), 10), 3);
+}
+
+TEST(RedactText, SafeFromManyThreadsAtOnce) {
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 500; ++i) {
+                if (redact_text("x Bearer tok y a@b.io") != "x Bearer [REDACTED] y [REDACTED]") ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(RedactText, HostileInputsGiveTheExpectedResult) {
+    // Shapes that make a backtracking engine crawl; correctness here, speed in the benchmark.
+    std::string dotted;
+    for (int i = 0; i < 100'000; ++i) dotted += "a.";
+    EXPECT_EQ(redact_text(dotted).size(), 2003u);
+    EXPECT_EQ(redact_text(dotted + "@x.io").substr(0, 10), "[REDACTED]");
+}
+
+}  // namespace
+}  // namespace quillmar::diagnostics

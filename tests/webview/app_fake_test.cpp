@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "webview/app.hpp"
+#include "webview/backend.hpp"
+#include "webview/fake/fake_backend.hpp"
+
+namespace quillmar::webview {
+namespace {
+
+const std::string kOrigin(kAppOrigin);
+
+AppConfig one_window_config() {
+    AppConfig c;
+    c.identifier = "test.app";
+    WindowConfig w;
+    w.label = "main";
+    w.title = "Main";
+    w.bridge = true;
+    c.windows.push_back(w);
+    c.permission_check = [](const CallOrigin& o) { return o.window_label == "main" && is_app_origin(o.origin); };
+    return c;
+}
+
+struct Fixture : ::testing::Test {
+    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
+    std::unique_ptr<App> app;
+
+    void start(AppBuilder& b, AppConfig c = one_window_config()) {
+        auto built = b.build(std::move(c), fake->backend());
+        ASSERT_TRUE(built.ok()) << built.error();
+        app = std::move(built).value();
+        app->run();
+    }
+};
+
+using AppFake = Fixture;
+
+TEST_F(AppFake, CreatesConfiguredWindowsBeforeSetupAndResolvesPageUrls) {
+    std::vector<std::string> seen_at_setup;
+    AppBuilder b;
+    b.setup([&](App& a) { seen_at_setup = a.window_labels(); });
+    start(b);
+    EXPECT_EQ(seen_at_setup, std::vector<std::string>{"main"});
+    EXPECT_EQ(fake->windows.at("main").config.url, kOrigin + "/index.html");
+    EXPECT_TRUE(fake->windows.at("main").config.bridge);
+}
+
+TEST_F(AppFake, WindowsAreFoundByLabelAtTheTimeOfUse) {
+    AppBuilder b;
+    start(b);
+    auto w = app->get_window("main");
+    ASSERT_TRUE(w);
+    EXPECT_FALSE(app->get_window("Main"));
+    EXPECT_FALSE(app->get_window("main2"));
+    ASSERT_TRUE(w->hide().ok());
+    EXPECT_EQ(*w->is_visible(), false);
+    ASSERT_TRUE(w->minimize().ok());
+    EXPECT_EQ(*w->is_minimized(), true);
+    ASSERT_TRUE(w->show().ok());
+    ASSERT_TRUE(w->unminimize().ok());
+    ASSERT_TRUE(w->set_focus().ok());
+    ASSERT_TRUE(w->set_default_context_menu_enabled(false).ok());
+    EXPECT_EQ(fake->ops, (std::vector<std::string>{"create main", "hide main", "minimize main", "show main",
+                                                   "unminimize main", "focus main", "context-menu-off main"}));
+    fake->user_closes("main");
+    EXPECT_FALSE(app->get_window("main"));
+    EXPECT_FALSE(w->show().ok());  // the handle outlived its window
+    EXPECT_EQ(w->show().error(), "window main not found");
+}
+
+TEST_F(AppFake, CloseRequestCanBePreventedPerWindow) {
+    std::vector<std::string> destroyed;
+    AppBuilder b;
+    b.on_window_event([&](Window& w, WindowEvent& e) {
+        if (e.kind == WindowEvent::Kind::destroyed) destroyed.push_back(w.label());
+        if (w.label() == "main" && e.kind == WindowEvent::Kind::close_requested) {
+            e.prevent_close();
+            (void)w.hide();
+        }
+    });
+    start(b);
+    WindowConfig other;
+    other.label = "signin";
+    other.url = "https://example.com/";
+    ASSERT_TRUE(app->create_window(other).ok());
+    fake->user_closes("main");
+    fake->user_closes("signin");
+    EXPECT_TRUE(app->get_window("main"));
+    EXPECT_FALSE(fake->windows.at("main").visible);
+    EXPECT_FALSE(app->get_window("signin"));
+    EXPECT_EQ(destroyed, std::vector<std::string>{"signin"});
+    EXPECT_EQ(fake->windows.at("main").config.url, kOrigin + "/index.html");
+}
+
+TEST_F(AppFake, RefusesALabelInUseAndReusesItOnceClosed) {
+    AppBuilder b;
+    start(b);
+    WindowConfig w;
+    w.label = "main";
+    auto r = app->create_window(w);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "a window labelled main already exists");
+    w.label = "";
+    EXPECT_FALSE(app->create_window(w).ok());
+    w.label = "signin";
+    ASSERT_TRUE(app->create_window(w).ok());
+    fake->user_closes("signin");
+    EXPECT_TRUE(app->create_window(w).ok());
+}
+
+TEST_F(AppFake, BuildRejectsBadConfigurations) {
+    struct Case {
+        const char* name;
+        std::function<void(AppBuilder&, AppConfig&)> prepare;
+        const char* error;
+    } cases[] = {
+        {"repeated label", [](AppBuilder&, AppConfig& c) { c.windows.push_back(c.windows[0]); },
+         "window label main is defined twice"},
+        {"empty label", [](AppBuilder&, AppConfig& c) { c.windows[0].label = ""; }, "a window definition needs a label"},
+        {"state twice",
+         [](AppBuilder& b, AppConfig&) { b.manage(std::make_shared<int>(1)).manage(std::make_shared<int>(2)); },
+         "state of type i is already managed"},
+        {"plugin fails",
+         [](AppBuilder& b, AppConfig&) { b.plugin({"updater", [](App&) -> Status { return err("no key"); }, nullptr}); },
+         "plugin updater: no key"},
+    };
+    for (auto& c : cases) {
+        AppBuilder b;
+        AppConfig cfg = one_window_config();
+        c.prepare(b, cfg);
+        auto f = std::make_shared<FakeBackend>();
+        auto r = b.build(std::move(cfg), f->backend());
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error(), c.error) << c.name;
+    }
+    auto f = std::make_shared<FakeBackend>();
+    f->start_error = "cannot open display";
+    AppBuilder b;
+    auto r = b.build(one_window_config(), f->backend());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "cannot open display");
+}
+
+TEST_F(AppFake, RecordsPartsInRegistrationOrderAndLendsState) {
+    struct Db {
+        int v = 7;
+    };
+    AppBuilder b;
+    b.single_instance([](App&, const SecondInstance&) {})
+        .on_window_event([](Window&, WindowEvent&) {})
+        .on_menu_event([](App&, const MenuEvent&) {})
+        .plugin({"deep-link", nullptr, nullptr})
+        .manage(std::make_shared<Db>())
+        .setup([](App&) {})
+        .invoke_handler([](Invoke&) { return false; });
+    const auto& parts = b.parts();
+    ASSERT_EQ(parts.size(), 7u);
+    EXPECT_EQ(parts[0], "single-instance");
+    EXPECT_EQ(parts[3], "plugin:deep-link");
+    EXPECT_TRUE(parts[4].starts_with("state:"));
+    EXPECT_EQ(parts[6], "invoke-handler");
+    start(b);
+    ASSERT_NE(app->state<Db>(), nullptr);
+    EXPECT_EQ(app->state<Db>()->v, 7);
+    EXPECT_EQ(app->state<int>(), nullptr);
+}
+
+TEST_F(AppFake, TrayMenuReachesTrayHandlerAndMenuListener) {
+    std::vector<std::string> got;
+    AppBuilder b;
+    b.on_menu_event([&](App&, const MenuEvent& e) { got.push_back("app " + e.id); });
+    start(b);
+    TrayConfig t;
+    t.tooltip = "Tip";
+    t.menu = *make_menu({{"a", "A"}, {"b", "B"}});
+    t.on_menu_event = [&](App&, const MenuEvent& e) { got.push_back("tray " + e.id); };
+    t.on_tray_event = [&](TrayIcon& icon, const TrayIconEvent& e) {
+        got.push_back(icon.id() + (e.kind == TrayIconEvent::Kind::double_click ? " double" : " click"));
+    };
+    auto id = app->create_tray(std::move(t));
+    ASSERT_TRUE(id.ok()) << id.error();
+    fake->tray_menu_click("b", *id);
+    fake->tray_click({TrayIconEvent::Kind::double_click, MouseButton::left, ButtonState::up}, *id);
+    fake->window_menu_click("x");
+    EXPECT_EQ(got, (std::vector<std::string>{"tray b", "app b", "tray-1 double", "app x"}));
+}
+
+TEST_F(AppFake, TrayFailuresAreReported) {
+    AppBuilder b;
+    start(b);
+    TrayConfig bad;
+    bad.icon = Image{32, 32, std::vector<std::uint8_t>(100)};
+    auto r = app->create_tray(bad);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "tray icon image of 32x32 needs 4096 RGBA bytes, got 100");
+    fake->tray_error = "no system tray host on this display";
+    r = app->create_tray(TrayConfig{});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "no system tray host on this display");
+}
+
+TEST(Menu, RefusesEmptyAndRepeatedIds) {
+    EXPECT_TRUE(make_menu({{"a", "A"}, {"b", "B"}}).ok());
+    EXPECT_EQ(make_menu({{"", "A"}}).error(), "a menu item needs an id");
+    EXPECT_EQ(make_menu({{"a", ""}}).error(), "menu item a needs a text");
+    EXPECT_EQ(make_menu({{"a", "A"}, {"a", "B"}}).error(), "menu item id a is used twice");
+}
+
+TEST_F(AppFake, ExitStopsTheLoopWithItsCode) {
+    AppBuilder b;
+    b.setup([](App& a) { a.exit(3); });
+    start(b);
+    EXPECT_EQ(fake->exit_code, 3);
+}
+
+TEST_F(AppFake, EmitSendsOneJsonMessageAsData) {
+    AppBuilder b;
+    start(b);
+    app->emit_to("main", "oauth-code", Json{{"code", "a\");alert(1);//</script>"}});
+    app->emit_to("gone", "oauth-code", Json::object());  // silent no-op
+    const auto& msgs = fake->windows.at("main").messages;
+    ASSERT_EQ(msgs.size(), 1u);
+    auto v = Json::parse(msgs[0]);
+    EXPECT_EQ(v["event"], "oauth-code");
+    EXPECT_EQ(v["payload"]["code"], "a\");alert(1);//</script>");
+}
+
+TEST_F(AppFake, RunOnMainThreadQueuesFromAnyThread) {
+    AppBuilder b;
+    start(b);
+    int ran = 0;
+    std::thread t([&] { app->run_on_main_thread([&] { ++ran; }); });
+    t.join();
+    EXPECT_EQ(ran, 0);
+    fake->drain();
+    EXPECT_EQ(ran, 1);
+    app->run_on_main_thread([] { throw std::runtime_error("boom"); });  // reported, not rethrown
+    fake->drain();
+}
+
+// ---- single instance ------------------------------------------------------------------------
+
+TEST_F(AppFake, SecondStartHandsOverAndRunsNothing) {
+    fake->instance_role = InstanceRole::handed_over;
+    bool setup_ran = false;
+    AppBuilder b;
+    b.args({"/usr/bin/quillmar", "quillmar://open/x"}).single_instance([](App&, const SecondInstance&) {}).setup(
+        [&](App&) { setup_ran = true; });
+    auto built = b.build(one_window_config(), fake->backend());
+    ASSERT_TRUE(built.ok());
+    EXPECT_TRUE((*built)->handed_over());
+    EXPECT_EQ((*built)->run(), 0);
+    EXPECT_FALSE(setup_ran);
+    EXPECT_FALSE(fake->started);
+    EXPECT_TRUE(fake->windows.empty());
+    ASSERT_TRUE(fake->handed_over);
+    EXPECT_EQ(fake->handed_over->argv, (std::vector<std::string>{"/usr/bin/quillmar", "quillmar://open/x"}));
+    EXPECT_FALSE(fake->handed_over->cwd.empty());
+    EXPECT_EQ(fake->instance_identifier, "test.app");
+}
+
+TEST_F(AppFake, FirstInstanceGetsTheCallbackOnTheMainThread) {
+    std::vector<SecondInstance> got;
+    std::thread::id cb_thread;
+    AppBuilder b;
+    b.single_instance([&](App&, const SecondInstance& s) {
+        got.push_back(s);
+        cb_thread = std::this_thread::get_id();
+    });
+    start(b);
+    fake->second_start({{"/bin/q", "--x"}, "/tmp"});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].argv, (std::vector<std::string>{"/bin/q", "--x"}));
+    EXPECT_EQ(got[0].cwd, "/tmp");
+    EXPECT_EQ(cb_thread, std::this_thread::get_id());
+}
+
+TEST_F(AppFake, AutomationSkipsTheGuardAndAGuardFailureDoesNotStopStartUp) {
+    fake->instance_role = InstanceRole::handed_over;
+    AppBuilder b;
+    b.args({"q", "--automation"}).single_instance([](App&, const SecondInstance&) {});
+    start(b);
+    EXPECT_TRUE(app->automation());
+    EXPECT_FALSE(app->handed_over());
+    EXPECT_TRUE(fake->started->automation);
+    EXPECT_TRUE(fake->instance_identifier.empty());
+
+    auto f2 = std::make_shared<FakeBackend>();
+    f2->instance_error = "socket path too long";
+    AppBuilder b2;
+    b2.single_instance([](App&, const SecondInstance&) {});
+    auto built = b2.build(one_window_config(), f2->backend());
+    ASSERT_TRUE(built.ok());
+    EXPECT_FALSE((*built)->handed_over());
+    EXPECT_TRUE(f2->started);
+}
+
+}  // namespace
+}  // namespace quillmar::webview
