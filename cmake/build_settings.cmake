@@ -2,11 +2,37 @@
 # (cmake -DQM_API_BASE_URL=...), written into the generated header
 # <quillmar/build_settings.hpp>. Secrets have no default and are never committed: an empty
 # secret makes the feature that needs it fail with a clear error.
-set(QM_API_BASE_URL "https://api.quillmar.app" CACHE STRING "Quillmar service API base URL")
+
+# The Quillmar service: its API (which also serves the update feed) and its public web site.
+set(QM_API_BASE_URL "https://api.quillmar.app" CACHE STRING "Quillmar service API base URL (https)")
 set(QM_WEB_SITE_URL "https://quillmar.app" CACHE STRING "Quillmar web site base URL")
+
+# Hosts the web UI calls or loads from; they become sources of the content security policy.
+set(QM_SIGNIN_SERVICE_DOMAIN "supabase.co" CACHE STRING "Domain of the hosted sign-in service (any subdomain is allowed)")
+set(QM_STEAM_STATIC_CDN_DOMAIN "steamstatic.com" CACHE STRING "Steam's static-content CDN domain (any subdomain is allowed)")
+set(QM_STEAM_IMAGE_CDN_DOMAIN "akamaihd.net" CACHE STRING "CDN domain that serves Steam images (any subdomain is allowed)")
+set(QM_GAME_DB_IMAGE_HOST "images.igdb.com" CACHE STRING "Host of the game database's images")
+set(QM_CAPTCHA_HOST "challenges.cloudflare.com" CACHE STRING "Host of the bot-challenge (captcha) widget")
+
+# Updater: the minisign public key of whoever signs the releases, as the Base64 text of the
+# two-line public-key file. Empty means update checks fail with a clear error.
+set(QM_UPDATER_PUBKEY "" CACHE STRING "Updater public key (Base64 of a minisign public-key file)")
+
+# Epic account service (account links).
 set(QM_EPIC_TOKEN_HOST "account-public-service-prod.ol.epicgames.com" CACHE STRING "Host of the Epic account service's OAuth token endpoint")
 set(QM_EPIC_CLIENT_ID "" CACHE STRING "Epic OAuth client id (32 lower-case hex characters)")
 set(QM_EPIC_CLIENT_SECRET "" CACHE STRING "Epic OAuth client secret (never committed)")
 set(QM_EPIC_WEB_DOMAIN "epicgames.com" CACHE STRING "Domain of the Epic Games web site")
+
+# The API origin (scheme and host, no path) is what the policy and the update feed name.
+if(NOT QM_API_BASE_URL MATCHES "^https://[^/?#]+")
+  message(FATAL_ERROR "QM_API_BASE_URL must be an https URL, got '${QM_API_BASE_URL}'")
+endif()
+string(REGEX MATCH "^https://[^/?#]+" QM_API_ORIGIN "${QM_API_BASE_URL}")
+foreach(v QM_SIGNIN_SERVICE_DOMAIN QM_STEAM_STATIC_CDN_DOMAIN QM_STEAM_IMAGE_CDN_DOMAIN QM_GAME_DB_IMAGE_HOST QM_CAPTCHA_HOST)
+  if(NOT ${v} MATCHES "^[A-Za-z0-9.-]+$")
+    message(FATAL_ERROR "${v} must be a bare host name, got '${${v}}'")
+  endif()
+endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.hpp.in ${CMAKE_BINARY_DIR}/generated/quillmar/build_settings.hpp @ONLY)

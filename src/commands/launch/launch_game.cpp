@@ -1,0 +1,178 @@
+#include "commands/launch/launch_game.hpp"
+
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+#include "diagnostics/log_writer.hpp"
+#include "platform/opener.hpp"
+#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/absolute_url.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::launch {
+
+namespace {
+
+constexpr const char* kModule = "shell.launch";
+
+void log_launch(std::string_view level, std::string_view event, std::optional<std::string> code,
+                std::optional<Json> context) {
+    (void)diagnostics::write_log_record(level, kModule, event, std::move(code), std::move(context));
+}
+
+Result<LaunchResult> launch_steam(const SteamLaunch& steam) {
+    if (steam.steam_app_id == 0) return err("Invalid Steam App ID.");
+    Status opened = platform::open_with_default_handler("steam://rungameid/" + std::to_string(steam.steam_app_id));
+    if (!opened) {
+        log_launch("ERROR", "steam_uri_failed", "QM-SHELL-LAUNCH-001", Json{{"steamAppId", steam.steam_app_id}});
+        return std::move(opened).take_error();
+    }
+    return LaunchResult{};
+}
+
+Result<LaunchResult> launch_uri(const UriLaunch& uri) {
+    QM_TRY(validate_launch_uri(uri.uri));
+    // The text as received (trimmed), not a re-serialised form of the parsed URL.
+    Status opened = platform::open_with_default_handler(support::trimmed(uri.uri));
+    if (!opened) {
+        log_launch("ERROR", "uri_launch_failed", "QM-SHELL-LAUNCH-002", std::nullopt);
+        return std::move(opened).take_error();
+    }
+    return LaunchResult{};
+}
+
+Result<LaunchResult> launch_local(const LocalLaunch& local) {
+    Result<std::uint32_t> pid = spawn_local_executable(local.executable_path, local.working_dir, local.launch_args);
+    if (!pid) {
+        log_launch("ERROR", "local_spawn_failed", "QM-SHELL-LAUNCH-003",
+                   Json{{"executable", shorten_path_for_log(local.executable_path)}});
+        return std::move(pid).take_error();
+    }
+    return LaunchResult{*pid};
+}
+
+std::optional<std::string> non_blank(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    std::string t = support::trimmed(*text);
+    if (t.empty()) return std::nullopt;
+    return t;
+}
+
+}  // namespace
+
+Result<LaunchResult> launch_game(LaunchPayload payload) {
+    const std::string kind(launch_kind_name(payload));
+    log_launch("INFO", "launch_started", std::nullopt, Json{{"kind", kind}});
+    Result<LaunchResult> result = std::visit(
+        [](const auto& p) -> Result<LaunchResult> {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, SteamLaunch>) return launch_steam(p);
+            else if constexpr (std::is_same_v<T, UriLaunch>) return launch_uri(p);
+            else return launch_local(p);
+        },
+        payload);
+    if (result) {
+        Json ctx = {{"kind", kind}, {"pid", result->pid ? Json(*result->pid) : Json(nullptr)}};
+        log_launch("INFO", "launch_completed", std::nullopt, std::move(ctx));
+    }
+    return result;
+}
+
+bool is_allowed_launch_scheme(std::string_view s) {
+    if (s == "steam" || s == "uplay" || s == "origin" || s == "goggalaxy" || s == "com.epicgames.launcher") return true;
+    return s.size() >= 7 && support::starts_with(s, "ms-xbl-");
+}
+
+Status validate_launch_uri(std::string_view uri) {
+    std::string_view t = support::trim_white_space(uri);
+    if (t.empty()) return err("Empty launch URI.");
+    // The opener's handler must never read the target as one of its own options.
+    if (t.front() == '-') return err("Invalid launch URI.");
+    std::optional<std::string> scheme = support::absolute_url_scheme(t);
+    if (!scheme) return err("Invalid launch URI.");
+    if (!is_allowed_launch_scheme(*scheme)) return err("Launch URI scheme not allowed: " + *scheme);
+    return ok_status();
+}
+
+std::vector<std::string> split_launch_args(std::string_view launch_args) {
+    std::vector<std::string> out;
+    std::string current;
+    std::size_t pos = 0;
+    while (pos < launch_args.size()) {
+        std::size_t start = pos;
+        char32_t cp = support::decode_utf8_at(launch_args, pos);
+        if (support::is_white_space(cp)) {
+            if (!current.empty()) out.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(launch_args.substr(start, pos - start));
+        }
+    }
+    if (!current.empty()) out.push_back(std::move(current));
+    return out;
+}
+
+Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
+                                             const std::optional<std::string>& working_dir,
+                                             const std::optional<std::string>& launch_args) {
+    namespace fs = std::filesystem;
+    const fs::path given(support::trimmed(executable_path));
+    const std::optional<std::string> dir = non_blank(working_dir);
+    fs::path program;
+    if (given.is_absolute()) {
+        program = given;
+    } else if (dir) {
+        program = fs::path(*dir) / given;
+    } else {
+        return err("A relative .exe path requires a working directory (InstallDir, as in Playnite).");
+    }
+
+    std::error_code ec;
+    if (!fs::is_regular_file(program, ec)) return err("Executable not found: " + program.string());
+    if constexpr (platform::kOnlyExeFilesStart) {
+        std::string lowered = process_snapshot::lower_case_full(support::utf8_lossy(program.string()));
+        if (!support::ends_with(lowered, ".exe")) return err("On Windows, only .exe files are supported.");
+    }
+
+    platform::SpawnRequest request{program, {}, std::nullopt};
+    if (launch_args) request.args = split_launch_args(*launch_args);
+    if (dir) request.working_dir = fs::path(*dir);
+    Result<platform::ChildProcess> child = platform::spawn_process(request);
+    if (!child) return err("Could not launch: " + child.error());
+
+    const std::uint32_t pid = child->pid;
+    try {
+        std::thread(wait_for_child_exit, *child).detach();
+    } catch (const std::system_error&) {
+        // The game runs either way; without a waiter it is reaped only when the shell ends.
+    }
+    return pid;
+}
+
+std::string shorten_path_for_log(std::string_view path) {
+    std::string t = support::trimmed(path);
+    if (t.empty()) return t;
+    std::vector<std::string_view> pieces;
+    std::string unified = t;
+    for (char& c : unified) if (c == '\\') c = '/';
+    std::string_view u = unified;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t slash = u.find('/', start);
+        pieces.push_back(u.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start));
+        if (slash == std::string_view::npos) break;
+        start = slash + 1;
+    }
+    if (pieces.size() <= 3) return t;
+    std::string out = "\u2026/";
+    for (std::size_t i = pieces.size() - 3; i < pieces.size(); ++i) {
+        out += pieces[i];
+        if (i + 1 < pieces.size()) out += '/';
+    }
+    return out;
+}
+
+void wait_for_child_exit(platform::ChildProcess child) { platform::wait_for_process_exit(child); }
+
+}  // namespace quillmar::launch

@@ -1,0 +1,42 @@
+#pragma once
+// Launching a game: by Steam app id (the Steam client's URI), by a launcher URI of an allowed
+// store scheme, or by starting its executable. Only the last yields a pid. Every launch is
+// logged under "shell.launch".
+//
+//   Result<LaunchResult> r = launch_game(LocalLaunch{"game.exe", "/games/x", "-w 1280"});
+//   Status ok = validate_launch_uri("ms-xbl-1a2b3c4d://play");
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/launch/launch_payload.hpp"
+#include "platform/spawn.hpp"
+#include "support/result.hpp"
+
+namespace quillmar::launch {
+
+// The body of the launch_game command (the command function adds the instrumentation).
+Result<LaunchResult> launch_game(LaunchPayload payload);
+
+// Non-empty after trimming, an absolute URL, and a scheme of a store client we hand URIs to.
+Status validate_launch_uri(std::string_view uri);
+bool is_allowed_launch_scheme(std::string_view lower_scheme);
+
+// Starts the executable (relative paths need a working folder) and leaves a detached thread
+// waiting for it to exit. Returns its pid.
+Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
+                                             const std::optional<std::string>& working_dir,
+                                             const std::optional<std::string>& launch_args);
+
+// Launch arguments split at runs of Unicode white space; quotes group nothing.
+std::vector<std::string> split_launch_args(std::string_view launch_args);
+
+// The last three components after "…/" when there are more; short paths stay as given.
+std::string shorten_path_for_log(std::string_view path);
+
+// The waiter thread's body: blocks until the game exits and releases it.
+void wait_for_child_exit(platform::ChildProcess child);
+
+}  // namespace quillmar::launch

@@ -1,0 +1,155 @@
+// The process list from /proc: the parent pid from stat, the executable from the exe link.
+#include "platform/process_table.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <string_view>
+
+#include "support/text.hpp"
+
+namespace quillmar::platform {
+
+namespace {
+
+constexpr std::string_view kDeletedSuffix = " (deleted)";
+
+// Reads a small /proc file whole; none when it cannot be opened (the process is gone).
+std::optional<std::string> read_small_file(int dir_fd, const char* name) {
+    int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string out;
+    char buf[1024];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return out;
+}
+
+std::optional<Pid> parse_pid(std::string_view s) {
+    Pid v = 0;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
+    return v;
+}
+
+// The command name in stat may hold spaces and ")", so the fields start after the last ")".
+// The parent pid is the second field after it (after the state letter).
+std::optional<std::optional<Pid>> parent_from_stat(std::string_view stat) {
+    std::size_t close = stat.rfind(')');
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view rest = stat.substr(close + 1);
+    std::size_t i = 0;
+    auto skip_spaces = [&] { while (i < rest.size() && rest[i] == ' ') ++i; };
+    skip_spaces();
+    while (i < rest.size() && rest[i] != ' ') ++i;  // state
+    skip_spaces();
+    std::size_t start = i;
+    while (i < rest.size() && rest[i] != ' ') ++i;
+    std::optional<Pid> ppid = parse_pid(rest.substr(start, i - start));
+    if (!ppid) return std::nullopt;
+    // Pid 0 is no process on Linux: the first process and kernel threads have no parent.
+    if (*ppid == 0) return std::optional<Pid>{};
+    return std::optional<Pid>(*ppid);
+}
+
+std::optional<std::string> exe_from_link(int dir_fd) {
+    std::string buf(512, '\0');
+    for (;;) {
+        ssize_t n = ::readlinkat(dir_fd, "exe", buf.data(), buf.size());
+        if (n < 0) return std::nullopt;  // kernel thread, another user's process, or gone
+        if (static_cast<std::size_t>(n) < buf.size()) {
+            buf.resize(static_cast<std::size_t>(n));
+            break;
+        }
+        if (buf.size() >= 65536) return std::nullopt;
+        buf.resize(buf.size() * 2);
+    }
+    // A replaced or removed executable still names the file it was started from.
+    if (support::ends_with(buf, kDeletedSuffix)) buf.resize(buf.size() - kDeletedSuffix.size());
+    if (buf.empty()) return std::nullopt;
+    return support::utf8_lossy(buf);
+}
+
+std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* name) {
+    int dir_fd = ::openat(proc_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0) return std::nullopt;
+    std::optional<ProcessInfo> out;
+    if (std::optional<std::string> stat = read_small_file(dir_fd, "stat")) {
+        if (auto parent = parent_from_stat(*stat)) {
+            out = ProcessInfo{pid, *parent, exe_from_link(dir_fd)};
+        }
+    }
+    ::close(dir_fd);
+    return out;
+}
+
+// /proc/<tid> exists for every thread, though readdir lists only processes: a thread id is a
+// process only when it is its own thread group.
+bool is_thread_group_leader(int proc_fd, Pid pid, const char* name) {
+    std::string path = std::string(name) + "/status";
+    std::optional<std::string> status = read_small_file(proc_fd, path.c_str());
+    if (!status) return false;
+    std::size_t at = status->find("\nTgid:");
+    if (at == std::string::npos) return false;
+    std::size_t i = at + 6;
+    while (i < status->size() && ((*status)[i] == ' ' || (*status)[i] == '\t')) ++i;
+    std::size_t end = status->find('\n', i);
+    std::optional<Pid> tgid = parse_pid(std::string_view(*status).substr(i, end == std::string::npos ? std::string::npos : end - i));
+    return tgid && *tgid == pid;
+}
+
+class ProcDir {
+public:
+    ProcDir() : fd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~ProcDir() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    ProcDir(const ProcDir&) = delete;
+    ProcDir& operator=(const ProcDir&) = delete;
+    int fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+}  // namespace
+
+std::vector<ProcessInfo> list_system_processes() {
+    std::vector<ProcessInfo> out;
+    ProcDir proc;
+    if (proc.fd() < 0) return out;
+    int dup_fd = ::dup(proc.fd());
+    if (dup_fd < 0) return out;
+    DIR* dir = ::fdopendir(dup_fd);
+    if (!dir) {
+        ::close(dup_fd);
+        return out;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        std::optional<Pid> pid = parse_pid(e->d_name);
+        if (!pid) continue;
+        if (auto p = read_process_dir(proc.fd(), *pid, e->d_name)) out.push_back(std::move(*p));
+    }
+    ::closedir(dir);
+    return out;
+}
+
+std::optional<ProcessInfo> read_system_process(Pid pid) {
+    ProcDir proc;
+    if (proc.fd() < 0) return std::nullopt;
+    std::string name = std::to_string(pid);
+    if (!is_thread_group_leader(proc.fd(), pid, name.c_str())) return std::nullopt;
+    return read_process_dir(proc.fd(), pid, name.c_str());
+}
+
+}  // namespace quillmar::platform

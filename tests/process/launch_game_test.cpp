@@ -1,0 +1,265 @@
+#include "commands/launch/launch_game.hpp"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "platform/opener.hpp"
+#include "process_snapshot/process_snapshot_cache.hpp"
+#include "support/text.hpp"
+#include "temp_folder.hpp"
+
+namespace quillmar::launch {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Every target handed to the opener; nothing is ever really opened.
+class FakeOpener {
+public:
+    std::vector<std::string> targets;
+    std::optional<std::string> fail_with;
+
+private:
+    platform::ScopedOpener scope_{[this](const std::string& t) -> Status {
+        targets.push_back(t);
+        if (fail_with) return err(*fail_with);
+        return ok_status();
+    }};
+};
+
+TEST(LaunchSteam, OpensRungameidUriAndAnswersNoPid) {
+    FakeOpener opener;
+    auto r = launch_game(SteamLaunch{570});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->pid, std::nullopt);
+    EXPECT_EQ(opener.targets, (std::vector<std::string>{"steam://rungameid/570"}));
+
+    auto zero = launch_game(SteamLaunch{0});
+    ASSERT_FALSE(zero.ok());
+    EXPECT_EQ(zero.error(), "Invalid Steam App ID.");
+    EXPECT_EQ(opener.targets.size(), 1u);  // nothing opened for id 0
+
+    opener.fail_with = "Launcher xdg-open failed with exit status: 3";
+    auto failed = launch_game(SteamLaunch{4294967295u});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "Launcher xdg-open failed with exit status: 3");
+    EXPECT_EQ(opener.targets.back(), "steam://rungameid/4294967295");
+}
+
+TEST(LaunchUri, AllowedAndRefused) {
+    struct Case {
+        const char* uri;
+        const char* error;  // null: opened, trimmed
+    } cases[] = {
+        {"STEAM://rungameid/570", nullptr},
+        {" \u3000steam://rungameid/570\n", nullptr},
+        {"uplay://launch/635/0", nullptr},
+        {"origin://launchgame/OFB-EAST:109552677", nullptr},
+        {"goggalaxy://openGameView/1207658924", nullptr},
+        {"com.epicgames.launcher://apps/Fortnite?action=launch&silent=true", nullptr},
+        {"ms-xbl-1a2b3c4d://default", nullptr},
+        {"MS-XBL-:x", nullptr},
+        {"ms-xbl:x", "Launch URI scheme not allowed: ms-xbl"},
+        {"ms-xbl-", "Invalid launch URI."},
+        {"http://example.com/", "Launch URI scheme not allowed: http"},
+        {"HTTPS://example.com/", "Launch URI scheme not allowed: https"},
+        {"file:///usr/bin/xterm", "Launch URI scheme not allowed: file"},
+        {"steamx://rungameid/570", "Launch URI scheme not allowed: steamx"},
+        {"   \t", "Empty launch URI."},
+        {"", "Empty launch URI."},
+        {"rungameid/570", "Invalid launch URI."},
+        {"steam://host name/", "Invalid launch URI."},
+        // Never handed to the opener, which could read it as an option of its own.
+        {"--help", "Invalid launch URI."},
+        {" -steam://rungameid/570", "Invalid launch URI."},
+    };
+    for (const Case& c : cases) {
+        FakeOpener opener;
+        auto r = launch_game(UriLaunch{c.uri});
+        if (!c.error) {
+            ASSERT_TRUE(r.ok()) << c.uri << ": " << r.error();
+            EXPECT_EQ(r->pid, std::nullopt);
+            EXPECT_EQ(opener.targets, (std::vector<std::string>{support::trimmed(c.uri)})) << c.uri;
+        } else {
+            ASSERT_FALSE(r.ok()) << c.uri;
+            EXPECT_EQ(r.error(), c.error) << c.uri;
+            EXPECT_TRUE(opener.targets.empty()) << c.uri;
+        }
+    }
+}
+
+TEST(LaunchUri, TargetReachesTheOpenerAsOneUnchangedText) {
+    FakeOpener opener;
+    const std::string uri = "steam://run/\"a b\"&x=1|y;z`w`$(v)\n'q'%20";
+    auto r = launch_game(UriLaunch{uri});
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(opener.targets, (std::vector<std::string>{uri}));
+
+    opener.fail_with = "No such file or directory (os error 2)";
+    auto failed = launch_game(UriLaunch{uri});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error(), "No such file or directory (os error 2)");
+}
+
+TEST(SplitLaunchArgs, Table) {
+    struct Case {
+        const char* in;
+        std::vector<std::string> out;
+    } cases[] = {
+        {"-windowed  -w 1280\t-h 720", {"-windowed", "-w", "1280", "-h", "720"}},
+        {"\"My Title\"", {"\"My", "Title\""}},
+        {"  ", {}},
+        {"", {}},
+        {"a\u00a0b\u2003c\u3000d\u0085e\nf", {"a", "b", "c", "d", "e", "f"}},
+        {"x&y|z;w>v", {"x&y|z;w>v"}},
+        {"\u00e9t\u00e9", {"\u00e9t\u00e9"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(split_launch_args(c.in), c.out) << c.in;
+}
+
+TEST(ShortenPathForLog, Table) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"C:\\Games\\Studio\\Title\\bin\\game.exe", "\u2026/Title/bin/game.exe"},
+        {"C:\\game.exe", "C:\\game.exe"},
+        {"  C:\\a\\b.exe ", "C:\\a\\b.exe"},
+        {"C:\\a\\\\b.exe", "\u2026/a//b.exe"},  // a doubled separator is an empty piece
+        {"/opt/games/x/run.sh", "\u2026/games/x/run.sh"},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(shorten_path_for_log(c.in), c.out) << c.in;
+}
+
+// Local launches start a tiny script that reports its arguments and folder, then waits to be
+// ended by the test (by its pid).
+class LaunchLocal : public ::testing::Test {
+protected:
+    testing::TempFolder tmp_;
+    std::vector<std::uint32_t> started_;
+
+    ~LaunchLocal() override {
+        for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+
+    fs::path write_file(const fs::path& rel, const std::string& text, bool executable = true) {
+        fs::path p = tmp_.path() / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p) << text;
+        ::chmod(p.c_str(), executable ? 0755 : 0644);
+        return p;
+    }
+
+    // The script writes its arguments (NUL-separated) and folder into `report`, then sleeps.
+    fs::path write_script(const fs::path& rel) {
+        fs::path report = tmp_.path() / "report";
+        std::string r = report.string();
+        return write_file(rel, "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + ".args'\n"
+                               "pwd > '" + r + ".cwd'\n"
+                               "touch '" + r + ".ready'\n"
+                               "exec sleep 60\n");
+    }
+
+    Result<std::uint32_t> start(LocalLaunch l) {
+        auto r = launch_game(std::move(l));
+        if (!r) return std::move(r).take_error();
+        EXPECT_TRUE(r->pid.has_value());
+        started_.push_back(*r->pid);
+        return *r->pid;
+    }
+
+    bool wait_for(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000; ++i) {
+            if (done()) return true;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    struct Report {
+        std::vector<std::string> args;
+        std::string cwd;
+    };
+    Report read_report() {
+        fs::path report = tmp_.path() / "report";
+        EXPECT_TRUE(wait_for([&] { return fs::exists(report.string() + ".ready"); })) << "the script never ran";
+        Report out;
+        std::ifstream a(report.string() + ".args", std::ios::binary);
+        for (std::string arg; std::getline(a, arg, '\0');) out.args.push_back(arg);
+        std::ifstream c(report.string() + ".cwd");
+        std::getline(c, out.cwd);
+        return out;
+    }
+};
+
+TEST_F(LaunchLocal, AbsolutePathStartsWithArgumentsInTheShellsFolder) {
+    fs::path exe = write_script("Game/GAME.EXE");
+    auto pid = start({exe.string(), std::nullopt, "-windowed  -w 1280\t-h 720 \"My Title\" a&b|c;d $HOME"});
+    ASSERT_TRUE(pid.ok()) << pid.error();
+    Report r = read_report();
+    EXPECT_EQ(r.args, (std::vector<std::string>{"-windowed", "-w", "1280", "-h", "720", "\"My", "Title\"", "a&b|c;d",
+                                                "$HOME"}));
+    EXPECT_EQ(fs::path(r.cwd), fs::current_path());
+    EXPECT_TRUE(process_snapshot::is_process_running(*pid));
+
+    ::kill(static_cast<pid_t>(*pid), SIGKILL);
+    // The waiter thread reaps the game, so its pid disappears.
+    EXPECT_TRUE(wait_for([&] { return !process_snapshot::is_process_running(*pid); }));
+}
+
+TEST_F(LaunchLocal, RelativePathResolvesAgainstTheWorkingFolderAndStartsThere) {
+    write_script("Install/bin/game.sh");
+    auto pid = start({" bin/game.sh ", " " + (tmp_.path() / "Install").string() + "\t", "  "});
+    ASSERT_TRUE(pid.ok()) << pid.error();
+    Report r = read_report();
+    EXPECT_TRUE(r.args.empty());
+    EXPECT_EQ(fs::path(r.cwd), tmp_.path() / "Install");
+}
+
+TEST_F(LaunchLocal, Failures) {
+    write_file("folder.exe/keep", "");
+    fs::path plain = write_file("plain.exe", "#!/bin/sh\nexit 0\n", false);
+    fs::path binary = write_file("binary.exe", "not a program\n");
+    std::string t = tmp_.path().string();
+    struct Case {
+        LocalLaunch launch;
+        std::string error;
+    } cases[] = {
+        {{"game.exe", std::nullopt, std::nullopt},
+         "A relative .exe path requires a working directory (InstallDir, as in Playnite)."},
+        {{"game.exe", "", std::nullopt}, "A relative .exe path requires a working directory (InstallDir, as in Playnite)."},
+        {{"game.exe", " \t ", std::nullopt},
+         "A relative .exe path requires a working directory (InstallDir, as in Playnite)."},
+        {{t + "/missing.bat", std::nullopt, std::nullopt}, "Executable not found: " + t + "/missing.bat"},
+        {{"missing.exe", t, std::nullopt}, "Executable not found: " + t + "/missing.exe"},
+        {{t + "/folder.exe", std::nullopt, std::nullopt}, "Executable not found: " + t + "/folder.exe"},
+        {{plain.string(), std::nullopt, std::nullopt}, "Could not launch: Permission denied (os error 13)"},
+        {{binary.string(), std::nullopt, std::nullopt}, "Could not launch: Exec format error (os error 8)"},
+        {{"plain.exe", t + "/no-such-folder", std::nullopt}, "Executable not found: " + t + "/no-such-folder/plain.exe"},
+    };
+    for (Case& c : cases) {
+        const std::string path = c.launch.executable_path;
+        auto r = launch_game(std::move(c.launch));
+        ASSERT_FALSE(r.ok()) << path;
+        EXPECT_EQ(r.error(), c.error) << path;
+    }
+}
+
+TEST_F(LaunchLocal, MissingWorkingFolderOfAnAbsolutePathFailsToStart) {
+    fs::path exe = write_script("game.exe");
+    auto r = launch_game(LocalLaunch{exe.string(), (tmp_.path() / "gone").string(), std::nullopt});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Could not launch: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace quillmar::launch
