@@ -46,6 +46,8 @@ TEST(UserSealer, RoundTripsAndKeepsTheMasterKeyPrivate) {
     EXPECT_FALSE(fs::exists(home.data() / "quillmar-user-key"));
 }
 
+constexpr char kRandomBytes[] = "\x8f\x01\x22\xc4 not a blob at all, just bytes \x00\x01";
+
 TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
     testing::TempHome home;
     auto ours = seal_for_user("secret");
@@ -67,7 +69,7 @@ TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
         {"one bit changed", flipped},
         {"cut", ours->substr(0, ours->size() - 1)},
         {"empty", ""},
-        {"random bytes", std::string("\x8f\x01\x22\xc4 not a blob at all, just bytes \x00\x01", 40)},
+        {"random bytes", std::string(kRandomBytes, sizeof kRandomBytes - 1)},
     };
     for (const auto& c : cases) {
         auto r = unseal_for_user(c.blob);
