@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -82,28 +83,34 @@ TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
 TEST(UserSealer, RefusesAKeyOthersCouldRead) {
     struct Case {
         const char* what;
-        void (*spoil)(const fs::path& dir);
+        bool (*spoil)(const fs::path& dir);  // false: this fixture cannot be made here
     } cases[] = {
-        {"key file readable by others", [](const fs::path& d) { fs::permissions(d / "master.key", fs::perms(0644)); }},
-        {"folder open to the group", [](const fs::path& d) { fs::permissions(d, fs::perms(0750)); }},
+        {"key file readable by others",
+         [](const fs::path& d) { return ::chmod((d / "master.key").c_str(), 0644) == 0; }},
+        {"folder open to the group", [](const fs::path& d) { return ::chmod(d.c_str(), 0750) == 0; }},
+        {"key file owned by another user",
+         [](const fs::path& d) { return ::chown((d / "master.key").c_str(), 54321, 54321) == 0; }},
+        {"folder owned by another user", [](const fs::path& d) { return ::chown(d.c_str(), 54321, 54321) == 0; }},
         {"key file of the wrong size",
-         [](const fs::path& d) { std::ofstream(d / "master.key", std::ios::app) << "x"; }},
+         [](const fs::path& d) { return static_cast<bool>(std::ofstream(d / "master.key", std::ios::app) << "x"); }},
         {"key file is a symbolic link",
          [](const fs::path& d) {
              fs::rename(d / "master.key", d / "elsewhere.key");
              fs::create_symlink(d / "elsewhere.key", d / "master.key");
+             return true;
          }},
         {"folder is a symbolic link",
          [](const fs::path& d) {
              fs::rename(d, d.string() + "-real");
              fs::create_directory_symlink(d.string() + "-real", d);
+             return true;
          }},
     };
     for (const auto& c : cases) {
         testing::TempHome home;
         auto blob = seal_for_user("secret");
         ASSERT_TRUE(blob.ok());
-        c.spoil(*user_key_dir());
+        if (!c.spoil(*user_key_dir())) continue;  // chown needs root, which CI has
         auto opened = unseal_for_user(*blob);
         ASSERT_FALSE(opened.ok()) << c.what;
         EXPECT_EQ(opened.error(), "CryptUnprotectData failed") << c.what;
