@@ -6,18 +6,19 @@
 // every backend.
 #include <string_view>
 
+#include "webview/scheme.hpp"
+
 namespace quillmar::manifest {
 
-inline constexpr std::string_view kAppScheme = "app";
-inline constexpr std::string_view kAppHost = "localhost";
-inline constexpr std::string_view kAppOrigin = "app://localhost";
+inline constexpr std::string_view kAppScheme = webview::kAppScheme;
+inline constexpr std::string_view kAppOrigin = webview::kAppOrigin;
 
-inline constexpr std::string_view kIpcScheme = "ipc";
+inline constexpr std::string_view kIpcScheme = webview::kIpcScheme;
 inline constexpr std::string_view kIpcHttpOrigin = "http://ipc.localhost";
 inline constexpr std::string_view kIpcHttpsOrigin = "https://ipc.localhost";
 
-inline constexpr std::string_view kAssetScheme = "asset";
-inline constexpr std::string_view kAssetOrigin = "asset://localhost";
+inline constexpr std::string_view kAssetScheme = webview::kAssetScheme;
+inline constexpr std::string_view kAssetOrigin = webview::kAssetOrigin;
 inline constexpr std::string_view kAssetHttpOrigin = "http://asset.localhost";
 inline constexpr std::string_view kAssetHttpsOrigin = "https://asset.localhost";
 

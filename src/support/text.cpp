@@ -166,8 +166,12 @@ std::string trimmed(std::string_view text) { return std::string(trim_white_space
 
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
     if (text.size() <= max_bytes) return text;
+    const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    // A character is at most four bytes: step back over at most three continuation bytes. A
+    // longer run is stray bytes of invalid input, which have no character to keep whole.
     std::size_t cut = max_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    for (int steps = 0; steps < 3 && cut > 0 && continuation(cut); ++steps) --cut;
+    if (continuation(cut)) cut = max_bytes;
     return text.substr(0, cut);
 }
 

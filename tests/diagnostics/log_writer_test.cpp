@@ -145,6 +145,18 @@ TEST_F(LogWriter, AbsentMembersAreLeftOutAndTheContextIsRedacted) {
     EXPECT_EQ(lines[2], head + "\"event\":\"c\"" + common + ",\"context\":{\"accessToken\":\"[REDACTED]\",\"n\":1}}");
 }
 
+TEST_F(LogWriter, VanishedLogsFolderFailsWritesUntilItIsResolvedAgain) {
+    init();
+    std::filesystem::remove_all(home_.logs());
+    auto s = write_log_record("INFO", "ui", "x");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "No such file or directory (os error 2)");
+    EXPECT_FALSE(std::filesystem::exists(home_.logs())) << "the writer never creates the folder";
+    ASSERT_TRUE(resolve_logs_dir().ok());
+    EXPECT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    EXPECT_EQ(read_lines(home_.logs() / "app.log").size(), 1u);
+}
+
 TEST_F(LogWriter, SecondInitialisationKeepsTheFirstState) {
     init();
     ASSERT_TRUE(init_diagnostics("9.9.9", "dev", "linux", "other").ok());

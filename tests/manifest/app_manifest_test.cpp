@@ -12,7 +12,7 @@ namespace bs = build_settings;
 TEST(ContentSecurityPolicy, IsTheExactOneLineText) {
     const std::string captcha = std::string("https://") + bs::kCaptchaHost;
     const std::string expected =
-        "default-src 'self' ipc: http://ipc.localhost https://ipc.localhost app:; "
+        "default-src 'self' ipc: http://ipc.localhost https://ipc.localhost quillmar-app:; "
         "base-uri 'self'; "
         "form-action 'self'; "
         "object-src 'none'; "

@@ -1,0 +1,95 @@
+// Log writer throughput and redaction cost, including inputs shaped to make a backtracking
+// regex engine crawl.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "diagnostics/log_writer.hpp"
+#include "diagnostics/redact/redact.hpp"
+
+namespace {
+
+using namespace quillmar;
+
+// One temporary data folder for the whole run: the diagnostics state is set once per process.
+const std::filesystem::path& bench_home() {
+    static const std::filesystem::path dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "qm-bench-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        setenv("XDG_DATA_HOME", tmpl.c_str(), 1);
+        if (!diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
+                                           "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e")
+                 .ok()) {
+            std::abort();
+        }
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(bench_home(), ec);
+        });
+        return std::filesystem::path(tmpl);
+    }();
+    return dir;
+}
+
+void BM_WriteRecord(benchmark::State& state) {
+    bench_home();
+    const Json ctx = {{"cmd", "offline_get_library"}, {"durationMs", 12}, {"message", "user a@b.io Bearer abc"}};
+    for (auto _ : state) {
+        auto s = diagnostics::write_log_record("DEBUG", "shell.ipc", "invoke_ok", std::nullopt, ctx);
+        if (!s) state.SkipWithError(s.error().c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteRecord);
+
+// A WARN record reaches three files.
+void BM_WriteRecordThreeFiles(benchmark::State& state) {
+    bench_home();
+    const Json ctx = {{"cmd", "offline_set_library"}, {"durationMs", 700}};
+    for (auto _ : state) {
+        auto s = diagnostics::write_log_record("WARN", "shell.ipc", "invoke_slow", std::string("QM-SHELL-IPC-001"), ctx);
+        if (!s) state.SkipWithError(s.error().c_str());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_WriteRecordThreeFiles);
+
+std::string repeat(std::string_view unit, std::size_t bytes) {
+    std::string s;
+    s.reserve(bytes + unit.size());
+    while (s.size() < bytes) s.append(unit);
+    s.resize(bytes);
+    return s;
+}
+
+// The inputs: plain prose, and shapes where every position starts a long failing attempt.
+std::string input(int shape, std::size_t bytes) {
+    switch (shape) {
+        case 0: return repeat("The quick brown fox jumps over the lazy dog. ", bytes);
+        case 1: return repeat("a.", bytes - 1) + "@";                          // e-mail-like, '@' at the end
+        case 2: return repeat("a@", bytes);                                   // '@' everywhere, no domain
+        case 3: return repeat("a@b.", bytes);                                 // domain never ends in letters
+        case 4: return repeat("eyJ", bytes);                                  // JWT starts, no dots
+        case 5: return repeat("eyJaaaaaaaaaaa.", bytes);                      // JWT parts, never three
+        case 6: return repeat("Bearer ", bytes);                              // the word, no token
+        case 7: return "x@" + repeat("a.", bytes - 3) + "1";                  // one address, endless domain
+        default: return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
+    }
+}
+
+const char* kShapeNames[] = {"prose", "dotted_email", "at_signs", "open_domains", "jwt_heads",
+                             "jwt_two_parts", "bearer_words", "long_domain", "mixed_matches"};
+
+void BM_RedactText(benchmark::State& state) {
+    const int shape = static_cast<int>(state.range(0));
+    const std::string text = input(shape, static_cast<std::size_t>(state.range(1)));
+    state.SetLabel(kShapeNames[shape]);
+    for (auto _ : state) benchmark::DoNotOptimize(diagnostics::redact_text(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_RedactText)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {2000, 1 << 20}})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
