@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -165,6 +167,7 @@ protected:
         return write_file(rel, "#!/bin/sh\n"
                                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + ".args'\n"
                                "pwd > '" + r + ".cwd'\n"
+                               "if [ -e /proc/$$/fd/200 ]; then echo open; else echo closed; fi > '" + r + ".fd'\n"
                                "touch '" + r + ".ready'\n"
                                "exec sleep 60\n");
     }
@@ -188,6 +191,7 @@ protected:
     struct Report {
         std::vector<std::string> args;
         std::string cwd;
+        std::string fd200;  // "open" or "closed" in the game
     };
     Report read_report() {
         fs::path report = tmp_.path() / "report";
@@ -197,18 +201,26 @@ protected:
         for (std::string arg; std::getline(a, arg, '\0');) out.args.push_back(arg);
         std::ifstream c(report.string() + ".cwd");
         std::getline(c, out.cwd);
+        std::ifstream f(report.string() + ".fd");
+        std::getline(f, out.fd200);
         return out;
     }
 };
 
 TEST_F(LaunchLocal, AbsolutePathStartsWithArgumentsInTheShellsFolder) {
     fs::path exe = write_script("Game/GAME.EXE");
+    // A descriptor of the shell without close-on-exec, as a lock file or socket might be.
+    int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(fd, 200), 200);
+    ::close(fd);
     auto pid = start({exe.string(), std::nullopt, "-windowed  -w 1280\t-h 720 \"My Title\" a&b|c;d $HOME"});
     ASSERT_TRUE(pid.ok()) << pid.error();
     Report r = read_report();
     EXPECT_EQ(r.args, (std::vector<std::string>{"-windowed", "-w", "1280", "-h", "720", "\"My", "Title\"", "a&b|c;d",
                                                 "$HOME"}));
     EXPECT_EQ(fs::path(r.cwd), fs::current_path());
+    EXPECT_EQ(r.fd200, "closed") << "only the standard handles pass to the game";
+    ::close(200);
     EXPECT_TRUE(process_snapshot::is_process_running(*pid));
 
     ::kill(static_cast<pid_t>(*pid), SIGKILL);

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -51,6 +52,12 @@ Result<ChildProcess> spawn_process(const SpawnRequest& request) {
     if (!setup.ok()) return err(support::os_error_text(ENOMEM));
     if (request.working_dir) {
         int rc = ::posix_spawn_file_actions_addchdir_np(setup.actions(), request.working_dir->c_str());
+        if (rc != 0) return err(support::os_error_text(rc));
+    }
+    // Only the standard handles pass on: a game that outlives the shell must not keep its
+    // sockets or lock files (the single-instance lock among them) open.
+    {
+        int rc = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
         if (rc != 0) return err(support::os_error_text(rc));
     }
     // A game starts with no blocked signals and SIGPIPE at its default, whatever the shell set.
