@@ -126,6 +126,14 @@ TEST(SplitLaunchArgs, Table) {
     for (const Case& c : cases) EXPECT_EQ(split_launch_args(c.in), c.out) << c.in;
 }
 
+TEST(HasExeExtension, FullCaseFoldedSuffixOnly) {
+    EXPECT_TRUE(has_exe_extension("C:\\Games\\GAME.EXE"));
+    EXPECT_TRUE(has_exe_extension("C:\\Games\\\u00c4.eXe"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\run.bat"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\game.exe.lnk"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\exe"));
+}
+
 TEST(ShortenPathForLog, Table) {
     struct Case {
         const char* in;
@@ -241,6 +249,7 @@ TEST_F(LaunchLocal, Failures) {
     write_file("folder.exe/keep", "");
     fs::path plain = write_file("plain.exe", "#!/bin/sh\nexit 0\n", false);
     fs::path binary = write_file("binary.exe", "not a program\n");
+    fs::path script = write_script("game.exe");
     std::string t = tmp_.path().string();
     struct Case {
         LocalLaunch launch;
@@ -257,6 +266,11 @@ TEST_F(LaunchLocal, Failures) {
         {{plain.string(), std::nullopt, std::nullopt}, "Could not launch: Permission denied (os error 13)"},
         {{binary.string(), std::nullopt, std::nullopt}, "Could not launch: Exec format error (os error 8)"},
         {{"plain.exe", t + "/no-such-folder", std::nullopt}, "Executable not found: " + t + "/no-such-folder/plain.exe"},
+        // Cut at the NUL the path would name plain.exe.
+        {{plain.string() + std::string("\0.txt", 5), std::nullopt, std::nullopt},
+         "Executable not found: " + plain.string() + std::string("\0.txt", 5)},
+        {{script.string(), std::nullopt, std::string("-a\0-b", 5)}, "Could not launch: nul byte found in provided data"},
+        {{script.string(), t + std::string("\0/x", 3), std::nullopt}, "Could not launch: nul byte found in provided data"},
     };
     for (Case& c : cases) {
         const std::string path = c.launch.executable_path;

@@ -42,6 +42,12 @@ private:
 }  // namespace
 
 Result<ChildProcess> spawn_process(const SpawnRequest& request) {
+    // The system reads each text only up to a NUL, which would cut an argument short.
+    auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    bool nul = has_nul(request.program.string()) || (request.working_dir && has_nul(request.working_dir->string()));
+    for (const std::string& a : request.args) nul = nul || has_nul(a);
+    if (nul) return err("nul byte found in provided data");
+
     // The child changes folder before it executes the program, so a relative program path
     // would be looked up in the new folder: fix it against the shell's folder first.
     std::error_code ec;
