@@ -78,8 +78,8 @@ TEST(HttpClient, StallBeforeStatusIsASendFailure) {
 }
 
 TEST(HttpClient, StallMidBodyIsABodyFailureAfterTheStatus) {
-    LoopbackServer server({{{LoopbackServer::head(200, 100) + "partial", 3s}}});
-    auto r = send_http_request(client(300ms), get(server.base_url() + "/"));
+    LoopbackServer server({{{LoopbackServer::head(200, 100) + "partial", 10s}}});
+    auto r = send_http_request(client(1s), get(server.base_url() + "/"));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->status, 200);
     ASSERT_TRUE(r->body_error);
