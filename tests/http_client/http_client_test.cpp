@@ -189,6 +189,8 @@ TEST(HttpClient, UrlTargetIsWhatTheClientConnectsTo) {
         {"http://[::1]:9/", "http", "::1"},
         {"http://user:pw@10.1.2.3/", "http", "10.1.2.3"},
         {"http://127.0.0.1@evil.example/", "http", "evil.example"},
+        {"http://evil.example\\@127.0.0.1/", "http", "127.0.0.1"},  // no backslash-as-slash here
+        {"http://127.1/", "http", "127.0.0.1"},
     };
     for (const auto& c : cases) {
         auto t = http_url_target(c.url);
