@@ -152,6 +152,7 @@ TEST_F(Export, ArchiveLayoutEntryOptionsAndFilter) {
         {"a.sqlite-shm", "shm"},
         {"sub/inner.log", "inner"},
         {"sub/deeper/x.log", "x"},
+        {"\u00e9v\u00e9nements.log", "unicode name"},
     };
     for (const auto& [name, content] : taken) testing::write_file(logs_ / name, content);
     for (const char* name : {"offline.db", "Cache.SQLite", "a.sqlite3", "a.sqlite-wal", "MyKeychain.txt",
@@ -187,6 +188,9 @@ TEST_F(Export, ArchiveLayoutEntryOptionsAndFilter) {
         EXPECT_EQ(e.info.dosDate, (0ul << 25) | (1ul << 21) | (1ul << 16)) << e.name;  // 1980-01-01 00:00:00
         EXPECT_EQ(e.info.compressed_size, deflated_size_level6(e.content)) << e.name;
         EXPECT_EQ(e.info.flag & 1ul, 0ul) << e.name;  // not encrypted
+        // Readers decode a name as UTF-8 only when the entry says so.
+        const bool ascii = std::all_of(e.name.begin(), e.name.end(), [](char ch) { return (ch & 0x80) == 0; });
+        EXPECT_EQ((e.info.flag & 0x800ul) != 0, !ascii) << e.name;
     }
 }
 
