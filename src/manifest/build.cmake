@@ -12,7 +12,7 @@ target_include_directories(asset_table_gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 pkg_check_modules(QM_GEN_DEPS REQUIRED IMPORTED_TARGET libbrotlienc libsodium)
 target_link_libraries(asset_table_gen PRIVATE PkgConfig::QM_GEN_DEPS)
 
-if(QM_WEBUI AND EXISTS ${QM_UI_DIR}/package.json)
+if(QM_WEBUI)
   find_program(QM_NPM npm REQUIRED)
   # npm ci only when node_modules is missing or the lock file changed: npm writes
   # node_modules/.package-lock.json, which then stands for the installed tree.
