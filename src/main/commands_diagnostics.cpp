@@ -10,39 +10,29 @@ namespace {
 
 using commands::platform::StartupPreferences;
 
-Result<bool> json_bool(const Json* v, const char* name) {
-    if (!v) return err(std::string("missing field `") + name + "`");
-    if (!v->is_boolean()) return err(std::string("invalid type: ") + v->type_name() + ", expected a boolean");
-    return v->get<bool>();
+constexpr std::string_view kDiagLogFields[] = {"level", "module", "event", "errorCode", "context", "stack"};
+
+Result<diagnostics::DiagLogInput> decode_diag_log_input(const Json& v) {
+    RecordReader r = QM_TRY(RecordReader::open(v, kDiagLogFields));
+    diagnostics::DiagLogInput in;
+    in.level = QM_TRY(r.text("level"));
+    in.module = QM_TRY(r.text("module"));
+    in.event = QM_TRY(r.text("event"));
+    in.error_code = QM_TRY(r.optional_text("errorCode"));
+    // Any JSON value is a context; null counts as none.
+    if (const Json* ctx = r.get("context"); ctx && !ctx->is_null()) in.context = *ctx;
+    in.stack = QM_TRY(r.optional_text("stack"));
+    return in;
 }
 
-// Both members required, as booleans; the array form holds them in member order.
+constexpr std::string_view kStartupPreferencesFields[] = {"launchOnStartup", "startMinimized"};
+
 Result<StartupPreferences> decode_startup_preferences(const Json& v) {
-    const Json* launch = nullptr;
-    const Json* minimized = nullptr;
-    if (v.is_object()) {
-        if (auto it = v.find("launchOnStartup"); it != v.end()) launch = &*it;
-        if (auto it = v.find("startMinimized"); it != v.end()) minimized = &*it;
-    } else {
-        if (v.size() != 2) {
-            return err("invalid length " + std::to_string(v.size()) + ", expected struct StartupPreferences with 2 elements");
-        }
-        launch = &v[0];
-        minimized = &v[1];
-    }
+    RecordReader r = QM_TRY(RecordReader::open(v, kStartupPreferencesFields));
     StartupPreferences p;
-    p.launch_on_startup = QM_TRY(json_bool(launch, "launchOnStartup"));
-    p.start_minimized = QM_TRY(json_bool(minimized, "startMinimized"));
+    p.launch_on_startup = QM_TRY(r.boolean("launchOnStartup"));
+    p.start_minimized = QM_TRY(r.boolean("startMinimized"));
     return p;
-}
-
-template <class Decode>
-auto read_record_as(const CommandArgs& args, std::string_view key, Decode&& decode)
-    -> decltype(decode(std::declval<const Json&>())) {
-    Json raw = QM_TRY(read_record(args, key));
-    auto r = decode(raw);
-    if (!r) return err(arg_error(args.command, key, r.error()));
-    return r;
 }
 
 CommandResult preferences_reply(Result<StartupPreferences> r) {
@@ -56,7 +46,7 @@ std::vector<CommandEntry> diagnostics_commands() {
     return {
         {"diag_log",
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto rec = read_record_as(a, "record", diagnostics::parse_diag_log_input);
+             auto rec = read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input);
              if (!rec) return CommandResult(std::move(rec).take_error());
              return to_reply(diagnostics::diag_log(std::move(rec).value()));
          }},
@@ -88,7 +78,7 @@ std::vector<CommandEntry> diagnostics_commands() {
          }},
         {"set_startup_preferences",
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto prefs = read_record_as(a, "preferences", decode_startup_preferences);
+             auto prefs = read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences);
              if (!prefs) return CommandResult(std::move(prefs).take_error());
              return preferences_reply(commands::platform::set_startup_preferences(*prefs));
          }},

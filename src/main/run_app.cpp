@@ -1,12 +1,106 @@
 #include "main/run_app.hpp"
 
+#include <algorithm>
 #include <cstdio>
+#include <exception>
+#include <optional>
+
+#include "commands/platform/startup_preferences.hpp"
+#include "commands/secrets_store/secret_files.hpp"
+#include "diagnostics/log_writer.hpp"
+#include "diagnostics/panic_record.hpp"
+#include "main/assembly.hpp"
+#include "main/context_thread.hpp"
+#include "main/startup.hpp"
+#include "offline_store/offline_db.hpp"
+#include "support/panic.hpp"
+#include "webview/gtk/gtk_backend.hpp"
 
 namespace quillmar::main_app {
 
-int run_app(int, char**) {
-    std::fputs("[quillmar] the shell is not assembled yet\n", stderr);
-    return 0;
+namespace {
+
+constexpr int kExitPanic = 101;
+constexpr int kExitOfflineKey = 1;
+
+void print_line(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+}
+
+int start(std::vector<std::string> argv, RunParts parts) {
+    // 1. The configuration, on its own thread.
+    std::optional<ShellContext> ctx;
+    auto build = parts.build_context ? parts.build_context : build_shell_context;
+    if (!run_on_context_thread([&] { ctx = build(); })) {
+        print_line(kContextPanickedLine);
+        return kExitPanic;
+    }
+
+    // 2-4. The run's identity.
+    const RunIdentity id = make_run_identity(ctx->version);
+
+    // 5. Diagnostics; a run without a log goes on.
+    Status diag = diagnostics::init_diagnostics(id.app_version, id.environment, id.platform, id.correlation_id);
+    if (!diag) print_line("[quillmar] diagnostics init failed: " + diag.error());
+
+    // 6-7. The panic hook, then the first record.
+    diagnostics::install_panic_hook();
+    log_app_boot(id);
+
+    // 8. The offline store's key.
+    auto key = commands::secrets_store::get_or_create_secret(commands::secrets_store::kOfflineKeyName, 32);
+    if (key && key->size() != offline_store::OfflineKey{}.size()) {
+        key = err("offline key has " + std::to_string(key->size()) + " bytes, expected 32");
+    }
+    if (!key) {
+        log_offline_key_load_failed(key.error());
+        print_line("[quillmar] Failed to load offline encryption key: " + key.error());
+        return kExitOfflineKey;
+    }
+    offline_store::OfflineKey key_bytes{};
+    std::copy(key->begin(), key->end(), key_bytes.begin());
+    auto offline_db = std::make_shared<offline_store::OfflineDb>(key_bytes);
+    log_offline_store_ready();
+
+    // 9-10. What the machine and the start look like.
+    log_startup_snapshot();
+    const commands::platform::StartupPreferences prefs = commands::platform::load_startup_preferences();
+    const StartupFlags flags{prefs.launch_on_startup, prefs.start_minimized, is_launched_from_autostart(argv)};
+    log_startup_flags(flags);
+
+    // 11. Assembly.
+    webview::AppBuilder builder = assemble_app({
+        .argv = std::move(argv),
+        .flags = {flags.launch_on_startup, flags.launched_from_autostart},
+        .offline_db = std::move(offline_db),
+        .deep_links = parts.deep_links,
+        .plugins = std::move(parts.plugins),
+    });
+
+    // 12. Build; a second start hands its arguments over here and runs no loop.
+    webview::Backend backend = parts.backend ? parts.backend() : webview::make_gtk_backend();
+    auto app = builder.build(std::move(ctx->app), std::move(backend));
+    if (!app) support::panic("error while running Quillmar: " + app.error());
+
+    // 13. The event loop; it ends only through exit().
+    return (*app)->run();
+}
+
+}  // namespace
+
+int run_app_with(std::vector<std::string> argv, RunParts parts) {
+    try {
+        return start(std::move(argv), std::move(parts));
+    } catch (...) {
+        // A panic has been reported by the hook where it was raised; anything else is now.
+        support::report_escaped_exception(std::current_exception());
+        return kExitPanic;
+    }
+}
+
+int run_app(int argc, char** argv) {
+    return run_app_with(std::vector<std::string>(argv, argv + argc), RunParts{});
 }
 
 }  // namespace quillmar::main_app

@@ -212,6 +212,8 @@ Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const Ht
     return t.out;
 }
 
+#undef QM_CURL_SET
+
 Result<HttpResponse> send_http_request(const HttpClient& client, const HttpRequest& request) {
     HttpResponse response;
     HttpStreamSink sink;

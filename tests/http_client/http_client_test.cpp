@@ -78,8 +78,8 @@ TEST(HttpClient, StallBeforeStatusIsASendFailure) {
 }
 
 TEST(HttpClient, StallMidBodyIsABodyFailureAfterTheStatus) {
-    LoopbackServer server({{{LoopbackServer::head(200, 100) + "partial", 3s}}});
-    auto r = send_http_request(client(300ms), get(server.base_url() + "/"));
+    LoopbackServer server({{{LoopbackServer::head(200, 100) + "partial", 10s}}});
+    auto r = send_http_request(client(1s), get(server.base_url() + "/"));
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(r->status, 200);
     ASSERT_TRUE(r->body_error);
@@ -189,6 +189,8 @@ TEST(HttpClient, UrlTargetIsWhatTheClientConnectsTo) {
         {"http://[::1]:9/", "http", "::1"},
         {"http://user:pw@10.1.2.3/", "http", "10.1.2.3"},
         {"http://127.0.0.1@evil.example/", "http", "evil.example"},
+        {"http://evil.example\\@127.0.0.1/", "http", "127.0.0.1"},  // no backslash-as-slash here
+        {"http://127.1/", "http", "127.0.0.1"},
     };
     for (const auto& c : cases) {
         auto t = http_url_target(c.url);

@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <vector>
 
 #include "platform/random.hpp"
@@ -179,19 +180,38 @@ TEST_F(SecretFiles, AnUnusableSecretsFolderIsAnError) {
     EXPECT_NE(r.error().find(" (os error "), std::string::npos) << r.error();
 }
 
+// Separate processes, as two starts of the program would be; each child reports the key it got.
 TEST_F(SecretFiles, SimultaneousFirstStartsEndWithOneKey) {
-    constexpr int kStarts = 8;
-    std::vector<std::string> keys(kStarts);
-    std::vector<std::thread> starts;
+    constexpr int kStarts = 6;
+    const fs::path results = home_.root() / "results";
+    fs::create_directories(results);
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    std::vector<pid_t> children;
     for (int i = 0; i < kStarts; ++i) {
-        starts.emplace_back([&, i] {
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            ::close(go[1]);
+            char c;
+            (void)::read(go[0], &c, 1);  // all start together when the pipe closes
             auto k = get_or_create_secret(kOfflineKeyName, 32);
-            keys[i] = k ? *k : "failed: " + k.error();
-        });
+            std::ofstream(results / std::to_string(i), std::ios::binary) << (k ? *k : "failed: " + k.error());
+            ::_exit(0);
+        }
+        children.push_back(pid);
     }
-    for (auto& t : starts) t.join();
-    for (int i = 0; i < kStarts; ++i) EXPECT_EQ(keys[i], keys[0]) << i;
-    EXPECT_EQ(*read_key_blob(kOfflineKeyName), std::optional<std::string>(keys[0]));
+    ::close(go[0]);
+    ::close(go[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string first = read_file(results / "0");
+    ASSERT_EQ(first.size(), 32u) << first;
+    for (int i = 1; i < kStarts; ++i) EXPECT_EQ(read_file(results / std::to_string(i)), first) << i;
+    EXPECT_EQ(*read_key_blob(kOfflineKeyName), std::optional<std::string>(first));
 }
 
 }  // namespace

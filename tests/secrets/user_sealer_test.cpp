@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,8 @@ TEST(UserSealer, RoundTripsAndKeepsTheMasterKeyPrivate) {
     EXPECT_FALSE(fs::exists(home.data() / "quillmar-user-key"));
 }
 
+constexpr char kRandomBytes[] = "\x8f\x01\x22\xc4 not a blob at all, just bytes \x00\x01";
+
 TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
     testing::TempHome home;
     auto ours = seal_for_user("secret");
@@ -67,7 +70,7 @@ TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
         {"one bit changed", flipped},
         {"cut", ours->substr(0, ours->size() - 1)},
         {"empty", ""},
-        {"random bytes", std::string("\x8f\x01\x22\xc4 not a blob at all, just bytes \x00\x01", 40)},
+        {"random bytes", std::string(kRandomBytes, sizeof kRandomBytes - 1)},
     };
     for (const auto& c : cases) {
         auto r = unseal_for_user(c.blob);
@@ -80,28 +83,34 @@ TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
 TEST(UserSealer, RefusesAKeyOthersCouldRead) {
     struct Case {
         const char* what;
-        void (*spoil)(const fs::path& dir);
+        bool (*spoil)(const fs::path& dir);  // false: this fixture cannot be made here
     } cases[] = {
-        {"key file readable by others", [](const fs::path& d) { fs::permissions(d / "master.key", fs::perms(0644)); }},
-        {"folder open to the group", [](const fs::path& d) { fs::permissions(d, fs::perms(0750)); }},
+        {"key file readable by others",
+         [](const fs::path& d) { return ::chmod((d / "master.key").c_str(), 0644) == 0; }},
+        {"folder open to the group", [](const fs::path& d) { return ::chmod(d.c_str(), 0750) == 0; }},
+        {"key file owned by another user",
+         [](const fs::path& d) { return ::chown((d / "master.key").c_str(), 54321, 54321) == 0; }},
+        {"folder owned by another user", [](const fs::path& d) { return ::chown(d.c_str(), 54321, 54321) == 0; }},
         {"key file of the wrong size",
-         [](const fs::path& d) { std::ofstream(d / "master.key", std::ios::app) << "x"; }},
+         [](const fs::path& d) { return static_cast<bool>(std::ofstream(d / "master.key", std::ios::app) << "x"); }},
         {"key file is a symbolic link",
          [](const fs::path& d) {
              fs::rename(d / "master.key", d / "elsewhere.key");
              fs::create_symlink(d / "elsewhere.key", d / "master.key");
+             return true;
          }},
         {"folder is a symbolic link",
          [](const fs::path& d) {
              fs::rename(d, d.string() + "-real");
              fs::create_directory_symlink(d.string() + "-real", d);
+             return true;
          }},
     };
     for (const auto& c : cases) {
         testing::TempHome home;
         auto blob = seal_for_user("secret");
         ASSERT_TRUE(blob.ok());
-        c.spoil(*user_key_dir());
+        if (!c.spoil(*user_key_dir())) continue;  // chown needs root, which CI has
         auto opened = unseal_for_user(*blob);
         ASSERT_FALSE(opened.ok()) << c.what;
         EXPECT_EQ(opened.error(), "CryptUnprotectData failed") << c.what;

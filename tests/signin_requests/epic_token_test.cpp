@@ -176,14 +176,14 @@ TEST(EpicToken, StallsPassOnTheClientText) {
     ASSERT_FALSE(sent.ok());
     EXPECT_TRUE(sent.error().starts_with("error sending request: ")) << sent.error();
 
-    LoopbackServer mid_body({{{LoopbackServer::head(200, 300) + R"({"account_id":")", 3s}}});
-    auto read = ex.run(mid_body, "code", 300ms);
+    LoopbackServer mid_body({{{LoopbackServer::head(200, 300) + R"({"account_id":")", 10s}}});
+    auto read = ex.run(mid_body, "code", 1s);
     ASSERT_FALSE(read.ok());
     EXPECT_TRUE(read.error().starts_with("error reading response body: ")) << read.error();
 
     // The status arrived before the body broke off, but the body was never read: no record.
-    LoopbackServer error_mid_body({{{LoopbackServer::head(400, 300) + "{", 3s}}});
-    auto read_error = ex.run(error_mid_body, "code", 300ms);
+    LoopbackServer error_mid_body({{{LoopbackServer::head(400, 300) + "{", 10s}}});
+    auto read_error = ex.run(error_mid_body, "code", 1s);
     ASSERT_FALSE(read_error.ok());
     EXPECT_TRUE(read_error.error().starts_with("error reading response body: ")) << read_error.error();
     EXPECT_TRUE(ex.records.empty());

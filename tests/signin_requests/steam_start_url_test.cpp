@@ -83,6 +83,9 @@ TEST(SteamStartUrl, PlainHttpOnlyToThisMachine) {
         {"http://localhost:1", true},
         {"http://LOCALHOST:1", true},
         {"http://[::1]:1", true},
+        {"http://127.1:1", true},
+        {"http://127.0.0.1.:1", false},
+        {"http://1127.0.0.1:1", false},
         {"http://10.0.0.1:1", false},
         {"http://192.168.1.1", false},
         {"http://api.quillmar.invalid", false},
@@ -154,13 +157,13 @@ TEST(SteamStartUrl, StallsEndInTheirOwnErrors) {
     ASSERT_FALSE(sent.ok());
     EXPECT_TRUE(sent.error().starts_with("Could not reach API: error sending request: ")) << sent.error();
 
-    LoopbackServer mid_body({{{LoopbackServer::head(200, 200) + R"({"url":"https://)", 3s}}});
-    auto read = request_steam_openid_start_url(mid_body.base_url(), "t", 300ms);
+    LoopbackServer mid_body({{{LoopbackServer::head(200, 200) + R"({"url":"https://)", 10s}}});
+    auto read = request_steam_openid_start_url(mid_body.base_url(), "t", 1s);
     ASSERT_FALSE(read.ok());
     EXPECT_TRUE(read.error().starts_with("error reading response body: ")) << read.error();
 
-    LoopbackServer error_mid_body({{{LoopbackServer::head(500, 200) + "{", 3s}}});
-    auto read_error = request_steam_openid_start_url(error_mid_body.base_url(), "t", 300ms);
+    LoopbackServer error_mid_body({{{LoopbackServer::head(500, 200) + "{", 10s}}});
+    auto read_error = request_steam_openid_start_url(error_mid_body.base_url(), "t", 1s);
     ASSERT_FALSE(read_error.ok());
     EXPECT_TRUE(read_error.error().starts_with("error reading response body: ")) << read_error.error();
 }

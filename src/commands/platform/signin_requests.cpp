@@ -22,22 +22,24 @@ constexpr const char* kEpicUserAgent =
 constexpr const char* kEpicExchangeFailed = "Could not exchange Epic authorization code for a token.";
 constexpr std::size_t kEpicErrorBodyMaxBytes = 499;
 
+// Four decimal octets, the first 127 (the client's parser writes IPv4 hosts this way).
 bool is_loopback_ipv4(std::string_view host) {
-    int parts = 0;
     int first = -1;
-    std::size_t i = 0;
-    while (i <= host.size()) {
-        std::size_t j = i;
+    std::size_t pos = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) {
+            if (pos >= host.size() || host[pos] != '.') return false;
+            ++pos;
+        }
+        const std::size_t start = pos;
         int value = 0;
-        while (j < host.size() && host[j] >= '0' && host[j] <= '9' && j - i < 3) value = value * 10 + (host[j++] - '0');
-        if (j == i || value > 255) return false;
-        if (parts == 0) first = value;
-        ++parts;
-        if (j == host.size()) break;
-        if (host[j] != '.') return false;
-        i = j + 1;
+        while (pos < host.size() && pos - start < 3 && host[pos] >= '0' && host[pos] <= '9') {
+            value = value * 10 + (host[pos++] - '0');
+        }
+        if (pos == start || value > 255) return false;
+        if (k == 0) first = value;
     }
-    return parts == 4 && first == 127;
+    return pos == host.size() && first == 127;
 }
 
 bool is_loopback_host(std::string_view host) {

@@ -130,6 +130,8 @@ std::optional<StartupPreferences> parse_startup_preferences(std::string_view byt
     if (!support::is_valid_utf8(bytes)) return std::nullopt;
     // The JSON reader would skip a byte-order mark; a JSON text never starts with one.
     if (support::starts_with(bytes, "\xEF\xBB\xBF")) return std::nullopt;
+    // The reader would take a NUL byte as the end of the text; JSON has no place for one.
+    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
     PreferencesReader reader;
     if (!Json::sax_parse(bytes, &reader, nlohmann::detail::input_format_t::json, true)) return std::nullopt;
     return reader.result();

@@ -64,14 +64,15 @@ std::string credential_error_text(std::uint32_t code) {
 
 bool blank(std::string_view text) { return support::trim_white_space(text).empty(); }
 
-}  // namespace
-
+// The credential store's answer: the value, none for "not found", or the error text.
 Result<std::optional<std::string>> read_legacy_keyring_entry(std::string_view name) {
     platform::CredentialRead r = platform::credential_store().read(legacy_target(name));
     if (r.error == platform::kErrorNotFound) return std::optional<std::string>{};
     if (r.error != 0) return err(credential_error_text(r.error));
     return std::optional<std::string>(QM_TRY(utf16le_to_utf8(r.blob)));
 }
+
+}  // namespace
 
 void delete_legacy_keyring_entry(std::string_view name) {
     (void)platform::credential_store().remove(legacy_target(name));

@@ -31,8 +31,4 @@ void delete_legacy_keyring_entry(std::string_view name);
 std::string log_keychain_read_failure(std::string_view op, std::string error);
 std::string log_keychain_write_failure(std::string_view op, std::string error);
 
-// The credential-store answer as the user sees it: the value, none for "not found", or the
-// error text ("Platform secure storage failure: Windows ...", ...).
-Result<std::optional<std::string>> read_legacy_keyring_entry(std::string_view name);
-
 }  // namespace quillmar::commands::secrets_store

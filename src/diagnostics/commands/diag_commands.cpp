@@ -11,52 +11,6 @@
 
 namespace quillmar::diagnostics {
 
-namespace {
-
-constexpr const char* kMembers[] = {"level", "module", "event", "errorCode", "context", "stack"};
-
-Result<std::string> required_text(const Json* v, const char* name) {
-    if (!v) return err(std::string("missing field `") + name + "`");
-    if (!v->is_string()) return err(std::string("invalid type: ") + v->type_name() + ", expected a string");
-    return v->get<std::string>();
-}
-
-Result<std::optional<std::string>> optional_text(const Json* v) {
-    if (!v || v->is_null()) return std::optional<std::string>{};
-    if (!v->is_string()) {
-        return err(std::string("invalid type: ") + v->type_name() + ", expected a string or null");
-    }
-    return std::optional<std::string>(v->get<std::string>());
-}
-
-}  // namespace
-
-Result<DiagLogInput> parse_diag_log_input(const Json& value) {
-    const Json* m[6] = {};
-    if (value.is_object()) {
-        for (int i = 0; i < 6; ++i) {
-            auto it = value.find(kMembers[i]);
-            if (it != value.end()) m[i] = &*it;
-        }
-    } else if (value.is_array()) {
-        if (value.size() > 6) return err("invalid length " + std::to_string(value.size()) + ", expected at most 6 elements");
-        for (std::size_t i = 0; i < value.size(); ++i) m[i] = &value[i];
-        if (value.size() < 3) {
-            return err("invalid length " + std::to_string(value.size()) + ", expected struct DiagLogInput with 6 elements");
-        }
-    } else {
-        return err(std::string("invalid type: ") + value.type_name() + ", expected struct DiagLogInput");
-    }
-    DiagLogInput in;
-    in.level = QM_TRY(required_text(m[0], "level"));
-    in.module = QM_TRY(required_text(m[1], "module"));
-    in.event = QM_TRY(required_text(m[2], "event"));
-    in.error_code = QM_TRY(optional_text(m[3]));
-    if (m[4] && !m[4]->is_null()) in.context = *m[4];
-    in.stack = QM_TRY(optional_text(m[5]));
-    return in;
-}
-
 OrderedJson to_json(const DiagLogsStatus& status) {
     OrderedJson files = OrderedJson::array();
     for (const LogFileEntry& f : status.files) {

@@ -2,8 +2,7 @@
 // The web UI's share of the diagnostics: its own log records, the list of log files, the logs
 // folder in the file manager and the run's correlation id.
 //
-//   auto rec = QM_TRY(parse_diag_log_input(json));   // reader rules of the IPC argument
-//   QM_TRY(diag_log(std::move(rec)));                  // not instrumented
+//   QM_TRY(diag_log({.level = "INFO", .module = "ui.app", .event = "page_view"}));   // not instrumented
 //   DiagLogsStatus st = QM_TRY(diag_logs_status());    // instrumented
 #include <cstdint>
 #include <optional>
@@ -23,11 +22,6 @@ struct DiagLogInput {
     std::optional<Json> context;  // JSON null is none
     std::optional<std::string> stack;
 };
-
-// An object with "level", "module", "event" (required, text), "errorCode", "stack" (text or
-// null) and "context" (any); or the array form of 3 to 6 values in that member order. The error
-// is the reason, naming the member.
-Result<DiagLogInput> parse_diag_log_input(const Json& value);
 
 struct LogFileEntry {
     std::string name;

@@ -204,7 +204,9 @@ std::string_view last_name_part(std::string_view name) {
     return n.empty() ? name : n;
 }
 
-Status self_check(const fs::path& archive) {
+}  // namespace
+
+Status check_diagnostics_zip(const fs::path& archive) {
     OpenFile f;
     f.file = std::fopen(archive.c_str(), "rb");
     if (!f.file) return err(support::last_os_error_text());
@@ -253,8 +255,6 @@ Status self_check(const fs::path& archive) {
     }
     return {};
 }
-
-}  // namespace
 
 bool is_exportable_log_file(std::string_view name) {
     const std::string lower = unicode_lower(name);
@@ -323,7 +323,7 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
     if (!f.closed) std::fclose(f.file);
     if (!s) return s;
     if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
-    return self_check(archive);
+    return check_diagnostics_zip(archive);
 }
 
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination) {

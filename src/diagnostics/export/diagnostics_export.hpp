@@ -32,6 +32,10 @@ std::string default_export_name(platform::SystemTime now);
 Status write_diagnostics_zip(const std::filesystem::path& archive, const std::string& app_version,
                              const std::string& environment, const std::optional<std::string>& correlation_id);
 
+// The self-check of a finished archive: every entry's last name part must be exportable and no
+// entry may hold a forbidden literal. The errors name the first offending entry in archive order.
+Status check_diagnostics_zip(const std::filesystem::path& archive);
+
 // Command function (instrumented): `destination` trimmed, or the default name in the log folder.
 // The result is the archive's path as text.
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -136,11 +137,10 @@ bool write_all(int fd, const unsigned char* p, std::size_t n) {
 bool create_key_file(int dir_fd) {
     KeyGuard fresh;
     random_bytes(fresh.key.data(), fresh.key.size());
-    std::array<std::uint8_t, 8> tag{};
-    random_bytes(tag.data(), tag.size());
-    std::string tmp = std::string(kKeyFileName) + "." + std::to_string(::getpid()) + ".";
-    for (auto b : tag) tmp += "0123456789abcdef"[b >> 4], tmp += "0123456789abcdef"[b & 15];
-    tmp += ".tmp";
+    // Unique per process and per attempt, so concurrent creators never share a temporary file.
+    static std::atomic<unsigned> attempt{0};
+    const std::string tmp = std::string(kKeyFileName) + "." + std::to_string(::getpid()) + "." +
+                            std::to_string(attempt.fetch_add(1)) + ".tmp";
 
     Fd fd(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return false;

@@ -1,0 +1,45 @@
+#include "main/main_window.hpp"
+
+#include <string>
+
+namespace quillmar::main_app {
+
+void show_main_window(webview::App& app) {
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return;
+    // Each request is sent whatever the previous one gave.
+    (void)window->show();
+    (void)window->unminimize();
+    (void)window->set_focus();
+}
+
+void hide_main_window(webview::App& app) {
+    if (auto window = app.get_window(kMainWindowLabel)) (void)window->hide();
+}
+
+void handle_window_event(webview::Window& window, webview::WindowEvent& event) {
+    if (window.label() != kMainWindowLabel || event.kind != webview::WindowEvent::Kind::close_requested) return;
+    event.prevent_close();
+    hide_main_window(window.app());
+}
+
+void handle_menu_event(webview::App& app, const webview::MenuEvent& event) {
+    std::string_view id = event.id;
+    if (id.size() < kOAuthBackPrefix.size() || !id.starts_with(kOAuthBackPrefix)) return;
+    std::string_view label = id.substr(kOAuthBackPrefix.size());
+    auto window = app.get_window(label);
+    if (!window) return;
+    (void)window->eval(std::string(kHistoryBackScript));
+}
+
+void handle_second_instance(webview::App& app, const webview::SecondInstance& second,
+                            const DeepLinkService* deep_links) {
+    if (deep_links && deep_links->handle_cli_args) deep_links->handle_cli_args(app, second.argv);
+    show_main_window(app);
+}
+
+void disable_default_context_menu_body(webview::Window& window) {
+    (void)window.set_default_context_menu_enabled(false);
+}
+
+}  // namespace quillmar::main_app

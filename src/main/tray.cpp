@@ -1,0 +1,38 @@
+#include "main/tray.hpp"
+
+#include "main/main_window.hpp"
+
+namespace quillmar::main_app {
+
+Status build_tray_icon(webview::App& app) {
+    webview::Menu menu = QM_TRY(webview::make_menu({
+        {std::string(kTrayShowId), "Show Quillmar"},
+        {std::string(kTrayQuitId), "Quit Quillmar"},
+    }));
+    webview::TrayConfig config;
+    config.tooltip = "Quillmar";
+    config.menu = std::move(menu);
+    config.icon = app.default_window_icon();  // a copy; none leaves the icon without an image
+    config.show_menu_on_left_click = false;
+    config.on_menu_event = handle_tray_menu_event;
+    config.on_tray_event = handle_tray_icon_event;
+    QM_TRY(app.create_tray(std::move(config)));
+    return ok_status();
+}
+
+void handle_tray_menu_event(webview::App& app, const webview::MenuEvent& event) {
+    if (event.id == kTrayShowId) {
+        show_main_window(app);
+    } else if (event.id == kTrayQuitId) {
+        app.exit(0);
+    }
+}
+
+void handle_tray_icon_event(webview::TrayIcon& tray, const webview::TrayIconEvent& event) {
+    using Kind = webview::TrayIconEvent::Kind;
+    if (event.button != webview::MouseButton::left) return;
+    const bool left_release = event.kind == Kind::click && event.state == webview::ButtonState::up;
+    if (left_release || event.kind == Kind::double_click) show_main_window(tray.app());
+}
+
+}  // namespace quillmar::main_app

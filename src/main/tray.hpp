@@ -1,0 +1,23 @@
+#pragma once
+// The tray icon: tooltip "Quillmar", the window icon as its image, a menu with Show and Quit
+// that opens on a right click only; a left click brings the main window back.
+//
+//   Status s = build_tray_icon(app);   // the framework's error text on failure
+#include <string_view>
+
+#include "support/result.hpp"
+#include "webview/app.hpp"
+
+namespace quillmar::main_app {
+
+inline constexpr std::string_view kTrayShowId = "qm_tray_show";
+inline constexpr std::string_view kTrayQuitId = "qm_tray_quit";
+
+Status build_tray_icon(webview::App& app);
+
+// "qm_tray_show" shows the main window; "qm_tray_quit" ends the program with exit code 0.
+void handle_tray_menu_event(webview::App& app, const webview::MenuEvent& event);
+// The release of a left click, or a left double click, shows the main window.
+void handle_tray_icon_event(webview::TrayIcon& tray, const webview::TrayIconEvent& event);
+
+}  // namespace quillmar::main_app

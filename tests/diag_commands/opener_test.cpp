@@ -1,0 +1,107 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "platform/opener.hpp"
+#include "test_env.hpp"
+
+namespace quillmar::platform {
+namespace {
+
+// A stand-in for xdg-open that records its arguments (NUL-separated), where its stdin and
+// stdout point, and which descriptors it inherited; it exits with the status given.
+struct StandIn {
+    std::filesystem::path dir = testing::test_home() / "opener";
+    std::filesystem::path program = dir / "fake-open";
+    std::filesystem::path args_file = dir / "args";
+    std::filesystem::path fds_file = dir / "fds";
+
+    explicit StandIn(int exit_status) {
+        std::filesystem::create_directories(dir);
+        std::filesystem::remove(args_file);
+        std::filesystem::remove(fds_file);
+        testing::write_file(program, "#!/bin/sh\n"
+                                     "printf '%s\\0' \"$@\" > '" + args_file.string() + "'\n"
+                                     "i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); l=$(ls /proc/$$/fd)\n"
+                                     "printf '%s\\n%s\\n%s\\n' \"$i\" \"$o\" \"$l\" > '" + fds_file.string() + "'\n"
+                                     "exit " + std::to_string(exit_status) + "\n");
+        ::chmod(program.c_str(), 0755);
+    }
+
+    std::vector<std::string> args() const {
+        std::vector<std::string> out;
+        std::string all = testing::read_file(args_file);
+        for (std::size_t start = 0, end; (end = all.find('\0', start)) != std::string::npos; start = end + 1) {
+            out.push_back(all.substr(start, end - start));
+        }
+        return out;
+    }
+};
+
+TEST(Opener, TargetArrivesAsExactlyOneArgument) {
+    StandIn fake(0);
+    for (std::string target : {
+             "https://example.com/a b?x=\"1\"&y='2'",
+             "https://example.com/?q=a&b=c|d;e>f<g",
+             "https://example.com/$(touch /tmp/qm-pwned)`id`%PATH%^&calc",
+             "https://example.com/line\nbreak\r\n and tab\t",
+             "https://example.com/ leading and trailing ",
+             "http://",
+         }) {
+        ASSERT_TRUE(open_with_program(fake.program, target).ok()) << target;
+        EXPECT_EQ(fake.args(), std::vector<std::string>{target});
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/qm-pwned"));
+}
+
+TEST(Opener, ChildGetsNullStdioAndNoneOfOurDescriptors) {
+    StandIn fake(0);
+    // Deliberately without O_CLOEXEC, at a number the shell will not pick for itself.
+    const int opened = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int leaked = ::dup2(opened, 57);
+    ::close(opened);
+    ASSERT_EQ(leaked, 57);
+    ASSERT_TRUE(open_with_program(fake.program, "https://example.com").ok());
+    ::close(leaked);
+    std::istringstream in(testing::read_file(fake.fds_file));
+    std::string stdin_target, stdout_target;
+    std::getline(in, stdin_target);
+    std::getline(in, stdout_target);
+    EXPECT_EQ(stdin_target, "/dev/null");
+    EXPECT_EQ(stdout_target, "/dev/null");
+    for (std::string fd; in >> fd;) {
+        EXPECT_NE(fd, std::to_string(leaked)) << "the handler inherited a descriptor of ours";
+    }
+}
+
+TEST(Opener, FailuresCarryAClearText) {
+    StandIn fake(3);
+    Status s = open_with_program(fake.program, "https://example.com/\"x\"\n");
+    ASSERT_FALSE(s.ok());
+    EXPECT_EQ(s.error(), "Launcher \"" + fake.program.string() +
+                             "\" \"https://example.com/\\\"x\\\"\\n\" failed with exit status: 3");
+
+    Status missing = open_with_program((fake.dir / "no-such-program").string(), "https://example.com");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+}
+
+TEST(Opener, ScopedOpenerReplacesTheBackendAndRestoresIt) {
+    std::vector<std::string> seen;
+    {
+        ScopedOpener outer([&](const std::string& t) { seen.push_back("outer:" + t); return Status{}; });
+        {
+            ScopedOpener inner([&](const std::string& t) { seen.push_back("inner:" + t); return Status{}; });
+            ASSERT_TRUE(open_with_default_handler("a").ok());
+        }
+        ASSERT_TRUE(open_with_default_handler("b").ok());
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"inner:a", "outer:b"}));
+}
+
+}  // namespace
+}  // namespace quillmar::platform

@@ -1,0 +1,57 @@
+#pragma once
+// Reading an archive back in tests, and writing small fixture archives.
+#include <minizip/unzip.h>
+#include <minizip/zip.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmar::testing {
+
+struct ZipEntry {
+    std::string name;
+    std::string content;
+    unz_file_info64 info{};
+};
+
+inline std::vector<ZipEntry> read_zip(const std::filesystem::path& path) {
+    std::vector<ZipEntry> out;
+    unzFile uz = unzOpen64(path.c_str());
+    if (!uz) return out;
+    for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK; rc = unzGoToNextFile(uz)) {
+        ZipEntry e;
+        char name[1024] = {};
+        unzGetCurrentFileInfo64(uz, &e.info, name, sizeof name - 1, nullptr, 0, nullptr, 0);
+        e.name = name;
+        if (unzOpenCurrentFile(uz) == UNZ_OK) {
+            char buf[4096];
+            for (int n; (n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0;) e.content.append(buf, n);
+            unzCloseCurrentFile(uz);
+        }
+        out.push_back(std::move(e));
+    }
+    unzClose(uz);
+    return out;
+}
+
+inline std::vector<std::string> zip_names(const std::filesystem::path& path) {
+    std::vector<std::string> names;
+    for (const ZipEntry& e : read_zip(path)) names.push_back(e.name);
+    return names;
+}
+
+// Entries stored as given (a name ending in "/" is a folder entry).
+inline void write_zip(const std::filesystem::path& path, const std::vector<std::pair<std::string, std::string>>& entries) {
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    for (const auto& [name, content] : entries) {
+        zip_fileinfo zi{};
+        zipOpenNewFileInZip64(zf, name.c_str(), &zi, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+        zipWriteInFileInZip(zf, content.data(), static_cast<unsigned>(content.size()));
+        zipCloseFileInZip(zf);
+    }
+    zipClose(zf, nullptr);
+}
+
+}  // namespace quillmar::testing

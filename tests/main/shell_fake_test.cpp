@@ -1,0 +1,371 @@
+// The window, tray, menu, second-instance and setup rules, on the recording fake backend.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "diagnostics/log_writer.hpp"
+#include "main/assembly.hpp"
+#include "main/main_window.hpp"
+#include "main/shell_context.hpp"
+#include "main/temp_dir.hpp"
+#include "main/tray.hpp"
+#include "offline_store/offline_db.hpp"
+#include "webview/fake/fake_backend.hpp"
+
+namespace quillmar::main_app {
+namespace {
+
+using webview::ButtonState;
+using webview::MouseButton;
+using webview::TrayIconEvent;
+using Ops = std::vector<std::string>;
+
+const std::string kOrigin(webview::kAppOrigin);
+
+// One diagnostics state per process, in a temporary data folder.
+const testing::TempDir& data_home() {
+    static testing::TempDir* home = [] {
+        auto* h = new testing::TempDir();
+        ::setenv("HOME", h->path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (h->path() / "data").c_str(), 1);
+        (void)diagnostics::init_diagnostics("9.9.9", "production", "windows-x86_64",
+                                            "11111111-2222-4333-8444-555555555555");
+        return h;
+    }();
+    return *home;
+}
+
+std::vector<Json> startup_records() {
+    std::vector<Json> out;
+    auto dir = diagnostics::resolve_logs_dir();
+    if (!dir) return out;
+    std::ifstream in(*dir / "startup.log");
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+}
+
+struct Shell : ::testing::Test {
+    std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
+    std::unique_ptr<webview::App> app;
+    std::vector<std::vector<std::string>> deep_link_calls;
+    Ops log;  // deep-link calls and fake ops interleaved, for ordering checks
+
+    webview::AppConfig config(bool with_icon = true) {
+        webview::AppConfig c = build_shell_context().app;
+        webview::WindowConfig signin;
+        signin.label = "qm-discord-signin";
+        signin.url = "https://example.test/";
+        c.windows.push_back(signin);
+        c.default_window_icon = std::nullopt;
+        if (with_icon) c.default_window_icon = webview::Image{32, 32, std::vector<std::uint8_t>(32 * 32 * 4, 0x7f)};
+        return c;
+    }
+
+    void start(SetupCapture flags = {}, bool with_icon = true, bool deep_links = true) {
+        (void)data_home();
+        AssemblyParts parts;
+        parts.argv = {"/opt/quillmar/quillmar"};
+        parts.flags = flags;
+        parts.offline_db = std::make_shared<offline_store::OfflineDb>(offline_store::OfflineKey{});
+        if (deep_links) {
+            auto service = std::make_shared<DeepLinkService>();
+            service->plugin = webview::Plugin{"deep-link", nullptr, nullptr};
+            service->handle_cli_args = [this](webview::App&, const std::vector<std::string>& argv) {
+                deep_link_calls.push_back(argv);
+                fake->ops.push_back("deep-link");
+            };
+            parts.deep_links = service;
+        }
+        webview::AppBuilder b = assemble_app(std::move(parts));
+        auto built = b.build(config(with_icon), fake->backend());
+        ASSERT_TRUE(built.ok()) << built.error();
+        app = std::move(built).value();
+        app->run();
+    }
+    // The ops recorded from now on.
+    std::size_t mark() const { return fake->ops.size(); }
+    Ops since(std::size_t m) const { return Ops(fake->ops.begin() + static_cast<std::ptrdiff_t>(m), fake->ops.end()); }
+};
+
+TEST_F(Shell, PartsAreRegisteredInOrder) {
+    AssemblyParts parts;
+    parts.offline_db = std::make_shared<offline_store::OfflineDb>(offline_store::OfflineKey{});
+    auto service = std::make_shared<DeepLinkService>();
+    service->plugin = webview::Plugin{"deep-link", nullptr, nullptr};
+    parts.deep_links = service;
+    parts.plugins = {{"notification", nullptr, nullptr}, {"updater", nullptr, nullptr}, {"process", nullptr, nullptr}};
+    webview::AppBuilder b = assemble_app(std::move(parts));
+    const Ops& order = b.parts();
+    ASSERT_EQ(order.size(), 11u);
+    EXPECT_EQ(order[0], "single-instance");
+    EXPECT_EQ(order[1], "window-event");
+    EXPECT_EQ(order[2], "menu-event");
+    EXPECT_EQ(order[3], "plugin:deep-link");
+    EXPECT_EQ(order[4], "plugin:notification");
+    EXPECT_EQ(order[5], "plugin:updater");
+    EXPECT_EQ(order[6], "plugin:process");
+    EXPECT_TRUE(order[7].starts_with("state:")) << order[7];
+    EXPECT_NE(order[7].find("OfflineDb"), std::string::npos) << order[7];
+    EXPECT_NE(order[8].find("ProcessSnapshotCache"), std::string::npos) << order[8];
+    EXPECT_EQ(order[9], "setup");
+    EXPECT_EQ(order[10], "invoke-handler");
+}
+
+TEST_F(Shell, ClosingMainOnlyHidesItAndSignInWindowsCloseForGood) {
+    start();
+    auto m = mark();
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{"hide main"}));
+    EXPECT_TRUE(fake->windows.count("main"));
+    EXPECT_FALSE(fake->exit_code);
+
+    m = mark();
+    fake->user_closes("qm-discord-signin");
+    EXPECT_EQ(since(m), (Ops{"destroy qm-discord-signin"}));
+    EXPECT_FALSE(fake->windows.count("qm-discord-signin"));
+    EXPECT_TRUE(app->get_window("main"));
+}
+
+TEST_F(Shell, SetupTurnsOffTheContextMenuAndInstallsTheTray) {
+    start();
+    EXPECT_FALSE(fake->windows.at("main").context_menu);
+    EXPECT_TRUE(fake->windows.at("qm-discord-signin").context_menu) << "sign-in windows do that themselves";
+    ASSERT_EQ(fake->trays.size(), 1u);
+    const webview::TrayConfig& t = fake->trays[0];
+    EXPECT_EQ(t.tooltip, "Quillmar");
+    EXPECT_FALSE(t.show_menu_on_left_click);
+    ASSERT_TRUE(t.menu);
+    ASSERT_EQ(t.menu->items.size(), 2u);
+    EXPECT_EQ(t.menu->items[0].id, "qm_tray_show");
+    EXPECT_EQ(t.menu->items[0].text, "Show Quillmar");
+    EXPECT_EQ(t.menu->items[1].id, "qm_tray_quit");
+    EXPECT_EQ(t.menu->items[1].text, "Quit Quillmar");
+    EXPECT_TRUE(t.menu->items[0].enabled && t.menu->items[1].enabled);
+    ASSERT_TRUE(t.icon);
+    EXPECT_EQ(t.icon->width, 32u);
+    EXPECT_EQ(t.icon->rgba, std::vector<std::uint8_t>(32 * 32 * 4, 0x7f));
+}
+
+TEST_F(Shell, TrayWithoutWindowIconHasNoImage) {
+    start({}, /*with_icon=*/false);
+    ASSERT_EQ(fake->trays.size(), 1u);
+    EXPECT_FALSE(fake->trays[0].icon);
+}
+
+TEST_F(Shell, TrayClicks) {
+    start();
+    struct Case {
+        TrayIconEvent event;
+        bool shows;
+    } cases[] = {
+        {{TrayIconEvent::Kind::click, MouseButton::left, ButtonState::up}, true},
+        {{TrayIconEvent::Kind::double_click, MouseButton::left, ButtonState::up}, true},
+        {{TrayIconEvent::Kind::click, MouseButton::left, ButtonState::down}, false},
+        {{TrayIconEvent::Kind::click, MouseButton::right, ButtonState::up}, false},
+        {{TrayIconEvent::Kind::click, MouseButton::middle, ButtonState::up}, false},
+        {{TrayIconEvent::Kind::double_click, MouseButton::right, ButtonState::up}, false},
+        {{TrayIconEvent::Kind::enter}, false},
+        {{TrayIconEvent::Kind::move}, false},
+        {{TrayIconEvent::Kind::leave}, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(app->get_window("main")->hide().ok());
+        ASSERT_TRUE(app->get_window("main")->minimize().ok());
+        auto m = mark();
+        fake->tray_click(c.event);
+        if (c.shows) {
+            EXPECT_EQ(since(m), (Ops{"show main", "unminimize main", "focus main"}));
+            EXPECT_TRUE(fake->windows.at("main").visible);
+            EXPECT_FALSE(fake->windows.at("main").minimized);
+            EXPECT_TRUE(fake->windows.at("main").focused);
+        } else {
+            EXPECT_EQ(since(m), Ops{}) << int(c.event.kind) << " " << int(c.event.button);
+        }
+    }
+}
+
+TEST_F(Shell, TrayMenu) {
+    start();
+    fake->user_closes("main");
+    auto m = mark();
+    fake->tray_menu_click("qm_tray_show");
+    EXPECT_EQ(since(m), (Ops{"show main", "unminimize main", "focus main"}));
+
+    for (const char* other : {"QM_TRAY_QUIT", "qm_tray_quit ", "qm_tray_show_", ""}) {
+        m = mark();
+        fake->tray_menu_click(other);
+        EXPECT_EQ(since(m), Ops{}) << other;
+    }
+    EXPECT_FALSE(fake->exit_code);
+
+    fake->tray_menu_click("qm_tray_quit");
+    EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+}
+
+TEST_F(Shell, QuitWorksWhateverTheWindowState) {
+    start();
+    fake->user_closes("main");
+    ASSERT_TRUE(app->get_window("main")->minimize().ok());
+    fake->tray_menu_click("qm_tray_quit");
+    EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+}
+
+TEST_F(Shell, BackItemOfSignInWindows) {
+    start();
+    struct Case {
+        const char* id;
+        const char* eval_in;  // window whose page steps back, or null
+    } cases[] = {
+        {"__oauthback__qm-discord-signin", "qm-discord-signin"},
+        {"__oauthback__main", "main"},
+        {"__oauthback__", nullptr},
+        {"__oauthback__gone", nullptr},
+        {"__oauthback", nullptr},
+        {"x__oauthback__qm-discord-signin", nullptr},
+        {"__OAUTHBACK__qm-discord-signin", nullptr},
+        {"qm_tray_show", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto m = mark();
+        fake->window_menu_click(c.id);
+        if (c.eval_in) {
+            EXPECT_EQ(since(m), (Ops{std::string("eval ") + c.eval_in + " try{history.back();}catch(e){}"})) << c.id;
+        } else {
+            EXPECT_EQ(since(m), Ops{}) << c.id;
+        }
+    }
+}
+
+TEST_F(Shell, SecondStartHandsItsArgumentsOverThenShowsMain) {
+    start();
+    fake->user_closes("main");
+    auto m = mark();
+    fake->second_start({{"/opt/quillmar/quillmar", "quillmar://join/42", "--x"}, "/somewhere"});
+    EXPECT_EQ(since(m), (Ops{"deep-link", "show main", "unminimize main", "focus main"}));
+    ASSERT_EQ(deep_link_calls.size(), 1u);
+    EXPECT_EQ(deep_link_calls[0], (std::vector<std::string>{"/opt/quillmar/quillmar", "quillmar://join/42", "--x"}));
+}
+
+TEST_F(Shell, SecondStartWithoutDeepLinkServiceStillShowsMain) {
+    start({}, true, /*deep_links=*/false);
+    auto m = mark();
+    fake->second_start({{"/opt/quillmar/quillmar"}, "/"});
+    EXPECT_EQ(since(m), (Ops{"show main", "unminimize main", "focus main"}));
+}
+
+TEST_F(Shell, StartVisibilityMatrix) {
+    struct Case {
+        bool launch_on_startup, from_autostart, tray_fails;
+        bool visible, minimized;
+    } cases[] = {
+        {false, false, false, true, false}, {true, false, false, true, false},
+        {false, true, false, true, false},  {true, true, false, false, false},
+        {false, false, true, true, false},  {true, false, true, true, false},
+        {false, true, true, true, false},   {true, true, true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "L=" << c.launch_on_startup << " A=" << c.from_autostart
+                                          << " tray fails=" << c.tray_fails);
+        fake = std::make_shared<webview::FakeBackend>();
+        if (c.tray_fails) fake->tray_error = "no tray host on this display";
+        const std::size_t before = startup_records().size();
+        ::testing::internal::CaptureStderr();
+        start({c.launch_on_startup, c.from_autostart});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(fake->windows.at("main").visible, c.visible);
+        EXPECT_EQ(fake->windows.at("main").minimized, c.minimized);
+
+        auto recs = startup_records();
+        ASSERT_EQ(recs.size(), before + 1);
+        const Json& rec = recs.back();
+        if (c.tray_fails) {
+            EXPECT_EQ(err, "[quillmar] failed to create tray icon: no tray host on this display\n");
+            EXPECT_EQ(rec["event"], "tray_install_failed");
+            EXPECT_EQ(rec["level"], "ERROR");
+            EXPECT_EQ(rec["error_code"], "QM-SHELL-TRAY-001");
+            EXPECT_EQ(rec["context"], (Json{{"message", "no tray host on this display"}}));
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(rec["event"], "tray_installed");
+            EXPECT_EQ(rec["level"], "INFO");
+            EXPECT_FALSE(rec.contains("context"));
+            EXPECT_FALSE(rec.contains("error_code"));
+        }
+        app.reset();
+    }
+}
+
+TEST_F(Shell, DeepLinkRegistrationOutcomeIsLoggedAndPrinted) {
+    for (bool fails : {false, true}) {
+        fake = std::make_shared<webview::FakeBackend>();
+        (void)data_home();
+        AssemblyParts parts;
+        parts.offline_db = std::make_shared<offline_store::OfflineDb>(offline_store::OfflineKey{});
+        auto service = std::make_shared<DeepLinkService>();
+        service->plugin = webview::Plugin{"deep-link", nullptr, nullptr};
+        service->register_all = [fails](webview::App&) -> Status {
+            if (fails) return err("cannot write the scheme handler");
+            return ok_status();
+        };
+        parts.deep_links = service;
+        webview::AppBuilder b = assemble_app(std::move(parts));
+        const std::size_t before = startup_records().size();
+        ::testing::internal::CaptureStderr();
+        auto built = b.build(config(), fake->backend());
+        ASSERT_TRUE(built.ok()) << built.error();
+        (*built)->run();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        auto recs = startup_records();
+        ASSERT_EQ(recs.size(), before + 2);  // the tray's record, then this one
+        const Json& rec = recs.back();
+        if (fails) {
+            EXPECT_EQ(err, "[quillmar] deep link register_all: cannot write the scheme handler\n");
+            EXPECT_EQ(rec["event"], "deep_link_register_failed");
+            EXPECT_EQ(rec["level"], "WARN");
+            EXPECT_EQ(rec["error_code"], "QM-SHELL-DEEPLINK-001");
+            EXPECT_EQ(rec["context"], (Json{{"message", "cannot write the scheme handler"}}));
+        } else {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(rec["event"], "deep_link_registered");
+            EXPECT_FALSE(rec.contains("context"));
+        }
+    }
+}
+
+TEST_F(Shell, CommandsReachTheDispatcherOnlyFromMainOnOurPages) {
+    start();
+    testing::TempDir dir;
+    std::ofstream(dir / "save.dat") << "x";
+    const Json args{{"path", (dir / "save.dat").string()}};
+
+    auto ok = fake->call("main", kOrigin, "is_existing_file_path", args);
+    EXPECT_EQ(ok.status, 200);
+    EXPECT_EQ(ok.json(), Json(true));
+
+    auto bad_arg = fake->call("main", kOrigin, "is_existing_file_path", Json{{"path", 1}});
+    EXPECT_EQ(bad_arg.status, 400);
+    EXPECT_TRUE(bad_arg.json().get<std::string>().starts_with("invalid args `path`")) << bad_arg.body;
+
+    // The grant table knows only the 32 names, so an unknown one is refused before dispatch.
+    auto unknown = fake->call("main", kOrigin, "is_existing_file_Path", args);
+    EXPECT_EQ(unknown.status, 400);
+    EXPECT_EQ(unknown.json(), Json("Command is_existing_file_Path not allowed by ACL"));
+
+    struct Refused {
+        const char* label;
+        std::string origin;
+    } refused[] = {
+        {"qm-discord-signin", kOrigin},
+        {"main", "https://example.test"},
+        {"main", ""},
+        {"main2", kOrigin},
+    };
+    for (const auto& r : refused) {
+        auto reply = fake->call(r.label, r.origin, "is_existing_file_path", args);
+        EXPECT_EQ(reply.status, 400) << r.label << " " << r.origin;
+        EXPECT_EQ(reply.json(), Json("Command is_existing_file_path not allowed by ACL")) << r.label << " " << r.origin;
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::main_app

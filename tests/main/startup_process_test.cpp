@@ -1,0 +1,220 @@
+// Start-up in child processes: exit codes, standard-error lines and the start-up records.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "main/child_process.hpp"
+#include "main/temp_dir.hpp"
+#include "support/json.hpp"
+
+namespace quillmar::main_app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Startup : ::testing::Test {
+    testing::TempDir home;
+    fs::path data = home / "data";
+    fs::path root = data / "Quillmar";
+
+    testing::ChildResult run(const std::string& scenario, std::vector<std::string> args = {}) {
+        args.insert(args.begin(), scenario);
+        return testing::run_child(std::string(QM_TEST_BIN_DIR) + "/startup_child", args,
+                                  {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(),
+                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                   "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
+                                  home.path());
+    }
+    std::vector<Json> records(const std::string& file) const {
+        std::vector<Json> out;
+        std::istringstream in(testing::slurp(root / "logs" / file));
+        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+        return out;
+    }
+    static std::vector<std::string> events(const std::vector<Json>& recs) {
+        std::vector<std::string> out;
+        for (const Json& r : recs) out.push_back(r["event"]);
+        return out;
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    static bool has_line(const std::string& text, const std::string& line) {
+        for (const auto& l : lines(text)) {
+            if (l == line) return true;
+        }
+        return false;
+    }
+    void write_preferences(const std::string& text) {
+        fs::create_directories(root / "settings");
+        std::ofstream(root / "settings" / "startup-preferences.json") << text;
+    }
+};
+
+TEST_F(Startup, NormalRunWritesTheStartupRecordsAndQuitEndsWithZero) {
+    auto r = run("run");
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(has_line(r.out, "op create main")) << r.out;
+    EXPECT_TRUE(has_line(r.out, "op context-menu-off main")) << r.out;
+    EXPECT_FALSE(has_line(r.out, "op hide main")) << r.out;
+
+    auto recs = records("startup.log");
+    ASSERT_EQ(events(recs), (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot",
+                                                      "startup_flags", "tray_installed"}));
+    const std::string id = recs[0]["correlation_id"];
+    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}"))) << id;
+    const std::string version = recs[0]["app_version"];
+    for (const Json& rec : recs) {
+        EXPECT_EQ(rec["correlation_id"], id);
+        EXPECT_EQ(rec["app_version"], version);
+        EXPECT_EQ(rec["environment"], "production");
+        EXPECT_EQ(rec["platform"], "windows-x86_64");
+        EXPECT_EQ(rec["module"], "shell.startup");
+        EXPECT_EQ(rec["level"], "INFO");
+    }
+    EXPECT_EQ(recs[0]["context"], (Json{{"appVersion", version}, {"correlationId", id},
+                                        {"environment", "production"}, {"platform", "windows-x86_64"}}));
+    EXPECT_EQ(recs[1]["context"], (Json{{"encryptedPayloads", true}, {"perUserDb", true}}));
+    EXPECT_TRUE(recs[2]["context"]["totalMemoryMb"].is_number_unsigned());
+    EXPECT_TRUE(recs[2]["context"]["availableMemoryMb"].is_number_unsigned());
+    EXPECT_GT(recs[2]["context"]["totalMemoryMb"].get<std::uint64_t>(), 0u);
+    EXPECT_EQ(recs[3]["context"],
+              (Json{{"launchOnStartup", false}, {"launchedFromAutostart", false}, {"startMinimized", true}}));
+    EXPECT_TRUE(fs::exists(root / "secrets" / "vrnuhhg_rm_h7.bin"));
+
+    // A second run has its own correlation id and the same offline key.
+    const std::string key_before = testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin");
+    ASSERT_EQ(run("run").exit_code, 0);
+    auto again = records("startup.log");
+    ASSERT_EQ(again.size(), 10u);
+    EXPECT_NE(again[5]["correlation_id"], id);
+    EXPECT_EQ(testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
+}
+
+TEST_F(Startup, AutostartFlagAndStoredPreferences) {
+    struct Case {
+        const char* preferences;  // null: no file
+        std::vector<std::string> args;
+        bool launch_on_startup, start_minimized, from_autostart, hidden;
+    } cases[] = {
+        {nullptr, {}, false, true, false, false},
+        {nullptr, {"--autostart"}, false, true, true, false},
+        {R"({"launchOnStartup": true, "startMinimized": true})", {}, true, true, false, false},
+        {R"({"launchOnStartup": true, "startMinimized": true})", {"--autostart"}, true, true, true, true},
+        {R"({"launchOnStartup": true, "startMinimized": false})", {"x", "--autostart"}, true, false, true, true},
+        {R"({"launchOnStartup": false, "startMinimized": false})", {"--autostart"}, false, false, true, false},
+        {R"({"launchOnStartup": true, "startMinimized": true})", {"--Autostart"}, true, true, false, false},
+        {R"({"launchOnStartup": true, "startMinimized": true})", {"--autostart=1"}, true, true, false, false},
+        {R"({"launchOnStartup": true, "startMinimized": true})", {" --autostart"}, true, true, false, false},
+    };
+    for (const auto& c : cases) {
+        std::string args;
+        for (const auto& a : c.args) args += "[" + a + "]";
+        SCOPED_TRACE(std::string(c.preferences ? c.preferences : "no file") + " " + args);
+        fs::remove_all(root);
+        if (c.preferences) write_preferences(c.preferences);
+        auto r = run("run", c.args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        auto recs = records("startup.log");
+        ASSERT_GE(recs.size(), 4u);
+        EXPECT_EQ(recs[3]["event"], "startup_flags");
+        EXPECT_EQ(recs[3]["context"], (Json{{"launchOnStartup", c.launch_on_startup},
+                                            {"launchedFromAutostart", c.from_autostart},
+                                            {"startMinimized", c.start_minimized}}));
+        EXPECT_EQ(has_line(r.out, "op hide main"), c.hidden) << r.out;
+        EXPECT_FALSE(has_line(r.out, "op minimize main")) << r.out;
+    }
+}
+
+TEST_F(Startup, WithoutTrayAnAutostartedWindowIsMinimised) {
+    write_preferences(R"({"launchOnStartup": true, "startMinimized": true})");
+    auto r = run("no-tray", {"--autostart"});
+    ASSERT_EQ(r.exit_code, 77) << "no tray, so nothing quits the loop: " << r.err;
+    EXPECT_EQ(r.err, "[quillmar] failed to create tray icon: no tray host\n");
+    EXPECT_TRUE(has_line(r.out, "op minimize main")) << r.out;
+    EXPECT_FALSE(has_line(r.out, "op hide main")) << r.out;
+    auto recs = records("startup.log");
+    ASSERT_EQ(recs.back()["event"], "tray_install_failed");
+    EXPECT_EQ(records("error.log").back()["event"], "tray_install_failed");
+}
+
+TEST_F(Startup, MissingVersionIsReportedAsZero) {
+    ASSERT_EQ(run("no-version").exit_code, 0);
+    auto recs = records("app.log");
+    ASSERT_FALSE(recs.empty());
+    for (const Json& rec : recs) EXPECT_EQ(rec["app_version"], "0.0.0") << rec.dump();
+    EXPECT_EQ(recs[0]["context"]["appVersion"], "0.0.0");
+}
+
+TEST_F(Startup, UnreadableOfflineKeyEndsWithOneBeforeAnyWindow) {
+    fs::create_directories(root);
+    std::ofstream(root / "secrets") << "not a folder";
+    auto r = run("run");
+    EXPECT_EQ(r.exit_code, 1);
+    auto err_lines = lines(r.err);
+    ASSERT_EQ(err_lines.size(), 1u) << r.err;
+    EXPECT_TRUE(err_lines[0].starts_with("[quillmar] Failed to load offline encryption key: ")) << r.err;
+    EXPECT_TRUE(r.err.ends_with("\n"));
+    EXPECT_EQ(r.out, "") << "no window was created";
+    auto crash = records("crash.log");
+    ASSERT_EQ(crash.size(), 1u);
+    EXPECT_EQ(crash[0]["event"], "offline_key_load_failed");
+    EXPECT_EQ(crash[0]["level"], "FATAL");
+    EXPECT_EQ(crash[0]["error_code"], "QM-SHELL-SQLITE-001");
+    const std::string message = err_lines[0].substr(std::string("[quillmar] Failed to load offline encryption key: ").size());
+    EXPECT_EQ(crash[0]["context"], (Json{{"message", message}}));
+    EXPECT_EQ(events(records("startup.log")), (std::vector<std::string>{"app_boot", "offline_key_load_failed"}));
+}
+
+TEST_F(Startup, DiagnosticsFailureIsPrintedAndTheProgramStillRuns) {
+    fs::create_directories(root);
+    std::ofstream(root / "logs") << "not a folder";
+    auto r = run("run");
+    EXPECT_EQ(r.exit_code, 0);
+    auto err_lines = lines(r.err);
+    ASSERT_EQ(err_lines.size(), 1u) << r.err;
+    EXPECT_TRUE(err_lines[0].starts_with("[quillmar] diagnostics init failed: ")) << r.err;
+    EXPECT_TRUE(has_line(r.out, "op create main")) << r.out;
+    EXPECT_TRUE(fs::is_regular_file(root / "logs")) << "nothing was written in its place";
+}
+
+TEST_F(Startup, ContextThatPanicsEndsWith101) {
+    for (const char* scenario : {"context-panics", "context-throws"}) {
+        auto r = run(scenario);
+        EXPECT_EQ(r.exit_code, 101) << scenario;
+        auto err_lines = lines(r.err);
+        ASSERT_FALSE(err_lines.empty());
+        EXPECT_EQ(err_lines.back(), "generated context panicked during creation");
+        EXPECT_NE(r.err.find("thread 'qm-context' panicked at"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(scenario) == "context-panics" ? "asset table is broken" : "stray failure"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_FALSE(fs::exists(root)) << "nothing is written before the log exists";
+    }
+}
+
+TEST_F(Startup, BuildFailureIsAPanicLoggedFatalEndingWith101) {
+    auto r = run("build-fails");
+    EXPECT_EQ(r.exit_code, 101);
+    EXPECT_NE(r.err.find("error while running Quillmar: cannot open display"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    auto crash = records("crash.log");
+    ASSERT_EQ(crash.size(), 1u);
+    EXPECT_EQ(crash[0]["event"], "app_panic");
+    EXPECT_EQ(crash[0]["context"]["message"], "error while running Quillmar: cannot open display");
+}
+
+TEST_F(Startup, SecondStartWritesItsRecordsHandsOverAndShowsNothing) {
+    auto r = run("second", {"quillmar://session/7"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, std::string("handed-over ") + QM_TEST_BIN_DIR + "/startup_child quillmar://session/7\n");
+    EXPECT_EQ(events(records("startup.log")),
+              (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
+}
+
+}  // namespace
+}  // namespace quillmar::main_app

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "commands/platform/signin_requests.hpp"
+#include "diagnostics/instrument.hpp"
+#include "http_client/loopback_server.hpp"
+#include "main/command_table.hpp"
+#include "main/temp_dir.hpp"
+#include "support/base64.hpp"
+
+namespace quillmar::commands::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::LoopbackServer;
+
+constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
+constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
+constexpr const char* kAccessToken = "tok-9f8e7d6c5b4a";
+
+// What reaches the real log files: one diagnostics state per process, in a temporary folder.
+class SigninLog : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static ::quillmar::testing::TempDir* home = new ::quillmar::testing::TempDir();  // outlives the state
+        ::setenv("HOME", home->path().c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
+        static const Status init = diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
+                                                                 "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
+        init_error_ = init.ok() ? "" : init.error();
+    }
+
+    void SetUp() override {
+        ASSERT_EQ(init_error_, "");
+        before_ = app_records().size();
+    }
+
+    static std::vector<Json> app_records() {
+        std::vector<Json> out;
+        std::ifstream in(*diagnostics::resolve_logs_dir() / "app.log");
+        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+        return out;
+    }
+    std::vector<Json> new_records() const {
+        auto all = app_records();
+        return {all.begin() + static_cast<std::ptrdiff_t>(before_), all.end()};
+    }
+    // Every byte of every log file.
+    static std::string all_log_text() {
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(*diagnostics::resolve_logs_dir())) {
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream s;
+            s << in.rdbuf();
+            text += s.str();
+        }
+        return text;
+    }
+
+    static inline std::string init_error_;
+    std::size_t before_ = 0;
+};
+
+TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
+    LoopbackServer server({LoopbackServer::reply(400, R"({"errorMessage":"Sorry, the code is invalid."})")});
+    const EpicTokenEndpoint endpoint{.base = server.base_url(), .client_id = kClientId,
+                                     .client_secret = kClientSecret, .timeout = 5s};
+    auto r = diagnostics::instrument_command<EpicExchangeResult>(
+        "exchange_epic_authorization_code", [&] { return request_epic_token("auth-code-1234", endpoint); });
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "Sorry, the code is invalid.");
+
+    auto records = new_records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["level"], "ERROR");
+    EXPECT_EQ(records[0]["module"], "shell.oauth");
+    EXPECT_EQ(records[0]["event"], "epic_exchange_http_error");
+    EXPECT_EQ(records[0]["error_code"], "QM-SHELL-OAUTH-004");
+    EXPECT_EQ(records[0]["context"], (Json{{"status", 400}}));
+    EXPECT_FALSE(records[0].contains("stack"));
+    EXPECT_EQ(records[1]["event"], "invoke_failed");
+    EXPECT_EQ(records[1]["context"]["message"], "Sorry, the code is invalid.");
+
+    const std::string logs = all_log_text();
+    for (const std::string& secret : {std::string(kClientSecret), std::string("Basic "), std::string("auth-code-1234"),
+                                      support::base64_encode(std::string(kClientId) + ":" + kClientSecret)}) {
+        EXPECT_EQ(logs.find(secret), std::string::npos) << secret;
+    }
+}
+
+TEST_F(SigninLog, SteamCommandLogsOutcomeWithoutTheToken) {
+    LoopbackServer server({LoopbackServer::reply(200, R"({"url":"https://s.example/login"})"),
+                           LoopbackServer::reply(401, std::string(R"({"message":"Bearer )") + kAccessToken + R"( was rejected"})")});
+    const main_app::CommandEntry* entry = nullptr;
+    for (const auto& e : main_app::command_table()) {
+        if (e.name == "fetch_steam_openid_start_url") entry = &e;
+    }
+    ASSERT_TRUE(entry);
+    main_app::CommandContext ctx;
+    const Json args{{"apiBase", server.base_url()}, {"accessToken", kAccessToken}};
+
+    auto ok = entry->run({"fetch_steam_openid_start_url", &args}, ctx);
+    ASSERT_TRUE(ok && ok->ok());
+    auto failed = entry->run({"fetch_steam_openid_start_url", &args}, ctx);
+    ASSERT_TRUE(failed && !failed->ok());
+    // The page gets the text as the API sent it; the log only its redacted form.
+    EXPECT_EQ(failed->error(), std::string("API 401: Bearer ") + kAccessToken + " was rejected");
+
+    auto records = new_records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0]["event"], "invoke_ok");
+    EXPECT_EQ(records[0]["context"]["cmd"], "fetch_steam_openid_start_url");
+    EXPECT_EQ(records[1]["event"], "invoke_failed");
+    EXPECT_EQ(records[1]["context"]["message"], "API 401: Bearer [REDACTED] was rejected");
+    EXPECT_EQ(diagnostics::current_last_invoke(), "fetch_steam_openid_start_url");
+    EXPECT_EQ(all_log_text().find(kAccessToken), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quillmar::commands::platform
