@@ -34,9 +34,11 @@ const std::filesystem::path& bench_home() {
 
 void BM_WriteRecord(benchmark::State& state) {
     bench_home();
-    const Json ctx = {{"cmd", "offline_get_library"}, {"durationMs", 12}, {"message", "user a@b.io Bearer abc"}};
+    const Json ctx = {
+        {"cmd", "offline_get_library"}, {"durationMs", 12}, {"message", "user a@b.io Bearer abc"}};
     for (auto _ : state) {
-        auto s = diagnostics::write_log_record("DEBUG", "shell.ipc", "invoke_ok", std::nullopt, ctx);
+        auto s =
+            diagnostics::write_log_record("DEBUG", "shell.ipc", "invoke_ok", std::nullopt, ctx);
         if (!s) state.SkipWithError(s.error().c_str());
     }
     state.SetItemsProcessed(state.iterations());
@@ -48,7 +50,8 @@ void BM_WriteRecordThreeFiles(benchmark::State& state) {
     bench_home();
     const Json ctx = {{"cmd", "offline_set_library"}, {"durationMs", 700}};
     for (auto _ : state) {
-        auto s = diagnostics::write_log_record("WARN", "shell.ipc", "invoke_slow", std::string("QM-SHELL-IPC-001"), ctx);
+        auto s = diagnostics::write_log_record("WARN", "shell.ipc", "invoke_slow",
+                                               std::string("QM-SHELL-IPC-001"), ctx);
         if (!s) state.SkipWithError(s.error().c_str());
     }
     state.SetItemsProcessed(state.iterations());
@@ -66,27 +69,38 @@ std::string repeat(std::string_view unit, std::size_t bytes) {
 // The inputs: plain prose, and shapes where every position starts a long failing attempt.
 std::string input(int shape, std::size_t bytes) {
     switch (shape) {
-        case 0: return repeat("The quick brown fox jumps over the lazy dog. ", bytes);
-        case 1: return repeat("a.", bytes - 1) + "@";                          // e-mail-like, '@' at the end
-        case 2: return repeat("a@", bytes);                                   // '@' everywhere, no domain
-        case 3: return repeat("a@b.", bytes);                                 // domain never ends in letters
-        case 4: return repeat("eyJ", bytes);                                  // JWT starts, no dots
-        case 5: return repeat("eyJaaaaaaaaaaa.", bytes);                      // JWT parts, never three
-        case 6: return repeat("Bearer ", bytes);                              // the word, no token
-        case 7: return "x@" + repeat("a.", bytes - 3) + "1";                  // one address, endless domain
-        default: return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
+        case 0:
+            return repeat("The quick brown fox jumps over the lazy dog. ", bytes);
+        case 1:
+            return repeat("a.", bytes - 1) + "@";  // e-mail-like, '@' at the end
+        case 2:
+            return repeat("a@", bytes);  // '@' everywhere, no domain
+        case 3:
+            return repeat("a@b.", bytes);  // domain never ends in letters
+        case 4:
+            return repeat("eyJ", bytes);  // JWT starts, no dots
+        case 5:
+            return repeat("eyJaaaaaaaaaaa.", bytes);  // JWT parts, never three
+        case 6:
+            return repeat("Bearer ", bytes);  // the word, no token
+        case 7:
+            return "x@" + repeat("a.", bytes - 3) + "1";  // one address, endless domain
+        default:
+            return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
     }
 }
 
-const char* kShapeNames[] = {"prose", "dotted_email", "at_signs", "open_domains", "jwt_heads",
-                             "jwt_two_parts", "bearer_words", "long_domain", "mixed_matches"};
+const char* kShapeNames[] = {"prose",        "dotted_email", "at_signs",
+                             "open_domains", "jwt_heads",    "jwt_two_parts",
+                             "bearer_words", "long_domain",  "mixed_matches"};
 
 void BM_RedactText(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
     const std::string text = input(shape, static_cast<std::size_t>(state.range(1)));
     state.SetLabel(kShapeNames[shape]);
     for (auto _ : state) benchmark::DoNotOptimize(diagnostics::redact_text(text));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RedactText)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {2000, 1 << 20}})

@@ -175,7 +175,8 @@ Status prune_old_files(const fs::path& logs_dir) {
     const auto retention = seconds(kRetentionSeconds);
     // A cut-off before the clock's range is the Unix epoch.
     const bool representable =
-        now.time_since_epoch() >= platform::SystemTime::duration::min() + duration_cast<platform::SystemTime::duration>(retention);
+        now.time_since_epoch() >= platform::SystemTime::duration::min() +
+                                      duration_cast<platform::SystemTime::duration>(retention);
     const platform::SystemTime cutoff = representable ? now - retention : platform::SystemTime{};
     std::error_code ec;
     fs::directory_iterator it(logs_dir, ec);
@@ -184,7 +185,8 @@ Status prune_old_files(const fs::path& logs_dir) {
         if (ec) break;
         std::error_code entry_ec;
         const fs::path path = it->path();
-        if (!fs::is_regular_file(fs::status(path, entry_ec))) continue;  // links followed; folders kept
+        if (!fs::is_regular_file(fs::status(path, entry_ec)))
+            continue;  // links followed; folders kept
         fs::file_time_type mtime = fs::last_write_time(path, entry_ec);
         if (entry_ec) continue;
         if (file_clock::to_sys(mtime) < cutoff) fs::remove(path, entry_ec);
@@ -192,9 +194,13 @@ Status prune_old_files(const fs::path& logs_dir) {
     return ok_status();
 }
 
-DiagState* state() { return g_state.load(std::memory_order_acquire); }
+DiagState* state() {
+    return g_state.load(std::memory_order_acquire);
+}
 
-bool has(std::string_view text, std::string_view needle) { return support::contains(text, needle); }
+bool has(std::string_view text, std::string_view needle) {
+    return support::contains(text, needle);
+}
 
 }  // namespace
 
@@ -222,10 +228,12 @@ Status init_diagnostics(std::string app_version, std::string environment, std::s
     return ok_status();
 }
 
-std::vector<int> route_log_record(std::string_view level, std::string_view module, std::string_view event) {
+std::vector<int> route_log_record(std::string_view level, std::string_view module,
+                                  std::string_view event) {
     std::vector<int> targets{1};
     if (has(module, "startup") || has(event, "boot")) targets.push_back(0);
-    if (has(module, "api") || has(module, "network") || support::starts_with(event, "http_")) targets.push_back(4);
+    if (has(module, "api") || has(module, "network") || support::starts_with(event, "http_"))
+        targets.push_back(4);
     if (has(module, "perf") || has(event, "slow") || has(event, "_timing")) targets.push_back(5);
     if (level == "ERROR" || level == "WARN") {
         targets.push_back(2);
@@ -312,6 +320,8 @@ std::optional<std::string> current_last_invoke() {
     });
 }
 
-bool diagnostics_lock_held_by_current_thread() { return state_lock().held_by_current_thread(); }
+bool diagnostics_lock_held_by_current_thread() {
+    return state_lock().held_by_current_thread();
+}
 
 }  // namespace quillmar::diagnostics

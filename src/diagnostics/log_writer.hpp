@@ -42,7 +42,8 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
                         std::optional<std::string> stack = std::nullopt);
 
 // The files one record goes to, as indexes into kLogFileNames, ascending.
-std::vector<int> route_log_record(std::string_view level, std::string_view module, std::string_view event);
+std::vector<int> route_log_record(std::string_view level, std::string_view module,
+                                  std::string_view event);
 
 void record_last_invoke(std::string_view command);
 

@@ -14,8 +14,9 @@ void log_panic(const support::PanicHook& previous, const support::PanicInfo& inf
             context["lastInvoke"] = last ? Json(*last) : Json(nullptr);
             context["location"] = info.file + ":" + std::to_string(info.line);
             context["message"] = info.message.value_or("panic");
-            (void)write_log_record("FATAL", "shell.panic", "app_panic", std::string("QM-SHELL-PANIC-001"),
-                                   std::move(context), support::panic_debug_text(info));
+            (void)write_log_record("FATAL", "shell.panic", "app_panic",
+                                   std::string("QM-SHELL-PANIC-001"), std::move(context),
+                                   support::panic_debug_text(info));
         }
     } catch (...) {
         // A failure to log must not stop the previous hook from running.

@@ -4,6 +4,7 @@
 //   auto t0 = platform::steady_now();
 //   platform::ScopedClock fake({.system_now = [] { return fixed; }, .steady_now = [&] { return t; }});
 #include <chrono>
+#include <cstdint>
 #include <functional>
 
 namespace quillmar::platform {

@@ -16,7 +16,7 @@ using quillmar::testing::TempDataHome;
 using quillmar::testing::write_file;
 
 unsigned mode_of(const fs::path& p) {
-    struct stat st{};
+    struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0);
     return st.st_mode & 0777;
 }

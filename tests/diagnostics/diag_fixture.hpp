@@ -13,7 +13,7 @@
 namespace quillmar::testing {
 
 class TempDataHome {
-public:
+  public:
     TempDataHome() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qm-diag-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
@@ -27,7 +27,7 @@ public:
     const std::filesystem::path& path() const { return dir_; }
     std::filesystem::path logs() const { return dir_ / "Quillmar" / "logs"; }
 
-private:
+  private:
     std::filesystem::path dir_;
 };
 

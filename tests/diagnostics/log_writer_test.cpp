@@ -26,9 +26,10 @@ platform::Clock fixed_clock(platform::SystemTime t) {
 }
 
 class LogWriter : public ::testing::Test {
-protected:
+  protected:
     void init() {
-        auto s = init_diagnostics("1.2.3", "production", "windows-x86_64", "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e");
+        auto s = init_diagnostics("1.2.3", "production", "windows-x86_64",
+                                  "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e");
         ASSERT_TRUE(s.ok()) << s.error();
     }
     TempDataHome home_;
@@ -66,7 +67,10 @@ TEST(LogRouting, LevelModuleAndEventChooseTheFilesInOrder) {
     } cases[] = {
         {"INFO", "shell.offline", "library_cache_saved", {"app.log"}},
         {"WARN", "shell.ipc", "invoke_slow", {"app.log", "error.log", "performance.log"}},
-        {"FATAL", "shell.startup", "offline_key_load_failed", {"startup.log", "app.log", "error.log", "crash.log"}},
+        {"FATAL",
+         "shell.startup",
+         "offline_key_load_failed",
+         {"startup.log", "app.log", "error.log", "crash.log"}},
         {"FATAL", "shell.panic", "app_panic", {"app.log", "error.log", "crash.log"}},
         {"ERROR", "shell.ipc", "invoke_failed", {"app.log", "error.log"}},
         {"INFO", "ui.api", "request_sent", {"app.log", "network.log"}},
@@ -83,8 +87,14 @@ TEST(LogRouting, LevelModuleAndEventChooseTheFilesInOrder) {
         {"INFO", "ui", "xhttp_", {"app.log"}},
         {"INFO", "ui.API", "x", {"app.log"}},
         {"INFO", "Shell.Startup", "BOOT", {"app.log"}},
-        {"ERROR", "perf.api.startup", "http_boot_slow", {"startup.log", "app.log", "error.log", "network.log", "performance.log"}},
-        {"FATAL", "network", "slow_boot", {"startup.log", "app.log", "error.log", "crash.log", "network.log", "performance.log"}},
+        {"ERROR",
+         "perf.api.startup",
+         "http_boot_slow",
+         {"startup.log", "app.log", "error.log", "network.log", "performance.log"}},
+        {"FATAL",
+         "network",
+         "slow_boot",
+         {"startup.log", "app.log", "error.log", "crash.log", "network.log", "performance.log"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> got;
@@ -95,8 +105,10 @@ TEST(LogRouting, LevelModuleAndEventChooseTheFilesInOrder) {
 
 TEST_F(LogWriter, RecordLandsInEachRoutedFileOnly) {
     init();
-    ASSERT_TRUE(write_log_record("WARN", "shell.ipc", "invoke_slow", std::string("QM-SHELL-IPC-001")).ok());
-    EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", "error.log", "performance.log"}));
+    ASSERT_TRUE(
+        write_log_record("WARN", "shell.ipc", "invoke_slow", std::string("QM-SHELL-IPC-001")).ok());
+    EXPECT_EQ(file_names(home_.logs()),
+              (std::vector<std::string>{"app.log", "error.log", "performance.log"}));
     const std::string line = read_file(home_.logs() / "app.log");
     EXPECT_EQ(read_file(home_.logs() / "error.log"), line);
     EXPECT_EQ(read_file(home_.logs() / "performance.log"), line);
@@ -116,33 +128,45 @@ TEST_F(LogWriter, FailureAtOneFileStopsTheLaterFiles) {
 
 TEST_F(LogWriter, RecordMembersKeepTheirOrderAndTheContextIsSorted) {
     init();
-    Json ctx = {{"zeta", 1}, {"Alpha", {{"b", true}, {"a", nullptr}}}, {"durationMs", 12}, {"text", "é\"\n\x01"}};
-    ASSERT_TRUE(write_log_record("ERROR", "shell.ipc", "invoke_failed", std::string("QM-SHELL-IPC-001"), ctx,
+    Json ctx = {{"zeta", 1},
+                {"Alpha", {{"b", true}, {"a", nullptr}}},
+                {"durationMs", 12},
+                {"text", "é\"\n\x01"}};
+    ASSERT_TRUE(write_log_record("ERROR", "shell.ipc", "invoke_failed",
+                                 std::string("QM-SHELL-IPC-001"), ctx,
                                  std::string("stack Bearer x"))
                     .ok());
-    EXPECT_EQ(read_file(home_.logs() / "app.log"),
-              "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"ERROR\",\"module\":\"shell.ipc\","
-              "\"event\":\"invoke_failed\",\"correlation_id\":\"0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e\","
-              "\"app_version\":\"1.2.3\",\"environment\":\"production\",\"platform\":\"windows-x86_64\","
-              "\"error_code\":\"QM-SHELL-IPC-001\","
-              "\"context\":{\"Alpha\":{\"a\":null,\"b\":true},\"durationMs\":12,\"text\":\"é\\\"\\n\\u0001\",\"zeta\":1},"
-              "\"stack\":\"stack Bearer x\"}\n");
+    EXPECT_EQ(
+        read_file(home_.logs() / "app.log"),
+        "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"ERROR\",\"module\":\"shell.ipc\","
+        "\"event\":\"invoke_failed\",\"correlation_id\":\"0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e\","
+        "\"app_version\":\"1.2.3\",\"environment\":\"production\",\"platform\":\"windows-x86_64\","
+        "\"error_code\":\"QM-SHELL-IPC-001\","
+        "\"context\":{\"Alpha\":{\"a\":null,\"b\":true},\"durationMs\":12,\"text\":"
+        "\"é\\\"\\n\\u0001\",\"zeta\":1},"
+        "\"stack\":\"stack Bearer x\"}\n");
 }
 
 TEST_F(LogWriter, AbsentMembersAreLeftOutAndTheContextIsRedacted) {
     init();
     ASSERT_TRUE(write_log_record("INFO", "ui", "a").ok());
-    ASSERT_TRUE(write_log_record("INFO", "ui", "b", std::string(""), Json("mail me@example.com")).ok());
-    ASSERT_TRUE(write_log_record("INFO", "ui", "c", std::nullopt, Json{{"accessToken", "abc"}, {"n", 1}}).ok());
+    ASSERT_TRUE(
+        write_log_record("INFO", "ui", "b", std::string(""), Json("mail me@example.com")).ok());
+    ASSERT_TRUE(
+        write_log_record("INFO", "ui", "c", std::nullopt, Json{{"accessToken", "abc"}, {"n", 1}})
+            .ok());
     auto lines = read_lines(home_.logs() / "app.log");
     ASSERT_EQ(lines.size(), 3u);
     const std::string common =
         ",\"correlation_id\":\"0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e\",\"app_version\":\"1.2.3\","
         "\"environment\":\"production\",\"platform\":\"windows-x86_64\"";
-    const std::string head = "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"INFO\",\"module\":\"ui\",";
+    const std::string head =
+        "{\"timestamp\":\"2026-12-16T08:31:37.123Z\",\"level\":\"INFO\",\"module\":\"ui\",";
     EXPECT_EQ(lines[0], head + "\"event\":\"a\"" + common + "}");
-    EXPECT_EQ(lines[1], head + "\"event\":\"b\"" + common + ",\"error_code\":\"\",\"context\":\"mail [REDACTED]\"}");
-    EXPECT_EQ(lines[2], head + "\"event\":\"c\"" + common + ",\"context\":{\"accessToken\":\"[REDACTED]\",\"n\":1}}");
+    EXPECT_EQ(lines[1], head + "\"event\":\"b\"" + common +
+                            ",\"error_code\":\"\",\"context\":\"mail [REDACTED]\"}");
+    EXPECT_EQ(lines[2], head + "\"event\":\"c\"" + common +
+                            ",\"context\":{\"accessToken\":\"[REDACTED]\",\"n\":1}}");
 }
 
 TEST_F(LogWriter, VanishedLogsFolderFailsWritesUntilItIsResolvedAgain) {
@@ -179,7 +203,8 @@ TEST_F(LogWriter, ConcurrentWritersNeverInterleaveLines) {
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([t] {
             for (int i = 0; i < 200; ++i) {
-                (void)write_log_record("INFO", "ui", "tick", std::nullopt, Json{{"i", i}, {"t", t}, {"pad", std::string(300, 'x')}});
+                (void)write_log_record("INFO", "ui", "tick", std::nullopt,
+                                       Json{{"i", i}, {"t", t}, {"pad", std::string(300, 'x')}});
             }
         });
     }
@@ -229,12 +254,15 @@ TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
             EXPECT_EQ(file_names(home_.logs()), std::vector<std::string>{"app.log"}) << c.size;
             ASSERT_GT(now_content.size(), c.size);
             EXPECT_EQ(now_content.substr(0, c.size), old_content);
-            EXPECT_TRUE(Json::accept(now_content.substr(c.size))) << "the line follows the old bytes";
+            EXPECT_TRUE(Json::accept(now_content.substr(c.size)))
+                << "the line follows the old bytes";
             continue;
         }
         const std::string line = now_content;
-        EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", archive})) << c.size;
-        EXPECT_EQ(read_file(home_.logs() / "app.log"), line) << "the new file holds only the triggering line";
+        EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", archive}))
+            << c.size;
+        EXPECT_EQ(read_file(home_.logs() / "app.log"), line)
+            << "the new file holds only the triggering line";
         const std::string gz = read_file(home_.logs() / archive);
         ASSERT_GE(gz.size(), 18u);
         EXPECT_EQ(gz.substr(0, 10), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10));
@@ -251,7 +279,8 @@ TEST_F(LogWriter, FileJustBelowTheThresholdRotatesOnTheLineAfterNext) {
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"second\""), std::string::npos);
     const std::string archived = gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz"));
-    EXPECT_EQ(archived.size(), kRotateBytes - 1 + lines[0].size());  // "first\n" is as long as "second"
+    EXPECT_EQ(archived.size(),
+              kRotateBytes - 1 + lines[0].size());  // "first\n" is as long as "second"
     EXPECT_NE(archived.find("\"first\""), std::string::npos);
 }
 
@@ -263,12 +292,16 @@ TEST_F(LogWriter, TwoRotationsInOneSecondKeepBothArchives) {
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
     write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'c'));
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
-    EXPECT_EQ(file_names(home_.logs()),
-              (std::vector<std::string>{"app.log", "app.log.20261216-083137.1.gz", "app.log.20261216-083137.2.gz",
-                                        "app.log.20261216-083137.gz"}));
-    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz")), std::string(kRotateBytes, 'a'));
-    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.1.gz")), std::string(kRotateBytes, 'b'));
-    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.2.gz")), std::string(kRotateBytes, 'c'));
+    EXPECT_EQ(
+        file_names(home_.logs()),
+        (std::vector<std::string>{"app.log", "app.log.20261216-083137.1.gz",
+                                  "app.log.20261216-083137.2.gz", "app.log.20261216-083137.gz"}));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz")),
+              std::string(kRotateBytes, 'a'));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.1.gz")),
+              std::string(kRotateBytes, 'b'));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.2.gz")),
+              std::string(kRotateBytes, 'c'));
 }
 
 TEST_F(LogWriter, TakenArchiveNameIsSkippedNotReplaced) {
@@ -279,7 +312,8 @@ TEST_F(LogWriter, TakenArchiveNameIsSkippedNotReplaced) {
     write_file(home_.logs() / "app.log.20261216-083137.1", "left by an earlier failed rotation");
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
     EXPECT_TRUE(std::filesystem::is_directory(home_.logs() / "app.log.20261216-083137.gz"));
-    EXPECT_EQ(read_file(home_.logs() / "app.log.20261216-083137.1"), "left by an earlier failed rotation");
+    EXPECT_EQ(read_file(home_.logs() / "app.log.20261216-083137.1"),
+              "left by an earlier failed rotation");
     EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.2.gz")), content);
 }
 

@@ -20,7 +20,7 @@ using quillmar::testing::TempDataHome;
 
 // Installs a recording hook as "the previous one", then the shell's hook on top of it.
 class PanicRecord : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         support::set_panic_hook([this](const support::PanicInfo& info) {
             std::lock_guard<std::mutex> g(previous_mutex_);
@@ -29,7 +29,9 @@ protected:
         install_panic_hook();
     }
     void TearDown() override { support::set_panic_hook(nullptr); }
-    void init() { ASSERT_TRUE(init_diagnostics("1.2.3", "production", "windows-x86_64", "cid").ok()); }
+    void init() {
+        ASSERT_TRUE(init_diagnostics("1.2.3", "production", "windows-x86_64", "cid").ok());
+    }
 
     // Runs `f`, expecting it to panic; returns the panic information.
     template <class F>
@@ -55,7 +57,8 @@ TEST_F(PanicRecord, RecordsTheMessageLocationAndLastInvokedCommand) {
     ASSERT_EQ(previous_calls_.size(), 1u);
     EXPECT_EQ(previous_calls_[0].message, "token refresh failed: Bearer abc.def");
 
-    EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", "crash.log", "error.log"}));
+    EXPECT_EQ(file_names(home_.logs()),
+              (std::vector<std::string>{"app.log", "crash.log", "error.log"}));
     auto lines = read_lines(home_.logs() / "crash.log");
     ASSERT_EQ(lines.size(), 1u);
     const auto rec = OrderedJson::parse(lines[0]);
@@ -64,13 +67,15 @@ TEST_F(PanicRecord, RecordsTheMessageLocationAndLastInvokedCommand) {
     EXPECT_EQ(rec["event"], "app_panic");
     EXPECT_EQ(rec["error_code"], "QM-SHELL-PANIC-001");
     const std::string location = info.file + ":" + std::to_string(info.line);
-    EXPECT_EQ(rec["context"].dump(), OrderedJson({{"lastInvoke", "auth_get_token"},
-                                                  {"location", location},
-                                                  {"message", "token refresh failed: Bearer [REDACTED]"}})
-                                         .dump());
+    EXPECT_EQ(rec["context"].dump(),
+              OrderedJson({{"lastInvoke", "auth_get_token"},
+                           {"location", location},
+                           {"message", "token refresh failed: Bearer [REDACTED]"}})
+                  .dump());
     const std::string stack = rec["stack"];
     EXPECT_EQ(stack, support::panic_debug_text(info));
-    EXPECT_EQ(stack.find("token refresh"), std::string::npos) << "the stack never holds the message";
+    EXPECT_EQ(stack.find("token refresh"), std::string::npos)
+        << "the stack never holds the message";
     EXPECT_NE(stack.find(info.file), std::string::npos);
     EXPECT_EQ(read_lines(home_.logs() / "app.log"), lines);
     EXPECT_EQ(read_lines(home_.logs() / "error.log"), lines);
@@ -112,8 +117,9 @@ TEST_F(PanicRecord, PanicInsideTheWriterNeitherHangsNorWritesAndPoisonsTheLock) 
     record_last_invoke("offline_set_library");
     // The writer reads the clock while it holds the state lock: a panicking clock is a panic
     // raised inside the writer.
-    platform::ScopedClock clock({.system_now = []() -> platform::SystemTime { support::panic("clock broke"); },
-                                 .steady_now = {}});
+    platform::ScopedClock clock(
+        {.system_now = []() -> platform::SystemTime { support::panic("clock broke"); },
+         .steady_now = {}});
     auto done = std::async(std::launch::async, [] {
         try {
             (void)write_log_record("INFO", "ui", "x");

@@ -16,21 +16,21 @@ TEST(RedactText, ReplacesBearerTokensJwtsAndAddresses) {
         {"Authorization: Bearer abc.DEF-123_~+/=", "Authorization: Bearer [REDACTED]"},
         {"header bearer   tok rest", "header Bearer [REDACTED] rest"},
         {"BEARER\ttok", "Bearer [REDACTED]"},
-        {"Bearer\u00a0tok", "Bearer [REDACTED]"},     // Unicode white space
+        {"Bearer\u00a0tok", "Bearer [REDACTED]"},  // Unicode white space
         {"Bearer\u3000tok", "Bearer [REDACTED]"},
-        {"Bearer", "Bearer"},                         // no token
+        {"Bearer", "Bearer"},  // no token
         {"Bearer   ", "Bearer   "},
         {"Basic dXNlcjpwYXNz", "Basic dXNlcjpwYXNz"},
-        {"xBearer tok", "xBearer tok"},               // no word boundary before the word
-        {"\u00e9Bearer tok", "\u00e9Bearer tok"},     // é is a word character
-        {"Bearer " + jwt, "Bearer [REDACTED]"},       // the bearer rule takes the whole JWT
+        {"xBearer tok", "xBearer tok"},            // no word boundary before the word
+        {"\u00e9Bearer tok", "\u00e9Bearer tok"},  // é is a word character
+        {"Bearer " + jwt, "Bearer [REDACTED]"},    // the bearer rule takes the whole JWT
         {"id " + jwt + " end", "id [REDACTED] end"},
-        {"eyJ123456789.a.b", "eyJ123456789.a.b"},     // first part of 12 characters
-        {"eyJ1234567890.a.b", "[REDACTED]"},          // 13 characters
-        {"eyJ1234567890.a", "eyJ1234567890.a"},       // two parts
+        {"eyJ123456789.a.b", "eyJ123456789.a.b"},  // first part of 12 characters
+        {"eyJ1234567890.a.b", "[REDACTED]"},       // 13 characters
+        {"eyJ1234567890.a", "eyJ1234567890.a"},    // two parts
         {"mail a.b+c_%-d@mail.example.co.uk now", "mail [REDACTED] now"},
-        {"user@localhost", "user@localhost"},         // no full stop in the domain
-        {"user@example.c", "user@example.c"},         // one-letter top-level part
+        {"user@localhost", "user@localhost"},  // no full stop in the domain
+        {"user@example.c", "user@example.c"},  // one-letter top-level part
         {"a@b.io and c@d.io", "[REDACTED] and [REDACTED]"},
         {"Bearer tok for a@b.io", "Bearer [REDACTED] for [REDACTED]"},
         {"\xff Bearer tok \xfe", "\xff Bearer [REDACTED] \xfe"},  // invalid UTF-8 is matched around
@@ -49,12 +49,16 @@ TEST(RedactText, CutsLongTextsAfterTheReplacementsOnACharacterBoundary) {
     } cases[] = {
         {a2000, a2000},
         {a2000 + "b", a2000 + ell},
-        {a2000 + "\u00e9", a2000 + ell},                                          // byte 2000 starts a character
-        {std::string(1999, 'a') + "\u00e9", std::string(1999, 'a') + ell},       // cut inside a 2-byte character
-        {std::string(1998, 'a') + "\u20ac" + "x", std::string(1998, 'a') + ell}, // inside a 3-byte character
-        {std::string(1997, 'a') + "\U0001F600", std::string(1997, 'a') + ell},   // inside a 4-byte character
-        {"Bearer " + std::string(3000, 'x'), "Bearer [REDACTED]"},               // shortened by the replacement
-        {std::string(1980, 'a') + " Bearer " + std::string(50, 't'), std::string(1980, 'a') + " Bearer [REDACTED]"},
+        {a2000 + "\u00e9", a2000 + ell},  // byte 2000 starts a character
+        {std::string(1999, 'a') + "\u00e9",
+         std::string(1999, 'a') + ell},  // cut inside a 2-byte character
+        {std::string(1998, 'a') + "\u20ac" + "x",
+         std::string(1998, 'a') + ell},  // inside a 3-byte character
+        {std::string(1997, 'a') + "\U0001F600",
+         std::string(1997, 'a') + ell},                             // inside a 4-byte character
+        {"Bearer " + std::string(3000, 'x'), "Bearer [REDACTED]"},  // shortened by the replacement
+        {std::string(1980, 'a') + " Bearer " + std::string(50, 't'),
+         std::string(1980, 'a') + " Bearer [REDACTED]"},
     };
     for (const auto& c : cases) {
         std::string got = redact_text(c.in);
@@ -89,10 +93,11 @@ TEST(RedactJson, SensitiveMembersAreReplacedWhole) {
 }
 
 TEST(RedactJson, TheTwentyThreeNamesInAnyAsciiCase) {
-    const char* names[] = {"code",          "token",         "email",        "passwd",       "cookie",
-                           "secret",        "apikey",        "userid",       "api_key",      "user_id",
-                           "password",      "sessionid",     "set-cookie",   "session_id",   "accesstoken",
-                           "displayname",   "access_token",  "refreshtoken", "database_url", "refresh_token",
+    const char* names[] = {"code",          "token",         "email",           "passwd",
+                           "cookie",        "secret",        "apikey",          "userid",
+                           "api_key",       "user_id",       "password",        "sessionid",
+                           "set-cookie",    "session_id",    "accesstoken",     "displayname",
+                           "access_token",  "refreshtoken",  "database_url",    "refresh_token",
                            "authorization", "client_secret", "connectionstring"};
     for (const char* n : names) {
         std::string upper(n);
@@ -100,8 +105,11 @@ TEST(RedactJson, TheTwentyThreeNamesInAnyAsciiCase) {
         EXPECT_TRUE(is_sensitive_member_name(n)) << n;
         EXPECT_TRUE(is_sensitive_member_name(upper)) << upper;
     }
-    for (const char* n : {"tokens", "token ", "access-token", "accessTokenExpiry", "", "cod", "C\xc3\x96" "DE",
-                          "\xe2\x84\xaaode" /* Kelvin sign */, "client-secret", "connection_string"}) {
+    for (const char* n :
+         {"tokens", "token ", "access-token", "accessTokenExpiry", "", "cod",
+          "C\xc3\x96"
+          "DE",
+          "\xe2\x84\xaaode" /* Kelvin sign */, "client-secret", "connection_string"}) {
         EXPECT_FALSE(is_sensitive_member_name(n)) << n;
     }
     EXPECT_TRUE(is_sensitive_member_name("RefreshToken"));
@@ -135,7 +143,8 @@ TEST(RedactText, SafeFromManyThreadsAtOnce) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             for (int i = 0; i < 500; ++i) {
-                if (redact_text("x Bearer tok y a@b.io") != "x Bearer [REDACTED] y [REDACTED]") ++wrong;
+                if (redact_text("x Bearer tok y a@b.io") != "x Bearer [REDACTED] y [REDACTED]")
+                    ++wrong;
             }
         });
     }

@@ -41,7 +41,9 @@ TEST(Json, DumpIsCompactUnescapedAndReplacesInvalidUtf8) {
     ordered["b"] = 1;
     ordered["a"] = 2;
     EXPECT_EQ(dump_json(ordered), "{\"b\":1,\"a\":2}");
-    EXPECT_EQ(dump_json(Json("a\xff" "b")), "\"a\uFFFDb\"");
+    EXPECT_EQ(dump_json(Json("a\xff"
+                             "b")),
+              "\"a\uFFFDb\"");
     EXPECT_EQ(dump_json_pretty(Json{{"a", 1}}), "{\n  \"a\": 1\n}");
 }
 

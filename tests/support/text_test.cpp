@@ -6,9 +6,10 @@ namespace quillmar::support {
 namespace {
 
 TEST(WhiteSpace, ExactlyTheTwentyFiveCodePoints) {
-    const char32_t expected[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,   0xA0,   0x1680,
-                                 0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
-                                 0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
+    const char32_t expected[] = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x20,   0x85,
+                                 0xA0,   0x1680, 0x2000, 0x2001, 0x2002, 0x2003, 0x2004,
+                                 0x2005, 0x2006, 0x2007, 0x2008, 0x2009, 0x200A, 0x2028,
+                                 0x2029, 0x202F, 0x205F, 0x3000};
     std::vector<char32_t> found;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         if (is_white_space(cp)) found.push_back(cp);
@@ -27,10 +28,13 @@ TEST(WhiteSpace, TrimsBothEndsOnly) {
         {" \u00a0 ", ""},
         {"", ""},
         {"\u200bx\u200b", "\u200bx\u200b"},  // zero-width space is not White_Space
-        {"\u180ex\ufeff", "\u180ex\ufeff"},   // neither is U+180E nor the BOM
-        {"\x1c" "x\x1f", "\x1c" "x\x1f"},     // nor the information separators
-        {" \xff ", "\xff"},                   // invalid bytes are kept, spaces around them go
-        {"\xc2 x", "\xc2 x"},                 // a broken sequence is not trimmed into
+        {"\u180ex\ufeff", "\u180ex\ufeff"},  // neither is U+180E nor the BOM
+        {"\x1c"
+         "x\x1f",
+         "\x1c"
+         "x\x1f"},             // nor the information separators
+        {" \xff ", "\xff"},    // invalid bytes are kept, spaces around them go
+        {"\xc2 x", "\xc2 x"},  // a broken sequence is not trimmed into
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
@@ -39,7 +43,8 @@ TEST(WhiteSpace, TrimsBothEndsOnly) {
 }
 
 TEST(Utf8, ValidationAndErrorTexts) {
-    for (std::string ok : {"", "abc", "\u00e9", "\u20ac", "\U0001F600", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD"}) {
+    for (std::string ok :
+         {"", "abc", "\u00e9", "\u20ac", "\U0001F600", "\xF4\x8F\xBF\xBF", "\xEF\xBF\xBD"}) {
         EXPECT_TRUE(is_valid_utf8(ok)) << ok;
     }
     struct Case {
@@ -47,9 +52,9 @@ TEST(Utf8, ValidationAndErrorTexts) {
         const char* text;
     } cases[] = {
         {"\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
-        {"ab\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 2"},   // overlong
-        {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // overlong
-        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // surrogate
+        {"ab\xC0\x80", "invalid utf-8 sequence of 1 bytes from index 2"},        // overlong
+        {"\xE0\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // overlong
+        {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},      // surrogate
         {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
         {"\xF5\x80", "invalid utf-8 sequence of 1 bytes from index 0"},
         {"x\xE2\x82y", "invalid utf-8 sequence of 2 bytes from index 1"},
@@ -71,7 +76,9 @@ TEST(Utf8, LossyConversionReplacesEachMaximalBadPart) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"a\xff" "b", "a" + r + "b"},
+        {"a\xff"
+         "b",
+         "a" + r + "b"},
         {"\xE2\x82x", r + "x"},
         {"\xF0\x9F\x98", r},
         {"\xC0\x80", r + r},
@@ -93,7 +100,8 @@ TEST(Utf8, PrefixEndsOnACharacterBoundary) {
         {"ab\u00e9", 3, "ab"},
         {"a\U0001F600", 4, "a"},
         {"a\U0001F600b", 5, "a\U0001F600"},
-        {std::string(8, '\x80'), 5, std::string(5, '\x80')},  // stray bytes: no character to keep whole
+        {std::string(8, '\x80'), 5,
+         std::string(5, '\x80')},  // stray bytes: no character to keep whole
     };
     for (const auto& c : cases) EXPECT_EQ(utf8_prefix(c.in, c.max), c.out);
 }

@@ -19,7 +19,8 @@ TEST(Uuid, VersionAndVariantBits) {
     auto b = uuid_v4_bytes({});
     EXPECT_EQ(b[6], 0x40);
     EXPECT_EQ(b[8], 0x80);
-    EXPECT_TRUE(std::all_of(b.begin(), b.end(), [&](std::uint8_t x) { return x == 0 || x == 0x40 || x == 0x80; }));
+    EXPECT_TRUE(std::all_of(b.begin(), b.end(),
+                            [&](std::uint8_t x) { return x == 0 || x == 0x40 || x == 0x80; }));
 }
 
 TEST(Uuid, TextIsLowerCaseAndHyphenated) {
@@ -30,7 +31,8 @@ TEST(Uuid, TextIsLowerCaseAndHyphenated) {
 
 TEST(Uuid, NewUuidUsesTheRandomSource) {
     {
-        platform::ScopedRandomSource fixed([](std::uint8_t* p, std::size_t n) { std::fill(p, p + n, 0xAB); });
+        platform::ScopedRandomSource fixed(
+            [](std::uint8_t* p, std::size_t n) { std::fill(p, p + n, 0xAB); });
         EXPECT_EQ(new_uuid_v4(), "abababab-abab-4bab-abab-abababababab");
     }
     const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");

@@ -14,11 +14,29 @@ namespace quillmar::diagnostics {
 namespace {
 
 constexpr std::array<std::string_view, 23> kSensitiveNames = {
-    "code",         "token",         "email",         "passwd",        "cookie",
-    "secret",       "apikey",        "userid",        "api_key",       "user_id",
-    "password",     "sessionid",     "set-cookie",    "session_id",    "accesstoken",
-    "displayname",  "access_token",  "refreshtoken",  "database_url",  "refresh_token",
-    "authorization", "client_secret", "connectionstring",
+    "code",
+    "token",
+    "email",
+    "passwd",
+    "cookie",
+    "secret",
+    "apikey",
+    "userid",
+    "api_key",
+    "user_id",
+    "password",
+    "sessionid",
+    "set-cookie",
+    "session_id",
+    "accesstoken",
+    "displayname",
+    "access_token",
+    "refreshtoken",
+    "database_url",
+    "refresh_token",
+    "authorization",
+    "client_secret",
+    "connectionstring",
 };
 
 constexpr const char* kBearerPattern = R"((?i)\bBearer\s+[A-Za-z0-9._~+/=-]+)";
@@ -34,17 +52,20 @@ struct Pattern {
 Pattern compile_pattern(const char* source) {
     int error = 0;
     PCRE2_SIZE offset = 0;
-    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
-                                     PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+    pcre2_code* code =
+        pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
+                      PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
     if (!code) {
         PCRE2_UCHAR msg[256];
         pcre2_get_error_message(error, msg, sizeof msg);
-        support::panic(std::string("redaction pattern failed to compile: ") + reinterpret_cast<char*>(msg));
+        support::panic(std::string("redaction pattern failed to compile: ") +
+                       reinterpret_cast<char*>(msg));
     }
     if (int rc = pcre2_jit_compile(code, PCRE2_JIT_COMPLETE); rc != 0) {
         PCRE2_UCHAR msg[256];
         pcre2_get_error_message(rc, msg, sizeof msg);
-        support::panic(std::string("redaction pattern needs the PCRE2 JIT: ") + reinterpret_cast<char*>(msg));
+        support::panic(std::string("redaction pattern needs the PCRE2 JIT: ") +
+                       reinterpret_cast<char*>(msg));
     }
     return Pattern{code};
 }
@@ -91,7 +112,8 @@ MatchState& match_state() {
 }
 
 // Replaces every non-overlapping match, left to right, with `replacement` inserted literally.
-std::string replace_all(const Pattern& pattern, std::string_view text, std::string_view replacement) {
+std::string replace_all(const Pattern& pattern, std::string_view text,
+                        std::string_view replacement) {
     MatchState& ms = match_state();
     const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
     std::string out;

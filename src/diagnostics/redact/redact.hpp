@@ -1,8 +1,9 @@
 #pragma once
 // Keeps tokens, credentials and personal data out of log records.
 //
-//   redact_json(ctx, 0);        // sensitive member values -> "[REDACTED]", depth >= 11 -> "[MAX_DEPTH]"
-//   redact_text("Bearer abc");  // "Bearer [REDACTED]"; JWTs and e-mail addresses -> "[REDACTED]"
+//   redact_json(ctx, 0);        // sensitive member values -> "[REDACTED]", depth >= 11 ->
+//   "[MAX_DEPTH]" redact_text("Bearer abc");  // "Bearer [REDACTED]"; JWTs and e-mail addresses ->
+//   "[REDACTED]"
 //
 // Texts longer than 2000 bytes after the replacements are cut on a character boundary and end
 // with "…". Both functions are pure and safe to call from any thread.
