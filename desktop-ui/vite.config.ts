@@ -1,6 +1,7 @@
 import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 
+import { buildSettingsFile, readBuildSettings, settingsDefines } from './src/config/readBuildSettings';
 import { documentShell } from './src/document/plugin';
 import { PAGES } from './src/document/pages';
 
@@ -16,6 +17,7 @@ export default defineConfig({
   publicDir: resolve(here, 'public'),
   base: '/',
   plugins: [documentShell()],
+  define: settingsDefines(readBuildSettings(buildSettingsFile(import.meta.dirname))),
   build: {
     outDir: process.env.QM_UI_OUT_DIR || resolve(here, 'dist'),
     emptyOutDir: true,

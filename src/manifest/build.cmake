@@ -31,11 +31,15 @@ if(QM_WEBUI)
   file(GLOB QM_UI_CONFIG CONFIGURE_DEPENDS ${QM_UI_DIR}/*.ts ${QM_UI_DIR}/*.json ${QM_UI_DIR}/*.html)
   set(QM_UI_SITE ${QM_UI_OUT}/dist)
   set(QM_UI_BUILT ${QM_UI_OUT}/dist.stamp)
+  set(QM_UI_ENV QM_UI_OUT_DIR=${QM_UI_SITE})
+  foreach(v IN LISTS QM_WEBUI_SETTINGS)
+    list(APPEND QM_UI_ENV "${v}=${${v}}")
+  endforeach()
   add_custom_command(
     OUTPUT ${QM_UI_BUILT}
-    COMMAND ${CMAKE_COMMAND} -E env QM_UI_OUT_DIR=${QM_UI_SITE} ${QM_NPM} run --silent build
+    COMMAND ${CMAKE_COMMAND} -E env ${QM_UI_ENV} ${QM_NPM} run --silent build
     COMMAND ${CMAKE_COMMAND} -E touch ${QM_UI_BUILT}
-    DEPENDS ${QM_UI_INSTALLED} ${QM_UI_SOURCES} ${QM_UI_CONFIG}
+    DEPENDS ${QM_UI_INSTALLED} ${QM_UI_SOURCES} ${QM_UI_CONFIG} ${CMAKE_SOURCE_DIR}/cmake/build_settings.cmake
     WORKING_DIRECTORY ${QM_UI_DIR}
     COMMENT "Building the web UI"
     VERBATIM)
