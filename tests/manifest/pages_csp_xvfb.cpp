@@ -1,11 +1,16 @@
 // Loads every embedded page in a real WebKitGTK window, served by serve_app_asset with the
 // built-in policy, and fails on any content-security-policy violation or a page whose script
 // did not render. A user script (not subject to the page's policy) reports violations and
-// the end of each load. Run under xvfb-run; exits non-zero on failure.
+// the end of each load; from the page it also calls the IPC scheme (as the bridge does) and
+// loads a cached cover through the asset protocol, both of which the policy must admit.
+// Run under xvfb-run; exits non-zero on failure.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,6 +19,7 @@
 #include "manifest/embedded_assets.hpp"
 #include "manifest/origins.hpp"
 #include "manifest/serve_app_asset.hpp"
+#include "manifest/serve_local_file.hpp"
 #include "support/json.hpp"
 #include "webview/scheme.hpp"
 
@@ -28,23 +34,45 @@ const char* const kPaths[] = {
     "/no/such/page/",
 };
 
+// ART_URL is replaced by the JSON text of the cover's asset URL.
 const char* kReporter = R"JS(
 (() => {
   const post = (m) => window.webkit.messageHandlers.qmcsp.postMessage(JSON.stringify(m));
   document.addEventListener('securitypolicyviolation', (e) =>
     post({ kind: 'violation', directive: e.violatedDirective, blocked: e.blockedURI, sample: e.sample }));
+  const ipc = () => fetch('ipc://localhost/ping', { method: 'POST', body: '{}' })
+    .then((r) => r.ok, () => false);
+  const art = () => new Promise((done) => {
+    const img = new Image();
+    img.onload = () => done(img.naturalWidth === 1);
+    img.onerror = () => done(false);
+    img.src = ART_URL;
+  });
   window.addEventListener('load', () =>
-    requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => post({
-      kind: 'loaded',
-      url: location.href,
-      rendered: document.querySelector('[data-page], .boot-screen, .not-found') !== null,
-    }), 300))));
+    requestAnimationFrame(() => requestAnimationFrame(async () => {
+      const [ipcOk, artOk] = await Promise.all([ipc(), art()]);
+      setTimeout(() => post({
+        kind: 'loaded',
+        url: location.href,
+        rendered: document.querySelector('[data-page], .boot-screen, .not-found') !== null,
+        ipcOk,
+        artOk,
+      }), 200);
+    })));
 })();
 )JS";
+
+// A 1x1 PNG.
+const unsigned char kPng[] = {0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48,
+                              0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                              0x00, 0x1f, 0x15, 0xc4, 0x89, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x44, 0x41, 0x54, 0x78,
+                              0x9c, 0x63, 0xf8, 0xcf, 0xc0, 0xf0, 0x1f, 0x00, 0x05, 0x00, 0x01, 0xff, 0x89, 0x99,
+                              0x3d, 0x1d, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
 
 struct Run {
     WebKitWebView* view = nullptr;
     std::string policy;
+    std::filesystem::path art_scope;
     std::size_t next = 0;
     std::vector<std::string> failures;
     std::set<std::string> failed_pages;
@@ -73,13 +101,7 @@ void load_next(Run& run) {
     webkit_web_view_load_uri(run.view, url.c_str());
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-    auto* run = static_cast<Run*>(data);
-    webview::SchemeRequest r;
-    r.method = "GET";
-    r.url = webkit_uri_scheme_request_get_uri(request);
-    webview::SchemeResponse resp = manifest::serve_app_asset(manifest::embedded_web_ui(), run->policy, r);
-
+void respond(WebKitURISchemeRequest* request, const webview::SchemeResponse& resp) {
     auto* bytes = g_bytes_new(resp.body.data(), resp.body.size());
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(resp.body.size()));
@@ -94,6 +116,31 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     g_object_unref(response);
     g_object_unref(stream);
     g_bytes_unref(bytes);
+}
+
+webview::SchemeRequest scheme_request(WebKitURISchemeRequest* request) {
+    webview::SchemeRequest r;
+    r.method = webkit_uri_scheme_request_get_http_method(request);
+    r.url = webkit_uri_scheme_request_get_uri(request);
+    return r;
+}
+
+void on_app_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    respond(request, manifest::serve_app_asset(manifest::embedded_web_ui(), run->policy, scheme_request(request)));
+}
+
+void on_asset_request(WebKitURISchemeRequest* request, gpointer data) {
+    auto* run = static_cast<Run*>(data);
+    respond(request, manifest::serve_local_file(scheme_request(request), run->art_scope));
+}
+
+// Stands in for the command channel: every call answers null.
+void on_ipc_request(WebKitURISchemeRequest* request, gpointer) {
+    respond(request, {200,
+                      {{"Content-Type", "application/json"},
+                       {"Access-Control-Allow-Origin", std::string(manifest::kAppOrigin)}},
+                      "null"});
 }
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
@@ -118,9 +165,16 @@ void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpoin
         run->failures.push_back(page + ": violates " + m.value("directive", "?") + " (blocked " +
                                 m.value("blocked", "?") + ", sample " + m.value("sample", "") + ")");
     } else if (m.value("kind", "") == "loaded") {
-        if (!m.value("rendered", false)) {
-            run->failed_pages.insert(page);
-            run->failures.push_back(page + ": its script rendered nothing");
+        const std::pair<const char*, const char*> checks[] = {
+            {"rendered", "its script rendered nothing"},
+            {"ipcOk", "a command call from the page did not go through"},
+            {"artOk", "the cached cover did not load through the asset protocol"},
+        };
+        for (const auto& [key, what] : checks) {
+            if (!m.value(key, false)) {
+                run->failed_pages.insert(page);
+                run->failures.push_back(page + ": " + what);
+            }
         }
         std::printf("loaded %s\n", page.c_str());
         load_next(*run);
@@ -141,17 +195,43 @@ int main(int argc, char** argv) {
     Run run;
     run.policy = manifest::content_security_policy();
 
+    // A cover in the artwork folder of a throw-away application-data root.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "qm-pages-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return 2;
+    const std::filesystem::path data_root = std::filesystem::path(tmpl) / "Quillmar";
+    run.art_scope = manifest::asset_scope_root(manifest::AssetProtocol{}, data_root);
+    const std::filesystem::path cover = run.art_scope / "42" / "cover.png";
+    std::filesystem::create_directories(cover.parent_path());
+    std::ofstream(cover, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+    std::string art_url = std::string(manifest::kAssetOrigin) + "/";
+    for (unsigned char c : cover.string()) {
+        static const char* hex = "0123456789ABCDEF";
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.') {
+            art_url += static_cast<char>(c);
+        } else {
+            art_url += '%';
+            art_url += hex[c >> 4];
+            art_url += hex[c & 15];
+        }
+    }
+    std::string reporter = kReporter;
+    reporter.replace(reporter.find("ART_URL"), 7, Json(art_url).dump());
+
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    const std::string scheme(manifest::kAppScheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, &run, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    const std::pair<std::string_view, WebKitURISchemeRequestCallback> schemes[] = {
+        {manifest::kAppScheme, on_app_request}, {manifest::kAssetScheme, on_asset_request}, {"ipc", on_ipc_request}};
+    for (const auto& [name, callback] : schemes) {
+        const std::string scheme(name);
+        webkit_web_context_register_uri_scheme(context, scheme.c_str(), callback, &run, nullptr);
+        webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    }
 
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     g_signal_connect(content, "script-message-received::qmcsp", G_CALLBACK(on_message), &run);
     webkit_user_content_manager_register_script_message_handler(content, "qmcsp");
-    WebKitUserScript* script = webkit_user_script_new(kReporter, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    WebKitUserScript* script = webkit_user_script_new(reporter.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
@@ -170,6 +250,8 @@ int main(int argc, char** argv) {
     gtk_widget_destroy(window);
     g_object_unref(content);
     g_object_unref(context);
+    std::error_code ec;
+    std::filesystem::remove_all(tmpl, ec);
 
     if (run.timed_out) {
         for (std::size_t i = run.next == 0 ? 0 : run.next - 1; i < std::size(kPaths); ++i) run.failed_pages.insert(kPaths[i]);
