@@ -15,7 +15,9 @@
 
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
+#include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/navigation.hpp"
+#include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
 namespace quillmar::webview {
@@ -92,8 +94,8 @@ std::string label_of_view(State* s, WebKitWebView* view) {
 
 // ---- schemes ----------------------------------------------------------------------------
 
-SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
-    SchemeRequest req;
+// Reads the request; false when its body is larger than we accept (nothing is half-read).
+bool read_request(State* s, WebKitURISchemeRequest* r, SchemeRequest& req) {
     const char* method = webkit_uri_scheme_request_get_http_method(r);
     req.method = method ? method : "GET";
     const char* uri = webkit_uri_scheme_request_get_uri(r);
@@ -118,8 +120,10 @@ SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
         g_object_unref(in);
     }
     req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
-    return req;
+    return req.body.size() <= kMaxBody;
 }
+
+const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
 
 void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
     GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
@@ -146,22 +150,26 @@ State* g_current = nullptr;
 void on_app_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.app_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
@@ -172,7 +180,7 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     };
     const bool ok = boundary(
         [&] {
-            s->hooks.ipc_request(read_request(s, r), finish);
+            s->hooks.ipc_request(std::move(req), finish);
             return true;
         },
         false);
@@ -239,6 +247,19 @@ void on_view_close(WebKitWebView*, gpointer data) {
         return;
     }
     gtk_window_close(GTK_WINDOW(w->window));  // goes through the close request
+}
+
+// A crashed web process leaves a blank page: load it again rather than leave the window dead.
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED || reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        webkit_web_view_reload(view);
+    }
+    return FALSE;
+}
+
+std::vector<GtkWindowCreatedHook>& created_hooks() {
+    static std::vector<GtkWindowCreatedHook> hooks;
+    return hooks;
 }
 
 void on_menu_item(GtkMenuItem*, gpointer data) {
@@ -340,6 +361,7 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), raw);
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     if (c.hooks) {
         gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
             auto it = s->windows.find(label);
@@ -347,6 +369,14 @@ Status create_window(State* s, const WindowConfig& c) {
         });
     }
     s->windows[c.label] = std::move(w);
+    for (const auto& hook : created_hooks()) {
+        boundary(
+            [&] {
+                hook(c.label, c, GtkWindowParts{GTK_WINDOW(raw->window), raw->view});
+                return 0;
+            },
+            0);
+    }
 
     if (!related) webkit_web_view_load_uri(raw->view, c.url.c_str());
     gtk_widget_show_all(raw->window);
@@ -382,25 +412,17 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
     auto* t = static_cast<TrayRec*>(data);
-    TrayIconEvent ev;
-    if (e->type == GDK_2BUTTON_PRESS) {
-        ev.kind = TrayIconEvent::Kind::double_click;
-    } else if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) {
-        ev.kind = TrayIconEvent::Kind::click;
-        ev.state = e->type == GDK_BUTTON_PRESS ? ButtonState::down : ButtonState::up;
-    } else {
-        return TRUE;
+    if (t->menu && tray_menu_pops_up(e->type, e->button, t->menu_on_left)) {
+        gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
     }
-    ev.button = e->button == 1 ? MouseButton::left : e->button == 3 ? MouseButton::right : MouseButton::middle;
-    const bool popup = e->type == GDK_BUTTON_PRESS && t->menu &&
-                       (ev.button == MouseButton::right || (ev.button == MouseButton::left && t->menu_on_left));
-    if (popup) gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
-    boundary(
-        [&] {
-            t->state->hooks.tray_event(t->id, ev);
-            return 0;
-        },
-        0);
+    if (auto ev = tray_event_for_button(e->type, e->button)) {
+        boundary(
+            [&] {
+                t->state->hooks.tray_event(t->id, *ev);
+                return 0;
+            },
+            0);
+    }
     return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
 }
 
@@ -478,6 +500,17 @@ State::~State() {
 }
 
 }  // namespace
+
+std::optional<GtkWindowParts> gtk_window_parts(const std::string& label) {
+    if (!g_current) return std::nullopt;
+    GtkWin* w = find(g_current, label);
+    if (!w) return std::nullopt;
+    return GtkWindowParts{GTK_WINDOW(w->window), w->view};
+}
+
+std::string gtk_label_of_view(WebKitWebView* view) { return g_current ? label_of_view(g_current, view) : std::string(); }
+
+void on_gtk_window_created(GtkWindowCreatedHook hook) { created_hooks().push_back(std::move(hook)); }
 
 Backend make_gtk_backend() {
     auto s = std::make_shared<State>();
