@@ -432,7 +432,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {
         c->ipc_request(std::move(r), std::move(finish));
     };
-    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_}));
+    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon}));
 
     for (auto& p : core.plugins) {
         if (!p.init) continue;

@@ -6,6 +6,7 @@
 //   Backend b = make_gtk_backend();       // gtk/gtk_backend.hpp
 //   Backend f = fake->backend();          // fake/fake_backend.hpp
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "support/result.hpp"
@@ -34,6 +35,7 @@ struct BackendHooks {
 
 struct StartOptions {
     bool automation = false;
+    std::optional<Image> default_window_icon;  // every window's icon
 };
 
 // Result of the single-instance guard: this process is the first (the guard listens and calls

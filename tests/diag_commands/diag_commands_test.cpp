@@ -52,6 +52,10 @@ TEST_F(DiagCommands, LogWritesTheRecordAsGivenWithItsContextRedacted) {
     EXPECT_EQ(failed[0]["stack"], "Error\n at f");
     EXPECT_EQ(failed[0]["correlation_id"], testing::kTestCorrelationId);
 
+    // Routed like the shell's own records: ERROR also to error.log, an "api" module also to network.log.
+    EXPECT_EQ(records("error.log", "ui_fetch_failed").size(), 1u);
+    EXPECT_EQ(records("network.log", "ui_fetch_failed").size(), 1u);
+
     auto plain = records("app.log", "ui_no_context");
     ASSERT_EQ(plain.size(), 1u);
     EXPECT_FALSE(plain[0].contains("context"));

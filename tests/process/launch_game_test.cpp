@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -124,6 +126,14 @@ TEST(SplitLaunchArgs, Table) {
     for (const Case& c : cases) EXPECT_EQ(split_launch_args(c.in), c.out) << c.in;
 }
 
+TEST(HasExeExtension, FullCaseFoldedSuffixOnly) {
+    EXPECT_TRUE(has_exe_extension("C:\\Games\\GAME.EXE"));
+    EXPECT_TRUE(has_exe_extension("C:\\Games\\\u00c4.eXe"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\run.bat"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\game.exe.lnk"));
+    EXPECT_FALSE(has_exe_extension("C:\\Games\\exe"));
+}
+
 TEST(ShortenPathForLog, Table) {
     struct Case {
         const char* in;
@@ -165,6 +175,7 @@ protected:
         return write_file(rel, "#!/bin/sh\n"
                                "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + ".args'\n"
                                "pwd > '" + r + ".cwd'\n"
+                               "if [ -e /proc/$$/fd/200 ]; then echo open; else echo closed; fi > '" + r + ".fd'\n"
                                "touch '" + r + ".ready'\n"
                                "exec sleep 60\n");
     }
@@ -188,6 +199,7 @@ protected:
     struct Report {
         std::vector<std::string> args;
         std::string cwd;
+        std::string fd200;  // "open" or "closed" in the game
     };
     Report read_report() {
         fs::path report = tmp_.path() / "report";
@@ -197,18 +209,26 @@ protected:
         for (std::string arg; std::getline(a, arg, '\0');) out.args.push_back(arg);
         std::ifstream c(report.string() + ".cwd");
         std::getline(c, out.cwd);
+        std::ifstream f(report.string() + ".fd");
+        std::getline(f, out.fd200);
         return out;
     }
 };
 
 TEST_F(LaunchLocal, AbsolutePathStartsWithArgumentsInTheShellsFolder) {
     fs::path exe = write_script("Game/GAME.EXE");
+    // A descriptor of the shell without close-on-exec, as a lock file or socket might be.
+    int fd = ::open("/dev/null", O_RDONLY);
+    ASSERT_EQ(::dup2(fd, 200), 200);
+    ::close(fd);
     auto pid = start({exe.string(), std::nullopt, "-windowed  -w 1280\t-h 720 \"My Title\" a&b|c;d $HOME"});
     ASSERT_TRUE(pid.ok()) << pid.error();
     Report r = read_report();
     EXPECT_EQ(r.args, (std::vector<std::string>{"-windowed", "-w", "1280", "-h", "720", "\"My", "Title\"", "a&b|c;d",
                                                 "$HOME"}));
     EXPECT_EQ(fs::path(r.cwd), fs::current_path());
+    EXPECT_EQ(r.fd200, "closed") << "only the standard handles pass to the game";
+    ::close(200);
     EXPECT_TRUE(process_snapshot::is_process_running(*pid));
 
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
@@ -229,6 +249,7 @@ TEST_F(LaunchLocal, Failures) {
     write_file("folder.exe/keep", "");
     fs::path plain = write_file("plain.exe", "#!/bin/sh\nexit 0\n", false);
     fs::path binary = write_file("binary.exe", "not a program\n");
+    fs::path script = write_script("game.exe");
     std::string t = tmp_.path().string();
     struct Case {
         LocalLaunch launch;
@@ -245,6 +266,11 @@ TEST_F(LaunchLocal, Failures) {
         {{plain.string(), std::nullopt, std::nullopt}, "Could not launch: Permission denied (os error 13)"},
         {{binary.string(), std::nullopt, std::nullopt}, "Could not launch: Exec format error (os error 8)"},
         {{"plain.exe", t + "/no-such-folder", std::nullopt}, "Executable not found: " + t + "/no-such-folder/plain.exe"},
+        // Cut at the NUL the path would name plain.exe.
+        {{plain.string() + std::string("\0.txt", 5), std::nullopt, std::nullopt},
+         "Executable not found: " + plain.string() + std::string("\0.txt", 5)},
+        {{script.string(), std::nullopt, std::string("-a\0-b", 5)}, "Could not launch: nul byte found in provided data"},
+        {{script.string(), t + std::string("\0/x", 3), std::nullopt}, "Could not launch: nul byte found in provided data"},
     };
     for (Case& c : cases) {
         const std::string path = c.launch.executable_path;

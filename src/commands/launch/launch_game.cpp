@@ -95,6 +95,10 @@ Status validate_launch_uri(std::string_view uri) {
     return ok_status();
 }
 
+bool has_exe_extension(std::string_view path) {
+    return support::ends_with(process_snapshot::lower_case_full(path), ".exe");
+}
+
 std::vector<std::string> split_launch_args(std::string_view launch_args) {
     std::vector<std::string> out;
     std::string current;
@@ -128,11 +132,15 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
         return err("A relative .exe path requires a working directory (InstallDir, as in Playnite).");
     }
 
+    // The system reads a path only up to a NUL: such a path would name another file.
     std::error_code ec;
-    if (!fs::is_regular_file(program, ec)) return err("Executable not found: " + program.string());
+    if (support::contains(program.string(), std::string_view("\0", 1)) || !fs::is_regular_file(program, ec)) {
+        return err("Executable not found: " + program.string());
+    }
     if constexpr (platform::kOnlyExeFilesStart) {
-        std::string lowered = process_snapshot::lower_case_full(support::utf8_lossy(program.string()));
-        if (!support::ends_with(lowered, ".exe")) return err("On Windows, only .exe files are supported.");
+        if (!has_exe_extension(support::utf8_lossy(program.string()))) {
+            return err("On Windows, only .exe files are supported.");
+        }
     }
 
     platform::SpawnRequest request{program, {}, std::nullopt};

@@ -30,6 +30,10 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
                                              const std::optional<std::string>& working_dir,
                                              const std::optional<std::string>& launch_args);
 
+// Whether the path, lower-cased with the full Unicode mapping, ends in ".exe" (the only files
+// Windows starts here).
+bool has_exe_extension(std::string_view path);
+
 // Launch arguments split at runs of Unicode white space; quotes group nothing.
 std::vector<std::string> split_launch_args(std::string_view launch_args);
 

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -41,6 +42,12 @@ private:
 }  // namespace
 
 Result<ChildProcess> spawn_process(const SpawnRequest& request) {
+    // The system reads each text only up to a NUL, which would cut an argument short.
+    auto has_nul = [](const std::string& s) { return s.find('\0') != std::string::npos; };
+    bool nul = has_nul(request.program.string()) || (request.working_dir && has_nul(request.working_dir->string()));
+    for (const std::string& a : request.args) nul = nul || has_nul(a);
+    if (nul) return err("nul byte found in provided data");
+
     // The child changes folder before it executes the program, so a relative program path
     // would be looked up in the new folder: fix it against the shell's folder first.
     std::error_code ec;
@@ -51,6 +58,12 @@ Result<ChildProcess> spawn_process(const SpawnRequest& request) {
     if (!setup.ok()) return err(support::os_error_text(ENOMEM));
     if (request.working_dir) {
         int rc = ::posix_spawn_file_actions_addchdir_np(setup.actions(), request.working_dir->c_str());
+        if (rc != 0) return err(support::os_error_text(rc));
+    }
+    // Only the standard handles pass on: a game that outlives the shell must not keep its
+    // sockets or lock files (the single-instance lock among them) open.
+    {
+        int rc = ::posix_spawn_file_actions_addclosefrom_np(setup.actions(), STDERR_FILENO + 1);
         if (rc != 0) return err(support::os_error_text(rc));
     }
     // A game starts with no blocked signals and SIGPIPE at its default, whatever the shell set.

@@ -1,10 +1,535 @@
 #include "webview/gtk/gtk_backend.hpp"
 
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <X11/Xlib.h>
+// Xlib defines these as macros; ours are types.
+#undef Status
+#undef Bool
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "support/panic.hpp"
+#include "webview/bridge.hpp"
+#include "webview/gtk/tray_events.hpp"
+#include "webview/unix/single_instance.hpp"
+
 namespace quillmar::webview {
 
+namespace {
+
+// Largest request body read from a page (an IPC call or a form post).
+constexpr gsize kMaxBody = 64u << 20;
+
+// Nothing may unwind through GTK's C frames.
+template <class F>
+auto boundary(F&& f, decltype(f()) fallback) -> decltype(f()) {
+    try {
+        return f();
+    } catch (...) {
+        support::report_escaped_exception(std::current_exception());
+        return fallback;
+    }
+}
+
+struct GtkWin;
+struct TrayRec;
+
+struct State {
+    BackendHooks hooks;
+    StartOptions options;
+    WebKitWebContext* context = nullptr;
+    std::map<std::string, std::unique_ptr<GtkWin>> windows;
+    std::vector<std::unique_ptr<TrayRec>> trays;
+    std::unique_ptr<SingleInstanceGuard> guard;
+    int exit_code = 0;
+    bool quit_requested = false;
+    ~State();
+};
+
+struct GtkWin {
+    State* state = nullptr;
+    std::string label;
+    GtkWidget* window = nullptr;
+    WebKitWebView* view = nullptr;
+    bool context_menu = true;
+    bool minimized = false;
+    bool bridge = false;
+};
+
+struct TrayRec {
+    State* state = nullptr;
+    std::string id;
+    GtkStatusIcon* icon = nullptr;
+    GtkWidget* menu = nullptr;  // owned (ref-sunk)
+    bool menu_on_left = true;
+};
+
+struct MenuItemRec {
+    State* state;
+    std::string tray_id;  // "" for a window menu
+    std::string item_id;
+};
+
+GdkPixbuf* pixbuf_from(const Image& image) {
+    GBytes* bytes = g_bytes_new(image.rgba.data(), image.rgba.size());
+    GdkPixbuf* p = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+                                             static_cast<int>(image.height), static_cast<int>(image.width) * 4);
+    g_bytes_unref(bytes);
+    return p;
+}
+
+std::string label_of_view(State* s, WebKitWebView* view) {
+    for (const auto& [label, w] : s->windows) {
+        if (w->view == view) return label;
+    }
+    return {};
+}
+
+// ---- schemes ----------------------------------------------------------------------------
+
+// Reads the request; false when its body is larger than we accept (nothing is half-read).
+bool read_request(State* s, WebKitURISchemeRequest* r, SchemeRequest& req) {
+    const char* method = webkit_uri_scheme_request_get_http_method(r);
+    req.method = method ? method : "GET";
+    const char* uri = webkit_uri_scheme_request_get_uri(r);
+    req.url = uri ? uri : "";
+    std::tie(req.path, req.query) = split_url_path(req.url);
+    if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(r)) {
+        soup_message_headers_foreach(
+            h,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<Headers*>(data)->emplace_back(name, value);
+            },
+            &req.headers);
+    }
+    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(r)) {
+        char chunk[16384];
+        for (;;) {
+            gssize n = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr);
+            if (n <= 0) break;
+            req.body.append(chunk, static_cast<std::size_t>(n));
+            if (req.body.size() > kMaxBody) break;
+        }
+        g_object_unref(in);
+    }
+    req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
+    return req.body.size() <= kMaxBody;
+}
+
+const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
+
+void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
+    GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
+    GInputStream* in = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* wr = webkit_uri_scheme_response_new(in, static_cast<gint64>(resp.body.size()));
+    webkit_uri_scheme_response_set_status(wr, static_cast<guint>(resp.status),
+                                          soup_status_get_phrase(static_cast<guint>(resp.status)));
+    SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [k, v] : resp.headers) {
+        soup_message_headers_append(h, k.c_str(), v.c_str());
+        if (g_ascii_strcasecmp(k.c_str(), "Content-Type") == 0) webkit_uri_scheme_response_set_content_type(wr, v.c_str());
+    }
+    webkit_uri_scheme_response_set_http_headers(wr, h);  // takes h
+    webkit_uri_scheme_request_finish_with_response(r, wr);
+    g_object_unref(wr);
+    g_object_unref(in);
+    g_bytes_unref(bytes);
+}
+
+// Schemes belong to the process-wide context and are registered once; they serve whichever
+// application is running now.
+State* g_current = nullptr;
+
+void on_app_scheme(WebKitURISchemeRequest* r, gpointer) {
+    State* s = g_current;
+    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
+    finish_request(r, resp);
+}
+
+void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) {
+    State* s = g_current;
+    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
+    finish_request(r, resp);
+}
+
+void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
+    State* s = g_current;
+    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    g_object_ref(r);
+    auto finished = std::make_shared<bool>(false);
+    auto finish = [r, finished](SchemeResponse resp) {
+        if (*finished) return;
+        *finished = true;
+        finish_request(r, resp);
+        g_object_unref(r);
+    };
+    const bool ok = boundary(
+        [&] {
+            s->hooks.ipc_request(std::move(req), finish);
+            return true;
+        },
+        false);
+    if (!ok) finish(SchemeResponse{500, {}, ""});
+}
+
+void register_schemes(State* s) {
+    // A context is process-wide: register once even if a second application is built.
+    static bool done = false;
+    if (done) return;
+    done = true;
+    WebKitSecurityManager* sm = webkit_web_context_get_security_manager(s->context);
+    const std::pair<std::string_view, WebKitURISchemeRequestCallback> schemes[] = {
+        {kAppScheme, on_app_scheme}, {kAssetScheme, on_asset_scheme}, {kIpcScheme, on_ipc_scheme}};
+    for (const auto& [name, cb] : schemes) {
+        const std::string n(name);
+        webkit_web_context_register_uri_scheme(s->context, n.c_str(), cb, nullptr, nullptr);
+        // Secure, so the pages are a secure context and may fetch the others without a
+        // mixed-content block; CORS-enabled, so cross-scheme fetches are possible at all.
+        webkit_security_manager_register_uri_scheme_as_secure(sm, n.c_str());
+        webkit_security_manager_register_uri_scheme_as_cors_enabled(sm, n.c_str());
+    }
+}
+
+// ---- windows ----------------------------------------------------------------------------
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    return boundary([&] { return w->state->hooks.close_requested(w->label) ? TRUE : FALSE; }, TRUE);
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    State* s = w->state;
+    const std::string label = w->label;
+    auto it = s->windows.find(label);
+    if (it == s->windows.end() || it->second.get() != w) return;
+    auto owned = std::move(it->second);  // freed when this callback returns
+    s->windows.erase(it);
+    boundary(
+        [&] {
+            s->hooks.destroyed(label);
+            return 0;
+        },
+        0);
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
+    static_cast<GtkWin*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    return FALSE;
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer data) {
+    return static_cast<GtkWin*>(data)->context_menu ? FALSE : TRUE;  // TRUE: no menu
+}
+
+void on_view_close(WebKitWebView*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    State* s = w->state;
+    if (s->options.automation) {
+        // The driver closed its browsing context: the session, and the program, are over.
+        s->quit_requested = true;
+        if (gtk_main_level() > 0) gtk_main_quit();
+        return;
+    }
+    gtk_window_close(GTK_WINDOW(w->window));  // goes through the close request
+}
+
+void on_menu_item(GtkMenuItem*, gpointer data) {
+    auto* m = static_cast<MenuItemRec*>(data);
+    boundary(
+        [&] {
+            if (m->tray_id.empty()) {
+                m->state->hooks.menu_event(m->item_id);
+            } else {
+                m->state->hooks.tray_menu_event(m->tray_id, m->item_id);
+            }
+            return 0;
+        },
+        0);
+}
+
+void free_menu_item(gpointer data, GClosure*) { delete static_cast<MenuItemRec*>(data); }
+
+void add_menu_items(State* s, GtkMenuShell* shell, const Menu& menu, const std::string& tray_id) {
+    for (const auto& item : menu.items) {
+        GtkWidget* mi = gtk_menu_item_new_with_label(item.text.c_str());
+        gtk_widget_set_sensitive(mi, item.enabled);
+        g_signal_connect_data(mi, "activate", G_CALLBACK(on_menu_item), new MenuItemRec{s, tray_id, item.id},
+                              free_menu_item, GConnectFlags(0));
+        gtk_menu_shell_append(shell, mi);
+    }
+}
+
+Status create_window(State* s, const WindowConfig& c) {
+    auto w = std::make_unique<GtkWin>();
+    w->state = s;
+    w->label = c.label;
+    w->bridge = c.bridge;
+    WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+    if (c.bridge) {
+        const std::string src(bridge_script());
+        WebKitUserScript* script = webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(ucm, script);
+        webkit_user_script_unref(script);
+    }
+    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context, "user-content-manager", ucm,
+                                           "is-controlled-by-automation", s->options.automation ? TRUE : FALSE, nullptr));
+    g_object_unref(ucm);
+
+    w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow* win = GTK_WINDOW(w->window);
+    gtk_window_set_title(win, c.title.c_str());
+    gtk_window_set_default_size(win, c.width, c.height);
+    if (c.min_width > 0 || c.min_height > 0) {
+        GdkGeometry g{};
+        g.min_width = c.min_width;
+        g.min_height = c.min_height;
+        gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
+    }
+    gtk_window_set_decorated(win, c.decorations);
+    gtk_window_set_resizable(win, c.resizable);
+    gtk_window_set_focus_on_map(win, c.focused);
+    if (s->options.default_window_icon) {
+        GdkPixbuf* icon = pixbuf_from(*s->options.default_window_icon);
+        gtk_window_set_icon(win, icon);
+        g_object_unref(icon);
+    }
+    if (c.menu) {
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        GtkWidget* bar = gtk_menu_bar_new();
+        add_menu_items(s, GTK_MENU_SHELL(bar), *c.menu, "");
+        gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
+        gtk_container_add(GTK_CONTAINER(w->window), box);
+    } else {
+        gtk_container_add(GTK_CONTAINER(w->window), GTK_WIDGET(w->view));
+    }
+    GtkWin* raw = w.get();
+    g_signal_connect(w->window, "delete-event", G_CALLBACK(on_delete), raw);
+    g_signal_connect(w->window, "destroy", G_CALLBACK(on_destroy), raw);
+    g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), raw);
+    g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
+    g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
+    s->windows[c.label] = std::move(w);
+
+    webkit_web_view_load_uri(raw->view, c.url.c_str());
+    gtk_widget_show_all(raw->window);
+    if (!c.visible) gtk_widget_hide(raw->window);
+    return {};
+}
+
+GtkWin* find(State* s, const std::string& label) {
+    auto it = s->windows.find(label);
+    return it == s->windows.end() ? nullptr : it->second.get();
+}
+
+Status window_op(State* s, const std::string& label, WindowOp op) {
+    GtkWin* w = find(s, label);
+    if (!w) return err("window " + label + " not found");
+    GtkWindow* win = GTK_WINDOW(w->window);
+    switch (op) {
+        case WindowOp::show: gtk_widget_show(w->window); break;
+        case WindowOp::hide: gtk_widget_hide(w->window); break;
+        case WindowOp::minimize: gtk_window_iconify(win); break;
+        case WindowOp::unminimize: gtk_window_deiconify(win); break;
+        case WindowOp::focus: gtk_window_present(win); break;
+        case WindowOp::close: gtk_window_close(win); break;
+        case WindowOp::disable_context_menu: w->context_menu = false; break;
+        case WindowOp::enable_context_menu: w->context_menu = true; break;
+    }
+    return {};
+}
+
+// ---- tray -------------------------------------------------------------------------------
+
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
+    auto* t = static_cast<TrayRec*>(data);
+    if (t->menu && tray_menu_pops_up(e->type, e->button, t->menu_on_left)) {
+        gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
+    }
+    if (auto ev = tray_event_for_button(e->type, e->button)) {
+        boundary(
+            [&] {
+                t->state->hooks.tray_event(t->id, *ev);
+                return 0;
+            },
+            0);
+    }
+    return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
+}
+
+Result<std::string> create_tray(State* s, const TrayConfig& c) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return err("no display for a tray icon");
+    if (!GDK_IS_X11_DISPLAY(display)) return err("tray icons need an X11 display");
+    Display* x = GDK_DISPLAY_XDISPLAY(display);
+    const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+    if (XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) == None) {
+        return err("no system tray host on this display");
+    }
+    auto t = std::make_unique<TrayRec>();
+    t->state = s;
+    t->id = "tray-" + std::to_string(s->trays.size() + 1);
+    t->menu_on_left = c.show_menu_on_left_click;
+    t->icon = gtk_status_icon_new();
+    if (c.icon) {
+        GdkPixbuf* p = pixbuf_from(*c.icon);
+        gtk_status_icon_set_from_pixbuf(t->icon, p);
+        g_object_unref(p);
+    }
+    gtk_status_icon_set_tooltip_text(t->icon, c.tooltip.c_str());
+    if (c.menu) {
+        t->menu = gtk_menu_new();
+        g_object_ref_sink(t->menu);
+        add_menu_items(s, GTK_MENU_SHELL(t->menu), *c.menu, t->id);
+        gtk_widget_show_all(t->menu);
+    }
+    g_signal_connect(t->icon, "button-press-event", G_CALLBACK(on_tray_button), t.get());
+    g_signal_connect(t->icon, "button-release-event", G_CALLBACK(on_tray_button), t.get());
+    gtk_status_icon_set_visible(t->icon, TRUE);
+    std::string id = t->id;
+    s->trays.push_back(std::move(t));
+    return id;
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+// ---- automation -------------------------------------------------------------------------
+
+WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
+    auto* s = static_cast<State*>(data);
+    // The driver's browsing context is our main window (the one with the bridge).
+    for (const auto& [label, w] : s->windows) {
+        if (w->bridge) return w->view;
+    }
+    return s->windows.empty() ? nullptr : s->windows.begin()->second->view;
+}
+
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    const char* name = g_get_prgname();
+    webkit_application_info_set_name(info, name ? name : "quillmar");
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
+}
+
+State::~State() {
+    if (g_current == this) g_current = nullptr;
+    for (auto& [label, w] : windows) {
+        g_signal_handlers_disconnect_by_data(w->window, w.get());
+        g_signal_handlers_disconnect_by_data(w->view, w.get());
+        gtk_widget_destroy(w->window);
+    }
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+    for (auto& t : trays) {
+        g_signal_handlers_disconnect_by_data(t->icon, t.get());
+        gtk_status_icon_set_visible(t->icon, FALSE);
+        g_object_unref(t->icon);
+        if (t->menu) g_object_unref(t->menu);
+    }
+    G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+}  // namespace
+
 Backend make_gtk_backend() {
+    auto s = std::make_shared<State>();
     Backend b;
-    b.start = [](BackendHooks, StartOptions) -> Status { return err("the GTK backend is not available yet"); };
+    b.start = [s](BackendHooks hooks, StartOptions options) -> Status {
+        if (!gtk_init_check(nullptr, nullptr)) return err("cannot open a display for the window");
+        s->hooks = std::move(hooks);
+        s->options = std::move(options);
+        s->context = webkit_web_context_get_default();
+        g_current = s.get();
+        register_schemes(s.get());
+        if (s->options.automation) {
+            webkit_web_context_set_automation_allowed(s->context, TRUE);
+            g_signal_connect(s->context, "automation-started", G_CALLBACK(on_automation_started), s.get());
+        }
+        return {};
+    };
+    b.create_window = [s](const WindowConfig& c) { return create_window(s.get(), c); };
+    b.window_op = [s](const std::string& label, WindowOp op) { return window_op(s.get(), label, op); };
+    b.window_query = [s](const std::string& label, WindowQuery q) -> Result<bool> {
+        GtkWin* w = find(s.get(), label);
+        if (!w) return err("window " + label + " not found");
+        if (q == WindowQuery::visible) return gtk_widget_get_visible(w->window) != FALSE;
+        return w->minimized;
+    };
+    b.eval = [s](const std::string& label, const std::string& script) -> Status {
+        GtkWin* w = find(s.get(), label);
+        if (!w) return err("window " + label + " not found");
+        webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                            nullptr, nullptr, nullptr, nullptr);
+        return {};
+    };
+    b.emit = [s](const std::string& label, const std::string& message) -> Status {
+        GtkWin* w = find(s.get(), label);
+        if (!w) return err("window " + label + " not found");
+        // The message is an argument of the function, never part of its source text.
+        static constexpr const char* kBody =
+            "const q = window.__QUILLMAR__; if (q && q.__emit) q.__emit(message); return 0;";
+        GVariantBuilder args;
+        g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
+        GVariant* v = g_variant_ref_sink(g_variant_builder_end(&args));
+        webkit_web_view_call_async_javascript_function(w->view, kBody, -1, v, nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr);
+        g_variant_unref(v);
+        return {};
+    };
+    b.create_tray = [s](const TrayConfig& c) { return create_tray(s.get(), c); };
+    b.run_loop = [s]() -> int {
+        s->hooks.loop_ready();
+        if (!s->quit_requested) gtk_main();
+        return s->exit_code;
+    };
+    b.quit = [s](int code) {
+        if (s->quit_requested) return;
+        s->quit_requested = true;
+        s->exit_code = code;
+        if (gtk_main_level() > 0) gtk_main_quit();
+    };
+    b.post = [](std::function<void()> fn) {
+        auto* heap = new std::function<void()>(std::move(fn));
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer d) -> gboolean {
+                boundary(
+                    [&] {
+                        (*static_cast<std::function<void()>*>(d))();
+                        return 0;
+                    },
+                    0);
+                return G_SOURCE_REMOVE;
+            },
+            heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+    };
+    b.single_instance = [s](const std::string& identifier, const SecondInstance& self,
+                            std::function<void(SecondInstance)> on_second) -> Result<InstanceRole> {
+        auto dir = QM_TRY(runtime_dir());
+        auto guard = QM_TRY(SingleInstanceGuard::acquire(dir, identifier, self, std::move(on_second)));
+        const InstanceRole role = guard->role();
+        s->guard = std::move(guard);
+        return role;
+    };
     return b;
 }
 

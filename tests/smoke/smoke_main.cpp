@@ -1,0 +1,398 @@
+// The real program under Xvfb, with a temporary HOME: its window, its start-up records, a second
+// start that hands over, and a command called from the page (through WebKitWebDriver).
+#include <curl/curl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "support/json.hpp"
+
+// Last: Xlib defines macros (None, Status, Bool) that clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+extern char** environ;
+
+namespace quillmar::smoke {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+fs::path g_home;
+std::string g_binary;
+// What the program says while the web-view layer has no real backend yet.
+constexpr const char* kBackendMissing = "the GTK backend is not available yet";
+
+// A process started by the test and ended by its pid when the test is done with it.
+class Child {
+public:
+    explicit Child(std::vector<std::string> argv, const fs::path& out = "/dev/null") {
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        if (posix_spawn(&pid_, args[0], &fa, nullptr, args.data(), environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Child() { stop(); }
+    pid_t pid() const { return pid_; }
+    bool running() {
+        if (!pid_ || exit_code_) return false;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return false;
+        }
+        return true;
+    }
+    // The exit code once it ended within `limit`; none while it still runs.
+    std::optional<int> wait_exit(std::chrono::milliseconds limit) {
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (running() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+        return exit_code_;
+    }
+    void stop() {
+        if (!running()) return;
+        ::kill(pid_, SIGTERM);
+        if (!wait_exit(5s)) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+            exit_code_ = -1;
+        }
+    }
+
+private:
+    pid_t pid_ = 0;
+    std::optional<int> exit_code_;
+};
+
+bool eventually(std::chrono::milliseconds limit, const std::function<bool()>& check) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    do {
+        if (check()) return true;
+        std::this_thread::sleep_for(100ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return check();
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::vector<Json> records(const std::string& file) {
+    std::vector<Json> out;
+    std::istringstream in(slurp(g_home / "data" / "Quillmar" / "logs" / file));
+    for (std::string line; std::getline(in, line);) {
+        auto r = support::parse_json_bounded(line);
+        if (r) out.push_back(*r);
+    }
+    return out;
+}
+
+// The records of one run, by correlation id.
+std::vector<std::string> events_of(const std::vector<Json>& recs, const std::string& id) {
+    std::vector<std::string> out;
+    for (const Json& r : recs) {
+        if (r["correlation_id"] == id) out.push_back(r["event"]);
+    }
+    return out;
+}
+
+// ---- X11 ----
+
+struct X {
+    Display* d = XOpenDisplay(nullptr);
+    ~X() {
+        if (d) XCloseDisplay(d);
+    }
+    std::string title(Window w) {
+        XTextProperty p;
+        std::string t;
+        if (XGetWMName(d, w, &p) && p.value) {
+            t.assign(reinterpret_cast<char*>(p.value), p.nitems);
+            XFree(p.value);
+        }
+        return t;
+    }
+    std::vector<Window> find(const std::string& name) {
+        std::vector<Window> out;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (XQueryTree(d, DefaultRootWindow(d), &root, &parent, &kids, &n)) {
+            for (unsigned i = 0; i < n; ++i) {
+                if (title(kids[i]) == name) out.push_back(kids[i]);
+            }
+            if (kids) XFree(kids);
+        }
+        return out;
+    }
+    // The viewable window of that title, or 0.
+    Window viewable(const std::string& name) {
+        for (Window w : find(name)) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) return w;
+        }
+        return 0;
+    }
+    int viewable_count(const std::string& name) {
+        int n = 0;
+        for (Window w : find(name)) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable) ++n;
+        }
+        return n;
+    }
+    // What a window manager's close button sends.
+    void request_close(Window w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(d, w, False, NoEventMask, &e);
+        XFlush(d);
+    }
+};
+
+int run_quiet(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+
+// The number of distinct colours in a screenshot of the window (1 for a blank window).
+int screenshot_colours(Window w, const fs::path& png) {
+    if (run_quiet("import -window " + std::to_string(w) + " " + png.string()) != 0) return 0;
+    FILE* p = ::popen(("identify -format %k " + png.string() + " 2>/dev/null").c_str(), "r");
+    if (!p) return 0;
+    int colours = 0;
+    if (std::fscanf(p, "%d", &colours) != 1) colours = 0;
+    ::pclose(p);
+    return colours;
+}
+
+TEST(Smoke, MainWindowRecordsAndSecondStart) {
+    X x;
+    ASSERT_TRUE(x.d) << "no display";
+    const fs::path out1 = g_home / "first.out";
+    Child first({g_binary}, out1);
+    ASSERT_GT(first.pid(), 0);
+
+    Window w = 0;
+    eventually(30s, [&] { return (w = x.viewable("Quillmar")) != 0 || !first.running(); });
+    if (!w && slurp(out1).find(kBackendMissing) != std::string::npos) GTEST_SKIP() << kBackendMissing;
+    ASSERT_NE(w, 0u) << slurp(out1);
+    // The page paints a moment after the window maps.
+    int colours = 0;
+    const fs::path shot = g_home / "main-window.png";
+    EXPECT_TRUE(eventually(20s, [&] { return (colours = screenshot_colours(w, shot)) > 1; }))
+        << "the window stayed blank: " << colours << " colour(s)";
+
+    std::string id;
+    ASSERT_TRUE(eventually(10s, [&] {
+        auto recs = records("startup.log");
+        if (recs.empty()) return false;
+        id = recs[0]["correlation_id"];
+        auto ev = events_of(recs, id);
+        return ev.size() >= 5;
+    })) << slurp(out1);
+    auto first_events = events_of(records("startup.log"), id);
+    EXPECT_EQ(std::vector<std::string>(first_events.begin(), first_events.begin() + 4),
+              (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
+    // A bare X server hosts no tray icons.
+    EXPECT_TRUE(first_events[4] == "tray_install_failed" || first_events[4] == "tray_installed") << first_events[4];
+
+    // Closing the window only hides it.
+    x.request_close(w);
+    EXPECT_TRUE(eventually(5s, [&] { return x.viewable("Quillmar") == 0; }));
+    EXPECT_TRUE(first.running());
+
+    // A second start hands its arguments over, shows no window of its own and ends.
+    Child second({g_binary, "quillmar://smoke/42"}, g_home / "second.out");
+    int most_windows = 0;
+    auto code = [&]() -> std::optional<int> {
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (second.running() && std::chrono::steady_clock::now() < end) {
+            most_windows = std::max(most_windows, x.viewable_count("Quillmar"));
+            std::this_thread::sleep_for(20ms);
+        }
+        return second.wait_exit(0ms);
+    }();
+    ASSERT_TRUE(code) << "the second start kept running";
+    EXPECT_EQ(*code, 0) << slurp(g_home / "second.out");
+    EXPECT_LE(most_windows, 1);
+
+    // The first one brings its window back.
+    EXPECT_TRUE(eventually(10s, [&] { return x.viewable("Quillmar") != 0; }));
+    EXPECT_EQ(x.viewable_count("Quillmar"), 1);
+    EXPECT_TRUE(first.running());
+
+    // The second start wrote its own start-up records under its own id.
+    std::vector<std::string> ids;
+    for (const Json& r : records("startup.log")) {
+        if (r["event"] == "app_boot") ids.push_back(r["correlation_id"]);
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_NE(ids[1], id);
+    EXPECT_EQ(events_of(records("startup.log"), ids[1]),
+              (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
+}
+
+// ---- WebDriver ----
+
+size_t collect(char* p, size_t size, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(p, size * n);
+    return size * n;
+}
+
+Json http(const std::string& method, const std::string& url, const std::string& body = "") {
+    CURL* c = curl_easy_init();
+    std::string reply;
+    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
+    if (method != "GET") curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
+    const CURLcode rc = curl_easy_perform(c);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(c);
+    if (rc != CURLE_OK) return Json();
+    auto v = support::parse_json_bounded(reply);
+    return v ? *v : Json();
+}
+
+int free_port() {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(s);
+    return ntohs(a.sin_port);
+}
+
+// Children of `parent` running `exe`.
+std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {
+    std::vector<pid_t> out;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+        const std::string name = e.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code ec;
+        if (fs::read_symlink(e.path() / "exe", ec) != fs::canonical(exe)) continue;
+        std::istringstream stat(slurp(e.path() / "stat"));
+        std::string pid, comm, state;
+        pid_t ppid = 0;
+        stat >> pid >> comm >> state >> ppid;
+        if (ppid == parent) out.push_back(std::stoi(name));
+    }
+    return out;
+}
+
+TEST(Smoke, CommandFromThePageRoundTrips) {
+    if (!fs::exists("/usr/bin/WebKitWebDriver")) GTEST_SKIP() << "WebKitWebDriver is not installed";
+    const int port = free_port();
+    Child driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)},
+                 g_home / "driver.out");
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", g_binary}, {"args", {"--automation"}}}}}}}}};
+    Json session = http("POST", base + "/session", caps.dump());
+    if (!session["value"].contains("sessionId") && slurp(g_home / "driver.out").find(kBackendMissing) != std::string::npos) {
+        GTEST_SKIP() << kBackendMissing;
+    }
+    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump();
+    const std::string sid = session["value"]["sessionId"];
+    auto apps = children_running(driver.pid(), g_binary);
+
+    Json r;
+    eventually(20s, [&] {
+        r = http("POST", base + "/session/" + sid + "/execute/async",
+                 Json{{"script",
+                       "const done = arguments[0];"
+                       "window.__QUILLMAR__.invoke('diag_get_correlation_id', {})"
+                       ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
+                      {"args", Json::array()}}
+                     .dump());
+        return r["value"].is_array();
+    });
+    ASSERT_TRUE(r["value"].is_array()) << r.dump();
+    EXPECT_EQ(r["value"][0], "ok") << r.dump();
+    // The reply is this run's correlation id, as its first record carries it.
+    std::string boot_id;
+    for (const Json& rec : records("startup.log")) {
+        if (rec["event"] == "app_boot") boot_id = rec["correlation_id"];
+    }
+    EXPECT_EQ(r["value"][1], boot_id);
+
+    // An argument error comes back as the rejection text.
+    Json bad = http("POST", base + "/session/" + sid + "/execute/async",
+                    Json{{"script",
+                          "const done = arguments[0];"
+                          "window.__QUILLMAR__.invoke('is_existing_file_path', {path: 5})"
+                          ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
+                         {"args", Json::array()}}
+                        .dump());
+    ASSERT_TRUE(bad["value"].is_array()) << bad.dump();
+    EXPECT_EQ(bad["value"][0], "error");
+    EXPECT_NE(bad["value"][1].get<std::string>().find("invalid args `path` for command `is_existing_file_path`"),
+              std::string::npos)
+        << bad.dump();
+
+    http("DELETE", base + "/session/" + sid);
+    for (pid_t p : apps) {
+        if (!eventually(5s, [&] { return ::kill(p, 0) != 0; })) ::kill(p, SIGKILL);
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::smoke
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: smoke_tests <quillmar binary> [gtest flags]\n");
+        return 64;
+    }
+    quillmar::smoke::g_binary = fs::canonical(argv[1]).string();
+    std::string t = (fs::temp_directory_path() / "qm-smoke-XXXXXX").string();
+    quillmar::smoke::g_home = ::mkdtemp(t.data());
+    const auto& home = quillmar::smoke::g_home;
+    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    fs::remove_all(home);
+    return rc;
+}

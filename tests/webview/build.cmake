@@ -1,0 +1,20 @@
+# A process that takes the single-instance guard, for the tests that need two real processes.
+add_executable(webview_instance_helper ${CMAKE_SOURCE_DIR}/tests/webview/instance_helper.cpp)
+target_link_libraries(webview_instance_helper PRIVATE quillmar_lib)
+if(TARGET webview_tests)
+  add_dependencies(webview_tests webview_instance_helper)
+endif()
+
+# The GTK backend under Xvfb: a demo application and the smoke tests that drive it.
+add_executable(webview_demo_app ${CMAKE_SOURCE_DIR}/tests/webview/demo_app.cpp)
+target_link_libraries(webview_demo_app PRIVATE quillmar_lib)
+add_executable(webview_gtk_smoke ${CMAKE_SOURCE_DIR}/tests/webview/gtk_smoke.cpp)
+target_link_libraries(webview_gtk_smoke PRIVATE quillmar_lib GTest::gtest)
+target_include_directories(webview_gtk_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+target_compile_definitions(webview_gtk_smoke PRIVATE QM_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
+add_dependencies(webview_gtk_smoke webview_demo_app)
+foreach(t IpcRoundTripAndRefusals TrayAndWindows SecondInstanceHandsOver Automation)
+  add_test(NAME WebviewGtk.${t} COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.${t})
+  # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
+  set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
+endforeach()

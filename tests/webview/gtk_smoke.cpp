@@ -1,0 +1,358 @@
+// The GTK backend on a real (virtual) display. Run one test per process under xvfb-run.
+#include <gtest/gtest.h>  // before Xlib, whose macros clash with gtest's names
+#include <curl/curl.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <X11/Xlib.h>
+#undef Status
+#undef Bool
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "support/json.hpp"
+#include "webview/app.hpp"
+#include "webview/child_process.hpp"
+
+namespace quillmar::webview {
+namespace {
+
+namespace fs = std::filesystem;
+using quillmar::testing::ChildProcess;
+
+fs::path g_home;
+const std::string kDemo = std::string(QM_TEST_BIN_DIR) + "/webview_demo_app";
+
+// Ends the loop with code 2 if a test hangs.
+void exit_after(App& app, unsigned seconds) {
+    g_timeout_add_seconds(
+        seconds,
+        [](gpointer a) {
+            static_cast<App*>(a)->exit(2);
+            return G_SOURCE_REMOVE;
+        },
+        &app);
+}
+
+const char* kMainPage = R"HTML(<!doctype html><html><body>
+<iframe id="f" src="asset://localhost/frame.html"></iframe>
+<script>
+const frameResult = new Promise((res) => window.addEventListener('message', (e) => res(e.data)));
+(async () => {
+  const q = window.__QUILLMAR__;
+  const r = {};
+  r.isShell = !!(q && q.isShell);
+  r.replaceable = (() => { try { window.__QUILLMAR__ = {}; } catch (e) {} return window.__QUILLMAR__ !== q; })();
+  r.secure = window.isSecureContext;
+  r.subtle = typeof crypto.subtle;
+  try { localStorage.setItem('k', 'v'); r.storage = localStorage.getItem('k'); } catch (e) { r.storage = String(e); }
+  r.echo = await q.invoke('echo', {a: 1, s: 'x"<\/script>'});
+  r.bytes = await q.invoke('bytes', new Uint8Array([104, 105]));
+  try { await q.invoke('fail', {}); } catch (e) { r.fail = e; }
+  try { await q.invoke('nope', {}); } catch (e) { r.nope = e; }
+  try { await q.invoke('secret', {}); } catch (e) { r.denied = e; }
+  r.frame = await frameResult;
+  q.listen('ping', async (e) => { r.event = e.payload; r.evalRan = window.__evalRan === 1; await q.invoke('report', r); });
+  await q.invoke('ready', {});
+})();
+</script></body></html>)HTML";
+
+const char* kFramePage = R"HTML(<!doctype html><script>
+fetch('ipc://localhost/echo', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'})
+  .then((r) => r.text()).then((t) => parent.postMessage('read:' + t, '*'), (e) => parent.postMessage('failed', '*'));
+</script>)HTML";
+
+const char* kOtherPage = R"HTML(<!doctype html><script>
+fetch('ipc://localhost/echo', {method: 'POST', headers: {'Content-Type': 'application/json'}, body: '{}'})
+  .then((r) => r.text()).then((t) => { document.title = 'read:' + t; }, () => { document.title = 'failed'; });
+</script>)HTML";
+
+SchemeResponse html(const char* body) { return SchemeResponse{200, {{"Content-Type", "text/html"}}, body}; }
+
+TEST(GtkSmoke, IpcRoundTripAndRefusals) {
+    std::vector<std::string> asked;    // command|label|origin, as the check saw them
+    std::vector<std::string> handled;  // command|label, as the handler saw them
+    Json report;
+    bool reported = false;
+    // Done once the page reported and the second window's refused call has arrived.
+    std::function<bool()> done = [&] {
+        if (!reported) return false;
+        for (const auto& a : asked) {
+            if (a.starts_with("echo|other|")) return true;
+        }
+        return false;
+    };
+    AppConfig c;
+    c.identifier = "smoke";
+    WindowConfig main;
+    main.label = "main";
+    main.bridge = true;
+    c.windows.push_back(main);
+    c.permission_check = [&](const CallOrigin& o) {
+        asked.push_back(std::string(o.command) + "|" + std::string(o.window_label) + "|" + std::string(o.origin));
+        return o.command != "secret" && o.window_label == "main" && is_app_origin(o.origin);
+    };
+    c.app_scheme = [](const SchemeRequest& r) { return html(r.path == "/other.html" ? kOtherPage : kMainPage); };
+    c.asset_scheme = [](const SchemeRequest&) { return html(kFramePage); };
+    AppBuilder b;
+    struct Poll {
+        App* app;
+        std::function<bool()>* done;
+    } poll{nullptr, &done};
+    b.setup([&poll](App& app) {
+         WindowConfig other;
+         other.label = "other";
+         other.url = "other.html";
+         ASSERT_TRUE(app.create_window(other).ok());
+         exit_after(app, 40);
+         poll.app = &app;
+         g_timeout_add(
+             50,
+             +[](gpointer p) -> gboolean {
+                 auto* pl = static_cast<Poll*>(p);
+                 if (!(*pl->done)()) return G_SOURCE_CONTINUE;
+                 pl->app->exit(0);
+                 return G_SOURCE_REMOVE;
+             },
+             &poll);
+     }).invoke_handler([&](Invoke& call) {
+        handled.push_back(call.command + "|" + call.window_label);
+        if (call.command == "echo") {
+            call.responder.respond(OrderedJson(*call.json()));
+        } else if (call.command == "bytes") {
+            call.responder.respond(OrderedJson(std::get<RawBody>(call.body).bytes));
+        } else if (call.command == "fail") {
+            call.responder.respond(err("Invalid Steam App ID."));
+        } else if (call.command == "ready") {
+            call.responder.respond(OrderedJson(nullptr));
+            (void)call.app->get_window("main")->eval("window.__evalRan = 1");
+            call.app->emit_to("main", "ping", Json{{"n", "a\"');</script>\u2028"}});
+        } else if (call.command == "report") {
+            report = *call.json();
+            call.responder.respond(OrderedJson(nullptr));
+            reported = true;
+        } else {
+            return false;
+        }
+        return true;
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0) << "timed out; report: " << report.dump() << "\nasked "
+                                << ::testing::PrintToString(asked) << "\nhandled " << ::testing::PrintToString(handled);
+
+    EXPECT_EQ(report["isShell"], true);
+    EXPECT_EQ(report["replaceable"], false);
+    EXPECT_EQ(report["secure"], true);
+    EXPECT_EQ(report["subtle"], "object");
+    EXPECT_EQ(report["storage"], "v");
+    EXPECT_EQ(report["echo"], (Json{{"a", 1}, {"s", "x\"</script>"}}));
+    EXPECT_EQ(report["bytes"], "hi");
+    EXPECT_EQ(report["fail"], "Invalid Steam App ID.");
+    EXPECT_EQ(report["nope"], "Command nope not found");
+    EXPECT_EQ(report["denied"], "Command secret not allowed by ACL");
+    EXPECT_EQ(report["frame"], "failed");  // refused, and unreadable for a foreign origin
+    EXPECT_EQ(report["evalRan"], true);
+    EXPECT_EQ(report["event"], (Json{{"n", "a\"');</script>\u2028"}}));
+
+    const std::set<std::string> seen(asked.begin(), asked.end());
+    EXPECT_TRUE(seen.count("echo|main|asset://localhost")) << ::testing::PrintToString(asked);
+    EXPECT_TRUE(seen.count("echo|other|quillmar-app://localhost")) << ::testing::PrintToString(asked);
+    for (const auto& h : handled) EXPECT_TRUE(h.ends_with("|main")) << h;
+    EXPECT_EQ(std::count(handled.begin(), handled.end(), "echo|main"), 1);
+    EXPECT_EQ(std::count(handled.begin(), handled.end(), "secret|main"), 0);
+}
+
+// Owns the tray-host selection, as a notification area would.
+struct FakeTrayHost {
+    Display* x = nullptr;
+    ::Window w = 0;
+    FakeTrayHost() {
+        x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        w = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+        const std::string sel = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
+        XSetSelectionOwner(x, XInternAtom(x, sel.c_str(), False), w, CurrentTime);
+        XSync(x, False);
+    }
+    ~FakeTrayHost() { XDestroyWindow(x, w); }
+};
+
+TEST(GtkSmoke, TrayAndWindows) {
+    std::vector<std::string> events;
+    std::string bare_error;
+    bool with_host = false;
+    std::vector<std::string> checks;
+    AppConfig c;
+    WindowConfig main;
+    main.label = "main";
+    c.windows.push_back(main);
+    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    AppBuilder b;
+    b.on_window_event([&](Window& w, WindowEvent& e) {
+         events.push_back(w.label() + (e.kind == WindowEvent::Kind::destroyed ? " destroyed" : " close"));
+         if (w.label() == "main" && e.kind == WindowEvent::Kind::close_requested) {
+             e.prevent_close();
+             (void)w.hide();
+         }
+     }).setup([&](App& app) {
+        exit_after(app, 30);
+        TrayConfig t;
+        t.tooltip = "Tip";
+        t.icon = Image{2, 2, std::vector<std::uint8_t>(16, 0xff)};
+        auto bare = app.create_tray(t);
+        bare_error = bare.ok() ? "created" : bare.error();
+        {
+            FakeTrayHost host;
+            with_host = app.create_tray(t).ok();
+        }
+        auto w = app.get_window("main");
+        ASSERT_TRUE(w);
+        checks.push_back("visible " + std::to_string(*w->is_visible()));
+        (void)w->hide();
+        checks.push_back("hidden " + std::to_string(*w->is_visible()));
+        (void)w->show();
+        checks.push_back("shown " + std::to_string(*w->is_visible()));
+        WindowConfig other;
+        other.label = "other";
+        ASSERT_TRUE(app.create_window(other).ok());
+        checks.push_back(app.create_window(other).ok() ? "dup ok" : "dup refused");
+        (void)w->close();
+        (void)app.get_window("other")->close();
+        app.run_on_main_thread([&app, &checks] {
+            // Both close requests have been handled by now.
+            auto w = app.get_window("main");
+            checks.push_back(std::string("main ") + (w ? (*w->is_visible() ? "visible" : "hidden") : "gone"));
+            checks.push_back(std::string("other ") + (app.get_window("other") ? "open" : "gone"));
+            app.exit(0);
+        });
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0);
+    EXPECT_EQ(bare_error, "no system tray host on this display");
+    EXPECT_TRUE(with_host);
+    EXPECT_EQ(checks, (std::vector<std::string>{"visible 1", "hidden 0", "shown 1", "dup refused", "main hidden",
+                                                "other gone"}));
+    EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
+}
+
+TEST(GtkSmoke, SecondInstanceHandsOver) {
+    ChildProcess first({kDemo, "--first"});
+    ASSERT_EQ(first.read_line(30000), "ready");
+    ChildProcess second({kDemo, "quillmar://join/7", "--x"}, "/tmp");
+    EXPECT_EQ(second.read_line(), "handed-over");
+    auto st = second.wait();
+    ASSERT_TRUE(st);
+    EXPECT_TRUE(WIFEXITED(*st) && WEXITSTATUS(*st) == 0);
+    EXPECT_EQ(first.read_line(), "second-instance " + kDemo + "|quillmar://join/7|--x @/tmp");
+    // A first process killed outright leaves its socket; the next start takes over.
+    first.kill(SIGKILL);
+    ASSERT_TRUE(first.wait());
+    ChildProcess next({kDemo});
+    EXPECT_EQ(next.read_line(30000), "ready");
+}
+
+// ---- automation, through WebKitWebDriver ---------------------------------------------------
+
+size_t collect(char* p, size_t s, size_t n, void* out) {
+    static_cast<std::string*>(out)->append(p, s * n);
+    return s * n;
+}
+
+Json http(const std::string& method, const std::string& url, const std::string& body = "") {
+    CURL* c = curl_easy_init();
+    std::string out;
+    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
+    curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
+    if (method == "POST") curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
+    curl_easy_perform(c);
+    curl_slist_free_all(h);
+    curl_easy_cleanup(c);
+    auto v = support::parse_json_bounded(out);
+    return v ? *v : Json(out);
+}
+
+int free_port() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+
+TEST(GtkSmoke, Automation) {
+    const int port = free_port();
+    ChildProcess driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)});
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    Json status;
+    for (int i = 0; i < 100 && !status.is_object(); ++i) {
+        ::usleep(50000);
+        status = http("GET", base + "/status");
+    }
+    ASSERT_TRUE(status.is_object()) << status.dump();
+    const fs::path pidfile = g_home / "demo.pid";
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch",
+                    {{"webkitgtk:browserOptions",
+                      {{"binary", kDemo}, {"args", {"--automation", "--pidfile=" + pidfile.string()}}}}}}}}};
+    Json session = http("POST", base + "/session", caps.dump());
+    ASSERT_TRUE(session.contains("value") && session["value"].contains("sessionId")) << session.dump();
+    const std::string sid = session["value"]["sessionId"];
+    pid_t app_pid = 0;
+    std::ifstream(pidfile) >> app_pid;
+    EXPECT_GT(app_pid, 0);
+
+    Json r;
+    for (int i = 0; i < 50; ++i) {  // the page may still be loading
+        r = http("POST", base + "/session/" + sid + "/execute/async",
+                 Json{{"script",
+                       "const done = arguments[0]; window.__QUILLMAR__.invoke('ping', {})"
+                       ".then((v) => done([location.href, v]), (e) => done(['error', String(e)]));"},
+                      {"args", Json::array()}}
+                     .dump());
+        if (r["value"].is_array()) break;
+        ::usleep(100000);
+    }
+    EXPECT_EQ(r["value"], (Json{"quillmar-app://localhost/index.html", "pong"})) << r.dump();
+
+    http("DELETE", base + "/session/" + sid);
+    for (int i = 0; i < 100 && alive(app_pid); ++i) ::usleep(50000);
+    EXPECT_FALSE(alive(app_pid)) << "the application kept running after its session closed";
+    if (alive(app_pid)) ::kill(app_pid, SIGKILL);
+}
+
+}  // namespace
+}  // namespace quillmar::webview
+
+int main(int argc, char** argv) {
+    namespace fs = std::filesystem;
+    std::string t = (fs::temp_directory_path() / "qm-gtk-XXXXXX").string();
+    quillmar::webview::g_home = ::mkdtemp(t.data());
+    const auto& home = quillmar::webview::g_home;
+    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    fs::remove_all(home);
+    return rc;
+}
