@@ -56,7 +56,7 @@ const frameResult = new Promise((res) => window.addEventListener('message', (e) 
   try { await q.invoke('nope', {}); } catch (e) { r.nope = e; }
   try { await q.invoke('secret', {}); } catch (e) { r.denied = e; }
   r.frame = await frameResult;
-  q.listen('ping', async (e) => { r.event = e.payload; await q.invoke('report', r); });
+  q.listen('ping', async (e) => { r.event = e.payload; r.evalRan = window.__evalRan === 1; await q.invoke('report', r); });
   await q.invoke('ready', {});
 })();
 </script></body></html>)HTML";
@@ -129,6 +129,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
             call.responder.respond(err("Invalid Steam App ID."));
         } else if (call.command == "ready") {
             call.responder.respond(OrderedJson(nullptr));
+            (void)call.app->get_window("main")->eval("window.__evalRan = 1");
             call.app->emit_to("main", "ping", Json{{"n", "a\"');</script>\u2028"}});
         } else if (call.command == "report") {
             report = *call.json();
@@ -155,6 +156,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     EXPECT_EQ(report["nope"], "Command nope not found");
     EXPECT_EQ(report["denied"], "Command secret not allowed by ACL");
     EXPECT_EQ(report["frame"], "failed");  // refused, and unreadable for a foreign origin
+    EXPECT_EQ(report["evalRan"], true);
     EXPECT_EQ(report["event"], (Json{{"n", "a\"');</script>\u2028"}}));
 
     const std::set<std::string> seen(asked.begin(), asked.end());

@@ -91,8 +91,8 @@ std::string label_of_view(State* s, WebKitWebView* view) {
 
 // ---- schemes ----------------------------------------------------------------------------
 
-SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
-    SchemeRequest req;
+// Reads the request; false when its body is larger than we accept (nothing is half-read).
+bool read_request(State* s, WebKitURISchemeRequest* r, SchemeRequest& req) {
     const char* method = webkit_uri_scheme_request_get_http_method(r);
     req.method = method ? method : "GET";
     const char* uri = webkit_uri_scheme_request_get_uri(r);
@@ -117,8 +117,10 @@ SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
         g_object_unref(in);
     }
     req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
-    return req;
+    return req.body.size() <= kMaxBody;
 }
+
+const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
 
 void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
     GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
@@ -145,22 +147,26 @@ State* g_current = nullptr;
 void on_app_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.app_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
@@ -171,7 +177,7 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     };
     const bool ok = boundary(
         [&] {
-            s->hooks.ipc_request(read_request(s, r), finish);
+            s->hooks.ipc_request(std::move(req), finish);
             return true;
         },
         false);
