@@ -190,7 +190,8 @@ public:
     AppBuilder& operator=(AppBuilder&&) noexcept;
 
     // The process's command line, program path first (handed over by a second start; the
-    // argument "--automation", which WebKitWebDriver passes, turns on automation mode).
+    // argument "--automation" turns on automation mode: an end-to-end suite puts it in the
+    // WebKitWebDriver capability "webkitgtk:browserOptions" {binary, args}).
     AppBuilder& args(std::vector<std::string> argv);
     AppBuilder& single_instance(SecondInstanceHandler handler);
     AppBuilder& on_window_event(WindowEventHandler handler);

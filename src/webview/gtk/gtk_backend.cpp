@@ -15,6 +15,7 @@
 
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
+#include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
 namespace quillmar::webview {
@@ -359,25 +360,17 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
     auto* t = static_cast<TrayRec*>(data);
-    TrayIconEvent ev;
-    if (e->type == GDK_2BUTTON_PRESS) {
-        ev.kind = TrayIconEvent::Kind::double_click;
-    } else if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) {
-        ev.kind = TrayIconEvent::Kind::click;
-        ev.state = e->type == GDK_BUTTON_PRESS ? ButtonState::down : ButtonState::up;
-    } else {
-        return TRUE;
+    if (t->menu && tray_menu_pops_up(e->type, e->button, t->menu_on_left)) {
+        gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
     }
-    ev.button = e->button == 1 ? MouseButton::left : e->button == 3 ? MouseButton::right : MouseButton::middle;
-    const bool popup = e->type == GDK_BUTTON_PRESS && t->menu &&
-                       (ev.button == MouseButton::right || (ev.button == MouseButton::left && t->menu_on_left));
-    if (popup) gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
-    boundary(
-        [&] {
-            t->state->hooks.tray_event(t->id, ev);
-            return 0;
-        },
-        0);
+    if (auto ev = tray_event_for_button(e->type, e->button)) {
+        boundary(
+            [&] {
+                t->state->hooks.tray_event(t->id, *ev);
+                return 0;
+            },
+            0);
+    }
     return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
 }
 
