@@ -15,6 +15,7 @@
 
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
+#include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
@@ -247,6 +248,19 @@ void on_view_close(WebKitWebView*, gpointer data) {
     gtk_window_close(GTK_WINDOW(w->window));  // goes through the close request
 }
 
+// A crashed web process leaves a blank page: load it again rather than leave the window dead.
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED || reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        webkit_web_view_reload(view);
+    }
+    return FALSE;
+}
+
+std::vector<GtkWindowCreatedHook>& created_hooks() {
+    static std::vector<GtkWindowCreatedHook> hooks;
+    return hooks;
+}
+
 void on_menu_item(GtkMenuItem*, gpointer data) {
     auto* m = static_cast<MenuItemRec*>(data);
     boundary(
@@ -324,7 +338,16 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), raw);
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
     s->windows[c.label] = std::move(w);
+    for (const auto& hook : created_hooks()) {
+        boundary(
+            [&] {
+                hook(c.label, c, GtkWindowParts{GTK_WINDOW(raw->window), raw->view});
+                return 0;
+            },
+            0);
+    }
 
     webkit_web_view_load_uri(raw->view, c.url.c_str());
     gtk_widget_show_all(raw->window);
@@ -448,6 +471,17 @@ State::~State() {
 }
 
 }  // namespace
+
+std::optional<GtkWindowParts> gtk_window_parts(const std::string& label) {
+    if (!g_current) return std::nullopt;
+    GtkWin* w = find(g_current, label);
+    if (!w) return std::nullopt;
+    return GtkWindowParts{GTK_WINDOW(w->window), w->view};
+}
+
+std::string gtk_label_of_view(WebKitWebView* view) { return g_current ? label_of_view(g_current, view) : std::string(); }
+
+void on_gtk_window_created(GtkWindowCreatedHook hook) { created_hooks().push_back(std::move(hook)); }
 
 Backend make_gtk_backend() {
     auto s = std::make_shared<State>();
