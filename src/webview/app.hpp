@@ -117,8 +117,12 @@ public:
     Status minimize();
     Status unminimize();
     Status set_focus();
+    Status toggle_maximize();
+    // Starts moving the window with the pointer (a page's own title bar, on a press).
+    Status start_dragging();
     Result<bool> is_visible() const;
     Result<bool> is_minimized() const;
+    Result<bool> is_maximized() const;
     // Asks to close, as the user's close button does: the window-event listener may prevent it.
     Status close();
     // Runs a script in the page; its result is dropped.

@@ -59,6 +59,7 @@ struct GtkWin {
     WebKitWebView* view = nullptr;
     bool context_menu = true;
     bool minimized = false;
+    bool maximized = false;
     bool bridge = false;
 };
 
@@ -228,7 +229,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
-    static_cast<GtkWin*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    auto* w = static_cast<GtkWin*>(data);
+    w->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    w->maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 
@@ -371,6 +374,23 @@ Status window_op(State* s, const std::string& label, WindowOp op) {
         case WindowOp::unminimize: gtk_window_deiconify(win); break;
         case WindowOp::focus: gtk_window_present(win); break;
         case WindowOp::close: gtk_window_close(win); break;
+        case WindowOp::toggle_maximize:
+            if (w->maximized) {
+                gtk_window_unmaximize(win);
+            } else {
+                gtk_window_maximize(win);
+            }
+            break;
+        case WindowOp::start_dragging: {
+            // Called from a page's press, not from a GTK event: take the pointer as it is now.
+            GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            if (!pointer) return err("no pointer to drag the window with");
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+            break;
+        }
         case WindowOp::disable_context_menu: w->context_menu = false; break;
         case WindowOp::enable_context_menu: w->context_menu = true; break;
     }
@@ -504,8 +524,12 @@ Backend make_gtk_backend() {
     b.window_query = [s](const std::string& label, WindowQuery q) -> Result<bool> {
         GtkWin* w = find(s.get(), label);
         if (!w) return err("window " + label + " not found");
-        if (q == WindowQuery::visible) return gtk_widget_get_visible(w->window) != FALSE;
-        return w->minimized;
+        switch (q) {
+            case WindowQuery::visible: return gtk_widget_get_visible(w->window) != FALSE;
+            case WindowQuery::minimized: return w->minimized;
+            case WindowQuery::maximized: return w->maximized;
+        }
+        return err("unknown query");
     };
     b.eval = [s](const std::string& label, const std::string& script) -> Status {
         GtkWin* w = find(s.get(), label);
