@@ -324,6 +324,14 @@ void App::emit_to(std::string_view label, std::string_view event, const Json& pa
     (void)core_->backend.emit(std::string(label), support::dump_json(message));
 }
 
+void App::emit_to(std::string_view label, std::string_view event, const OrderedJson& payload) {
+    if (!core_->is_open(label)) return;
+    OrderedJson message;
+    message["event"] = std::string(event);
+    message["payload"] = payload;
+    (void)core_->backend.emit(std::string(label), support::dump_json(message));
+}
+
 // ---- AppBuilder ---------------------------------------------------------------------------
 
 struct AppBuilder::Parts {

@@ -44,6 +44,7 @@ namespace quillmar::webview {
 
 struct Backend;
 class Window;
+struct WindowHooks;  // navigation.hpp
 
 struct WindowConfig {
     std::string label;  // unique among open windows
@@ -61,6 +62,8 @@ struct WindowConfig {
     // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it.
     bool bridge = false;
     std::optional<Menu> menu;  // a menu bar above the page; clicks go to the menu listener
+    // Navigation, popup and page-load handlers, init scripts, submenus (navigation.hpp).
+    std::shared_ptr<const WindowHooks> hooks;
 };
 
 struct AppConfig {
@@ -161,6 +164,8 @@ public:
     // message travels as one JSON value passed as data, never spliced into script text. A
     // missing window is a silent no-op.
     void emit_to(std::string_view label, std::string_view event, const Json& payload);
+    // The same with a payload whose members keep their order.
+    void emit_to(std::string_view label, std::string_view event, const OrderedJson& payload);
 
     // The managed state of type T, or null when none was registered.
     template <class T>
