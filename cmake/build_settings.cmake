@@ -7,6 +7,20 @@
 set(QM_API_BASE_URL "https://api.quillmar.app" CACHE STRING "Quillmar service API base URL (https)")
 set(QM_WEB_SITE_URL "https://quillmar.app" CACHE STRING "Quillmar web site base URL")
 
+set(QM_SUPPORT_EMAIL "support@quillmar.app" CACHE STRING "Support e-mail address of the service")
+
+# Built into the web UI; none is a secret (the sign-in key is the service's publishable key, the
+# captcha key its public site key). Empty means the UI asks the service's public configuration
+# for the sign-in values, and runs without a captcha widget.
+set(QM_SIGNIN_SERVICE_URL "" CACHE STRING "Base URL (https origin) of the hosted sign-in service")
+set(QM_SIGNIN_PUBLISHABLE_KEY "" CACHE STRING "Publishable client key of the hosted sign-in service")
+set(QM_CAPTCHA_SITE_KEY "" CACHE STRING "Site key of the captcha widget")
+
+# The settings the web UI build receives (desktop-ui/src/config/buildSettings.ts); the build
+# passes the configured values, and a build outside CMake reads the defaults from this file.
+set(QM_WEBUI_SETTINGS QM_API_BASE_URL QM_WEB_SITE_URL QM_SUPPORT_EMAIL QM_SIGNIN_SERVICE_URL
+    QM_SIGNIN_PUBLISHABLE_KEY QM_CAPTCHA_SITE_KEY)
+
 # Hosts the web UI calls or loads from; they become sources of the content security policy.
 set(QM_SIGNIN_SERVICE_DOMAIN "supabase.co" CACHE STRING "Domain of the hosted sign-in service (any subdomain is allowed)")
 set(QM_STEAM_STATIC_CDN_DOMAIN "steamstatic.com" CACHE STRING "Steam's static-content CDN domain (any subdomain is allowed)")

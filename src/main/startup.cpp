@@ -1,23 +1,7 @@
 #include "main/startup.hpp"
 
 #include "diagnostics/log_writer.hpp"
-#if __has_include("platform/system_memory.hpp")
 #include "platform/system_memory.hpp"
-#else
-// Until the platform layer's memory reader lands.
-#include <sys/sysinfo.h>
-namespace quillmar::platform {
-struct SystemMemory {
-    std::uint64_t total_bytes = 0;
-    std::uint64_t available_bytes = 0;
-};
-inline SystemMemory read_system_memory() {
-    struct sysinfo si {};
-    if (::sysinfo(&si) != 0) return {};
-    return {std::uint64_t(si.totalram) * si.mem_unit, std::uint64_t(si.freeram) * si.mem_unit};
-}
-}  // namespace quillmar::platform
-#endif
 #include "support/uuid.hpp"
 
 namespace quillmar::main_app {

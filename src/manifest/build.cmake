@@ -12,7 +12,7 @@ target_include_directories(asset_table_gen PRIVATE ${CMAKE_SOURCE_DIR}/src)
 pkg_check_modules(QM_GEN_DEPS REQUIRED IMPORTED_TARGET libbrotlienc libsodium)
 target_link_libraries(asset_table_gen PRIVATE PkgConfig::QM_GEN_DEPS)
 
-if(QM_WEBUI AND EXISTS ${QM_UI_DIR}/package.json)
+if(QM_WEBUI)
   find_program(QM_NPM npm REQUIRED)
   # npm ci only when node_modules is missing or the lock file changed: npm writes
   # node_modules/.package-lock.json, which then stands for the installed tree.
@@ -31,11 +31,15 @@ if(QM_WEBUI AND EXISTS ${QM_UI_DIR}/package.json)
   file(GLOB QM_UI_CONFIG CONFIGURE_DEPENDS ${QM_UI_DIR}/*.ts ${QM_UI_DIR}/*.json ${QM_UI_DIR}/*.html)
   set(QM_UI_SITE ${QM_UI_OUT}/dist)
   set(QM_UI_BUILT ${QM_UI_OUT}/dist.stamp)
+  set(QM_UI_ENV QM_UI_OUT_DIR=${QM_UI_SITE})
+  foreach(v IN LISTS QM_WEBUI_SETTINGS)
+    list(APPEND QM_UI_ENV "${v}=${${v}}")
+  endforeach()
   add_custom_command(
     OUTPUT ${QM_UI_BUILT}
-    COMMAND ${CMAKE_COMMAND} -E env QM_UI_OUT_DIR=${QM_UI_SITE} ${QM_NPM} run --silent build
+    COMMAND ${CMAKE_COMMAND} -E env ${QM_UI_ENV} ${QM_NPM} run --silent build
     COMMAND ${CMAKE_COMMAND} -E touch ${QM_UI_BUILT}
-    DEPENDS ${QM_UI_INSTALLED} ${QM_UI_SOURCES} ${QM_UI_CONFIG}
+    DEPENDS ${QM_UI_INSTALLED} ${QM_UI_SOURCES} ${QM_UI_CONFIG} ${CMAKE_SOURCE_DIR}/cmake/build_settings.cmake
     WORKING_DIRECTORY ${QM_UI_DIR}
     COMMENT "Building the web UI"
     VERBATIM)

@@ -88,6 +88,13 @@ TEST(Opener, FailuresCarryAClearText) {
     Status missing = open_with_program((fake.dir / "no-such-program").string(), "https://example.com");
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error(), "No such file or directory (os error 2)");
+
+    // Cut at the NUL the handler would open another target than the one that was checked.
+    std::filesystem::remove(fake.args_file);
+    Status nul = open_with_program(fake.program, std::string("https://example.com/\0--help", 28));
+    ASSERT_FALSE(nul.ok());
+    EXPECT_EQ(nul.error(), "nul byte found in provided data");
+    EXPECT_FALSE(std::filesystem::exists(fake.args_file));
 }
 
 TEST(Opener, ScopedOpenerReplacesTheBackendAndRestoresIt) {

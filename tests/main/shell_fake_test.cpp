@@ -5,6 +5,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
+#include "main/diag_home.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_context.hpp"
 #include "main/temp_dir.hpp"
@@ -22,18 +23,7 @@ using Ops = std::vector<std::string>;
 
 const std::string kOrigin(webview::kAppOrigin);
 
-// One diagnostics state per process, in a temporary data folder.
-const testing::TempDir& data_home() {
-    static testing::TempDir* home = [] {
-        auto* h = new testing::TempDir();
-        ::setenv("HOME", h->path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (h->path() / "data").c_str(), 1);
-        (void)diagnostics::init_diagnostics("9.9.9", "production", "windows-x86_64",
-                                            "11111111-2222-4333-8444-555555555555");
-        return h;
-    }();
-    return *home;
-}
+const testing::TempDir& data_home() { return testing::diagnostics_home(); }
 
 std::vector<Json> startup_records() {
     std::vector<Json> out;

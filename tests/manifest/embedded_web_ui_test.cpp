@@ -49,6 +49,7 @@ TEST(EmbeddedWebUi, NotFoundAliasesShareOneStream) {
 TEST(EmbeddedWebUi, EveryStreamDecodesAndEveryScriptIsHashed) {
     const EmbeddedAssetTable& t = embedded_web_ui();
     std::set<std::string> script_hashes;
+    std::size_t script_files = 0;
     for (std::size_t i = 0; i < t.assets.size(); ++i) {
         const auto& a = t.assets[i];
         if (i > 0) {
@@ -57,12 +58,15 @@ TEST(EmbeddedWebUi, EveryStreamDecodesAndEveryScriptIsHashed) {
         auto bytes = lookup_asset(t, a.key);
         ASSERT_TRUE(bytes) << a.key;
         EXPECT_EQ(bytes->size(), a.decompressed_size) << a.key;
-        if (a.key.ends_with(".js")) script_hashes.insert(script_hash(*bytes));
+        if (a.key.ends_with(".js")) {
+            script_hashes.insert(script_hash(*bytes));
+            ++script_files;
+        }
         EXPECT_FALSE(a.key.ends_with(".map")) << a.key;
     }
     std::set<std::string> listed(t.global_script_hashes.begin(), t.global_script_hashes.end());
     EXPECT_EQ(listed, script_hashes);
-    EXPECT_EQ(t.global_script_hashes.size(), script_hashes.size());
+    EXPECT_EQ(t.global_script_hashes.size(), script_files);  // one per file, equal files alike
 }
 
 TEST(EmbeddedWebUi, PageHashesMatchThePagesAsStored) {

@@ -16,6 +16,7 @@
 
 #include "support/json.hpp"
 #include "webview/app.hpp"
+#include "webview/gtk/gtk_windows.hpp"
 #include "webview/child_process.hpp"
 
 namespace quillmar::webview {
@@ -56,7 +57,7 @@ const frameResult = new Promise((res) => window.addEventListener('message', (e) 
   try { await q.invoke('nope', {}); } catch (e) { r.nope = e; }
   try { await q.invoke('secret', {}); } catch (e) { r.denied = e; }
   r.frame = await frameResult;
-  q.listen('ping', async (e) => { r.event = e.payload; await q.invoke('report', r); });
+  q.listen('ping', async (e) => { r.event = e.payload; r.evalRan = window.__evalRan === 1; await q.invoke('report', r); });
   await q.invoke('ready', {});
 })();
 </script></body></html>)HTML";
@@ -129,6 +130,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
             call.responder.respond(err("Invalid Steam App ID."));
         } else if (call.command == "ready") {
             call.responder.respond(OrderedJson(nullptr));
+            (void)call.app->get_window("main")->eval("window.__evalRan = 1");
             call.app->emit_to("main", "ping", Json{{"n", "a\"');</script>\u2028"}});
         } else if (call.command == "report") {
             report = *call.json();
@@ -155,6 +157,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     EXPECT_EQ(report["nope"], "Command nope not found");
     EXPECT_EQ(report["denied"], "Command secret not allowed by ACL");
     EXPECT_EQ(report["frame"], "failed");  // refused, and unreadable for a foreign origin
+    EXPECT_EQ(report["evalRan"], true);
     EXPECT_EQ(report["event"], (Json{{"n", "a\"');</script>\u2028"}}));
 
     const std::set<std::string> seen(asked.begin(), asked.end());
@@ -180,6 +183,11 @@ struct FakeTrayHost {
 };
 
 TEST(GtkSmoke, TrayAndWindows) {
+    std::vector<std::string> created;  // what the window-created hook saw
+    on_gtk_window_created([&](const std::string& label, const WindowConfig& c, GtkWindowParts p) {
+        created.push_back(label + " " + c.url + (p.view && p.window ? " parts" : " none") + " " +
+                          gtk_label_of_view(p.view));
+    });
     std::vector<std::string> events;
     std::string bare_error;
     bool with_host = false;
@@ -214,6 +222,8 @@ TEST(GtkSmoke, TrayAndWindows) {
         checks.push_back("hidden " + std::to_string(*w->is_visible()));
         (void)w->show();
         checks.push_back("shown " + std::to_string(*w->is_visible()));
+        checks.push_back(std::string("parts ") + (gtk_window_parts("main") ? "main" : "-") +
+                         (gtk_window_parts("nope") ? " nope" : ""));
         WindowConfig other;
         other.label = "other";
         ASSERT_TRUE(app.create_window(other).ok());
@@ -233,8 +243,10 @@ TEST(GtkSmoke, TrayAndWindows) {
     ASSERT_EQ((*app)->run(), 0);
     EXPECT_EQ(bare_error, "no system tray host on this display");
     EXPECT_TRUE(with_host);
-    EXPECT_EQ(checks, (std::vector<std::string>{"visible 1", "hidden 0", "shown 1", "dup refused", "main hidden",
-                                                "other gone"}));
+    EXPECT_EQ(checks, (std::vector<std::string>{"visible 1", "hidden 0", "shown 1", "parts main", "dup refused",
+                                                "main hidden", "other gone"}));
+    EXPECT_EQ(created, (std::vector<std::string>{"main quillmar-app://localhost/index.html parts main",
+                                                 "other quillmar-app://localhost/index.html parts other"}));
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
 }
 

@@ -75,6 +75,10 @@ struct SpawnSetup {
 }  // namespace
 
 Status open_with_program(const std::string& program, const std::string& target) {
+    // The handler would see the target cut at a NUL: a different target than the one checked.
+    if (target.find('\0') != std::string::npos || program.find('\0') != std::string::npos) {
+        return err("nul byte found in provided data");
+    }
     SpawnSetup setup;
     // No input or output of ours reaches the handler, and no descriptor beyond those: the
     // browser it starts may outlive us and must not hold our sockets or lock files.

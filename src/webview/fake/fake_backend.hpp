@@ -29,6 +29,7 @@ public:
         WindowConfig config;  // as created (url resolved)
         bool visible = true;
         bool minimized = false;
+        bool maximized = false;
         bool focused = false;
         bool context_menu = true;
         std::vector<std::string> scripts;   // eval()
@@ -46,6 +47,7 @@ public:
 
     // Recorded, in order: "create <label>", "show <label>", "hide <label>", "minimize <label>",
     // "unminimize <label>", "focus <label>", "close <label>", "context-menu-off <label>",
+    // "toggle-maximize <label>", "start-dragging <label>",
     // "context-menu-on <label>", "eval <label> <script>", "emit <label> <json>",
     // "tray <id>", "quit <code>", "destroy <label>".
     std::vector<std::string> ops;

@@ -15,6 +15,9 @@
 
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
+#include "webview/gtk/gtk_windows.hpp"
+#include "webview/gtk/navigation.hpp"
+#include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
 namespace quillmar::webview {
@@ -57,6 +60,7 @@ struct GtkWin {
     WebKitWebView* view = nullptr;
     bool context_menu = true;
     bool minimized = false;
+    bool maximized = false;
     bool bridge = false;
 };
 
@@ -91,8 +95,8 @@ std::string label_of_view(State* s, WebKitWebView* view) {
 
 // ---- schemes ----------------------------------------------------------------------------
 
-SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
-    SchemeRequest req;
+// Reads the request; false when its body is larger than we accept (nothing is half-read).
+bool read_request(State* s, WebKitURISchemeRequest* r, SchemeRequest& req) {
     const char* method = webkit_uri_scheme_request_get_http_method(r);
     req.method = method ? method : "GET";
     const char* uri = webkit_uri_scheme_request_get_uri(r);
@@ -117,8 +121,10 @@ SchemeRequest read_request(State* s, WebKitURISchemeRequest* r) {
         g_object_unref(in);
     }
     req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
-    return req;
+    return req.body.size() <= kMaxBody;
 }
+
+const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
 
 void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
     GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
@@ -145,22 +151,26 @@ State* g_current = nullptr;
 void on_app_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.app_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(read_request(s, r)); },
-                                   SchemeResponse{500, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
 void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req;
+    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
@@ -171,7 +181,7 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     };
     const bool ok = boundary(
         [&] {
-            s->hooks.ipc_request(read_request(s, r), finish);
+            s->hooks.ipc_request(std::move(req), finish);
             return true;
         },
         false);
@@ -220,7 +230,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
-    static_cast<GtkWin*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    auto* w = static_cast<GtkWin*>(data);
+    w->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    w->maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 
@@ -238,6 +250,19 @@ void on_view_close(WebKitWebView*, gpointer data) {
         return;
     }
     gtk_window_close(GTK_WINDOW(w->window));  // goes through the close request
+}
+
+// A crashed web process leaves a blank page: load it again rather than leave the window dead.
+gboolean on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
+    if (reason == WEBKIT_WEB_PROCESS_CRASHED || reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT) {
+        webkit_web_view_reload(view);
+    }
+    return FALSE;
+}
+
+std::vector<GtkWindowCreatedHook>& created_hooks() {
+    static std::vector<GtkWindowCreatedHook> hooks;
+    return hooks;
 }
 
 void on_menu_item(GtkMenuItem*, gpointer data) {
@@ -279,8 +304,26 @@ Status create_window(State* s, const WindowConfig& c) {
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context, "user-content-manager", ucm,
-                                           "is-controlled-by-automation", s->options.automation ? TRUE : FALSE, nullptr));
+    if (c.hooks) gtk::add_init_scripts(ucm, *c.hooks);
+    // A popup answers its opener's request: a related view, which the engine loads itself.
+    WebKitWebView* related = nullptr;
+    if (c.hooks && c.hooks->popup) {
+        auto it = s->windows.find(c.hooks->popup->opener_label);
+        if (it == s->windows.end()) {
+            g_object_unref(ucm);
+            return err("the window " + c.hooks->popup->opener_label + " that asked for the popup is gone");
+        }
+        related = it->second->view;
+    }
+    if (related) {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                               ucm, "is-controlled-by-automation",
+                                               s->options.automation ? TRUE : FALSE, nullptr));
+    } else {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context, "user-content-manager",
+                                               ucm, "is-controlled-by-automation",
+                                               s->options.automation ? TRUE : FALSE, nullptr));
+    }
     g_object_unref(ucm);
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -301,10 +344,14 @@ Status create_window(State* s, const WindowConfig& c) {
         gtk_window_set_icon(win, icon);
         g_object_unref(icon);
     }
-    if (c.menu) {
+    if (c.menu || (c.hooks && c.hooks->menu_bar)) {
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         GtkWidget* bar = gtk_menu_bar_new();
-        add_menu_items(s, GTK_MENU_SHELL(bar), *c.menu, "");
+        if (c.menu) add_menu_items(s, GTK_MENU_SHELL(bar), *c.menu, "");
+        if (c.hooks && c.hooks->menu_bar) {
+            gtk::add_submenus(GTK_MENU_SHELL(bar), *c.hooks->menu_bar,
+                              [s](GtkMenuShell* shell, const Menu& m) { add_menu_items(s, shell, m, ""); });
+        }
         gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(w->window), box);
@@ -317,9 +364,24 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->window, "window-state-event", G_CALLBACK(on_window_state), raw);
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
+    g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    if (c.hooks) {
+        gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
+            auto it = s->windows.find(label);
+            return it == s->windows.end() ? nullptr : it->second->view;
+        });
+    }
     s->windows[c.label] = std::move(w);
+    for (const auto& hook : created_hooks()) {
+        boundary(
+            [&] {
+                hook(c.label, c, GtkWindowParts{GTK_WINDOW(raw->window), raw->view});
+                return 0;
+            },
+            0);
+    }
 
-    webkit_web_view_load_uri(raw->view, c.url.c_str());
+    if (!related) webkit_web_view_load_uri(raw->view, c.url.c_str());
     gtk_widget_show_all(raw->window);
     if (!c.visible) gtk_widget_hide(raw->window);
     return {};
@@ -341,6 +403,23 @@ Status window_op(State* s, const std::string& label, WindowOp op) {
         case WindowOp::unminimize: gtk_window_deiconify(win); break;
         case WindowOp::focus: gtk_window_present(win); break;
         case WindowOp::close: gtk_window_close(win); break;
+        case WindowOp::toggle_maximize:
+            if (w->maximized) {
+                gtk_window_unmaximize(win);
+            } else {
+                gtk_window_maximize(win);
+            }
+            break;
+        case WindowOp::start_dragging: {
+            // Called from a page's press, not from a GTK event: take the pointer as it is now.
+            GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            if (!pointer) return err("no pointer to drag the window with");
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+            break;
+        }
         case WindowOp::disable_context_menu: w->context_menu = false; break;
         case WindowOp::enable_context_menu: w->context_menu = true; break;
     }
@@ -353,25 +432,17 @@ G_GNUC_BEGIN_IGNORE_DEPRECATIONS
 
 gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
     auto* t = static_cast<TrayRec*>(data);
-    TrayIconEvent ev;
-    if (e->type == GDK_2BUTTON_PRESS) {
-        ev.kind = TrayIconEvent::Kind::double_click;
-    } else if (e->type == GDK_BUTTON_PRESS || e->type == GDK_BUTTON_RELEASE) {
-        ev.kind = TrayIconEvent::Kind::click;
-        ev.state = e->type == GDK_BUTTON_PRESS ? ButtonState::down : ButtonState::up;
-    } else {
-        return TRUE;
+    if (t->menu && tray_menu_pops_up(e->type, e->button, t->menu_on_left)) {
+        gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
     }
-    ev.button = e->button == 1 ? MouseButton::left : e->button == 3 ? MouseButton::right : MouseButton::middle;
-    const bool popup = e->type == GDK_BUTTON_PRESS && t->menu &&
-                       (ev.button == MouseButton::right || (ev.button == MouseButton::left && t->menu_on_left));
-    if (popup) gtk_menu_popup_at_pointer(GTK_MENU(t->menu), reinterpret_cast<GdkEvent*>(e));
-    boundary(
-        [&] {
-            t->state->hooks.tray_event(t->id, ev);
-            return 0;
-        },
-        0);
+    if (auto ev = tray_event_for_button(e->type, e->button)) {
+        boundary(
+            [&] {
+                t->state->hooks.tray_event(t->id, *ev);
+                return 0;
+            },
+            0);
+    }
     return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
 }
 
@@ -450,6 +521,17 @@ State::~State() {
 
 }  // namespace
 
+std::optional<GtkWindowParts> gtk_window_parts(const std::string& label) {
+    if (!g_current) return std::nullopt;
+    GtkWin* w = find(g_current, label);
+    if (!w) return std::nullopt;
+    return GtkWindowParts{GTK_WINDOW(w->window), w->view};
+}
+
+std::string gtk_label_of_view(WebKitWebView* view) { return g_current ? label_of_view(g_current, view) : std::string(); }
+
+void on_gtk_window_created(GtkWindowCreatedHook hook) { created_hooks().push_back(std::move(hook)); }
+
 Backend make_gtk_backend() {
     auto s = std::make_shared<State>();
     Backend b;
@@ -471,8 +553,12 @@ Backend make_gtk_backend() {
     b.window_query = [s](const std::string& label, WindowQuery q) -> Result<bool> {
         GtkWin* w = find(s.get(), label);
         if (!w) return err("window " + label + " not found");
-        if (q == WindowQuery::visible) return gtk_widget_get_visible(w->window) != FALSE;
-        return w->minimized;
+        switch (q) {
+            case WindowQuery::visible: return gtk_widget_get_visible(w->window) != FALSE;
+            case WindowQuery::minimized: return w->minimized;
+            case WindowQuery::maximized: return w->maximized;
+        }
+        return err("unknown query");
     };
     b.eval = [s](const std::string& label, const std::string& script) -> Status {
         GtkWin* w = find(s.get(), label);

@@ -1,0 +1,11 @@
+// Renders a page's content into its #root element.
+import { StrictMode, type ReactNode } from 'react';
+import { createRoot } from 'react-dom/client';
+
+import '../styles/global.css';
+
+export function mountPage(content: ReactNode): void {
+  const root = document.getElementById('root');
+  if (!root) throw new Error('page has no #root element');
+  createRoot(root).render(<StrictMode>{content}</StrictMode>);
+}

@@ -1,0 +1,4 @@
+import { mountPage } from '../../app/mount';
+import { PagePlaceholder } from '../../app/PagePlaceholder';
+
+mountPage(<PagePlaceholder name="All games" />);

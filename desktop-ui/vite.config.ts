@@ -1,0 +1,33 @@
+import { resolve } from 'node:path';
+import { defineConfig } from 'vite';
+
+import { buildSettingsFile, readBuildSettings, settingsDefines } from './src/config/readBuildSettings';
+import { documentShell } from './src/document/plugin';
+import { PAGES } from './src/document/pages';
+
+const here = import.meta.dirname;
+
+// "sessions/new/index.html" -> "sessions-new": flat chunk names under /assets/.
+const entryName = (file: string) => file.replace(/(^|\/)index\.html$|\.html$/, '').replace(/\//g, '-') || 'index';
+
+// A static multi-page export served from memory by the shell: absolute base "/", module
+// scripts only, no source maps, nothing inlined as data, every file under /assets/.
+export default defineConfig({
+  root: resolve(here, 'pages'),
+  publicDir: resolve(here, 'public'),
+  base: '/',
+  plugins: [documentShell()],
+  define: settingsDefines(readBuildSettings(buildSettingsFile(import.meta.dirname))),
+  build: {
+    outDir: process.env.QM_UI_OUT_DIR || resolve(here, 'dist'),
+    emptyOutDir: true,
+    sourcemap: false,
+    assetsDir: 'assets',
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    target: 'es2022',
+    rollupOptions: {
+      input: Object.fromEntries(PAGES.map((p) => [entryName(p.file), resolve(here, 'pages', p.file)])),
+    },
+  },
+});

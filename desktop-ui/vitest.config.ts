@@ -1,0 +1,12 @@
+import { defineConfig } from 'vitest/config';
+
+import { buildSettingsFile, readBuildSettings, settingsDefines } from './src/config/readBuildSettings';
+
+export default defineConfig({
+  define: settingsDefines(readBuildSettings(buildSettingsFile(import.meta.dirname))),
+  test: {
+    root: import.meta.dirname,
+    include: ['src/**/*.test.{ts,tsx}'],
+    environment: 'jsdom',
+  },
+});

@@ -1,0 +1,284 @@
+#include "offline_store/offline_db.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <system_error>
+#include <vector>
+
+#include "app_data/app_data_root.hpp"
+#include "diagnostics/log_writer.hpp"
+#include "offline_store/sealed_payload.hpp"
+#include "platform/clock.hpp"
+#include "support/os_error.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::offline_store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kModule = "shell.offline";
+
+void log_info(const char* event, std::optional<Json> context = std::nullopt) {
+    (void)diagnostics::write_log_record("INFO", kModule, event, std::nullopt, std::move(context));
+}
+
+// Existence as the switch sees it: metadata that cannot be read counts as missing.
+bool file_exists(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(p, ec) && !ec;
+}
+
+Status create_folders(const fs::path& dir) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return err(support::os_error_text(ec));
+    return ok_status();
+}
+
+Status rename_file(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) return err(support::os_error_text(ec));
+    return ok_status();
+}
+
+fs::path wal_path_of(const fs::path& db_path) { return fs::path(db_path.string() + "-wal"); }
+
+// Folds the write-ahead log into the main file, so that copying or moving the main file alone
+// carries every committed row.
+Status checkpoint(const fs::path& db_path) {
+    sqlite::Connection c = QM_TRY(sqlite::Connection::open(db_path));
+    return c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
+}
+
+// The first line of PRAGMA quick_check: "ok" for a sound file, or what is wrong with it.
+std::string quick_check(sqlite::Connection& c) {
+    auto st = c.prepare("PRAGMA quick_check;");
+    if (!st) return st.error();
+    auto row = st->step();
+    if (!row) return row.error();
+    if (!*row) return "no result";
+    auto text = st->column_text(0);
+    return text ? *text : text.error();
+}
+
+// Refreshes the backup beside an existing database. A file that fails its quick check never
+// replaces the previous backup: that copy may be the last good one.
+Status refresh_backup(const fs::path& db_path) {
+    const fs::path backup = backup_path_of(db_path);
+    std::string check;
+    {
+        sqlite::Connection c = QM_TRY(sqlite::Connection::open(db_path));
+        QM_TRY(c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);"));
+        check = quick_check(c);
+    }
+    if (check != "ok") {
+        (void)diagnostics::write_log_record("WARN", kModule, "offline_db_backup_skipped", std::nullopt,
+                                            Json{{"quickCheck", check}});
+        return ok_status();
+    }
+    // Copy beside the backup and rename over it, so that a copy cut short never stands in
+    // for the backup.
+    const fs::path tmp = fs::path(backup.string() + ".tmp");
+    std::error_code ec;
+    fs::copy_file(db_path, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, backup, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return err(support::os_error_text(ec));
+    }
+    return ok_status();
+}
+
+// One-time move of the single database of older versions into the first user's folder.
+Status migrate_legacy_db(std::string_view id) {
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    if (file_exists(root / kLegacyMarkerRelative)) return ok_status();
+    const fs::path new_path = QM_TRY(user_db_path(id));
+    if (file_exists(new_path)) return write_legacy_migration_marker();
+    const fs::path legacy = QM_TRY(app_data::resolve_app_data_root()) / kDbFileName;
+    if (!file_exists(legacy)) return write_legacy_migration_marker();
+
+    // Older versions ran in WAL mode too: rows committed only to the log would stay behind
+    // when the main file moves alone. When the log cannot be folded in, it moves as well.
+    const bool folded = checkpoint(legacy).ok();
+    QM_TRY(create_folders(new_path.parent_path()));
+    if (!folded && file_exists(wal_path_of(legacy))) QM_TRY(rename_file(wal_path_of(legacy), wal_path_of(new_path)));
+    QM_TRY(rename_file(legacy, new_path));
+    const fs::path legacy_backup = backup_path_of(legacy);
+    if (file_exists(legacy_backup)) (void)rename_file(legacy_backup, backup_path_of(new_path));
+    QM_TRY(write_legacy_migration_marker());
+    log_info("offline_legacy_db_migrated");
+    return ok_status();
+}
+
+struct PayloadRow {
+    std::string user_game_id;  // library rows
+    std::int64_t id = 0;       // telemetry rows
+    std::string payload;
+};
+
+// Collects every row of `sql` (key, payload); rows whose columns do not read as expected are
+// skipped, an error while stepping fails the collection.
+Result<std::vector<PayloadRow>> collect_rows(sqlite::Connection& db, std::string_view sql, bool integer_key) {
+    sqlite::Statement st = QM_TRY(db.prepare(sql));
+    std::vector<PayloadRow> rows;
+    while (QM_TRY(st.step())) {
+        PayloadRow row;
+        if (integer_key) {
+            auto id = st.column_i64(0);
+            if (!id) continue;
+            row.id = *id;
+        } else {
+            auto key = st.column_text(0);
+            if (!key) continue;
+            row.user_game_id = std::move(*key);
+        }
+        auto payload = st.column_text(1);
+        if (!payload) continue;
+        row.payload = std::move(*payload);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+bool is_sealed(std::string_view text) { return support::starts_with(text, kSealedPrefix); }
+
+// Seals the plain payloads older versions left, all in one transaction: either every plain
+// row is sealed or none is.
+Result<std::int64_t> seal_plain_payloads(sqlite::Connection& db, const OfflineKey& key) {
+    sqlite::Transaction tx = QM_TRY(sqlite::Transaction::begin(db));
+    std::int64_t count = 0;
+
+    auto library = QM_TRY(collect_rows(db, "SELECT user_game_id, data_json FROM library_cache", false));
+    if (!library.empty()) {
+        sqlite::Statement update =
+            QM_TRY(db.prepare("UPDATE library_cache SET data_json = ?1 WHERE user_game_id = ?2"));
+        for (const PayloadRow& row : library) {
+            if (is_sealed(row.payload)) continue;
+            const std::string sealed = QM_TRY(encrypt_payload(key, row.payload));
+            QM_TRY(update.bind_text(1, sealed));
+            QM_TRY(update.bind_text(2, row.user_game_id));
+            QM_TRY(update.run());
+            ++count;
+        }
+    }
+
+    auto telemetry = QM_TRY(collect_rows(db, "SELECT id, payload_json FROM telemetry_queue", true));
+    if (!telemetry.empty()) {
+        sqlite::Statement update = QM_TRY(db.prepare("UPDATE telemetry_queue SET payload_json = ?1 WHERE id = ?2"));
+        for (const PayloadRow& row : telemetry) {
+            if (is_sealed(row.payload)) continue;
+            const std::string sealed = QM_TRY(encrypt_payload(key, row.payload));
+            QM_TRY(update.bind_text(1, sealed));
+            QM_TRY(update.bind_i64(2, row.id));
+            QM_TRY(update.run());
+            ++count;
+        }
+    }
+
+    QM_TRY(tx.commit());
+    return count;
+}
+
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS library_cache ("
+    "user_game_id TEXT PRIMARY KEY, "
+    "game_id TEXT NOT NULL, "
+    "data_json TEXT NOT NULL, "
+    "updated_at INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS telemetry_queue ("
+    "id INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "event_type TEXT NOT NULL, "
+    "payload_json TEXT NOT NULL, "
+    "created_at INTEGER NOT NULL, "
+    "synced INTEGER NOT NULL DEFAULT 0);";
+
+// Opens the user's database as the store keeps it: WAL, busy timeout, schema, sealed payloads.
+Result<sqlite::Connection> open_user_db(const fs::path& path, const OfflineKey& key) {
+    sqlite::Connection db = QM_TRY(sqlite::Connection::open(path));
+    QM_TRY(db.execute_batch("PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;"));
+    QM_TRY(db.execute_batch(kSchema));
+    const std::int64_t sealed = QM_TRY(seal_plain_payloads(db, key));
+    if (sealed > 0) log_info("offline_db_payloads_encrypted_migrated", Json{{"rowCount", sealed}});
+    return db;
+}
+
+bool allowed_id_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+}  // namespace
+
+Result<std::string> validate_user_id(std::string_view id) {
+    const std::string_view t = support::trim_white_space(id);
+    if (t.empty()) return err("User id is empty");
+    if (t.size() > kMaxUserIdBytes) return err("User id too long");
+    for (char c : t) {
+        if (!allowed_id_char(c)) return err("Invalid user id");
+    }
+    return std::string(t);
+}
+
+Result<fs::path> user_db_path(std::string_view id) {
+    const std::string valid = QM_TRY(validate_user_id(id));
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    const fs::path dir = root / "users" / valid;
+    QM_TRY(create_folders(dir));
+    return dir / kDbFileName;
+}
+
+Status write_legacy_migration_marker() {
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    const fs::path marker = root / kLegacyMarkerRelative;
+    QM_TRY(create_folders(marker.parent_path()));
+    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+    if (!out) return err(support::last_os_error_text());
+    out << '1';
+    out.close();
+    if (!out) return err(support::last_os_error_text());
+    return ok_status();
+}
+
+fs::path backup_path_of(const fs::path& db_path) {
+    fs::path p = db_path;
+    p.replace_extension(kBackupExtension);
+    return p;
+}
+
+Status switch_user(OfflineDb& store, std::optional<std::string_view> user_id) {
+    auto guard = store.lock.lock();
+    if (guard.poisoned()) return err(support::kPoisonedLockText);
+
+    if (!user_id) {
+        store.current_user.reset();
+        store.db.reset();
+        log_info("offline_user_cleared");
+        return ok_status();
+    }
+
+    const std::string id = QM_TRY(validate_user_id(*user_id));
+    if (store.db && store.current_user == id) return ok_status();
+
+    QM_TRY(migrate_legacy_db(id));
+    const fs::path path = QM_TRY(user_db_path(id));
+    if (file_exists(path)) QM_TRY(refresh_backup(path));
+    sqlite::Connection db = QM_TRY(open_user_db(path, store.key));
+
+    // Only now, with the new database fully open, does the previous one go.
+    store.current_user = id;
+    store.db = std::move(db);
+    log_info("offline_user_switched", Json{{"hasActiveDb", true}});
+    return ok_status();
+}
+
+std::int64_t now_unix_ms() {
+    const auto since = platform::system_now().time_since_epoch();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+    return ms < 0 ? 0 : static_cast<std::int64_t>(ms);
+}
+
+}  // namespace quillmar::offline_store

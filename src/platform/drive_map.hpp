@@ -1,0 +1,54 @@
+#pragma once
+// Windows paths ("C:\Games\Foo", "\\server\share\x", either separator, the "\\?\" verbatim
+// prefix) mapped onto folders of this machine, and the few file-system reads the store lookups
+// make through them. Names are matched without regard to case where the exact name is
+// missing, as a Windows file system does.
+//
+//   DriveMap drives(prefix);                            // dosdevices/c: -> ../drive_c, ...
+//   drives.is_dir("C:\\ProgramData\\Origin");            // false when C: is not mapped
+//   drives.canonicalize("c:/games/foo/FOO.exe");         // "\\?\C:\Games\Foo\Foo.exe"
+//
+// A path that is relative, drive-relative ("C:x"), on an unmapped drive or holding a NUL maps
+// to nothing, and every read of it fails. ".." never climbs above the drive or share root.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmar::platform {
+
+struct WinePrefix;
+
+class DriveMap {
+public:
+    DriveMap() = default;  // no drives
+    explicit DriveMap(const WinePrefix& prefix);
+    // Drive letter (either case) to folder; tests and other layouts.
+    void add_drive(char letter, std::filesystem::path folder);
+    // Folder holding <server>/<share> folders for UNC paths.
+    void set_unc_root(std::filesystem::path folder);
+
+    bool has_drive(char letter) const;
+
+    std::optional<std::filesystem::path> to_host(std::string_view windows_path) const;
+    // The Windows form of a host path under a mapped folder (the most specific one wins).
+    std::optional<std::string> to_windows(const std::filesystem::path& host_path) const;
+
+    // Links are followed.
+    bool is_file(std::string_view windows_path) const;
+    bool is_dir(std::string_view windows_path) const;
+    // The whole file; none when it is missing, not a regular file or unreadable.
+    std::optional<std::string> read_file(std::string_view windows_path) const;
+    // The absolute final path with links resolved, as Windows reports it: with the verbatim
+    // prefix ("\\?\C:\..." or "\\?\UNC\server\share\..."). None when that cannot be made.
+    std::optional<std::string> canonicalize(std::string_view windows_path) const;
+
+private:
+    std::map<char, std::filesystem::path> drives_;  // lower-case letter
+    std::filesystem::path unc_root_;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,210 @@
+// Drives of a Wine prefix: dosdevices/<letter>: links (or drive_c/ alone), UNC shares under
+// dosdevices/unc/<server>/<share>.
+#include <fstream>
+#include <sstream>
+
+#include "platform/drive_map.hpp"
+#include "platform/wine_prefix.hpp"
+#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+std::vector<std::string_view> split_components(std::string_view s) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= s.size(); ++i) {
+        if (i == s.size() || is_sep(s[i])) {
+            if (i > start) out.push_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+// `dir`/`name`, or the entry of `dir` whose name differs from `name` only in case.
+fs::path resolve_child(const fs::path& dir, std::string_view name) {
+    fs::path exact = dir / fs::path(std::string(name));
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(exact, ec)) || !support::is_valid_utf8(name)) return exact;
+    const std::string wanted = process_snapshot::lower_case_full(name);
+    fs::directory_iterator it(dir, ec);
+    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (support::is_valid_utf8(entry) && process_snapshot::lower_case_full(entry) == wanted) return it->path();
+    }
+    return exact;
+}
+
+// True when `base`'s components are a prefix of `p`'s; `rest` gets the remaining ones.
+bool under(const fs::path& base, const fs::path& p, std::vector<std::string>& rest) {
+    auto b = base.begin();
+    auto q = p.begin();
+    for (; b != base.end(); ++b, ++q) {
+        if (b->empty()) continue;  // a trailing separator of the base
+        if (q == p.end() || *b != *q) return false;
+    }
+    rest.clear();
+    for (; q != p.end(); ++q) {
+        if (!q->empty()) rest.push_back(q->string());
+    }
+    return true;
+}
+
+}  // namespace
+
+DriveMap::DriveMap(const WinePrefix& prefix) {
+    if (prefix.root.empty()) return;
+    std::error_code ec;
+    const fs::path dosdevices = prefix.root / "dosdevices";
+    if (fs::is_directory(dosdevices, ec)) {
+        fs::directory_iterator it(dosdevices, ec);
+        for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            std::error_code e2;
+            if (name.size() == 2 && name[1] == ':' && is_drive_letter(name[0]) && fs::is_directory(it->path(), e2)) {
+                add_drive(name[0], it->path());
+            }
+        }
+        if (fs::is_directory(dosdevices / "unc", ec)) set_unc_root(dosdevices / "unc");
+    } else if (fs::is_directory(prefix.root / "drive_c", ec)) {
+        add_drive('c', prefix.root / "drive_c");
+    }
+}
+
+void DriveMap::add_drive(char letter, fs::path folder) { drives_[ascii_lower_char(letter)] = std::move(folder); }
+
+void DriveMap::set_unc_root(fs::path folder) { unc_root_ = std::move(folder); }
+
+bool DriveMap::has_drive(char letter) const { return drives_.count(ascii_lower_char(letter)) > 0; }
+
+std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
+    // A NUL would cut the host path short and name some other file.
+    if (p.find('\0') != std::string_view::npos) return std::nullopt;
+    std::string_view s = p;
+    bool unc = false;
+    if (support::starts_with(s, "\\\\?\\")) {
+        s.remove_prefix(4);
+        if (support::starts_with(s, "UNC\\")) {
+            s.remove_prefix(4);
+            unc = true;
+        }
+    } else if (s.size() >= 2 && is_sep(s[0]) && is_sep(s[1])) {
+        s.remove_prefix(2);
+        unc = true;
+    }
+
+    fs::path base;
+    std::vector<std::string_view> rest;
+    if (unc) {
+        std::vector<std::string_view> parts = split_components(s);
+        if (parts.size() < 2 || unc_root_.empty()) return std::nullopt;
+        for (int i = 0; i < 2; ++i) {
+            if (parts[i] == "." || parts[i] == ".." || parts[i].find(':') != std::string_view::npos) return std::nullopt;
+        }
+        base = resolve_child(resolve_child(unc_root_, parts[0]), parts[1]);
+        rest.assign(parts.begin() + 2, parts.end());
+    } else {
+        if (s.size() < 2 || !is_drive_letter(s[0]) || s[1] != ':') return std::nullopt;
+        if (s.size() > 2 && !is_sep(s[2])) return std::nullopt;  // drive-relative
+        auto it = drives_.find(ascii_lower_char(s[0]));
+        if (it == drives_.end()) return std::nullopt;
+        base = it->second;
+        rest = split_components(s.substr(2));
+    }
+
+    std::vector<std::string_view> kept;
+    for (std::string_view c : rest) {
+        if (c == ".") continue;
+        if (c == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        if (c.find(':') != std::string_view::npos) return std::nullopt;  // a stream name, not a file
+        kept.push_back(c);
+    }
+    fs::path out = base;
+    for (std::string_view c : kept) out = resolve_child(out, c);
+    return out;
+}
+
+std::optional<std::string> DriveMap::to_windows(const fs::path& host_path) const {
+    std::optional<std::string> best;
+    std::size_t best_len = 0;
+    std::vector<std::string> rest;
+    auto consider = [&](const fs::path& folder, const std::string& head) {
+        std::error_code ec;
+        fs::path base = fs::weakly_canonical(folder, ec);
+        if (ec) return;
+        const std::size_t len = base.native().size();
+        if (best && len <= best_len) return;
+        if (!under(base, host_path, rest)) return;
+        std::string w = head;
+        for (const std::string& r : rest) w += "\\" + r;
+        if (rest.empty() && head.size() == 2) w += "\\";
+        best = std::move(w);
+        best_len = len;
+    };
+    for (const auto& [letter, folder] : drives_) {
+        consider(folder, std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":");
+    }
+    if (!unc_root_.empty()) {
+        std::error_code ec;
+        fs::path root = fs::weakly_canonical(unc_root_, ec);
+        std::vector<std::string> parts;
+        if (!ec && under(root, host_path, parts) && parts.size() >= 2 && root.native().size() > best_len) {
+            std::string w = "\\\\" + parts[0] + "\\" + parts[1];
+            for (std::size_t i = 2; i < parts.size(); ++i) w += "\\" + parts[i];
+            best = std::move(w);
+        }
+    }
+    return best;
+}
+
+bool DriveMap::is_file(std::string_view windows_path) const {
+    auto host = to_host(windows_path);
+    std::error_code ec;
+    return host && fs::is_regular_file(*host, ec);
+}
+
+bool DriveMap::is_dir(std::string_view windows_path) const {
+    auto host = to_host(windows_path);
+    std::error_code ec;
+    return host && fs::is_directory(*host, ec);
+}
+
+std::optional<std::string> DriveMap::read_file(std::string_view windows_path) const {
+    auto host = to_host(windows_path);
+    std::error_code ec;
+    if (!host || !fs::is_regular_file(*host, ec)) return std::nullopt;
+    std::ifstream in(*host, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(buf).str();
+}
+
+std::optional<std::string> DriveMap::canonicalize(std::string_view windows_path) const {
+    auto host = to_host(windows_path);
+    if (!host) return std::nullopt;
+    std::error_code ec;
+    fs::path canon = fs::canonical(*host, ec);
+    if (ec) return std::nullopt;
+    auto w = to_windows(canon);
+    if (!w) return std::nullopt;
+    if (support::starts_with(*w, "\\\\")) return "\\\\?\\UNC\\" + w->substr(2);
+    return "\\\\?\\" + *w;
+}
+
+}  // namespace quillmar::platform

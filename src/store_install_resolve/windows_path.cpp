@@ -1,0 +1,57 @@
+#include "store_install_resolve/windows_path.hpp"
+
+#include <optional>
+
+namespace quillmar::store_install_resolve {
+
+namespace {
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+}  // namespace
+
+std::string join_windows_path(std::string_view base, std::string_view name) {
+    std::string out(base);
+    if (!out.empty() && !is_sep(out.back())) out += '\\';
+    out += name;
+    return out;
+}
+
+bool is_contained_relative_path(std::string_view path) {
+    if (path.empty() || is_sep(path.front())) return false;
+    if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !is_sep(path[i])) continue;
+        std::string_view c = path.substr(start, i - start);
+        start = i + 1;
+        if (c.empty() || c == ".") continue;
+        std::size_t end = c.find_last_not_of(". ");
+        if (end == std::string_view::npos && c.find("..") != std::string_view::npos) return false;
+    }
+    return true;
+}
+
+std::optional<std::string_view> file_extension(std::string_view name) {
+    if (name == "..") return std::nullopt;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+    return name.substr(dot + 1);
+}
+
+std::vector<std::string> windows_path_components(std::string_view path) {
+    std::vector<std::string> out;
+    if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+        out.emplace_back("\\\\");
+    } else if (!path.empty() && is_sep(path[0])) {
+        out.emplace_back("\\");
+    }
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && !is_sep(path[i])) continue;
+        std::string_view c = path.substr(start, i - start);
+        start = i + 1;
+        if (!c.empty() && c != ".") out.emplace_back(c);
+    }
+    return out;
+}
+
+}  // namespace quillmar::store_install_resolve

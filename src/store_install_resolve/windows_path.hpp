@@ -1,0 +1,31 @@
+#pragma once
+// Windows path text, handled as text so the lookups behave the same on every platform.
+//
+//   join_windows_path("D:\\Lib\\", "steamapps") == "D:\\Lib\\steamapps"
+//   is_contained_relative_path("Binaries\\Win64\\Game.exe")   // true
+//   is_contained_relative_path("..\\..\\Windows\\x.exe")      // false: climbs out
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmar::store_install_resolve {
+
+// `base` and `name` with one separator between them ("\" unless `base` already ends in one).
+std::string join_windows_path(std::string_view base, std::string_view name);
+
+// True for a path that stays inside the folder it is joined to: not empty, no drive, root or
+// UNC prefix, no ":" (drives, streams), no component that Windows resolves to ".." (trailing
+// dots and spaces are dropped there, so "..." and ".. " count too).
+bool is_contained_relative_path(std::string_view path);
+
+// The extension as Windows path handling sees it: the text after the last "." of the file
+// name, unless that dot starts the name (".exe" has none) or the name is "..". None when the
+// name has no such dot.
+std::optional<std::string_view> file_extension(std::string_view file_name);
+
+// The components of a path split at either separator, empty ones and "." dropped; a leading
+// separator or UNC marker is kept as the first element ("\" or "\\").
+std::vector<std::string> windows_path_components(std::string_view path);
+
+}  // namespace quillmar::store_install_resolve

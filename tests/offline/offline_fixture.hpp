@@ -1,0 +1,181 @@
+#pragma once
+// A throw-away application-data root per test, one diagnostics log per process (read from a
+// mark, so records of earlier tests in the same process never count), a controllable wall
+// clock and a frozen monotonic clock (every duration reads 0 ms), and raw SQLite access to
+// the files the store writes.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "diagnostics/log_writer.hpp"
+#include "offline_store/offline_db.hpp"
+#include "platform/clock.hpp"
+#include "support/json.hpp"
+
+namespace quillmar::testing {
+
+namespace fs = std::filesystem;
+
+inline fs::path make_temp_dir(const char* tag) {
+    std::string templ = (fs::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
+    if (!::mkdtemp(templ.data())) std::abort();
+    return templ;
+}
+
+// The process's diagnostics log, in a folder of its own that outlives every test.
+inline const fs::path& app_log() {
+    static const fs::path log = [] {
+        const fs::path home = make_temp_dir("qm-offline-logs");
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        (void)diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
+                                            "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
+        return home / "Quillmar" / "logs" / "app.log";
+    }();
+    return log;
+}
+
+inline std::vector<std::string> read_lines(const fs::path& p) {
+    std::vector<std::string> lines;
+    std::ifstream in(p, std::ios::binary);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+inline std::string read_file(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+inline void write_file(const fs::path& p, const std::string& bytes) {
+    fs::create_directories(p.parent_path());
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// "LEVEL module event code context" of one record.
+inline std::string summary(const std::string& line) {
+    Json r = Json::parse(line);
+    std::string s = r["level"].get<std::string>() + " " + r["module"].get<std::string>() + " " +
+                    r["event"].get<std::string>();
+    s += " " + (r.contains("error_code") ? r["error_code"].get<std::string>() : std::string("-"));
+    s += " " + (r.contains("context") ? r["context"].dump() : std::string("-"));
+    return s;
+}
+
+inline constexpr offline_store::OfflineKey kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
+                                                   17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+
+class OfflineTest : public ::testing::Test {
+protected:
+    OfflineTest()
+        : log_(app_log()),
+          dir_(make_temp_dir("qm-offline")),
+          clock_({.system_now = [this] { return wall_; }, .steady_now = [] { return platform::SteadyTime{}; }}) {
+        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
+            const fs::path p = dir_ / var;
+            fs::create_directories(p);
+            ::setenv(var, p.c_str(), 1);
+        }
+        mark_ = read_lines(log_).size();
+    }
+    ~OfflineTest() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path root() const { return dir_ / "XDG_DATA_HOME" / "Quillmar"; }
+    fs::path user_db(const std::string& id) const { return root() / "users" / id / "quillmar_offline.db"; }
+    fs::path legacy_db() const { return root() / "quillmar_offline.db"; }
+    fs::path marker() const { return root() / "settings" / "offline_legacy_migrated"; }
+
+    // Sets the wall clock to `ms` after the epoch.
+    void set_wall_ms(std::int64_t ms) { wall_ = platform::SystemTime(std::chrono::milliseconds(ms)); }
+
+    // Records written since the test began (or since the last call of mark_log).
+    std::vector<std::string> records() const {
+        std::vector<std::string> all = read_lines(log_);
+        std::vector<std::string> out;
+        for (std::size_t i = mark_; i < all.size(); ++i) out.push_back(summary(all[i]));
+        return out;
+    }
+    // Records of the module "shell.offline" only.
+    std::vector<std::string> offline_records() const {
+        std::vector<std::string> out;
+        for (const std::string& r : records()) {
+            if (r.find(" shell.offline ") != std::string::npos) out.push_back(r);
+        }
+        return out;
+    }
+    void mark_log() { mark_ = read_lines(log_).size(); }
+
+    offline_store::OfflineDb store_{kKey};
+
+private:
+    fs::path log_;
+    fs::path dir_;
+    platform::SystemTime wall_ = platform::SystemTime(std::chrono::milliseconds(1'700'000'000'000));
+    platform::ScopedClock clock_;
+    std::size_t mark_ = 0;
+};
+
+// Direct access to a database file, beside the store, for fixtures and checks.
+class RawDb {
+public:
+    explicit RawDb(const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        if (sqlite3_open(p.c_str(), &db_) != SQLITE_OK) ADD_FAILURE() << sqlite3_errmsg(db_);
+    }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const std::string& sql) {
+        char* msg = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << (msg ? msg : "");
+            sqlite3_free(msg);
+        }
+    }
+    // Every row of a query, its columns as text ("NULL" for null), joined by "|".
+    std::vector<std::string> rows(const std::string& sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db_);
+            return out;
+        }
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            std::string row;
+            for (int c = 0; c < sqlite3_column_count(st); ++c) {
+                if (c) row += "|";
+                const auto* t = sqlite3_column_text(st, c);
+                row += t ? reinterpret_cast<const char*>(t) : "NULL";
+            }
+            out.push_back(row);
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+// The store's schema, for databases made by a test as older versions left them.
+inline constexpr const char* kSchemaSql =
+    "CREATE TABLE library_cache (user_game_id TEXT PRIMARY KEY, game_id TEXT NOT NULL, "
+    "data_json TEXT NOT NULL, updated_at INTEGER NOT NULL);"
+    "CREATE TABLE telemetry_queue (id INTEGER PRIMARY KEY AUTOINCREMENT, event_type TEXT NOT NULL, "
+    "payload_json TEXT NOT NULL, created_at INTEGER NOT NULL, synced INTEGER NOT NULL DEFAULT 0);";
+
+}  // namespace quillmar::testing
