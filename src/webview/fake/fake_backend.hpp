@@ -72,7 +72,9 @@ public:
     // Another process starting while this one runs (delivered from a foreign thread).
     void second_start(const SecondInstance& s);
 
-    // The page's part: a call of the bridge; drains, so synchronous replies are in.
+    // The page's part: a call of the bridge; drains, so synchronous replies are in. The
+    // command goes into the URL path as given (percent-encode "%", "?" and "#" as the bridge
+    // would); `origin` "" sends no Origin header.
     Reply call(const std::string& label, const std::string& origin, const std::string& command,
                const Json& args);
     Reply call_raw(const std::string& label, const std::string& origin, const std::string& command,
