@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,7 +33,13 @@ std::int64_t age_key(const fs::path& folder) {
 
 // A name that is not valid UTF-8 is compared as the empty text, so it never matches an id.
 std::string name_text(const fs::path& entry) {
-    std::string name = entry.filename().string();
+    std::u8string u8;
+    try {
+        u8 = entry.filename().u8string();
+    } catch (const std::exception&) {  // a wide name with no UTF-8 form
+        return {};
+    }
+    std::string name(reinterpret_cast<const char*>(u8.data()), u8.size());
     return support::is_valid_utf8(name) ? name : std::string();
 }
 

@@ -31,12 +31,12 @@ protected:
     fs::path dir_;
 };
 
-ArtServer::Route announced_length(std::size_t length, std::size_t sent, std::size_t* produced = nullptr) {
+// Announces `length` bytes and sends `sent` of them.
+ArtServer::Route announced_length(std::size_t length, std::size_t sent) {
     return [=](const httplib::Request&, httplib::Response& res) {
         res.set_content_provider(length, "image/jpeg", [=](std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset >= sent) return false;  // closes the connection short of the announced length
             const std::string chunk(std::min<std::size_t>(65536, sent - offset), 'b');
-            if (produced) *produced = offset + chunk.size();
             return sink.write(chunk.data(), chunk.size());
         });
     };

@@ -118,7 +118,7 @@ TEST_F(CacheGameArtwork, OneUrlForBothImagesIsFetchedOnce) {
 
 TEST_F(CacheGameArtwork, AFailedCoverLeavesTheHeaderToItsOwnDownload) {
     ArtServer server;
-    int calls = 0;
+    std::atomic<int> calls{0};
     server.route("/art.jpg", [&](const httplib::Request&, httplib::Response& res) {
         res.status = ++calls == 1 ? 503 : 200;
         res.set_content("header", "image/jpeg");
@@ -163,6 +163,28 @@ TEST_F(CacheGameArtwork, AFailedDownloadIsANullPathNotAnError) {
     EXPECT_EQ(r->cover_path, std::nullopt);
     EXPECT_EQ(r->header_path, text(folder("g") / "header.jpg"));
     EXPECT_EQ(testing::entry_names(folder("g")), std::vector<std::string>{"header.jpg"});
+}
+
+TEST_F(CacheGameArtwork, ABodyThatBrokeOffIsFetchedAgainNextTime) {
+    ArtServer server;
+    std::atomic<int> calls{0};
+    server.route("/c.jpg", [&](const httplib::Request&, httplib::Response& res) {
+        const bool broken = ++calls == 1;
+        res.set_content_provider(1000, "image/jpeg", [broken](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+            if (broken && offset >= 400) return false;  // the connection ends 600 bytes short
+            const std::string chunk(broken ? 400 : 1000, 'c');
+            return sink.write(chunk.data(), chunk.size());
+        });
+    });
+    Result<CachedArtworkPaths> first = cache_game_artwork({.game_id = "g", .cover_url = server.url("/c.jpg")});
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(first->cover_path, std::nullopt);
+    EXPECT_TRUE(testing::entry_names(folder("g")).empty());
+
+    Result<CachedArtworkPaths> second = cache_game_artwork({.game_id = "g", .cover_url = server.url("/c.jpg")});
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(server.count("/c.jpg"), 2);
+    EXPECT_EQ(fs::file_size(folder("g") / "cover.jpg"), 1000u);
 }
 
 TEST_F(CacheGameArtwork, AGameFolderThatCannotBeMadeFailsTheCall) {

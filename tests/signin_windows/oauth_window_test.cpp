@@ -5,13 +5,17 @@
 #include <quillmar/build_settings.hpp>
 
 #include <chrono>
+#include <fstream>
+#include <set>
 #include <thread>
 
 #include "commands/oauth/oauth_callback.hpp"
 #include "commands/oauth/oauth_scripts.hpp"
 #include "commands/oauth/oauth_window.hpp"
 #include "commands/oauth/pkce_verifier_store.hpp"
+#include "diagnostics/log_writer.hpp"
 #include "main/command_table.hpp"
+#include "main/diag_home.hpp"
 #include "main/dispatch.hpp"
 #include "main/main_window.hpp"
 #include "webview/fake/fake_backend.hpp"
@@ -112,6 +116,48 @@ TEST_F(SignIn, RefusesBadRequestsBeforeAnyWindow) {
         EXPECT_EQ(labels(), before);
         EXPECT_EQ(take_pkce_verifier(c.label).has_value(), c.verifier_stored);
     }
+}
+
+std::vector<Json> oauth_open_records() {
+    std::vector<Json> out;
+    auto dir = diagnostics::resolve_logs_dir();
+    if (!dir) return out;
+    for (int file : diagnostics::route_log_record("INFO", "shell.oauth", "oauth_window_open")) {
+        std::ifstream in(*dir / diagnostics::kLogFileNames[file]);
+        for (std::string line; std::getline(in, line);) {
+            Json j = Json::parse(line);
+            if (j["event"] == "oauth_window_open") out.push_back(j);
+        }
+    }
+    return out;
+}
+
+TEST_F(SignIn, EveryCallLogsItsOpeningWithANewIdButNeitherUrlNorVerifier) {
+    (void)testing::diagnostics_home();
+    const std::size_t before = oauth_open_records().size();
+    const std::string verifier(60, 's');
+    ASSERT_TRUE(open("https://example.com/?secret=u1", "oauth-log-1", "code", verifier).ok());
+    ASSERT_FALSE(open("   ", "oauth-log-2", "steamLinked", verifier).ok());
+    const auto records = oauth_open_records();
+    ASSERT_EQ(records.size(), before + 2);
+    std::set<std::string> ids;
+    const std::pair<const char*, const char*> expected[] = {{"oauth-log-1", "code"}, {"oauth-log-2", "steamLinked"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Json& r = records[before + i];
+        EXPECT_EQ(r["level"], "INFO");
+        EXPECT_EQ(r["module"], "shell.oauth");
+        EXPECT_FALSE(r.contains("error_code"));
+        const Json& c = r["context"];
+        EXPECT_EQ(c.size(), 3u);
+        EXPECT_EQ(c["windowLabel"], expected[i].first);
+        EXPECT_EQ(c["codeParam"], expected[i].second);
+        ids.insert(c["oauthCorrelationId"].get<std::string>());
+        EXPECT_EQ(r.dump().find("u1"), std::string::npos);
+        EXPECT_EQ(r.dump().find(verifier), std::string::npos);
+    }
+    EXPECT_EQ(ids.size(), 2u);
+    for (const auto& id : ids) EXPECT_EQ(id.size(), 36u);
+    (void)take_pkce_verifier("oauth-log-1");
 }
 
 TEST_F(SignIn, PopupsAreNumberedFromTheRootAndShareItsHandlers) {
