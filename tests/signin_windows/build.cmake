@@ -4,3 +4,5 @@ add_executable(signin_windows_xvfb ${CMAKE_SOURCE_DIR}/tests/signin_windows/sign
 target_link_libraries(signin_windows_xvfb PRIVATE quillmar_lib PkgConfig::QM_SIGNIN_XVFB_DEPS)
 add_test(NAME SigninWindowsGtk.DiscordLoopbackCallbackReachesMain COMMAND xvfb-run -a $<TARGET_FILE:signin_windows_xvfb>)
 set_tests_properties(SigninWindowsGtk.DiscordLoopbackCallbackReachesMain PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
+add_test(NAME SigninWindowsGtk.PopupCallbackClosesRootAndPopup COMMAND xvfb-run -a $<TARGET_FILE:signin_windows_xvfb> popup)
+set_tests_properties(SigninWindowsGtk.PopupCallbackClosesRootAndPopup PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)

@@ -1,6 +1,10 @@
 // Under Xvfb, on the GTK backend: a loopback server redirects a Discord sign-in window to the
 // loopback callback with a code; the main window's page receives the whole callback URL as
 // "oauth-code" and the sign-in window closes. Exit code 0 on success.
+//
+// With the argument "popup" the sign-in page opens a popup (window.open) that is redirected
+// instead: the popup is a window of ours, its callback is delivered under the root label, and
+// both windows close.
 #include <httplib.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -12,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "commands/oauth/oauth_window.hpp"
 #include "main/main_window.hpp"
@@ -35,7 +40,8 @@ int fail(const std::string& why) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool popup = argc > 1 && std::string(argv[1]) == "popup";
     // Everything the engine writes goes to a folder of this run.
     char tmpl[] = "/tmp/qm-signin-xvfb-XXXXXX";
     if (!::mkdtemp(tmpl)) return fail("no temporary folder");
@@ -52,6 +58,10 @@ int main() {
         ++starts;
         res.status = 302;
         res.set_header("Location", "http://127.0.0.1:38492/auth/callback?code=abc123&state=s1");
+    });
+    server.Get("/opener", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!doctype html><p>signing in</p><script>window.open('/start', 'signin');</script>",
+                        "text/html");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) return fail("cannot listen");
@@ -73,13 +83,19 @@ int main() {
     std::string payload;
     std::string open_error;
     bool opened = false;
+    std::vector<std::string> destroyed;  // labels of the windows that went, in order
     webview::AppBuilder builder;
-    builder.on_window_event(main_app::handle_window_event)
+    builder
+        .on_window_event([&](webview::Window& w, webview::WindowEvent& e) {
+            if (e.kind == webview::WindowEvent::Kind::destroyed) destroyed.push_back(w.label());
+            main_app::handle_window_event(w, e);
+        })
         .invoke_handler([&](webview::Invoke& call) {
             if (call.command == "ready") {
                 call.responder.respond(OrderedJson(nullptr));
                 webview::App* app = call.app;
-                const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/start";
+                const std::string url =
+                    "http://127.0.0.1:" + std::to_string(port) + (popup ? "/opener" : "/start");
                 // As the command does: off the main thread, window work marshalled to it.
                 std::thread([app, url, &open_error, &opened] {
                     Status s = oauth::open_oauth_window(*app, {url, kLabel, "code", std::nullopt},
@@ -111,7 +127,9 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             app->run_on_main_thread([&] {
                 const auto labels = app->window_labels();
-                const bool open = std::find(labels.begin(), labels.end(), kLabel) != labels.end();
+                const bool open = std::any_of(labels.begin(), labels.end(), [&](const std::string& l) {
+                    return l == kLabel || l == std::string(kLabel) + "-nw-0";
+                });
                 if (!payload.empty() && !open) stop = true;
                 if (!open_error.empty()) stop = true;
             });
@@ -126,6 +144,14 @@ int main() {
     std::filesystem::remove_all(home);
 
     if (!open_error.empty()) return fail("open_oauth_window: " + open_error);
+    std::sort(destroyed.begin(), destroyed.end());
+    const std::vector<std::string> want_closed =
+        popup ? std::vector<std::string>{kLabel, std::string(kLabel) + "-nw-0"} : std::vector<std::string>{kLabel};
+    if (destroyed != want_closed) {
+        std::string got;
+        for (const auto& l : destroyed) got += " " + l;
+        return fail("windows closed:" + got);
+    }
     if (!opened) return fail("the sign-in window never opened");
     if (starts.load() != 1) return fail("the sign-in page was requested " + std::to_string(starts.load()) + " times");
     const std::string want = std::string(R"({"windowLabel":"oauth-discord-1","code":"http://127.0.0.1:38492/auth/callback?code=abc123&state=s1"})");
