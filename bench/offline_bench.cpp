@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "offline_store/cached_library_row.hpp"
 #include "offline_store/library_cache.hpp"
+#include "offline_store/sealed_payload.hpp"
 #include "offline_store/offline_db.hpp"
 #include "offline_store/telemetry_queue.hpp"
 #include "support/json.hpp"
@@ -79,11 +81,31 @@ void BM_offline_set_library(benchmark::State& state) {
 }
 BENCHMARK(BM_offline_set_library)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The save's parts that are not SQLite: reading the entries text and sealing every entry.
+void BM_parse_entries(benchmark::State& state) {
+    const std::string text = entries_text(entries_data(static_cast<int>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(offline_store::parse_cached_library_rows(text));
+}
+BENCHMARK(BM_parse_entries)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_seal_entries(benchmark::State& state) {
+    const auto data = entries_data(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        for (const auto& d : data) benchmark::DoNotOptimize(offline_store::encrypt_payload(kKey, d));
+    }
+}
+BENCHMARK(BM_seal_entries)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // The floor: the same rows, unsealed, replaced in one transaction with one prepared INSERT,
 // on a file opened like the store's (WAL).
+// Arg 1 = 1: the rows are sealed beforehand (outside the timing), so the same bytes are stored
+// as by the store.
 void BM_raw_sqlite_insert(benchmark::State& state) {
-    const fs::path path = data_home() / "raw.db";
-    const auto data = entries_data(static_cast<int>(state.range(0)));
+    const fs::path path = data_home() / ("raw" + std::to_string(state.range(1)) + ".db");
+    auto data = entries_data(static_cast<int>(state.range(0)));
+    if (state.range(1)) {
+        for (auto& d : data) d = *offline_store::encrypt_payload(kKey, d);
+    }
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
     sqlite3_exec(db,
@@ -116,7 +138,7 @@ void BM_raw_sqlite_insert(benchmark::State& state) {
     sqlite3_close(db);
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_raw_sqlite_insert)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_raw_sqlite_insert)->ArgsProduct({{2000, 10000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // 10,000 enqueues, each with its status queries, into a fresh queue.
 void BM_enqueue_telemetry_10000(benchmark::State& state) {
@@ -135,7 +157,7 @@ void BM_enqueue_telemetry_10000(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * 10000);
 }
-BENCHMARK(BM_enqueue_telemetry_10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_enqueue_telemetry_10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // A batch of 50 from a queue of 10,000 pending events.
 void BM_fetch_pending_50(benchmark::State& state) {
@@ -143,7 +165,23 @@ void BM_fetch_pending_50(benchmark::State& state) {
     offline_store::OfflineDb store(kKey);
     if (!offline_store::switch_user(store, "bench-fetch")) state.SkipWithError("switch");
     const std::string payload = R"({"sessionId":"6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f","gameId":"game-42"})";
-    for (int i = 0; i < 10000; ++i) (void)offline_store::enqueue_telemetry(store, "heartbeat", payload);
+    // Filled in one transaction: 10,000 enqueues one by one would take minutes (each commits
+    // and counts the queue; that cost is BM_enqueue_telemetry_10000's).
+    {
+        std::string sealed = *offline_store::encrypt_payload(kKey, payload);
+        sqlite3* db = store.db->handle();
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO telemetry_queue (event_type, payload_json, created_at) VALUES ('heartbeat', ?1, 1)",
+                           -1, &st, nullptr);
+        for (int i = 0; i < 10000; ++i) {
+            sqlite3_bind_text(st, 1, sealed.data(), static_cast<int>(sealed.size()), SQLITE_STATIC);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
     for (auto _ : state) {
         auto rows = offline_store::get_pending_telemetry(store, 50);
         if (!rows || rows->size() != 50) state.SkipWithError("fetch failed");
