@@ -112,6 +112,8 @@ bool painted(Display* d, Window w) {
 }
 
 void BM_StartToFirstPaint(benchmark::State& state) {
+    // Windows come and go while we look at them; a vanished one is simply not found.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* d = XOpenDisplay(nullptr);
     if (!d) {
         state.SkipWithError("needs a display: run under xvfb-run -a");
@@ -129,6 +131,7 @@ void BM_StartToFirstPaint(benchmark::State& state) {
                                        "XDG_CACHE_HOME=" + (home / "cache").string(),
                                        "XDG_RUNTIME_DIR=" + (home / "run").string(),
                                        std::string("DISPLAY=") + std::getenv("DISPLAY"), "PATH=/usr/bin:/bin"};
+        if (const char* xauth = std::getenv("XAUTHORITY")) env_s.push_back(std::string("XAUTHORITY=") + xauth);
         std::vector<char*> envp;
         for (auto& e : env_s) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -10,7 +10,8 @@ namespace quillmar::main_app {
 bool invoke_from_framework(webview::Invoke& call) {
     CommandCall c;
     c.command = call.command;
-    if (const Json* body = call.json()) c.body = *body;
+    // The framework is done with the body once the call is handed over.
+    if (Json* body = std::get_if<Json>(&call.body)) c.body = std::move(*body);
     if (call.app) {
         c.context.offline_db = call.app->state<offline_store::OfflineDb>();
         c.context.snapshot_cache = call.app->state<process_snapshot::ProcessSnapshotCache>();

@@ -1,7 +1,36 @@
+// cache_game_artwork: argument decoding and the reply.
+#include "game_art_cache/cache_game_artwork.hpp"
 #include "main/command_table.hpp"
 
 namespace quillmar::main_app {
 
-std::vector<CommandEntry> artwork_commands() { return {}; }
+namespace {
+
+Result<game_art_cache::CacheGameArtworkInput> read_artwork_input(const CommandArgs& args) {
+    // A value that is no record at all is named against the record it should have been.
+    if (args.body && args.body->is_object()) {
+        auto it = args.body->find("input");
+        if (it != args.body->end() && !it->is_object() && !it->is_array()) {
+            return err(arg_error(args.command, "input", game_art_cache::decode_cache_game_artwork_input(*it).error()));
+        }
+    }
+    return read_record_arg<game_art_cache::CacheGameArtworkInput>(args, "input",
+                                                                  game_art_cache::decode_cache_game_artwork_input);
+}
+
+}  // namespace
+
+std::vector<CommandEntry> artwork_commands() {
+    return {
+        {"cache_game_artwork",
+         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
+             Result<game_art_cache::CacheGameArtworkInput> input = read_artwork_input(args);
+             if (!input) return CommandResult(std::move(input).take_error());
+             Result<game_art_cache::CachedArtworkPaths> paths = game_art_cache::cache_game_artwork(*input);
+             if (!paths) return CommandResult(std::move(paths).take_error());
+             return game_art_cache::to_json(*paths);
+         }},
+    };
+}
 
 }  // namespace quillmar::main_app

@@ -66,6 +66,7 @@ Status append_header(Slist& list, std::string_view name, std::string_view value)
 struct Transfer {
     CURL* easy = nullptr;
     const HttpStreamSink* sink = nullptr;
+    const std::function<void(std::optional<std::uint64_t>)>* on_length = nullptr;
     std::uint64_t max_body_bytes = 0;
     bool headers_done = false;
     bool stopped_at_status = false;
@@ -89,6 +90,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0) {
         t.out.content_length = static_cast<std::uint64_t>(length);
     }
+    if (t.on_length && *t.on_length) (*t.on_length)(t.out.content_length);
     if (t.sink->on_status && !t.sink->on_status(t.out.status)) {
         t.stopped_at_status = true;
         return 0;
@@ -134,6 +136,12 @@ Result<HttpClient> build_http_client(HttpClientOptions options) {
 
 Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const HttpRequest& request,
                                               std::uint64_t max_body_bytes, const HttpStreamSink& sink) {
+    return stream_http_request(client, request, max_body_bytes, sink, {});
+}
+
+Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const HttpRequest& request,
+                                              std::uint64_t max_body_bytes, const HttpStreamSink& sink,
+                                              const std::function<void(std::optional<std::uint64_t>)>& on_length) {
     QM_TRY(ensure_curl_initialised());
     if (request.url.find('\0') != std::string::npos) return err("error sending request: URL contains a NUL byte");
     if (request.method == HttpMethod::Get && request.body) return err("error sending request: a GET request has no body");
@@ -157,6 +165,7 @@ Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const Ht
     Transfer t;
     t.easy = e;
     t.sink = &sink;
+    t.on_length = &on_length;
     t.max_body_bytes = max_body_bytes;
 
     QM_CURL_SET(e, CURLOPT_ERRORBUFFER, error_buffer);

@@ -93,6 +93,11 @@ struct HttpStreamOutcome {
 // As send_http_request, the body going to the sink instead of memory.
 Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const HttpRequest& request,
                                               std::uint64_t max_body_bytes, const HttpStreamSink& sink);
+// The same, telling `on_length` the length the server announced (none when it did not) just
+// before the sink sees the status.
+Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const HttpRequest& request,
+                                              std::uint64_t max_body_bytes, const HttpStreamSink& sink,
+                                              const std::function<void(std::optional<std::uint64_t>)>& on_length);
 
 // The standard reason phrase of a status ("Not Found" for 404); none for unregistered codes.
 std::optional<std::string_view> http_reason_phrase(std::uint16_t status);

@@ -45,7 +45,7 @@ struct RegistryKey {
 // UTF-16 decoded lossily, trailing NULs dropped. Every other type is none.
 std::optional<std::string> registry_value_text(const RegistryValue& value);
 
-// Key paths of the hive files, lower-cased: "software\wow6432node\valve\steam".
+// The keys of one loaded hive (platform specific).
 struct RegistryHiveData;
 
 class Registry {

@@ -12,6 +12,7 @@
 #include "webview/backend.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 #include "webview/ipc_internal.hpp"
+#include "webview/window_commands.hpp"
 
 namespace quillmar::webview {
 
@@ -254,6 +255,13 @@ Status Window::minimize() { return app_->core_->window_op(label_, WindowOp::mini
 Status Window::unminimize() { return app_->core_->window_op(label_, WindowOp::unminimize); }
 Status Window::set_focus() { return app_->core_->window_op(label_, WindowOp::focus); }
 Status Window::close() { return app_->core_->window_op(label_, WindowOp::close); }
+Status Window::toggle_maximize() { return app_->core_->window_op(label_, WindowOp::toggle_maximize); }
+Status Window::start_dragging() { return app_->core_->window_op(label_, WindowOp::start_dragging); }
+
+Result<bool> Window::is_maximized() const {
+    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
+    return app_->core_->backend.window_query(label_, WindowQuery::maximized);
+}
 
 Result<bool> Window::is_visible() const {
     if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
@@ -309,6 +317,14 @@ Result<std::string> App::create_tray(TrayConfig config) {
 const std::optional<Image>& App::default_window_icon() const { return core_->config.default_window_icon; }
 
 void App::emit_to(std::string_view label, std::string_view event, const Json& payload) {
+    if (!core_->is_open(label)) return;
+    OrderedJson message;
+    message["event"] = std::string(event);
+    message["payload"] = payload;
+    (void)core_->backend.emit(std::string(label), support::dump_json(message));
+}
+
+void App::emit_to(std::string_view label, std::string_view event, const OrderedJson& payload) {
     if (!core_->is_open(label)) return;
     OrderedJson message;
     message["event"] = std::string(event);
@@ -434,6 +450,10 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     };
     QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon}));
 
+    // The page's own window controls are always there, as the framework's core is.
+    const bool has_window_plugin = std::any_of(core.plugins.begin(), core.plugins.end(),
+                                               [](const Plugin& p) { return p.name == "window"; });
+    if (!has_window_plugin) core.plugins.push_back(window_commands_plugin());
     for (auto& p : core.plugins) {
         if (!p.init) continue;
         Status s = p.init(*app);

@@ -44,6 +44,7 @@ namespace quillmar::webview {
 
 struct Backend;
 class Window;
+struct WindowHooks;  // navigation.hpp
 
 struct WindowConfig {
     std::string label;  // unique among open windows
@@ -61,6 +62,8 @@ struct WindowConfig {
     // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it.
     bool bridge = false;
     std::optional<Menu> menu;  // a menu bar above the page; clicks go to the menu listener
+    // Navigation, popup and page-load handlers, init scripts, submenus (navigation.hpp).
+    std::shared_ptr<const WindowHooks> hooks;
 };
 
 struct AppConfig {
@@ -117,8 +120,12 @@ public:
     Status minimize();
     Status unminimize();
     Status set_focus();
+    Status toggle_maximize();
+    // Starts moving the window with the pointer (a page's own title bar, on a press).
+    Status start_dragging();
     Result<bool> is_visible() const;
     Result<bool> is_minimized() const;
+    Result<bool> is_maximized() const;
     // Asks to close, as the user's close button does: the window-event listener may prevent it.
     Status close();
     // Runs a script in the page; its result is dropped.
@@ -157,6 +164,8 @@ public:
     // message travels as one JSON value passed as data, never spliced into script text. A
     // missing window is a silent no-op.
     void emit_to(std::string_view label, std::string_view event, const Json& payload);
+    // The same with a payload whose members keep their order.
+    void emit_to(std::string_view label, std::string_view event, const OrderedJson& payload);
 
     // The managed state of type T, or null when none was registered.
     template <class T>

@@ -16,8 +16,19 @@
 
 namespace quillmar::webview {
 
-enum class WindowOp { show, hide, minimize, unminimize, focus, close, disable_context_menu, enable_context_menu };
-enum class WindowQuery { visible, minimized };
+enum class WindowOp {
+    show,
+    hide,
+    minimize,
+    unminimize,
+    focus,
+    close,
+    disable_context_menu,
+    enable_context_menu,
+    toggle_maximize,
+    start_dragging,  // moves the window with the pointer, as its title bar would
+};
+enum class WindowQuery { visible, minimized, maximized };
 
 // The core's side, called by the backend on the main thread.
 struct BackendHooks {

@@ -11,6 +11,7 @@
 //
 // invoke() POSTs JSON (or an ArrayBuffer / typed array as raw bytes) to the IPC scheme.
 // __emit() is how the shell delivers an event: one JSON text, parsed here as data.
+// The page's window controls are commands too: see window_commands.hpp.
 #include <string_view>
 
 namespace quillmar::webview {

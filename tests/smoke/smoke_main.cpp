@@ -123,7 +123,8 @@ std::vector<std::string> events_of(const std::vector<Json>& recs, const std::str
 // ---- X11 ----
 
 struct X {
-    Display* d = XOpenDisplay(nullptr);
+    // Windows come and go while we look at them; a vanished one is simply not found.
+    Display* d = (XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }), XOpenDisplay(nullptr));
     ~X() {
         if (d) XCloseDisplay(d);
     }

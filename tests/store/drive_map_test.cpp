@@ -7,6 +7,8 @@
 namespace quillmar::platform {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 using store_testing::PrefixFixture;
 
@@ -48,7 +50,7 @@ TEST(DriveMap, WindowsPathsMapOntoDriveFolders) {
         EXPECT_EQ(drives.to_host(k.win), k.host);
     }
     // A NUL would cut the host path short: never mapped.
-    EXPECT_EQ(drives.to_host(std::string("C:\\Games\0\\x", 12)), std::nullopt);
+    EXPECT_EQ(drives.to_host("C:\\Games\0\\x"s), std::nullopt);
     EXPECT_FALSE(DriveMap().is_dir("C:\\"));
 }
 

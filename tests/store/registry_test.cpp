@@ -7,6 +7,8 @@
 namespace quillmar::platform {
 namespace {
 
+using namespace std::string_literals;
+
 using store_testing::PrefixFixture;
 
 // Each value form Wine writes, read back as type and text.
@@ -73,7 +75,7 @@ TEST(Registry, KeyAndValueNamesIgnoreCase) {
     EXPECT_EQ(registry_value_text(*k->value("STEAMPATH")), "c:/steam");
     EXPECT_EQ(reg.open_key(RegistryHive::local_machine, "Software\\Valve\\Steam"), nullptr);  // other hive
     EXPECT_EQ(reg.open_key(RegistryHive::current_user, "Software\\Valve"), nullptr);
-    EXPECT_EQ(reg.open_key(RegistryHive::current_user, std::string("Software\\Valve\\Steam\0x", 24)), nullptr);
+    EXPECT_EQ(reg.open_key(RegistryHive::current_user, "Software\\Valve\\Steam\0x"s), nullptr);
 }
 
 TEST(Registry, ThirtyTwoBitViewReadsWow6432Node) {

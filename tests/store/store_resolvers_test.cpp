@@ -8,6 +8,8 @@
 namespace quillmar::store_install_resolve {
 namespace {
 
+using namespace std::string_literals;
+
 namespace fs = std::filesystem;
 using store_testing::PrefixFixture;
 
@@ -64,7 +66,7 @@ TEST(EaResolver, ScansTheProductFolderAndRefusesPathsInTheId) {
         {"C:\\Windows", std::nullopt},
         {"..", std::nullopt},
         {".", std::nullopt},
-        {std::string("Origin.OFR.50.0001\0x", 20), std::nullopt},
+        {"Origin.OFR.50.0001\0x"s, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -106,7 +108,7 @@ TEST(EpicResolver, KeyForms) {
         {"fn:", "C:\\Epic\\Colon\\colon.exe"},               // namespace only: the whole key as an item
         {":abc", std::nullopt},                              // item only: likewise
         {"", std::nullopt},
-        {std::string("fortnite\0", 9), std::nullopt},
+        {"fortnite\0"s, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -199,7 +201,7 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         {"5", std::nullopt},
         {"6", std::nullopt},
         {"", std::nullopt},
-        {std::string("1\0", 2), std::nullopt},
+        {"1\0"s, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

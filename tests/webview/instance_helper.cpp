@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,11 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) self.argv.emplace_back(argv[i]);
     char cwd[4096];
     self.cwd = ::getcwd(cwd, sizeof cwd) ? cwd : "";
+    // Hand-overs may arrive before "primary" is out: they wait for it.
+    static std::mutex out;
+    std::unique_lock first_line(out);
     auto g = SingleInstanceGuard::acquire(argv[1], argv[2], self, [](SecondInstance s) {
+        std::lock_guard l(out);
         std::string line;
         for (std::size_t i = 0; i < s.argv.size(); ++i) line += (i ? "|" : "") + s.argv[i];
         std::printf("%s @%s\n", line.c_str(), s.cwd.c_str());
@@ -33,5 +38,6 @@ int main(int argc, char** argv) {
     }
     std::printf("primary\n");
     std::fflush(stdout);
+    first_line.unlock();
     for (;;) ::pause();
 }

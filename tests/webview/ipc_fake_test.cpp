@@ -115,7 +115,7 @@ TEST_F(IpcFake, PluginCommandsGoToTheirPlugin) {
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.json(), 1);
     EXPECT_EQ(fake->call("main", kOrigin, "plugin:event|nope", Json::object()).json(), "Command nope not found");
-    EXPECT_EQ(fake->call("main", kOrigin, "plugin:window|close", Json::object()).json(), "Command close not found");
+    EXPECT_EQ(fake->call("main", kOrigin, "plugin:updater|check", Json::object()).json(), "Command check not found");
     EXPECT_EQ(handled, (std::vector<std::string>{"plugin:event|listen", "plugin:event|nope"}));
 }
 

@@ -170,14 +170,16 @@ TEST(SingleInstanceProcesses, SimultaneousStartsYieldOnePrimary) {
             std::vector<std::string>{kHelper, dir.path.string(), "app.id", std::to_string(i)}));
     }
     int primaries = 0, handed = 0;
+    std::string lines;
     for (auto& k : kids) {
         auto line = k->read_line();
         ASSERT_TRUE(line);
+        lines += *line + "\n";
         primaries += *line == "primary";
         handed += *line == "handed-over";
     }
-    EXPECT_EQ(primaries, 1);
-    EXPECT_EQ(handed, 4);
+    EXPECT_EQ(primaries, 1) << lines;
+    EXPECT_EQ(handed, 4) << lines;
 }
 
 TEST(SingleInstance, RuntimeDirPrefersXdgAndRefusesASharedFallback) {

@@ -44,9 +44,14 @@ std::optional<Pid> parse_pid(std::string_view s) {
 
 // The command name in stat may hold spaces and ")", so the fields start after the last ")".
 // The parent pid is the second field after it (after the state letter).
-std::optional<std::optional<Pid>> parent_from_stat(std::string_view stat) {
+struct StatParent {
+    bool readable = false;     // the stat line could be parsed
+    std::optional<Pid> parent;  // none for the first process and kernel threads
+};
+
+StatParent parent_from_stat(std::string_view stat) {
     std::size_t close = stat.rfind(')');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos) return {};
     std::string_view rest = stat.substr(close + 1);
     std::size_t i = 0;
     auto skip_spaces = [&] { while (i < rest.size() && rest[i] == ' ') ++i; };
@@ -56,10 +61,10 @@ std::optional<std::optional<Pid>> parent_from_stat(std::string_view stat) {
     std::size_t start = i;
     while (i < rest.size() && rest[i] != ' ') ++i;
     std::optional<Pid> ppid = parse_pid(rest.substr(start, i - start));
-    if (!ppid) return std::nullopt;
+    if (!ppid) return {};
     // Pid 0 is no process on Linux: the first process and kernel threads have no parent.
-    if (*ppid == 0) return std::optional<Pid>{};
-    return std::optional<Pid>(*ppid);
+    if (*ppid == 0) return {true, std::nullopt};
+    return {true, *ppid};
 }
 
 std::optional<std::string> exe_from_link(int dir_fd) {
@@ -85,8 +90,8 @@ std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* na
     if (dir_fd < 0) return std::nullopt;
     std::optional<ProcessInfo> out;
     if (std::optional<std::string> stat = read_small_file(dir_fd, "stat")) {
-        if (auto parent = parent_from_stat(*stat)) {
-            out = ProcessInfo{pid, *parent, exe_from_link(dir_fd)};
+        if (StatParent parent = parent_from_stat(*stat); parent.readable) {
+            out = ProcessInfo{pid, parent.parent, exe_from_link(dir_fd)};
         }
     }
     ::close(dir_fd);

@@ -50,6 +50,11 @@ Backend FakeBackend::backend() {
                 f->ops.push_back("context-menu-on " + label);
                 w.context_menu = true;
                 break;
+            case WindowOp::toggle_maximize:
+                f->ops.push_back("toggle-maximize " + label);
+                w.maximized = !w.maximized;
+                break;
+            case WindowOp::start_dragging: f->ops.push_back("start-dragging " + label); break;
             case WindowOp::close:
                 f->ops.push_back("close " + label);
                 f->user_closes(label);
@@ -60,7 +65,12 @@ Backend FakeBackend::backend() {
     b.window_query = [f](const std::string& label, WindowQuery q) -> Result<bool> {
         auto it = f->windows.find(label);
         if (it == f->windows.end()) return err("no such fake window " + label);
-        return q == WindowQuery::visible ? it->second.visible : it->second.minimized;
+        switch (q) {
+            case WindowQuery::visible: return it->second.visible;
+            case WindowQuery::minimized: return it->second.minimized;
+            case WindowQuery::maximized: return it->second.maximized;
+        }
+        return err("unknown query");
     };
     b.eval = [f](const std::string& label, const std::string& script) -> Status {
         auto it = f->windows.find(label);

@@ -29,6 +29,7 @@ public:
         WindowConfig config;  // as created (url resolved)
         bool visible = true;
         bool minimized = false;
+        bool maximized = false;
         bool focused = false;
         bool context_menu = true;
         std::vector<std::string> scripts;   // eval()
@@ -46,6 +47,7 @@ public:
 
     // Recorded, in order: "create <label>", "show <label>", "hide <label>", "minimize <label>",
     // "unminimize <label>", "focus <label>", "close <label>", "context-menu-off <label>",
+    // "toggle-maximize <label>", "start-dragging <label>",
     // "context-menu-on <label>", "eval <label> <script>", "emit <label> <json>",
     // "tray <id>", "quit <code>", "destroy <label>".
     std::vector<std::string> ops;
@@ -70,7 +72,9 @@ public:
     // Another process starting while this one runs (delivered from a foreign thread).
     void second_start(const SecondInstance& s);
 
-    // The page's part: a call of the bridge; drains, so synchronous replies are in.
+    // The page's part: a call of the bridge; drains, so synchronous replies are in. The
+    // command goes into the URL path as given (percent-encode "%", "?" and "#" as the bridge
+    // would); `origin` "" sends no Origin header.
     Reply call(const std::string& label, const std::string& origin, const std::string& command,
                const Json& args);
     Reply call_raw(const std::string& label, const std::string& origin, const std::string& command,

@@ -16,6 +16,7 @@
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
 #include "webview/gtk/gtk_windows.hpp"
+#include "webview/gtk/navigation.hpp"
 #include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
@@ -59,6 +60,7 @@ struct GtkWin {
     WebKitWebView* view = nullptr;
     bool context_menu = true;
     bool minimized = false;
+    bool maximized = false;
     bool bridge = false;
 };
 
@@ -228,7 +230,9 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 gboolean on_window_state(GtkWidget*, GdkEventWindowState* e, gpointer data) {
-    static_cast<GtkWin*>(data)->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    auto* w = static_cast<GtkWin*>(data);
+    w->minimized = (e->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+    w->maximized = (e->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
     return FALSE;
 }
 
@@ -300,8 +304,26 @@ Status create_window(State* s, const WindowConfig& c) {
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
-    w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context, "user-content-manager", ucm,
-                                           "is-controlled-by-automation", s->options.automation ? TRUE : FALSE, nullptr));
+    if (c.hooks) gtk::add_init_scripts(ucm, *c.hooks);
+    // A popup answers its opener's request: a related view, which the engine loads itself.
+    WebKitWebView* related = nullptr;
+    if (c.hooks && c.hooks->popup) {
+        auto it = s->windows.find(c.hooks->popup->opener_label);
+        if (it == s->windows.end()) {
+            g_object_unref(ucm);
+            return err("the window " + c.hooks->popup->opener_label + " that asked for the popup is gone");
+        }
+        related = it->second->view;
+    }
+    if (related) {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                               ucm, "is-controlled-by-automation",
+                                               s->options.automation ? TRUE : FALSE, nullptr));
+    } else {
+        w->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", s->context, "user-content-manager",
+                                               ucm, "is-controlled-by-automation",
+                                               s->options.automation ? TRUE : FALSE, nullptr));
+    }
     g_object_unref(ucm);
 
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -322,10 +344,14 @@ Status create_window(State* s, const WindowConfig& c) {
         gtk_window_set_icon(win, icon);
         g_object_unref(icon);
     }
-    if (c.menu) {
+    if (c.menu || (c.hooks && c.hooks->menu_bar)) {
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         GtkWidget* bar = gtk_menu_bar_new();
-        add_menu_items(s, GTK_MENU_SHELL(bar), *c.menu, "");
+        if (c.menu) add_menu_items(s, GTK_MENU_SHELL(bar), *c.menu, "");
+        if (c.hooks && c.hooks->menu_bar) {
+            gtk::add_submenus(GTK_MENU_SHELL(bar), *c.hooks->menu_bar,
+                              [s](GtkMenuShell* shell, const Menu& m) { add_menu_items(s, shell, m, ""); });
+        }
         gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(w->view), TRUE, TRUE, 0);
         gtk_container_add(GTK_CONTAINER(w->window), box);
@@ -339,6 +365,12 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    if (c.hooks) {
+        gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
+            auto it = s->windows.find(label);
+            return it == s->windows.end() ? nullptr : it->second->view;
+        });
+    }
     s->windows[c.label] = std::move(w);
     for (const auto& hook : created_hooks()) {
         boundary(
@@ -349,7 +381,7 @@ Status create_window(State* s, const WindowConfig& c) {
             0);
     }
 
-    webkit_web_view_load_uri(raw->view, c.url.c_str());
+    if (!related) webkit_web_view_load_uri(raw->view, c.url.c_str());
     gtk_widget_show_all(raw->window);
     if (!c.visible) gtk_widget_hide(raw->window);
     return {};
@@ -371,6 +403,23 @@ Status window_op(State* s, const std::string& label, WindowOp op) {
         case WindowOp::unminimize: gtk_window_deiconify(win); break;
         case WindowOp::focus: gtk_window_present(win); break;
         case WindowOp::close: gtk_window_close(win); break;
+        case WindowOp::toggle_maximize:
+            if (w->maximized) {
+                gtk_window_unmaximize(win);
+            } else {
+                gtk_window_maximize(win);
+            }
+            break;
+        case WindowOp::start_dragging: {
+            // Called from a page's press, not from a GTK event: take the pointer as it is now.
+            GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w->window));
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            if (!pointer) return err("no pointer to drag the window with");
+            int x = 0, y = 0;
+            gdk_device_get_position(pointer, nullptr, &x, &y);
+            gtk_window_begin_move_drag(win, 1, x, y, GDK_CURRENT_TIME);
+            break;
+        }
         case WindowOp::disable_context_menu: w->context_menu = false; break;
         case WindowOp::enable_context_menu: w->context_menu = true; break;
     }
@@ -504,8 +553,12 @@ Backend make_gtk_backend() {
     b.window_query = [s](const std::string& label, WindowQuery q) -> Result<bool> {
         GtkWin* w = find(s.get(), label);
         if (!w) return err("window " + label + " not found");
-        if (q == WindowQuery::visible) return gtk_widget_get_visible(w->window) != FALSE;
-        return w->minimized;
+        switch (q) {
+            case WindowQuery::visible: return gtk_widget_get_visible(w->window) != FALSE;
+            case WindowQuery::minimized: return w->minimized;
+            case WindowQuery::maximized: return w->maximized;
+        }
+        return err("unknown query");
     };
     b.eval = [s](const std::string& label, const std::string& script) -> Status {
         GtkWin* w = find(s.get(), label);

@@ -1,0 +1,99 @@
+#include "game_art_cache/cache_game_artwork.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "app_data/app_data_root.hpp"
+#include "diagnostics/instrument.hpp"
+#include "game_art_cache/artwork_prune.hpp"
+#include "support/os_error.hpp"
+#include "support/text.hpp"
+#include "support/uuid.hpp"
+
+namespace quillmar::game_art_cache {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path path_from_utf8(std::string_view text) {
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::string path_text(const fs::path& p) {
+    const std::u8string u8 = p.u8string();
+    return support::utf8_lossy(std::string_view(reinterpret_cast<const char*>(u8.data()), u8.size()));
+}
+
+// Any entry whose metadata can be read counts: an image is fetched once.
+bool is_cached(const fs::path& p) {
+    std::error_code ec;
+    return fs::exists(fs::status(p, ec));
+}
+
+// The trimmed URL when it is one to download: the schemes are compared exactly, in lower case.
+std::optional<std::string> downloadable_url(const std::optional<std::string>& url) {
+    if (!url) return std::nullopt;
+    std::string t = support::trimmed(*url);
+    if (support::starts_with(t, "http://") || support::starts_with(t, "https://")) return t;
+    return std::nullopt;
+}
+
+// Through a temporary file, as downloads are, so a copy cut short is never taken as cached.
+void copy_image(const fs::path& from, const fs::path& to) {
+    fs::path temp = to;
+    temp += "." + support::new_uuid_v4() + ".part";
+    std::error_code ec;
+    if (fs::copy_file(from, temp, ec) && !ec) fs::rename(temp, to, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+    }
+}
+
+Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
+    const std::string game_id = support::trimmed(input.game_id);
+    if (!is_valid_game_id(game_id)) return err(kInvalidGameIdText);
+
+    const fs::path cache_dir = artwork_cache_dir(QM_TRY(app_data::resolve_app_data_root()));
+    prune_artwork_cache(cache_dir, game_id);
+
+    const fs::path game_dir = cache_dir / path_from_utf8(game_id);
+    std::error_code ec;
+    fs::create_directories(game_dir, ec);
+    if (ec) return err(support::os_error_text(ec));
+    const fs::path cover = game_dir / "cover.jpg";
+    const fs::path header = game_dir / "header.jpg";
+
+    // Download failures leave the image missing; the reply says so with a null path.
+    const std::optional<std::string> cover_url = downloadable_url(input.cover_url);
+    if (cover_url && !is_cached(cover)) (void)download_artwork_file(*cover_url, cover, limits);
+
+    const std::optional<std::string> header_url = downloadable_url(input.header_url);
+    if (header_url && !is_cached(header)) {
+        const bool same_url = input.cover_url && support::trimmed(*input.cover_url) == *header_url;
+        if (same_url && is_cached(cover)) {
+            copy_image(cover, header);
+        } else {
+            (void)download_artwork_file(*header_url, header, limits);
+        }
+    }
+
+    CachedArtworkPaths paths;
+    if (is_cached(cover)) paths.cover_path = path_text(cover);
+    if (is_cached(header)) paths.header_path = path_text(header);
+    return paths;
+}
+
+}  // namespace
+
+Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
+    return diagnostics::instrument_command<CachedArtworkPaths>("cache_game_artwork",
+                                                               [&] { return fill_game_folder(input, limits); });
+}
+
+fs::path artwork_cache_dir(const fs::path& app_data_root) { return app_data_root / "library" / "files"; }
+
+}  // namespace quillmar::game_art_cache

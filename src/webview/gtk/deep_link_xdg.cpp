@@ -1,0 +1,167 @@
+#include "webview/gtk/deep_link_xdg.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "support/os_error.hpp"
+#include "support/text.hpp"
+
+extern char** environ;
+
+namespace quillmar::webview {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Quoted as a desktop entry's Exec argument: inside double quotes, '"', '`', '$' and '\' take
+// a backslash; then the whole value is a string value, whose own escape is '\\'; and a
+// literal '%' is written '%%' so it is not taken for a field code.
+std::string exec_quoted(std::string_view path) {
+    std::string quoted = "\"";
+    for (char c : path) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string out;
+    for (char c : quoted) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '%') out += "%%";
+        else out += c;
+    }
+    return out;
+}
+
+Status write_file_atomically(const fs::path& target, const std::string& text) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    if (ec) return err("cannot create " + target.parent_path().string() + ": " + support::os_error_text(ec));
+    const fs::path tmp = target.string() + ".tmp";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        if (!out) return err("cannot write " + tmp.string() + ": " + support::last_os_error_text());
+        out << text;
+        out.flush();
+        if (!out) {
+            fs::remove(tmp, ec);
+            return err("cannot write " + tmp.string() + ": " + support::last_os_error_text());
+        }
+    }
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        std::error_code ignored;
+        fs::remove(tmp, ignored);
+        return err("cannot write " + target.string() + ": " + support::os_error_text(ec));
+    }
+    return ok_status();
+}
+
+// Runs `program args...` with stdin and stdout on /dev/null; the exit status 0 is success.
+Status run_bounded(const fs::path& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
+    std::vector<std::string> argv_s{program.string()};
+    argv_s.insert(argv_s.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : argv_s) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const bool search = program.string().find('/') == std::string::npos;
+    const int rc = search ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
+                          : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    const std::string name = program.filename().string();
+    if (rc != 0) return err(name + " could not be started: " + support::os_error_text(rc));
+
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (true) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0 && errno != EINTR) return err(name + " could not be waited for: " + support::last_os_error_text());
+        if (std::chrono::steady_clock::now() >= deadline) {
+            ::kill(pid, SIGKILL);
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            return err(name + " did not finish within " + std::to_string(timeout.count()) + " ms");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ok_status();
+    if (WIFEXITED(status)) return err(name + " exited with status " + std::to_string(WEXITSTATUS(status)));
+    return err(name + " ended by signal " + std::to_string(WTERMSIG(status)));
+}
+
+}  // namespace
+
+Result<XdgSchemeRegistration> default_xdg_scheme_registration(std::string app_name, std::string desktop_file_name) {
+    XdgSchemeRegistration r;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    // A relative XDG_DATA_HOME is invalid and is ignored, as the base-directory rules say.
+    if (data_home && data_home[0] == '/') {
+        r.applications_dir = fs::path(data_home) / "applications";
+    } else if (home && home[0]) {
+        r.applications_dir = fs::path(home) / ".local" / "share" / "applications";
+    } else {
+        return err("cannot find the user's data folder (neither XDG_DATA_HOME nor HOME is set)");
+    }
+    std::error_code ec;
+    r.program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) return err("cannot find the program's path: " + support::os_error_text(ec));
+    r.app_name = std::move(app_name);
+    r.desktop_file_name = std::move(desktop_file_name);
+    return r;
+}
+
+Result<std::string> scheme_handler_entry(const XdgSchemeRegistration& r, const std::vector<std::string>& schemes) {
+    const std::string program = r.program.string();
+    if (!support::is_valid_utf8(program) || program.find_first_of("\r\n") != std::string::npos) {
+        return err("the program path cannot be written into a desktop entry");
+    }
+    std::string mime;
+    for (const auto& s : schemes) mime += "x-scheme-handler/" + s + ";";
+    std::string text = "[Desktop Entry]\n";
+    text += "Type=Application\n";
+    text += "Name=" + r.app_name + "\n";
+    text += "Exec=" + exec_quoted(program) + " %u\n";
+    text += "Terminal=false\n";
+    text += "NoDisplay=true\n";
+    text += "MimeType=" + mime + "\n";
+    return text;
+}
+
+Status register_xdg_scheme_handlers(const XdgSchemeRegistration& r, const std::vector<std::string>& schemes) {
+    if (schemes.empty()) return ok_status();
+    if (r.desktop_file_name.empty() || r.desktop_file_name.find('/') != std::string::npos) {
+        return err("invalid desktop entry name");
+    }
+    const std::string entry = QM_TRY(scheme_handler_entry(r, schemes));
+    QM_TRY(write_file_atomically(r.applications_dir / r.desktop_file_name, entry));
+    for (const auto& s : schemes) {
+        QM_TRY(run_bounded(r.xdg_mime, {"default", r.desktop_file_name, "x-scheme-handler/" + s}, r.timeout));
+    }
+    return ok_status();
+}
+
+DeepLinkRegistrar make_xdg_deep_link_registrar(std::string app_name, std::string desktop_file_name) {
+    return [app_name = std::move(app_name), file = std::move(desktop_file_name)](const std::vector<std::string>& schemes) -> Status {
+        auto r = QM_TRY(default_xdg_scheme_registration(app_name, file));
+        return register_xdg_scheme_handlers(r, schemes);
+    };
+}
+
+}  // namespace quillmar::webview

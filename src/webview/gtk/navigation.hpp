@@ -1,0 +1,27 @@
+#pragma once
+// The GTK backend's side of navigation.hpp: init scripts, decide-policy, create (popups),
+// load-changed, and menu bars of submenus. Used by gtk_backend.cpp only.
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "webview/navigation.hpp"
+
+namespace quillmar::webview::gtk {
+
+void add_init_scripts(WebKitUserContentManager* ucm, const WindowHooks& hooks);
+
+// The view of the window labelled so, or null.
+using ViewOf = std::function<WebKitWebView*(const std::string& label)>;
+
+// Connects the hooks to `view` (of the window `label`); they live as long as the view.
+void connect_window_hooks(WebKitWebView* view, const std::string& label, std::shared_ptr<const WindowHooks> hooks,
+                          ViewOf view_of);
+
+// Appends the submenus to `bar`; `add_items` fills one submenu's GtkMenu with its items.
+void add_submenus(GtkMenuShell* bar, const WindowMenu& menu,
+                  const std::function<void(GtkMenuShell*, const Menu&)>& add_items);
+
+}  // namespace quillmar::webview::gtk

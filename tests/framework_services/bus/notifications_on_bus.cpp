@@ -1,0 +1,171 @@
+// Notifications through the session bus that dbus-run-session gives this program, with a
+// notification service of the test's own on it.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "webview/gtk/notifications_dbus.hpp"
+
+namespace quillmar::webview {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kXml = R"(<node>
+  <interface name="org.freedesktop.Notifications">
+    <method name="Notify">
+      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+    </method>
+    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  </interface>
+</node>)";
+
+// Owns org.freedesktop.Notifications on the session bus from a thread of its own. A silent
+// service takes calls and never answers them.
+class NotificationServer {
+public:
+    struct Notice {
+        std::string app, summary, body;
+        int expire = 0;
+    };
+
+    explicit NotificationServer(bool silent) : silent_(silent) {
+        thread_ = std::thread([this] { run(); });
+        std::unique_lock lock(mutex_);
+        ready_cv_.wait(lock, [this] { return ready_; });
+    }
+    ~NotificationServer() {
+        g_main_loop_quit(loop_);
+        thread_.join();
+    }
+    std::vector<Notice> notices() {
+        std::lock_guard lock(mutex_);
+        return notices_;
+    }
+
+private:
+    void run() {
+        GMainContext* ctx = g_main_context_new();
+        g_main_context_push_thread_default(ctx);
+        loop_ = g_main_loop_new(ctx, FALSE);
+        GDBusConnection* conn = g_dbus_connection_new_for_address_sync(
+            std::getenv("DBUS_SESSION_BUS_ADDRESS"),
+            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+            nullptr, nullptr, nullptr);
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(kXml, nullptr);
+        static const GDBusInterfaceVTable vtable = {&NotificationServer::on_call, nullptr, nullptr, {nullptr}};
+        guint reg = 0;
+        if (conn && info) {
+            reg = g_dbus_connection_register_object(conn, "/org/freedesktop/Notifications", info->interfaces[0],
+                                                    &vtable, this, nullptr, nullptr);
+            GVariant* r = g_dbus_connection_call_sync(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "RequestName",
+                                                      g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            if (r) g_variant_unref(r);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            ready_ = true;
+        }
+        ready_cv_.notify_all();
+        g_main_loop_run(loop_);
+        for (GDBusMethodInvocation* inv : held_) {
+            g_dbus_method_invocation_return_dbus_error(inv, "org.test.Gone", "test over");
+        }
+        if (reg) g_dbus_connection_unregister_object(conn, reg);
+        if (info) g_dbus_node_info_unref(info);
+        if (conn) {
+            g_dbus_connection_close_sync(conn, nullptr, nullptr);
+            g_object_unref(conn);
+        }
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(ctx);
+        g_main_context_unref(ctx);
+    }
+
+    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                        GVariant* params, GDBusMethodInvocation* inv, gpointer self_ptr) {
+        auto* self = static_cast<NotificationServer*>(self_ptr);
+        if (self->silent_) {
+            self->held_.push_back(inv);
+            return;
+        }
+        if (g_strcmp0(method, "GetCapabilities") == 0) {
+            const gchar* caps[] = {"body", nullptr};
+            g_dbus_method_invocation_return_value(inv, g_variant_new("(^as)", caps));
+            return;
+        }
+        const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
+        guint32 replaces = 0;
+        gint32 expire = 0;
+        GVariant *actions = nullptr, *hints = nullptr;
+        g_variant_get(params, "(&su&s&s&s@as@a{sv}i)", &app, &replaces, &icon, &summary, &body, &actions, &hints,
+                      &expire);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->notices_.push_back({app, summary, body, expire});
+        }
+        g_variant_unref(actions);
+        g_variant_unref(hints);
+        g_dbus_method_invocation_return_value(inv, g_variant_new("(u)", 7u));
+    }
+
+    bool silent_;
+    std::thread thread_;
+    GMainLoop* loop_ = nullptr;
+    std::mutex mutex_;
+    std::condition_variable ready_cv_;
+    bool ready_ = false;
+    std::vector<Notice> notices_;
+    std::vector<GDBusMethodInvocation*> held_;
+};
+
+TEST(NotificationsOnBus, ARunningServiceShowsTitleAndBody) {
+    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+    NotificationServer server(false);
+    auto service = make_dbus_notification_service({});
+    EXPECT_TRUE(service.available());
+    Status s = service.send("Starting soon: Hades", "Your session starts in about 5 minutes.");
+    ASSERT_TRUE(s) << s.error();
+    auto notices = server.notices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].app, "Quillmar");
+    EXPECT_EQ(notices[0].summary, "Starting soon: Hades");
+    EXPECT_EQ(notices[0].body, "Your session starts in about 5 minutes.");
+    EXPECT_EQ(notices[0].expire, -1);
+}
+
+TEST(NotificationsOnBus, ABusWithoutAServiceFailsAtOnce) {
+    auto service = make_dbus_notification_service({});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(service.available());
+    Status s = service.send("T", "B");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "Could not show the notification: no notification service is running");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+}
+
+TEST(NotificationsOnBus, AServiceThatNeverAnswersTimesOut) {
+    NotificationServer server(true);
+    DbusNotificationOptions o;
+    o.timeout = 300ms;
+    auto service = make_dbus_notification_service(o);
+    const auto started = std::chrono::steady_clock::now();
+    Status s = service.send("T", "B");
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.error().find("no answer within the time-out"), std::string::npos) << s.error();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+}
+
+}  // namespace
+}  // namespace quillmar::webview
