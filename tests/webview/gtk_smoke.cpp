@@ -310,7 +310,8 @@ TEST(GtkSmoke, Automation) {
     ChildProcess driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)});
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     Json status;
-    for (int i = 0; i < 100 && !status.is_object(); ++i) {
+    // Generous waits: a loaded CI machine can take seconds to start WebKit's processes.
+    for (int i = 0; i < 400 && !status.is_object(); ++i) {
         ::usleep(50000);
         status = http("GET", base + "/status");
     }
@@ -328,7 +329,7 @@ TEST(GtkSmoke, Automation) {
     EXPECT_GT(app_pid, 0);
 
     Json r;
-    for (int i = 0; i < 50; ++i) {  // the page may still be loading
+    for (int i = 0; i < 200; ++i) {  // the page may still be loading
         r = http("POST", base + "/session/" + sid + "/execute/async",
                  Json{{"script",
                        "const done = arguments[0]; window.__QUILLMAR__.invoke('ping', {})"
@@ -341,7 +342,7 @@ TEST(GtkSmoke, Automation) {
     EXPECT_EQ(r["value"], (Json{"quillmar-app://localhost/index.html", "pong"})) << r.dump();
 
     http("DELETE", base + "/session/" + sid);
-    for (int i = 0; i < 100 && alive(app_pid); ++i) ::usleep(50000);
+    for (int i = 0; i < 400 && alive(app_pid); ++i) ::usleep(50000);
     EXPECT_FALSE(alive(app_pid)) << "the application kept running after its session closed";
     if (alive(app_pid)) ::kill(app_pid, SIGKILL);
 }

@@ -8,6 +8,7 @@
 // Lines starting with ";" or "#" are comments or Wine's metadata; "#arch=win32" marks a 32-bit
 // prefix, which has no separate 32-bit view.
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -17,8 +18,15 @@
 
 namespace quillmar::platform {
 
+// Values are decoded only for the keys a lookup opens: a used prefix's system.reg holds tens of
+// thousands of keys, and the registry is read afresh for every lookup.
 struct RegistryHiveData {
-    std::unordered_map<std::string, RegistryKey> keys;  // by lower-cased path
+    struct Entry {
+        std::vector<std::string_view> bodies;  // the lines after each header of this key
+        std::optional<RegistryKey> decoded;
+    };
+    std::string text;
+    mutable std::unordered_map<std::string, Entry> keys;  // by lower-cased path
     bool win32_only = false;
 };
 
@@ -221,22 +229,31 @@ std::string lower_path(std::string_view path) {
     return out;
 }
 
-RegistryHiveData parse_hive(const std::string& text) {
-    RegistryHiveData hive;
-    RegistryKey* current = nullptr;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "#arch=win32") hive.win32_only = true;
-        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-        if (line[0] == '[') {
-            std::size_t pos = 1;
-            auto name = parse_escaped(line, pos, ']');
-            current = name ? &hive.keys[lower_path(to_utf8(*name))] : nullptr;
-            continue;
-        }
-        if (!current || (line[0] != '"' && line[0] != '@')) continue;
+// Splits `text` into lines (without "\r\n"), one at a time.
+class Lines {
+public:
+    explicit Lines(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) end = text_.size();
+        line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        pos_ = end + 1;
+        return true;
+    }
+    std::size_t pos() const { return pos_ < text_.size() ? pos_ : text_.size(); }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+void decode_values(std::string_view body, RegistryKey& key) {
+    Lines lines(body);
+    std::string_view line;
+    while (lines.next(line)) {
+        if (line.empty() || (line[0] != '"' && line[0] != '@')) continue;
         std::string name;
         std::size_t pos = 1;
         if (line[0] == '"') {
@@ -245,22 +262,47 @@ RegistryHiveData parse_hive(const std::string& text) {
             name = to_utf8(*n);
         }
         if (pos >= line.size() || line[pos] != '=') continue;
-        std::string data = line.substr(pos + 1);
+        std::string data(line.substr(pos + 1));
         // Binary data runs over several lines, each but the last ending in "\".
         if (support::starts_with(data, "hex")) {
-            while (!data.empty() && data.back() == '\\') {
+            std::string_view next;
+            while (!data.empty() && data.back() == '\\' && lines.next(next)) {
                 data.pop_back();
-                std::string next;
-                if (!std::getline(in, next)) break;
-                if (!next.empty() && next.back() == '\r') next.pop_back();
                 data += support::trim_white_space(next);
             }
+            if (!data.empty() && data.back() == '\\') data.pop_back();
         }
         auto value = parse_data(data);
         if (!value) continue;  // a value this reader cannot decode is skipped, the rest still read
         value->name = std::move(name);
-        current->values.push_back(std::move(*value));
+        key.values.push_back(std::move(*value));
     }
+}
+
+std::unique_ptr<RegistryHiveData> index_hive(std::string text) {
+    auto hive = std::make_unique<RegistryHiveData>();
+    hive->text = std::move(text);
+    const std::string_view all = hive->text;
+    RegistryHiveData::Entry* current = nullptr;
+    std::size_t body_start = 0;
+    auto close = [&](std::size_t end) {
+        if (current) current->bodies.push_back(all.substr(body_start, end - body_start));
+    };
+    Lines lines(all);
+    std::string_view line;
+    std::size_t line_start = 0;
+    while (lines.next(line)) {
+        if (line == "#arch=win32") hive->win32_only = true;
+        if (!line.empty() && line[0] == '[') {
+            close(line_start);
+            std::size_t pos = 1;
+            auto name = parse_escaped(line, pos, ']');
+            current = name ? &hive->keys[lower_path(to_utf8(*name))] : nullptr;
+            body_start = lines.pos();
+        }
+        line_start = lines.pos();
+    }
+    close(all.size());
     return hive;
 }
 
@@ -284,7 +326,7 @@ const RegistryHiveData& Registry::hive(RegistryHive which) const {
             buf << in.rdbuf();
             if (in) text = buf.str();
         }
-        loaded_[i] = std::make_unique<RegistryHiveData>(parse_hive(text));
+        loaded_[i] = index_hive(std::move(text));
     }
     return *loaded_[i];
 }
@@ -301,7 +343,13 @@ const RegistryKey* Registry::open_key(RegistryHive which, std::string_view sub_k
         path.insert(8, "\\wow6432node");
     }
     auto it = h.keys.find(path);
-    return it == h.keys.end() ? nullptr : &it->second;
+    if (it == h.keys.end()) return nullptr;
+    RegistryHiveData::Entry& entry = it->second;
+    if (!entry.decoded) {
+        entry.decoded.emplace();
+        for (std::string_view body : entry.bodies) decode_values(body, *entry.decoded);
+    }
+    return &*entry.decoded;
 }
 
 }  // namespace quillmar::platform

@@ -109,9 +109,10 @@ Status hand_over(const std::filesystem::path& socket_path, const SecondInstance&
     const std::string message = encode_second_instance(self);
     std::string header;
     put_u32(header, static_cast<std::uint32_t>(message.size()));
-    // The first process may hold the lock but not listen yet: give it a moment.
+    // The first process may hold the lock but not listen yet: give it a moment (up to 10 s, as
+    // a loaded machine can be slow to schedule it).
     std::string last_error;
-    for (int attempt = 0; attempt < 40; ++attempt) {
+    for (int attempt = 0; attempt < 200; ++attempt) {
         int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd < 0) return err("single-instance socket: " + support::last_os_error_text());
         if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
