@@ -1,10 +1,10 @@
 // The root of every page: caches, error screen, texts, sign-in state and dialogs around the
 // frame (title bar, context menu, toasts) and the page content.
-import { QueryClientProvider } from '@tanstack/react-query';
+import { QueryClientProvider, dehydrate, hydrate, type QueryClient } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
 import { runPageStartup } from '../app/startup';
-import { AuthProvider } from '../auth/AuthProvider';
+import { AuthProvider, type AuthQueryCache } from '../auth/AuthState';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
 import { ConfirmDialogProvider } from './ConfirmDialog';
@@ -23,18 +23,29 @@ function DeepLinkListener() {
   return null;
 }
 
+function authCacheOf(client: QueryClient): AuthQueryCache {
+  return {
+    invalidateQueries: (filter) => client.invalidateQueries(filter),
+    clear: () => client.clear(),
+    snapshot: () => dehydrate(client),
+    restore: (state) => hydrate(client, state as Parameters<typeof hydrate>[1]),
+    subscribe: (listener) => client.getQueryCache().subscribe(listener),
+  };
+}
+
 export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {
     const c = createPageQueryClient();
     runPageStartup(c);
     return c;
   });
+  const [authCache] = useState(() => authCacheOf(client));
   return (
     <QueryClientProvider client={client}>
       <RenderErrorBoundary>
         <TooltipDelayContext.Provider value={TOOLTIP_DELAY_MS}>
           <I18nProvider>
-            <AuthProvider>
+            <AuthProvider queryCache={authCache}>
               <ConfirmDialogProvider>
                 <DomReadyRecorder />
                 <SessionRefresher />

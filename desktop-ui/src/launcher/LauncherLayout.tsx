@@ -2,7 +2,7 @@
 // Inside the shell the first launcher page stays mounted and every tab switches in place.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
@@ -147,7 +147,7 @@ function NavItem({ tab }: { tab: LauncherTab }) {
 
 function ProfileCard() {
   const { t } = useTranslation();
-  const { user, signOut } = useAuth();
+  const { user, logout } = useAuth();
   const { setActiveTab, useClientTabs } = useLauncherTab();
   const [avatarFailed, setAvatarFailed] = useState(false);
   const avatar = user?.avatarUrl?.trim();
@@ -179,7 +179,7 @@ function ProfileCard() {
         className="icon-button"
         aria-label={t('nav.logoutAria')}
         onClick={async () => {
-          await signOut();
+          await logout();
           resetLauncherWarm();
           shellRouterReplace(pageRouter, '/login/');
         }}

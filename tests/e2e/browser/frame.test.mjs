@@ -246,10 +246,17 @@ describe('context menu', () => {
 
 describe('errors', () => {
   it('shows the error screen on a render error and records it', async () => {
-    // A display name that is not text cannot be rendered: the whole page gives way to the
-    // error screen instead of a blank window.
-    api.answer('GET', '/auth/me', { body: { ...USER, displayName: { first: 'Ana' } } });
+    // Fault injection: the sidebar card's initials ("Boom Render" -> "BR") throw while the
+    // launcher renders, so the whole page must give way to the error screen.
+    api.answer('GET', '/auth/me', { body: { ...USER, displayName: 'Boom Render' } });
     const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await s.page.addInitScript(() => {
+      const upper = String.prototype.toUpperCase;
+      String.prototype.toUpperCase = function () {
+        if (String(this) === 'BR') throw new Error('render failed');
+        return upper.call(this);
+      };
+    });
     await s.page.goto(site.url + '/dashboard/index.html');
     const screen = s.page.getByRole('alert');
     await screen.waitFor({ timeout: 10_000 });
