@@ -92,9 +92,55 @@ export async function fetchAllLibraryEntriesWithOfflineFallback(options: {
   }
 }
 
-export async function setLibraryCache(_entries: LibraryEntry[]): Promise<void> {}
+export async function getLibraryCache(): Promise<LibraryEntry[]> {
+  if (!isShellWebview()) return [];
+  try {
+    const rows = await qmInvoke<string[]>('offline_get_library');
+    return (rows ?? []).map((row) => JSON.parse(row) as LibraryEntry);
+  } catch {
+    return [];
+  }
+}
+
+export async function setLibraryCache(entries: LibraryEntry[]): Promise<void> {
+  if (!isShellWebview() || entries.length === 0) return;
+  try {
+    await qmInvoke('offline_set_library', { entriesJson: JSON.stringify(entries) });
+  } catch {
+    // The cache is only a fallback; the next library load writes it again.
+  }
+}
+
+export async function enqueueTelemetry(eventType: string, payload: Record<string, unknown>): Promise<number | null> {
+  if (!isShellWebview()) return null;
+  try {
+    return await qmInvoke<number>('offline_enqueue_telemetry', { eventType, payloadJson: JSON.stringify(payload) });
+  } catch {
+    return null;
+  }
+}
+
+export const QUILLMAR_TELEMETRY_SYNCED = 'quillmar:telemetry-synced';
+
+export function startOfflineSync(): void {}
 
 // The query cache surface used here (a subset of the query library's client).
 export interface QueryClientLike {
   invalidateQueries(filters: { queryKey: readonly unknown[] }): unknown;
+  setQueriesData?(filters: { queryKey: readonly unknown[] }, updater: (old: unknown) => unknown): unknown;
+}
+
+const noQueryClient: QueryClientLike = { invalidateQueries: () => undefined };
+
+// Until the page's query cache is provided, invalidations have nothing to refresh.
+export function useQueryClientLike(): QueryClientLike {
+  return noQueryClient;
+}
+
+export function getApiErrorMessage(error: unknown, fallback: string): string {
+  const data = (error as { response?: { data?: unknown } } | null)?.response?.data as
+    | { message?: unknown; error?: unknown }
+    | undefined;
+  const text = typeof data?.message === 'string' ? data.message : typeof data?.error === 'string' ? data.error : '';
+  return text.trim() || fallback;
 }
