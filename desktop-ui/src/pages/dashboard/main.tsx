@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { DashboardBody } from '../../library/screens/DashboardBody';
 
-mountPage(<PagePlaceholder name="Dashboard" />);
+mountPage(<DashboardBody />);

@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
 
-mountPage(<PagePlaceholder name="All games" />);
+mountPage(<GamesLibraryPage />);
