@@ -2,12 +2,14 @@ import { useEffect, useState } from 'react';
 
 import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview } from '../shellDeps';
 import type { LibraryEntry } from '../types';
+import { GameDetailModal } from './GameDetailModal';
 import { RecentGamesPanel } from './RecentGamesPanel';
 
 // The dashboard's library: the offline copy at once, then the service's whole library.
 export function DashboardBody() {
   const [games, setGames] = useState<LibraryEntry[]>([]);
   const [loading, setLoading] = useState(true);
+  const [selected, setSelected] = useState<LibraryEntry | null>(null);
   useEffect(() => {
     let live = true;
     if (isShellWebview()) void getLibraryCache().then((seed) => live && seed.length > 0 && setGames((g) => (g.length ? g : seed)));
@@ -21,7 +23,8 @@ export function DashboardBody() {
   }, []);
   return (
     <main className="dashboard" aria-label="Dashboard">
-      <RecentGamesPanel games={games} loading={loading} onOpenDetails={() => {}} onAddGames={() => {}} />
+      <RecentGamesPanel games={games} loading={loading} onOpenDetails={setSelected} onAddGames={() => {}} />
+      <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
     </main>
   );
 }

@@ -13,6 +13,7 @@ import {
 } from '../recentActivity';
 import type { LibraryEntry } from '../types';
 import { GameCard } from './GameCard';
+import { GameDetailModal } from './GameDetailModal';
 
 const SEARCH_DEBOUNCE_MS = 350;
 
@@ -109,7 +110,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     setStoreFilter('all');
     setInstalledOnly(false);
   };
-  const open = onOpenDetails ?? (() => {});
+  const [selected, setSelected] = useState<LibraryEntry | null>(null);
+  const open = onOpenDetails ?? setSelected;
 
   return (
     <main className="games-library" aria-label="All games">
@@ -165,6 +167,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
       <div ref={sentinel} className="games-more">
         {next !== undefined && (loading ? <span className="spinner" aria-label="Loading" /> : 'Scroll down to load more')}
       </div>
+      <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
     </main>
   );
 }
