@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
 import { DashboardBody } from '../../library/screens/DashboardBody';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 
-mountPage(<DashboardBody />);
+mountPage(
+  <LauncherLayout>
+    <DashboardBody />
+  </LauncherLayout>,
+);

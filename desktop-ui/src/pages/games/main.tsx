@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
 import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 
-mountPage(<GamesLibraryPage />);
+mountPage(
+  <LauncherLayout>
+    <GamesLibraryPage />
+  </LauncherLayout>,
+);
