@@ -160,3 +160,30 @@ describe('sign-in and sign-out', () => {
     expect(switches).toEqual(['userA', null]);
   });
 });
+
+describe('persisted query cache', () => {
+  it('is kept per signed-in user and not written back after sign-out', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    let notify = () => undefined as void;
+    const cache = {
+      invalidateQueries: vi.fn(),
+      clear: vi.fn(),
+      snapshot: () => ({ queries: ['games'] }),
+      restore: vi.fn(),
+      subscribe: (l: () => void) => ((notify = l), () => undefined),
+    };
+    const { state } = mount(cache);
+    await settle();
+    notify();
+    await settle();
+    expect(JSON.parse(localStorage.getItem('quillmar_query_cache:userA')!).clientState).toEqual({ queries: ['games'] });
+
+    notify();
+    await act(async () => {
+      await state.current!.logout();
+    });
+    await settle();
+    expect(localStorage.getItem('quillmar_query_cache:userA')).toBeNull();
+  });
+});

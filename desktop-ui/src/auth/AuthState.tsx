@@ -20,6 +20,7 @@ import {
   resetAuthTokenStorage,
   setToken,
 } from './tokenStore';
+import { loadPersistedQueryCache, savePersistedQueryCache } from './queryPersistence';
 import { clearPersistedQueryCache, getCachedUser, setCachedUser, toAuthUser, type AuthUser } from './userCache';
 
 const log = createLogger('ui.auth');
@@ -28,7 +29,13 @@ const log = createLogger('ui.auth');
 export interface AuthQueryCache {
   invalidateQueries(filter: { queryKey: readonly unknown[] }): unknown;
   clear(): void;
+  /** For the per-user copy in local storage: the cache as plain data, and back. */
+  snapshot?(): unknown;
+  restore?(state: unknown): void;
+  subscribe?(listener: () => void): () => void;
 }
+
+const PERSIST_DELAY_MS = 1000;
 
 export interface SignInAnswer {
   accessToken: string;
@@ -204,6 +211,28 @@ export function AuthProvider({ children, queryCache }: { children: ReactNode; qu
       mounted = false;
     };
   }, [setters]);
+
+  // The per-user copy of the query cache, kept while a user is known.
+  const userId = user?.id ?? null;
+  useEffect(() => {
+    const cache = cacheRef.current;
+    if (!userId || !cache?.snapshot || !cache.restore || !cache.subscribe) return;
+    const saved = loadPersistedQueryCache(userId);
+    if (saved) cache.restore(saved);
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const save = () => {
+      timer = null;
+      // A sign-out in between has removed the copy; do not write it back.
+      if (getCachedUser()?.id === userId) savePersistedQueryCache(userId, cache.snapshot!());
+    };
+    const unsubscribe = cache.subscribe(() => {
+      timer ??= setTimeout(save, PERSIST_DELAY_MS);
+    });
+    return () => {
+      unsubscribe();
+      if (timer) clearTimeout(timer);
+    };
+  }, [userId]);
 
   // Session-invalidated clean-up: once per event.
   useEffect(() => {
