@@ -18,13 +18,8 @@ export const PICKER_PAGE_SIZE = 200;
 export const PICKER_MAX_PAGES = 10;
 export const SEARCH_DEBOUNCE_MS = 300;
 
-/** A total from a paging header: a base-10 integer, else null. */
-export function getTotalFromResponseHeaders(headers: Pick<Headers, 'get'>, name: string): number | null {
-  const raw = headers.get(name);
-  if (raw === null || raw.trim() === '') return null;
-  const value = Number.parseInt(raw.trim(), 10);
-  return Number.isFinite(value) ? value : null;
-}
+// Paging totals come from the API client's header reader.
+export { getTotalFromResponseHeaders } from '../api/client';
 
 function uniqueById<T extends { id: string }>(items: T[]): T[] {
   const seen = new Set<string>();

@@ -1,4 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { SessionsPage } from '../../sessions/SessionsPage';
+import { SignedInPage } from '../../social/SignedInPage';
 
-mountPage(<PagePlaceholder name="Sessions" />);
+mountPage(<SignedInPage render={(user) => <SessionsPage viewer={user} />} />);
