@@ -1,4 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { FriendsPage } from '../../social/FriendsPage';
+import { SignedInPage } from '../../social/SignedInPage';
 
-mountPage(<PagePlaceholder name="Friends" />);
+mountPage(<SignedInPage render={(user) => <FriendsPage viewer={user} />} />);
