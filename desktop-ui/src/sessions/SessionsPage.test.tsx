@@ -118,7 +118,7 @@ describe('sessions page', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Copy invite link' }));
     await settle();
     expect(writeText).not.toHaveBeenCalled();
-    expect(screen.getByText('Could not copy the invite link').getAttribute('data-variant')).toBe('destructive');
+    expect(screen.getByText('Could not copy the invite link').className).toContain('toast--error');
   });
 
   it.each([

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 
 import { getApiErrorMessage, getApiLoadFailureHint } from '../api';
 import { WEB_SITE_URL } from '../config/buildSettings';
+import { confirmDialog } from '../frame/ConfirmDialog';
 import { invalidateQueries, useLiteQuery } from '../social/queryLite';
 import { showingText } from '../social/showing';
 import { fetchSessionsPage, qk, sessionCalls } from '../social/socialApi';
@@ -369,12 +370,17 @@ export function SessionDetailDrawer({ session, viewerId, zone, now, mutations, o
   const others = session.participants.filter((p) => p.userId !== session.creatorId);
   const pending = mutations.pending === session.id;
   const leave = async () => {
-    if (!window.confirm('Leave this session? You can be invited again later.')) return;
+    const sure = await confirmDialog({
+      message: 'Leave this session? You can be invited again later.',
+      confirmLabel: 'Leave session',
+      destructive: true,
+    });
+    if (!sure) return;
     if (await mutations.leaveSession(session.id)) onClose();
   };
   const remove = async (series: boolean) => {
     const question = series ? 'Remove the entire series (all occurrences)?' : 'Remove this event?';
-    if (!window.confirm(question)) return;
+    if (!(await confirmDialog({ message: question, confirmLabel: 'Confirm', destructive: true }))) return;
     try {
       if (series && session.seriesId) await sessionCalls.removeSeries(session.seriesId);
       else await sessionCalls.remove(session.id);

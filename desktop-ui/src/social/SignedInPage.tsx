@@ -1,22 +1,16 @@
-// Mounts a social page body for the signed-in user, with the toasts these pages use.
+// Hands a social page body the signed-in user; the frame shows sign-in state otherwise.
 import type { ReactNode } from 'react';
 
-import { AuthProvider, useAuth } from '../auth/AuthState';
-import type { AuthUser } from '../auth/userCache';
-import { ToastProvider } from './toast';
+import { useAuth } from '../auth/AuthProvider';
 
-function WithUser({ render }: { render: (user: AuthUser) => ReactNode }) {
-  const { user, loading } = useAuth();
-  if (!user) return loading ? <p>Loading…</p> : null;
-  return <>{render(user)}</>;
+export interface PageViewer {
+  id: string;
+  activityTimezone?: string | null;
 }
 
-export function SignedInPage({ render }: { render: (user: AuthUser) => ReactNode }) {
-  return (
-    <AuthProvider>
-      <ToastProvider>
-        <WithUser render={render} />
-      </ToastProvider>
-    </AuthProvider>
-  );
+export function SignedInPage({ render }: { render: (viewer: PageViewer) => ReactNode }) {
+  const { user, loading } = useAuth();
+  if (!user) return loading ? <p>Loading…</p> : null;
+  const zone = (user as { activityTimezone?: string | null }).activityTimezone ?? null;
+  return <>{render({ id: user.id, activityTimezone: zone })}</>;
 }

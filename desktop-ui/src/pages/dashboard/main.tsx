@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { DashboardBody } from '../../library/screens/DashboardBody';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 
-mountPage(<PagePlaceholder name="Dashboard" />);
+mountPage(
+  <LauncherLayout>
+    <DashboardBody />
+  </LauncherLayout>,
+);

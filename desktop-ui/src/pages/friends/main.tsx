@@ -1,5 +1,10 @@
 import { mountPage } from '../../app/mount';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 import { FriendsPage } from '../../social/FriendsPage';
 import { SignedInPage } from '../../social/SignedInPage';
 
-mountPage(<SignedInPage render={(user) => <FriendsPage viewer={user} />} />);
+mountPage(
+  <LauncherLayout>
+    <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />
+  </LauncherLayout>,
+);

@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 
-mountPage(<PagePlaceholder name="All games" />);
+mountPage(
+  <LauncherLayout>
+    <GamesLibraryPage />
+  </LauncherLayout>,
+);

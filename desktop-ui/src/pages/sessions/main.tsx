@@ -1,5 +1,10 @@
 import { mountPage } from '../../app/mount';
+import { LauncherLayout } from '../../launcher/LauncherLayout';
 import { SessionsPage } from '../../sessions/SessionsPage';
 import { SignedInPage } from '../../social/SignedInPage';
 
-mountPage(<SignedInPage render={(user) => <SessionsPage viewer={user} />} />);
+mountPage(
+  <LauncherLayout>
+    <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />
+  </LauncherLayout>,
+);
