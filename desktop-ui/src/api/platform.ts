@@ -1,7 +1,7 @@
-// The shell bridge, logger, texts and launcher warm-up this layer is written against, from the
-// page's own modules; the sign-in, API and offline code imports them only from here.
-export { isShellWebview } from '../shell/bridge';
+// The shell bridge, logger, text table and launcher warm-up this layer is written against, in one
+// place so the sign-in, API and offline code (and their tests) reach them the same way.
 export { qmInvoke } from '../diagnostics/invoke';
 export { createLogger, type Logger, type LogContext } from '../diagnostics/logger';
+export { isShellWebview } from '../shell/bridge';
 export { translate } from '../i18n/translate';
-export { resetLauncherWarm, startLauncherWarm } from '../launcher/warm';
+export { startLauncherWarm, resetLauncherWarm } from '../launcher/warm';

@@ -1,2 +1,2 @@
-// Older import path of the sign-in state; the provider and its hook live in AuthState.
+// The signed-in state, under the name the frame imports.
 export { AuthProvider, useAuth, type AuthState } from './AuthState';

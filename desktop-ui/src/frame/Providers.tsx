@@ -1,16 +1,19 @@
 // The root of every page: caches, error screen, texts, sign-in state and dialogs around the
 // frame (title bar, context menu, toasts) and the page content.
-import { QueryClientProvider, dehydrate, hydrate, type QueryClient } from '@tanstack/react-query';
+import { QueryClientProvider } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
 import { runPageStartup } from '../app/startup';
-import { AuthProvider, type AuthQueryCache } from '../auth/AuthState';
+import { attachQuillmarApiDiagnostics } from '../api';
+import { AuthProvider } from '../auth/AuthProvider';
+import { authQueryCacheOf } from '../auth/queryCacheAdapter';
+import { sessionKeeperCheck } from '../auth/refresh';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
 import { ConfirmDialogProvider } from './ConfirmDialog';
 import { DomReadyRecorder } from './DomReadyRecorder';
 import { RenderErrorBoundary } from './RenderErrorBoundary';
-import { SessionRefresher } from './SessionRefresher';
+import { SessionRefresher, setSessionCheck } from './SessionRefresher';
 import { ShellContextMenu } from './ShellContextMenu';
 import { Toaster } from './toast';
 import { WindowTitleBar } from './WindowTitleBar';
@@ -23,23 +26,15 @@ function DeepLinkListener() {
   return null;
 }
 
-function authCacheOf(client: QueryClient): AuthQueryCache {
-  return {
-    invalidateQueries: (filter) => client.invalidateQueries(filter),
-    clear: () => client.clear(),
-    snapshot: () => dehydrate(client),
-    restore: (state) => hydrate(client, state as Parameters<typeof hydrate>[1]),
-    subscribe: (listener) => client.getQueryCache().subscribe(listener),
-  };
-}
-
 export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {
     const c = createPageQueryClient();
     runPageStartup(c);
+    attachQuillmarApiDiagnostics();
+    setSessionCheck(sessionKeeperCheck);
     return c;
   });
-  const [authCache] = useState(() => authCacheOf(client));
+  const [authCache] = useState(() => authQueryCacheOf(client));
   return (
     <QueryClientProvider client={client}>
       <RenderErrorBoundary>
