@@ -166,9 +166,11 @@ describe('title bar', () => {
     await page.mouse.down();
     await page.mouse.up();
     await page.mouse.dblclick(box.x + 40, box.y + 20);
-    await waitFor(() => s.calls.length - before >= 3, 'the drag commands');
-    const drag = s.calls.slice(before).map((c) => c.cmd).filter((c) => c !== 'plugin:window|is_maximized');
-    assert.deepEqual(drag.slice(0, 2), ['plugin:window|start_dragging', 'plugin:window|start_dragging']);
+    const dragCalls = () => s.calls.slice(before).map((c) => c.cmd).filter((c) => c !== 'plugin:window|is_maximized');
+    await waitFor(() => dragCalls().includes('plugin:window|toggle_maximize'), 'the maximise toggle of the double click');
+    const drag = dragCalls();
+    // The first press drags; the double click's presses may count on from that first click.
+    assert.equal(drag[0], 'plugin:window|start_dragging');
     assert.ok(drag.includes('plugin:window|toggle_maximize'));
     await page.close();
   });
