@@ -70,12 +70,13 @@ int start(std::vector<std::string> argv, RunParts parts) {
     log_startup_flags(flags);
 
     // 11. Assembly.
+    FrameworkServices services = parts.services ? parts.services(*ctx, argv) : FrameworkServices{};
     webview::AppBuilder builder = assemble_app({
         .argv = std::move(argv),
         .flags = {flags.launch_on_startup, flags.launched_from_autostart},
         .offline_db = std::move(offline_db),
-        .deep_links = parts.deep_links,
-        .plugins = std::move(parts.plugins),
+        .deep_links = std::move(services.deep_links),
+        .plugins = std::move(services.plugins),
     });
 
     // 12. Build; a second start hands its arguments over here and runs no loop.
@@ -100,7 +101,11 @@ int run_app_with(std::vector<std::string> argv, RunParts parts) {
 }
 
 int run_app(int argc, char** argv) {
-    return run_app_with(std::vector<std::string>(argv, argv + argc), RunParts{});
+    RunParts parts;
+    parts.services = [](const ShellContext& ctx, const std::vector<std::string>& args) {
+        return ctx.manifest ? make_framework_services(*ctx.manifest, args) : FrameworkServices{};
+    };
+    return run_app_with(std::vector<std::string>(argv, argv + argc), std::move(parts));
 }
 
 }  // namespace quillmar::main_app

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "main/deep_links.hpp"
+#include "main/framework_services.hpp"
 #include "main/shell_context.hpp"
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
@@ -21,8 +21,8 @@ namespace quillmar::main_app {
 struct RunParts {
     std::function<ShellContext()> build_context;   // runs on the context thread
     std::function<webview::Backend()> backend;     // the GTK backend
-    std::shared_ptr<const DeepLinkService> deep_links;
-    std::vector<webview::Plugin> plugins;          // notifications, updater, process
+    // Deep links, notifications, the updater and restart; none when unset.
+    std::function<FrameworkServices(const ShellContext&, const std::vector<std::string>& argv)> services;
 };
 
 int run_app(int argc, char** argv);

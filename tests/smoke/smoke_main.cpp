@@ -215,13 +215,16 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
         if (recs.empty()) return false;
         id = recs[0]["correlation_id"];
         auto ev = events_of(recs, id);
-        return ev.size() >= 5;
+        return ev.size() >= 6;
     })) << slurp(out1);
     auto first_events = events_of(records("startup.log"), id);
     EXPECT_EQ(std::vector<std::string>(first_events.begin(), first_events.begin() + 4),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
     // A bare X server hosts no tray icons.
     EXPECT_TRUE(first_events[4] == "tray_install_failed" || first_events[4] == "tray_installed") << first_events[4];
+    // Registering the scheme handler with the desktop (xdg-mime may be missing or fail).
+    EXPECT_TRUE(first_events[5] == "deep_link_registered" || first_events[5] == "deep_link_register_failed")
+        << first_events[5];
 
     // Closing the window only hides it.
     x.request_close(w);
