@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-mountPage(<PagePlaceholder name="Completing sign-in" />);
+mountPage(<AuthCallbackPage />);

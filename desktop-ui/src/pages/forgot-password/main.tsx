@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-mountPage(<PagePlaceholder name="Forgot password" />);
+mountPage(<ForgotPasswordPage />);

@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import LoginPage from '../../signin/pages/LoginPage';
 
-mountPage(<PagePlaceholder name="Sign in" />);
+mountPage(<LoginPage />);

@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import RegisterPage from '../../signin/pages/RegisterPage';
 
-mountPage(<PagePlaceholder name="Create account" />);
+mountPage(<RegisterPage />);

@@ -1,4 +1,4 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
+import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-mountPage(<PagePlaceholder name="Reset password" />);
+mountPage(<ResetPasswordPage />);
