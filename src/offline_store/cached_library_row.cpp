@@ -339,8 +339,14 @@ private:
                 return fail_here("control character (\\u0000-\\u001F) found while parsing a string");
             }
             if (c != '\\') {
-                out.push_back(c);
-                ++i_;
+                // Copy the run of plain characters at once: entries carry kilobytes of JSON.
+                std::size_t end = i_ + 1;
+                while (end < s_.size() && s_[end] != '"' && s_[end] != '\\' &&
+                       static_cast<unsigned char>(s_[end]) >= 0x20) {
+                    ++end;
+                }
+                out.append(s_.data() + i_, end - i_);
+                i_ = end;
                 continue;
             }
             ++i_;

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { makeFakeShell } from './testBridge';
+import { httpError, makeFakeShell } from './testBridge';
 
 const shell = makeFakeShell();
 const posts: { path: string; body: unknown }[] = [];
@@ -141,9 +141,9 @@ describe('completeDiscordOAuthFromCallbackUrl', () => {
 
   it('turns a failed exchange into the API message or the connection text', async () => {
     setPendingPkceCodeVerifier('p'.repeat(50));
-    postAnswer = () => { throw new deps.HttpError('Request failed', { status: 400, data: { message: 'Code already used' } }); };
+    postAnswer = () => { throw httpError(400, { message: 'Code already used' }); };
     await expect(d.completeDiscordOAuthFromCallbackUrl(`${cb}?code=c`)).rejects.toThrow('Code already used');
-    postAnswer = () => { throw new deps.HttpError('Network Error', undefined, 'ERR_NETWORK'); };
+    postAnswer = () => { throw httpError(null); };
     await expect(d.completeDiscordOAuthFromCallbackUrl(`${cb}?code=c`)).rejects.toThrow('Discord sign-in failed. Check your connection and try again.');
     expect(getPendingPkceCodeVerifier()).toBe('p'.repeat(50));
   });

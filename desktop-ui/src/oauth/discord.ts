@@ -117,7 +117,7 @@ export async function completeDiscordOAuthFromCallbackUrl(callbackUrl: string, o
 /** Discord sign-in through the shell's sign-in window; the answer goes to the sign-in completion. */
 export async function signInWithDiscord(opts?: DiscordSignInOptions): Promise<SignInAnswer> {
   await initAuthTokenStorage();
-  await clearStoredTokens({ force: true, silent: true });
+  await clearStoredTokens({ force: true, notify: false });
   const cfg = await ensureHostedSignInConfig();
   if (!cfg) throw new Error(t('auth.errors.discordNotConfigured'));
   const pair = await generatePkcePair();

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { makeFakeShell } from './testBridge';
+import { httpError, makeFakeShell } from './testBridge';
 
 const shell = makeFakeShell();
 const posts: { path: string; body: unknown }[] = [];
@@ -12,6 +12,8 @@ vi.mock('./deps', async (orig) => ({
   listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   getApiBaseUrl: () => 'https://api.example',
   refreshSessionIfNeeded: async () => session.fresh,
+  initAuthTokenStorage: async () => undefined,
+  ensureApiSession: async () => undefined,
   getToken: () => session.token,
   api: {
     get: async () => ({ status: 200, headers: {}, data: { url: 'https://discord.example/start' } }),
@@ -23,7 +25,6 @@ vi.mock('./deps', async (orig) => ({
   },
 }));
 
-const { HttpError } = await import('./deps');
 const links = await import('./links');
 const { steamOpenIdStartErrorMessage } = await import('./steamErrors');
 
@@ -47,7 +48,7 @@ beforeEach(() => {
 
 describe('connectSteam', () => {
   it('asks the shell for the start URL and refreshes platforms and games on "1"', async () => {
-    const run = links.connectSteam(qc, { providerId: 'steam-onboarding' });
+    const run = links.connectSteam(qc, { providerId: 'steam-onboarding', successMessage: 'Steam account connected!' });
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, message: 'Steam account connected!' });
     expect(shell.calls[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: 'https://api.example', accessToken: 'tok' } });
@@ -83,9 +84,9 @@ describe('connectSteam', () => {
 
 describe('steamOpenIdStartErrorMessage', () => {
   it.each([
-    [new HttpError('x', { status: 401, data: {} }), 'Session expired. Sign out, sign in again, then connect Steam.'],
-    [new HttpError('x', { status: 500, data: { message: 'Down' } }), 'Down'],
-    [new HttpError('x', { status: 500, data: {} }), 'fallback'],
+    [httpError(401, {}), 'Session expired. Sign out, sign in again, then connect Steam.'],
+    [httpError(500, { message: 'Down' }), 'Down'],
+    [httpError(500, {}), 'fallback'],
     [new Error('Session expired. Sign out, sign in again.'), 'Session expired. Sign out, sign in again, then connect Steam.'],
     [null, 'fallback'],
   ])('%#', (e, want) => {
@@ -95,7 +96,7 @@ describe('steamOpenIdStartErrorMessage', () => {
 
 describe('connectEpic', () => {
   it('exchanges the code in the shell and posts the link session', async () => {
-    const run = links.connectEpic(qc, 'https://epic.example/login');
+    const run = links.connectEpic(qc, 'https://epic.example/login', { successMessage: 'Epic Games account connected!' });
     await deliver({ code: 'ec' });
     expect(await run).toEqual({ ok: true, message: 'Epic Games account connected!' });
     expect(shell.lastLabel()).toMatch(/^oauth-epic-\d+$/);
@@ -112,9 +113,9 @@ describe('connectEpic', () => {
   });
 
   it.each([
-    ['a 401 from the link', () => { postFails = new HttpError('x', { status: 401, data: {} }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an Unauthorized message', () => { postFails = new HttpError('x', { status: 403, data: { message: 'Unauthorized' } }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an API message', () => { postFails = new HttpError('x', { status: 409, data: { message: 'Already linked' } }); }, 'Already linked'],
+    ['a 401 from the link', () => { postFails = httpError(401, {}); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an Unauthorized message', () => { postFails = httpError(403, { message: 'Unauthorized' }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an API message', () => { postFails = httpError(409, { message: 'Already linked' }); }, 'Already linked'],
     ['a shell exchange text', () => { shell.answer('exchange_epic_authorization_code', () => { throw 'Epic token exchange failed (400)'; }); }, 'Epic token exchange failed (400)'],
   ])('maps %s', async (_n, arrange, message) => {
     arrange();

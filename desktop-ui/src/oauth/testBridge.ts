@@ -26,3 +26,12 @@ export function makeFakeShell() {
     },
   };
 }
+
+import { HttpError } from '../api';
+
+/** A rejected service call with an answer of this status and body, or with no answer at all. */
+export function httpError(status: number | null, data: unknown = {}): HttpError {
+  const config = { method: 'POST', url: '/x' } as unknown as ConstructorParameters<typeof HttpError>[2];
+  if (status === null) return new HttpError('Network Error', 'ERR_NETWORK', config);
+  return new HttpError(`Request failed with status code ${status}`, 'ERR_BAD_RESPONSE', config, { status, headers: new Headers(), data, config });
+}

@@ -1,5 +1,6 @@
-// English texts of the sign-in flows, keyed as in the UI text table so they can move there
-// unchanged once it lands.
+// Texts of the sign-in flows: the UI text table's, with the English of any key it does not have yet.
+import { translate } from '../i18n/translate';
+
 const EN: Record<string, string> = {
   'platforms.oauth.steamIncomplete': 'Steam sign-in did not complete. Try again.',
   'platforms.oauth.discordLinkFailed': 'Discord connection failed ({detail}).',
@@ -34,6 +35,8 @@ const EN: Record<string, string> = {
 };
 
 export function t(key: string, vars?: Record<string, string | number>): string {
+  const shared = translate(key, vars);
+  if (shared !== key) return shared;
   let s = EN[key] ?? key;
   if (vars) for (const [k, v] of Object.entries(vars)) s = s.split(`{${k}}`).join(String(v));
   return s;

@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const calls: { method: string; path: string; body?: unknown }[] = [];
@@ -23,12 +24,22 @@ vi.mock('../oauth/deps', async (orig) => ({
 }));
 
 const replace = vi.fn();
-vi.mock('./auth', async (orig) => ({ ...(await orig<typeof import('./auth')>()), replaceRoute: (p: string) => replace(p) }));
+type Auth = import('../auth/AuthState').AuthState;
+let currentAuth: Auth;
+vi.mock('./auth', async (orig) => ({
+  ...(await orig<typeof import('./auth')>()),
+  replaceRoute: (p: string) => replace(p),
+  useAuth: () => currentAuth,
+  getCachedUser: () => ({ id: 'u1' }),
+}));
+function AuthProvider({ value, children }: { value: Auth; children: ReactNode }) {
+  currentAuth = value;
+  return <>{children}</>;
+}
 
-const { HttpError } = await import('../oauth/deps');
+const { httpError } = await import('../oauth/testBridge');
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
-const { AuthProvider } = await import('./auth');
 const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');
 const LoginPage = (await import('./pages/LoginPage')).default;
 const RegisterPage = (await import('./pages/RegisterPage')).default;
@@ -36,14 +47,15 @@ const ForgotPasswordPage = (await import('./pages/ForgotPasswordPage')).default;
 const ResetPasswordPage = (await import('./pages/ResetPasswordPage')).default;
 const AuthCallbackPage = (await import('./pages/AuthCallbackPage')).default;
 
-type Auth = import('./auth').AuthState;
 function fakeAuth(over: Partial<Auth> = {}): Auth {
   return {
-    user: null, loading: false, sessionReady: true,
+    user: null, token: null, loading: false, sessionReady: true,
+    refreshUser: vi.fn(async () => undefined),
+    logout: vi.fn(async () => undefined),
     login: vi.fn(async () => undefined),
-    register: vi.fn(async () => ({ user: { id: 'u1' } })),
-    loginWithDiscord: vi.fn(async () => ({ id: 'u1' })),
-    applyOAuthSession: vi.fn(async () => ({ id: 'u1' })),
+    register: vi.fn(async () => ({ needsEmailConfirmation: false as const })),
+    loginWithDiscord: vi.fn(async () => undefined),
+    applyOAuthSession: vi.fn(async () => undefined),
     ...over,
   };
 }
@@ -145,14 +157,14 @@ describe('login page', () => {
 
   it('shows the wrong-credentials text for a 401 and the service text as plain text', async () => {
     const login = vi.fn()
-      .mockRejectedValueOnce(new HttpError('x', { status: 401, data: {} }))
-      .mockRejectedValueOnce(new HttpError('x', { status: 400, data: { message: '<b>bad</b>' } }));
+      .mockRejectedValueOnce(httpError(401, {}))
+      .mockRejectedValueOnce(httpError(400, { message: '<b>bad</b>' }));
     render(<AuthProvider value={fakeAuth({ login })}><LoginPage /></AuthProvider>);
     type('Email', ' a@b.example ');
     type('Password', 'pw');
     submit('Sign in');
     expect(await screen.findByText('Incorrect email or password.')).toBeTruthy();
-    expect(login).toHaveBeenCalledWith('a@b.example', 'pw', null);
+    expect(login).toHaveBeenCalledWith('a@b.example', 'pw', {});
     submit('Sign in');
     expect(await screen.findByText('<b>bad</b>')).toBeTruthy();
     expect(document.querySelector('b')).toBeNull();
@@ -170,7 +182,7 @@ describe('login page', () => {
   });
 
   it('sends a signed-in user to the dashboard', async () => {
-    render(<AuthProvider value={fakeAuth({ user: { id: 'u1' } })}><LoginPage /></AuthProvider>);
+    render(<AuthProvider value={fakeAuth({ user: { id: 'u1' } as Auth['user'] })}><LoginPage /></AuthProvider>);
     expect(screen.getByText('Redirecting…')).toBeTruthy();
     await waitFor(() => expect(replace).toHaveBeenCalledWith('/dashboard/'));
   });
@@ -204,7 +216,7 @@ describe('register page', () => {
     const auth = fakeAuth();
     render(<AuthProvider value={auth}><RegisterPage /></AuthProvider>);
     expect(await screen.findByText('Friend invite detected. Email pre-filled from your invite.')).toBeTruthy();
-    expect(calls[0].path).toBe(`/friends/email-invite/validate?token=${tok}`);
+    expect(calls[0].path).toBe('/friends/email-invite/validate');
     const email = screen.getByLabelText('Email') as HTMLInputElement;
     expect(email.value).toBe('friend@b.example');
     expect(email.readOnly).toBe(true);
@@ -212,20 +224,20 @@ describe('register page', () => {
     type('Password', 'Abcdefgh1!');
     type('Confirm password', 'Abcdefgh1!');
     submit('Sign up');
-    await waitFor(() => expect(auth.register).toHaveBeenCalledWith({ email: 'friend@b.example', password: 'Abcdefgh1!', displayName: 'Ann', friendInviteToken: tok }));
+    await waitFor(() => expect(auth.register).toHaveBeenCalledWith('friend@b.example', 'Abcdefgh1!', 'Ann', { friendInviteToken: tok }));
     expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe('schedule');
   });
 
   it('drops an invite the service rejects', async () => {
     setAddress(`/register/?invite=${'i'.repeat(24)}`);
-    answers['GET /friends/email-invite/validate'] = () => { throw new HttpError('x', { status: 404, data: {} }); };
+    answers['GET /friends/email-invite/validate'] = () => { throw httpError(404, {}); };
     render(<AuthProvider value={fakeAuth()}><RegisterPage /></AuthProvider>);
     expect(await screen.findByText('That invite link is invalid or expired. You can still create an account below.')).toBeTruthy();
     expect((screen.getByLabelText('Email') as HTMLInputElement).readOnly).toBe(false);
   });
 
   it('switches to the confirmation view', async () => {
-    const register = vi.fn(async () => ({ needsEmailConfirmation: true }));
+    const register = vi.fn(async () => ({ needsEmailConfirmation: true as const }));
     render(<AuthProvider value={fakeAuth({ register })}><RegisterPage /></AuthProvider>);
     type('Display name', 'Ann');
     type('Email', 'a@b.example');

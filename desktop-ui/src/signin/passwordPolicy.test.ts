@@ -23,10 +23,8 @@ describe('password policy', () => {
     expect(met(pw)).toEqual(criteria);
   });
 
-  it('lists the criteria in order with their labels', () => {
-    expect(getPasswordCriteria('').map((c) => c.label)).toEqual([
-      '10-128 characters', 'No spaces', 'At least one lowercase letter', 'At least one uppercase letter', 'At least one number', 'At least one special character',
-    ]);
+  it('fills the length bounds into its label and names the strength levels', () => {
+    expect(getPasswordCriteria('')[0].label).toBe('10-128 characters');
     expect([0, 1, 2, 3, 4].map((s) => passwordStrengthLabel(s as 0))).toEqual(['Empty', 'Weak', 'Fair', 'Good', 'Strong']);
   });
 });

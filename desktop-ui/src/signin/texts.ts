@@ -1,5 +1,5 @@
-// English texts of the sign-in pages, keyed as in the UI text table so they can move there
-// unchanged once it lands.
+// Texts of the sign-in pages: the UI text table's, with the English of any key it does not have yet.
+import { translate } from '../i18n/translate';
 import { t as oauthText } from '../oauth/texts';
 
 const EN: Record<string, string> = {
@@ -90,6 +90,8 @@ const EN: Record<string, string> = {
 };
 
 export function t(key: string, vars?: Record<string, string | number>): string {
+  const shared = translate(key, vars);
+  if (shared !== key) return shared;
   if (!(key in EN)) return oauthText(key, vars);
   let s = EN[key];
   if (vars) for (const [k, v] of Object.entries(vars)) s = s.split(`{${k}}`).join(String(v));

@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
+import { AuthProvider } from '../../signin/auth';
 import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-mountPage(<AuthCallbackPage />);
+mountPage(
+  <AuthProvider>
+    <AuthCallbackPage />
+  </AuthProvider>,
+);

@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
+import { AuthProvider } from '../../signin/auth';
 import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-mountPage(<ForgotPasswordPage />);
+mountPage(
+  <AuthProvider>
+    <ForgotPasswordPage />
+  </AuthProvider>,
+);

@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
+import { AuthProvider } from '../../signin/auth';
 import LoginPage from '../../signin/pages/LoginPage';
 
-mountPage(<LoginPage />);
+mountPage(
+  <AuthProvider>
+    <LoginPage />
+  </AuthProvider>,
+);

@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
+import { AuthProvider } from '../../signin/auth';
 import RegisterPage from '../../signin/pages/RegisterPage';
 
-mountPage(<RegisterPage />);
+mountPage(
+  <AuthProvider>
+    <RegisterPage />
+  </AuthProvider>,
+);

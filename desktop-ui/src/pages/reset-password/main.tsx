@@ -1,4 +1,9 @@
 import { mountPage } from '../../app/mount';
+import { AuthProvider } from '../../signin/auth';
 import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-mountPage(<ResetPasswordPage />);
+mountPage(
+  <AuthProvider>
+    <ResetPasswordPage />
+  </AuthProvider>,
+);

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { isShellWebview } from '../../oauth/deps';
 import { completeDiscordOAuthFromCallbackUrl } from '../../oauth/discord';
-import { formatAuthFormApiError, replaceRoute, useAuth } from '../auth';
+import { formatAuthFormApiError, getCachedUser, replaceRoute, useAuth } from '../auth';
 import { AuthFormShell } from '../components';
 import {
   FRIEND_INVITE_STORAGE_KEY, OAUTH_FLOW_STORAGE_KEY, PENDING_ONBOARDING_STORAGE_KEY,
@@ -37,10 +37,10 @@ export default function AuthCallbackPage() {
       try {
         if (!flowStarted) throw new Error(t('auth.discord.oauth.noAuthorizationData'));
         const answer = await completeDiscordOAuthFromCallbackUrl(href, invite ? { friendInviteToken: invite } : {});
-        const user = await auth.applyOAuthSession(answer);
+        await auth.applyOAuthSession(answer);
         if (sessionGet(PENDING_ONBOARDING_STORAGE_KEY) === '1') {
           sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
-          const id = user?.id ?? auth.user?.id;
+          const id = getCachedUser()?.id;
           if (getOnboardingStep(id) !== 'done') startOnboarding(id);
         }
         replaceRoute('/dashboard/');

@@ -43,7 +43,7 @@ export default function LoginPage() {
     if (blocked) return setFormError(blocked);
     setSubmitting(true);
     try {
-      await auth.login(email.trim(), password, captcha.token);
+      await auth.login(email.trim(), password, captcha.extra());
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.signInFailed'), { isLogin: true }));
     } finally {

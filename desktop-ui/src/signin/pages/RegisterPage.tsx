@@ -3,7 +3,7 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { api } from '../../oauth/deps';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
-import { formatAuthFormApiError, useAuth } from '../auth';
+import { formatAuthFormApiError, getCachedUser, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
 import { PENDING_ONBOARDING_STORAGE_KEY, sessionSet, startOnboarding } from '../onboarding';
@@ -32,7 +32,7 @@ export default function RegisterPage() {
     const raw = (new URLSearchParams(window.location.search).get('invite') ?? '').trim();
     if (raw.length < MIN_INVITE_LENGTH) return;
     let live = true;
-    api.get<{ invitedEmail?: string }>(`/friends/email-invite/validate?token=${encodeURIComponent(raw)}`).then(
+    api.get<{ invitedEmail?: string }>('/friends/email-invite/validate', { params: { token: raw } }).then(
       (r) => {
         if (!live) return;
         const invited = typeof r.data?.invitedEmail === 'string' ? r.data.invitedEmail : '';
@@ -75,18 +75,15 @@ export default function RegisterPage() {
     if (blocked) return setFormError(blocked);
     setSubmitting(true);
     try {
-      const answer = await auth.register({
-        email: values.email.trim(),
-        password: values.password,
-        displayName: values.displayName.trim(),
+      const answer = await auth.register(values.email.trim(), values.password, values.displayName.trim(), {
         ...(invite.token ? { friendInviteToken: invite.token } : {}),
         ...captcha.extra(),
       });
-      if (answer?.needsEmailConfirmation) {
+      if (answer.needsEmailConfirmation) {
         setConfirmation(answer.message || t('auth.register.confirmEmailBody'));
         return;
       }
-      startOnboarding(answer?.user?.id ?? auth.user?.id);
+      startOnboarding(getCachedUser()?.id);
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.register.createFailed')));
     } finally {
@@ -103,8 +100,8 @@ export default function RegisterPage() {
         return;
       }
       sessionSet(PENDING_ONBOARDING_STORAGE_KEY, '1');
-      const user = await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
-      startOnboarding(user?.id ?? auth.user?.id);
+      await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
+      startOnboarding(getCachedUser()?.id);
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
     } finally {

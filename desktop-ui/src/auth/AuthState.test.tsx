@@ -1,0 +1,189 @@
+import { act, cleanup, render } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { flush, installFakeApi, installFakeShell, json, jwtExpiringIn, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
+
+const DAY = 86_400_000;
+let shell: FakeShell;
+let fake: FakeApi;
+let auth: typeof import('./AuthState');
+let gate: typeof import('../api');
+
+const userA = { id: 'userA', email: 'a@x.y', displayName: 'A', createdAt: '2026-01-01T00:00:00Z' };
+const userB = { id: 'userB', email: 'b@x.y', displayName: 'B', createdAt: '2026-01-01T00:00:00Z' };
+
+beforeEach(async () => {
+  vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z'), toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
+  vi.resetModules();
+  localStorage.clear();
+  sessionStorage.clear();
+  shell = installFakeShell();
+  fake = installFakeApi();
+  auth = await import('./AuthState');
+  gate = await import('../api');
+});
+
+afterEach(async () => {
+  cleanup();
+  (await import('../offline/replay')).resetOfflineSyncForTest();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  removeFakeShell();
+});
+
+function mount(queryCache = { invalidateQueries: vi.fn(), clear: vi.fn() }) {
+  const state: { current: import('./AuthState').AuthState | null } = { current: null };
+  function Probe() {
+    state.current = auth.useAuth();
+    return null;
+  }
+  render(
+    <auth.AuthProvider queryCache={queryCache}>
+      <Probe />
+    </auth.AuthProvider>,
+  );
+  return { state, queryCache };
+}
+
+// Long enough for two refreshes of three attempts each (start-up, then GET /auth/me).
+async function settle() {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(30_000);
+  });
+}
+
+describe('start-up bootstrap', () => {
+  it.each([
+    ['6 days ago: the cached user stays signed in', 6, 'userA'],
+    ['8 days ago: signed out', 8, null],
+  ])('last sign-in %s while the service is unreachable', async (_n, days, expectedUser) => {
+    shell.tokens = { access: jwtExpiringIn(-60), refresh: 'refresh-token-1' };
+    localStorage.setItem('quillmar:last_auth_ok_v1', String(Date.now() - days * DAY));
+    localStorage.setItem('quillmar_user_cache', JSON.stringify(userA));
+    fake.on('POST /auth/refresh', () => 'network-error');
+    fake.on('GET /auth/me', () => 'network-error');
+    const { state } = mount();
+    await settle();
+    expect(state.current!.user?.id ?? null).toBe(expectedUser);
+    expect(state.current!.sessionReady).toBe(true);
+    expect(state.current!.loading).toBe(false);
+    expect(gate.isAuthSessionReady()).toBe(true);
+    expect(shell.tokens.access !== null).toBe(expectedUser !== null);
+  });
+
+  it('a signed-in start switches the offline user and does not wait for the launcher warm-up', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    const platform = await import('../api/platform');
+    const warm = vi.spyOn(platform, 'startLauncherWarm').mockReturnValue(new Promise<void>(() => undefined));
+    const { state, queryCache } = mount();
+    await settle();
+    expect(state.current!.user).toMatchObject({ id: 'userA', shareActivityScheduleWithFriends: true, avatarUrl: null });
+    expect(shell.calls).toContainEqual({ cmd: 'offline_switch_user', args: { userId: 'userA' } });
+    expect(warm).toHaveBeenCalledWith('userA');
+    expect(state.current!.sessionReady).toBe(true);
+    expect(queryCache.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['games'], ['friends'], ['sessions']]);
+  });
+
+  it('a cached user of the wrong shape is not shown', async () => {
+    localStorage.setItem('quillmar_user_cache', JSON.stringify({ ...userA, shareActivityScheduleWithFriends: 'yes' }));
+    const { state } = mount();
+    expect(state.current!.user).toBeNull();
+    await settle();
+  });
+});
+
+describe('sign-in and sign-out', () => {
+  it('a sign-in by another user removes the previous user\'s persisted cache and empties the page cache', async () => {
+    localStorage.setItem('quillmar_user_cache', JSON.stringify(userA));
+    localStorage.setItem('quillmar_query_cache:userA', '{}');
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-a' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    fake.on('POST /auth/login', () => json(200, { access_token: jwtExpiringIn(3600), refresh_token: 'refresh-token-b', user: userB }));
+    const { state, queryCache } = mount();
+    await settle();
+    await act(async () => {
+      await state.current!.login('b@x.y', 'pw');
+    });
+    expect(state.current!.user?.id).toBe('userB');
+    expect(localStorage.getItem('quillmar_query_cache:userA')).toBeNull();
+    expect(queryCache.clear).toHaveBeenCalledTimes(1);
+    expect(shell.tokens.refresh).toBe('refresh-token-b');
+    expect(shell.calls).toContainEqual({ cmd: 'offline_switch_user', args: { userId: 'userB' } });
+  });
+
+  it('a sign-in answer without tokens is refused', async () => {
+    fake.on('POST /auth/login', () => json(200, { accessToken: 'x', user: userB }));
+    const { state } = mount();
+    await settle();
+    await expect(state.current!.login('b@x.y', 'pw')).rejects.toThrow('Sign-in response is missing session tokens');
+  });
+
+  it('sign-out removes the tokens, the cached user and the user cache, and the clean-up does not repeat', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    localStorage.setItem('quillmar_query_cache:userA', '{}');
+    localStorage.setItem('quillmar_query_cache', '{}');
+    fake.on('GET /auth/me', () => json(200, userA));
+    const invalidated = vi.fn();
+    window.addEventListener('quillmar:session-invalidated', invalidated);
+    const { state } = mount();
+    await settle();
+    await act(async () => {
+      await state.current!.logout();
+    });
+    await settle();
+    window.removeEventListener('quillmar:session-invalidated', invalidated);
+    expect(shell.tokens).toEqual({ access: null, refresh: null });
+    expect(state.current!.user).toBeNull();
+    expect(localStorage.getItem('quillmar_user_cache')).toBeNull();
+    expect(localStorage.getItem('quillmar_query_cache:userA')).toBeNull();
+    expect(localStorage.getItem('quillmar_query_cache')).toBeNull();
+    expect(invalidated).not.toHaveBeenCalled();
+    const switches = shell.calls.filter((c) => c.cmd === 'offline_switch_user').map((c) => c.args?.userId);
+    expect(switches).toEqual(['userA', null]);
+  });
+
+  it('a refresh answered 401 runs the session-invalidated clean-up once', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    fake.on('GET /games', () => json(401, {}));
+    fake.on('POST /auth/refresh', () => json(401, {}));
+    const { state } = mount();
+    await settle();
+    await act(async () => {
+      await gate.api.get('/games').catch(() => undefined);
+    });
+    await settle();
+    await flush();
+    expect(state.current!.user).toBeNull();
+    const switches = shell.calls.filter((c) => c.cmd === 'offline_switch_user').map((c) => c.args?.userId);
+    expect(switches).toEqual(['userA', null]);
+  });
+});
+
+describe('persisted query cache', () => {
+  it('is kept per signed-in user and not written back after sign-out', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    let notify = () => undefined as void;
+    const cache = {
+      invalidateQueries: vi.fn(),
+      clear: vi.fn(),
+      snapshot: () => ({ queries: ['games'] }),
+      restore: vi.fn(),
+      subscribe: (l: () => void) => ((notify = l), () => undefined),
+    };
+    const { state } = mount(cache);
+    await settle();
+    notify();
+    await settle();
+    expect(JSON.parse(localStorage.getItem('quillmar_query_cache:userA')!).clientState).toEqual({ queries: ['games'] });
+
+    notify();
+    await act(async () => {
+      await state.current!.logout();
+    });
+    await settle();
+    expect(localStorage.getItem('quillmar_query_cache:userA')).toBeNull();
+  });
+});

@@ -1,0 +1,136 @@
+// Token refresh: one at a time for the whole page, three attempts, and the rules for when an
+// expiring or expired session still counts as usable.
+import { api, apiPlain } from '../api/client';
+import { isHttpError } from '../api/http';
+import { createLogger, translate } from '../api/platform';
+import { markLastAuthOk } from './grace';
+import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';
+import {
+  MIN_REFRESH_TOKEN_LENGTH,
+  REAUTH_REASON_INVALID_REFRESH_LENGTH,
+  clearStoredTokens,
+  getRefreshToken,
+  getToken,
+  initAuthTokenStorage,
+  reloadTokensFromSecureStore,
+  requestSessionReauth,
+  resetAuthTokenStorage,
+  writeStoredTokens,
+} from './tokenStore';
+
+export type RefreshResult =
+  | { ok: true; accessToken: string }
+  | { ok: false; reason: 'no_refresh' | 'invalid_session' | 'transient' };
+
+export const REFRESH_ATTEMPT_DELAYS_MS = [0, 1500, 4000] as const;
+
+const log = createLogger('ui.auth');
+
+let inFlight: Promise<RefreshResult> | null = null;
+
+const sleep = (ms: number) => new Promise<void>((resolve) => setTimeout(resolve, ms));
+
+/** The stored refresh token, read once more from the shell when the page has none. */
+async function currentRefreshToken(): Promise<string> {
+  let refresh = getRefreshToken()?.trim() ?? '';
+  if (!refresh) {
+    await reloadTokensFromSecureStore();
+    refresh = getRefreshToken()?.trim() ?? '';
+  }
+  return refresh;
+}
+
+async function runRefresh(): Promise<RefreshResult> {
+  await initAuthTokenStorage();
+  const refresh = await currentRefreshToken();
+  if (!refresh) return { ok: false, reason: 'no_refresh' };
+  if (refresh.length < MIN_REFRESH_TOKEN_LENGTH) {
+    log.warn(
+      'token_refresh_invalid_refresh_length',
+      { refreshLength: refresh.length, minRefreshLength: MIN_REFRESH_TOKEN_LENGTH },
+      'QM-UI-AUTH-001',
+    );
+    await requestSessionReauth(REAUTH_REASON_INVALID_REFRESH_LENGTH, refresh.length);
+    return { ok: false, reason: 'invalid_session' };
+  }
+  let lastCode: string | undefined;
+  for (const delay of REFRESH_ATTEMPT_DELAYS_MS) {
+    if (delay > 0) await sleep(delay);
+    try {
+      const res = await apiPlain.post<{ accessToken?: string; refreshToken?: string }>('/auth/refresh', {
+        refreshToken: refresh,
+      });
+      const accessToken = typeof res.data?.accessToken === 'string' ? res.data.accessToken.trim() : '';
+      const newRefresh = typeof res.data?.refreshToken === 'string' ? res.data.refreshToken : null;
+      await writeStoredTokens(accessToken, newRefresh);
+      if (!accessToken) return { ok: false, reason: 'invalid_session' };
+      markLastAuthOk();
+      return { ok: true, accessToken };
+    } catch (e) {
+      const status = isHttpError(e) ? e.response?.status : undefined;
+      if (status === 400 || status === 401 || status === 403) {
+        await clearStoredTokens({ force: true });
+        log.warn('token_refresh_invalid_session', { status }, 'QM-UI-AUTH-001');
+        return { ok: false, reason: 'invalid_session' };
+      }
+      if (!isHttpError(e)) throw e;
+      lastCode = e.code;
+    }
+  }
+  log.warn('token_refresh_transient', { code: lastCode, attempts: REFRESH_ATTEMPT_DELAYS_MS.length }, 'QM-UI-AUTH-002');
+  return { ok: false, reason: 'transient' };
+}
+
+export function synchronizedRefresh(): Promise<RefreshResult> {
+  inFlight ??= runRefresh().finally(() => {
+    inFlight = null;
+  });
+  return inFlight;
+}
+
+/** True when the page has a usable session, refreshing it first when it is about to expire. */
+export async function refreshSessionIfNeeded(): Promise<boolean> {
+  await initAuthTokenStorage();
+  const access = getToken();
+  if (!access && !getRefreshToken()) return false;
+  if (access && !isAccessTokenExpiring(access)) return true;
+  const refresh = await currentRefreshToken();
+  if (!refresh) {
+    if (isAccessTokenExpired(access)) await clearStoredTokens({ force: false });
+    return false;
+  }
+  const result = await synchronizedRefresh();
+  if (result.ok) return true;
+  return result.reason === 'transient' && !!access && !isAccessTokenExpired(access);
+}
+
+export async function refreshSessionOnStartup(): Promise<boolean> {
+  await initAuthTokenStorage();
+  const access = getToken();
+  if (!access && !getRefreshToken()) return false;
+  if (access && !isAccessTokenExpiring(access)) return true;
+  const refresh = await currentRefreshToken();
+  if (!refresh) return refreshSessionIfNeeded();
+  const result = await synchronizedRefresh();
+  if (result.ok) return true;
+  if (result.reason === 'invalid_session') return false;
+  return result.reason === 'transient' || (!!access && !isAccessTokenExpired(access));
+}
+
+/** Makes sure the service accepts our session before an account link. */
+export async function ensureApiSession(): Promise<void> {
+  const expired = () => new Error(translate('api.sessionExpired'));
+  if (!(await refreshSessionIfNeeded())) {
+    resetAuthTokenStorage();
+    if (!(await refreshSessionIfNeeded())) throw expired();
+  }
+  try {
+    await api.get('/auth/me');
+  } catch (e) {
+    if (!isHttpError(e) || e.response?.status !== 401) throw e;
+    if (!getRefreshToken()) throw expired();
+    const result = await synchronizedRefresh();
+    if (!result.ok) throw expired();
+    await api.get('/auth/me');
+  }
+}

@@ -1,0 +1,225 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { flush, installFakeApi, installFakeShell, json, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
+
+type Store = typeof import('./shellStore');
+type Replay = typeof import('./replay');
+type Library = typeof import('./library');
+
+let shell: FakeShell;
+let fake: FakeApi;
+let store: Store;
+let replay: Replay;
+let library: Library;
+
+const entry = (n: number) => ({ userGameId: `ug${n}`, gameId: `g${n}`, title: `Game ${n}` });
+
+beforeEach(async () => {
+  vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z') });
+  vi.resetModules();
+  localStorage.clear();
+  shell = installFakeShell();
+  fake = installFakeApi();
+  (await import('../api')).markAuthSessionReady();
+  store = await import('./shellStore');
+  replay = await import('./replay');
+  library = await import('./library');
+});
+
+afterEach(() => {
+  replay.resetOfflineSyncForTest();
+  vi.restoreAllMocks();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+  removeFakeShell();
+});
+
+describe('shell wrappers', () => {
+  it.each<[string, (s: Store) => Promise<unknown>, string, unknown]>([
+    ['switchOfflineUser', (s) => s.switchOfflineUser('u1'), 'offline_switch_user', undefined],
+    ['setLibraryCache', (s) => s.setLibraryCache([entry(1)]), 'offline_set_library', undefined],
+    ['getLibraryCache', (s) => s.getLibraryCache(), 'offline_get_library', null],
+    ['getTelemetryQueueStatus', (s) => s.getTelemetryQueueStatus(), 'offline_telemetry_queue_status', null],
+    ['enqueueTelemetry', (s) => s.enqueueTelemetry('start', {}), 'offline_enqueue_telemetry', null],
+    ['getPendingTelemetry', (s) => s.getPendingTelemetry(), 'offline_get_pending_telemetry', []],
+    ['markTelemetrySynced', (s) => s.markTelemetrySynced([1]), 'offline_mark_telemetry_synced', undefined],
+  ])('%s answers its neutral value when the command fails and outside the shell', async (_n, call, cmd, neutral) => {
+    shell.failing.set(cmd, 'No active offline user');
+    await expect(call(store)).resolves.toEqual(neutral);
+    removeFakeShell();
+    await expect(call(store)).resolves.toEqual(neutral);
+  });
+
+  it('an empty library write calls nothing; a stored library reads back as entries', async () => {
+    await store.setLibraryCache([]);
+    expect(shell.calls).toEqual([]);
+    await store.setLibraryCache([entry(1), entry(2)]);
+    expect(await store.getLibraryCache()).toEqual([entry(1), entry(2)]);
+  });
+});
+
+describe('library fetchers', () => {
+  it('a first page that fails answers the shell cache; with no cache the error passes on', async () => {
+    shell.library = [entry(1), entry(2), entry(3)].map((e) => JSON.stringify(e));
+    fake.on('GET /games', () => 'network-error');
+    replay.startOfflineSync();
+    const page = await library.fetchLibraryPage({ offset: 0, limit: 48 });
+    expect(page).toEqual({ items: [entry(1), entry(2), entry(3)], offset: 0, total: 3 });
+    shell.library = [];
+    await expect(library.fetchLibraryPage({ offset: 0, limit: 48 })).rejects.toMatchObject({ code: 'ERR_NETWORK' });
+  });
+
+  it('the whole-library fetch falls back to the cache, and fails plainly without one', async () => {
+    fake.on('GET /games', () => json(503, {}));
+    shell.library = [JSON.stringify(entry(7))];
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).resolves.toEqual([entry(7)]);
+    shell.library = [];
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).rejects.toThrow(
+      'Library unavailable offline and API request failed.',
+    );
+  });
+
+  it('reads the total from the header, else offset plus items', async () => {
+    const many = Array.from({ length: 48 }, (_, i) => entry(i));
+    fake.on('GET /games', () => json(200, many));
+    expect((await library.fetchLibraryPage({ offset: 48, limit: 48 })).total).toBe(96);
+    fake.on('GET /games', () => json(200, many.slice(0, 10), { 'x-library-total': '130' }));
+    expect((await library.fetchLibraryPage({ offset: 48, limit: 48 })).total).toBe(130);
+  });
+
+  it('sends only the filters that have a value', async () => {
+    fake.on('GET /games', () => json(200, []));
+    await library.fetchLibraryPage({ offset: 48, limit: 48, search: '', installedOnly: false });
+    await library.fetchLibraryPage({ offset: 48, limit: 48, search: 'zel', sortField: 'title', sortDir: 'asc', installedOnly: true });
+    expect(fake.seen.map((r) => r.url.search)).toEqual([
+      '?offset=48&limit=48',
+      '?offset=48&limit=48&search=zel&sortField=title&sortDir=asc&installedOnly=true',
+    ]);
+  });
+
+  it('loads all pages of the library and stores the whole list', async () => {
+    const all = Array.from({ length: 450 }, (_, i) => entry(i));
+    fake.on('GET /games', (req) => {
+      const offset = Number(req.url.searchParams.get('offset'));
+      return json(200, all.slice(offset, offset + 200), { 'x-library-total': '450' });
+    });
+    const got = await library.fetchAllLibraryEntriesWithOfflineFallback();
+    await flush();
+    expect(got).toHaveLength(450);
+    expect(fake.count('GET /games')).toBe(3);
+    expect(shell.library).toHaveLength(450);
+  });
+
+  it.each([
+    ['a search', { search: 'zel' }, 500],
+    ['installed only', { installedOnly: true }, 500],
+    ['a partial first page', {}, 500],
+    ['the whole unfiltered library', {}, 3],
+  ])('a first page with %s replaces the stored library only when it is the whole library', async (_n, filter, total) => {
+    shell.library = Array.from({ length: 300 }, (_, i) => JSON.stringify(entry(i)));
+    fake.on('GET /games', () => json(200, [entry(1), entry(2), entry(3)], { 'x-library-total': String(total) }));
+    await library.fetchLibraryPage({ offset: 0, limit: 48, ...filter });
+    await flush();
+    expect(shell.library).toHaveLength(total === 3 ? 3 : 300);
+  });
+});
+
+describe('telemetry replay', () => {
+  const queue = (n: number, payload: (i: number) => unknown = (i) => ({ userGameId: `ug${i}`, source: 'steam', clientTimestamp: `2026-12-15T10:00:0${i % 10}Z` })) => {
+    for (let i = 1; i <= n; i++) {
+      shell.telemetry.push({ id: i, eventType: 'end', payloadJson: JSON.stringify(payload(i)), createdAt: Date.UTC(2026, 11, 15, 9, 0, 0), synced: false });
+    }
+  };
+
+  it('replays 120 rows as 50, 50 and 20 with their idempotency keys and one event per batch', async () => {
+    queue(120);
+    fake.on('POST /telemetry/play-sessions/batch', (req) => json(200, { processed: (req.body as { events: unknown[] }).events.length }));
+    const synced: number[] = [];
+    const onSynced = (e: Event) => synced.push((e as CustomEvent<{ processed: number }>).detail.processed);
+    window.addEventListener(replay.QUILLMAR_TELEMETRY_SYNCED, onSynced);
+
+    await replay.replayOfflineTelemetry();
+    window.removeEventListener(replay.QUILLMAR_TELEMETRY_SYNCED, onSynced);
+
+    const batches = fake.seen.filter((r) => r.url.pathname === '/telemetry/play-sessions/batch');
+    const range = (a: number, b: number) => Array.from({ length: b - a + 1 }, (_, i) => a + i).join('-');
+    expect(batches.map((b) => (b.body as { events: unknown[] }).events.length)).toEqual([50, 50, 20]);
+    expect(batches.map((b) => b.headers['X-Idempotency-Key'])).toEqual([
+      `offline-telemetry-batch-${range(1, 50)}`,
+      `offline-telemetry-batch-${range(51, 100)}`,
+      `offline-telemetry-batch-${range(101, 120)}`,
+    ]);
+    expect(synced).toEqual([50, 50, 20]);
+    expect(shell.telemetry.every((r) => r.synced)).toBe(true);
+    expect(replay.getOfflineSyncStatus()).toMatchObject({ syncing: false, pendingCount: 0, lastError: null });
+  });
+
+  it('sends only the batch members, with the row time when the payload has none', async () => {
+    queue(2, (i) =>
+      i === 1
+        ? { userGameId: 'ug1', source: 'steam', startClientTimestamp: 'x' }
+        : { userGameId: 'ug2', sessionId: 's2', clientTimestamp: '2026-12-15T11:00:00Z', extra: 1 },
+    );
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 2 }));
+    await replay.replayOfflineTelemetry();
+    expect((fake.seen[0].body as { events: unknown[] }).events).toEqual([
+      { eventType: 'end', clientTimestamp: '2026-12-15T09:00:00.000Z', userGameId: 'ug1', source: 'steam' },
+      { eventType: 'end', clientTimestamp: '2026-12-15T11:00:00Z', userGameId: 'ug2', sessionId: 's2' },
+    ]);
+  });
+
+  it('a row whose payload does not parse is set aside and the others are sent', async () => {
+    queue(3);
+    shell.telemetry[1].payloadJson = '{broken';
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 2 }));
+    await replay.replayOfflineTelemetry();
+    expect(fake.seen).toHaveLength(1);
+    expect(fake.seen[0].headers['X-Idempotency-Key']).toBe('offline-telemetry-batch-1-3');
+    expect(shell.telemetry.every((r) => r.synced)).toBe(true);
+    expect(replay.getOfflineSyncStatus().lastError).toBeNull();
+  });
+
+  it('a partial answer still marks every row synced; a failed batch keeps them and reports the error', async () => {
+    queue(50);
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 48 }));
+    await replay.replayOfflineTelemetry();
+    expect(shell.telemetry.filter((r) => !r.synced)).toHaveLength(0);
+
+    queue(5);
+    for (const r of shell.telemetry.slice(50)) r.id += 50;
+    fake.on('POST /telemetry/play-sessions/batch', () => json(500, {}));
+    await replay.replayOfflineTelemetry();
+    expect(shell.telemetry.filter((r) => !r.synced)).toHaveLength(5);
+    expect(replay.getOfflineSyncStatus()).toMatchObject({ syncing: false, pendingCount: 5, lastError: 'Request failed with status code 500' });
+  });
+
+  it('sign-out waits for the first replay; a page started offline does not wait', async () => {
+    queue(1);
+    let answer!: (r: Response) => void;
+    fake.on('POST /telemetry/play-sessions/batch', () => new Promise<Response>((resolve) => (answer = resolve)));
+    replay.startOfflineSync();
+    let done = false;
+    void replay.ensureOfflineSynced().then(() => (done = true));
+    await vi.advanceTimersByTimeAsync(10);
+    expect(done).toBe(false);
+    answer(json(200, { processed: 1 }));
+    await vi.advanceTimersByTimeAsync(10);
+    expect(done).toBe(true);
+
+    replay.resetOfflineSyncForTest();
+    vi.spyOn(navigator, 'onLine', 'get').mockReturnValue(false);
+    replay.startOfflineSync();
+    await expect(replay.ensureOfflineSynced()).resolves.toBeUndefined();
+    expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(1);
+  });
+
+  it('the 60 s loop replays only when rows are pending', async () => {
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 1 }));
+    replay.startOfflineSync();
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(0);
+    queue(1);
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(1);
+  });
+});
