@@ -1,0 +1,54 @@
+// The shared modules the library code stands on, gathered in one place: the bridge, logger,
+// service client and offline store. The text table and the page's query cache are not shared
+// yet, so small stand-ins with the same call shapes live here.
+import {
+  fetchAllLibraryEntriesWithOfflineFallback as fetchAllShared,
+  fetchLibraryPage as fetchLibraryPageShared,
+  type LibraryPage as SharedLibraryPage,
+  type LibraryPageQuery,
+} from '../offline/library';
+import { getLibraryCache as getCacheShared, setLibraryCache as setCacheShared } from '../offline/shellStore';
+import type { LibraryEntry } from './types';
+import { libraryTexts } from './texts';
+
+export { api, getApiErrorMessage } from '../api';
+export { createLogger, isShellWebview, qmInvoke } from '../api/platform';
+export { enqueueTelemetry } from '../offline/shellStore';
+export { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync } from '../offline/replay';
+export { isLibraryListFullyLoaded } from '../offline/library';
+
+export function translate(key: string, vars?: Record<string, string | number>): string {
+  let text = libraryTexts[key] ?? key;
+  for (const [name, value] of Object.entries(vars ?? {})) text = text.split(`{${name}}`).join(String(value));
+  return text;
+}
+
+export async function fetchAllLibraryEntriesWithOfflineFallback(options: { sortField: string; sortDir: 'asc' | 'desc' }): Promise<LibraryEntry[]> {
+  return (await fetchAllShared(options)) as unknown as LibraryEntry[];
+}
+
+export async function fetchLibraryPage(q: LibraryPageQuery): Promise<{ items: LibraryEntry[]; offset: number; total: number }> {
+  const page: SharedLibraryPage = await fetchLibraryPageShared(q);
+  return page as unknown as { items: LibraryEntry[]; offset: number; total: number };
+}
+
+export async function getLibraryCache(): Promise<LibraryEntry[]> {
+  return ((await getCacheShared()) ?? []) as unknown as LibraryEntry[];
+}
+
+export function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
+  return setCacheShared(entries as unknown as Parameters<typeof setCacheShared>[0]);
+}
+
+// The query cache surface used here (a subset of the query library's client).
+export interface QueryClientLike {
+  invalidateQueries(filters: { queryKey: readonly unknown[] }): unknown;
+  setQueriesData?(filters: { queryKey: readonly unknown[] }, updater: (old: unknown) => unknown): unknown;
+}
+
+const noQueryClient: QueryClientLike = { invalidateQueries: () => undefined };
+
+// Until the page's query cache is provided, invalidations have nothing to refresh.
+export function useQueryClientLike(): QueryClientLike {
+  return noQueryClient;
+}
