@@ -7,14 +7,14 @@ import { t } from './texts';
 
 export function AuthFormShell({ title, subtitle, children, footer, bare }: { title: string; subtitle?: string; children: ReactNode; footer?: ReactNode; bare?: boolean }) {
   const body = (
-    <section className="auth-form">
+    <section className="auth-form" data-page={bare ? title : undefined}>
       <h1 className="auth-form__title">{title}</h1>
       {subtitle && <p className="auth-form__subtitle">{subtitle}</p>}
       {children}
       {footer && <div className="auth-form__footer">{footer}</div>}
     </section>
   );
-  return bare ? body : <main className="auth-form-frame">{body}</main>;
+  return bare ? body : <main className="auth-form-frame" data-page={title}>{body}</main>;
 }
 
 export function AuthFormDivider() {
