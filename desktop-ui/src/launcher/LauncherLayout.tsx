@@ -17,6 +17,7 @@ import {
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { isShellWebview } from '../shell/bridge';
 import {
   LauncherTabContext,
@@ -293,6 +294,7 @@ function LauncherBody({ children }: { children: ReactNode }) {
           <LauncherSidebar />
           <div className="launcher__column">
             <LauncherHeader />
+            <PlaySessionTracker />
             <div className="launcher__row">
               <LauncherMain>{children}</LauncherMain>
             </div>

@@ -1,6 +1,6 @@
 // The shared modules the library code stands on, gathered in one place: the bridge, logger,
-// service client and offline store. The text table and the page's query cache are not shared
-// yet, so small stand-ins with the same call shapes live here.
+// service client, offline store and query cache. The library's texts stay in ./texts until the
+// shared text table carries them.
 import {
   fetchAllLibraryEntriesWithOfflineFallback as fetchAllShared,
   fetchLibraryPage as fetchLibraryPageShared,
@@ -8,11 +8,15 @@ import {
   type LibraryPageQuery,
 } from '../offline/library';
 import { getLibraryCache as getCacheShared, setLibraryCache as setCacheShared } from '../offline/shellStore';
+import { useQueryClient } from '@tanstack/react-query';
+
 import type { LibraryEntry } from './types';
 import { libraryTexts } from './texts';
 
 export { api, getApiErrorMessage } from '../api';
-export { createLogger, isShellWebview, qmInvoke } from '../api/platform';
+export { createLogger } from '../diagnostics/logger';
+export { qmInvoke } from '../diagnostics/invoke';
+export { isShellWebview } from '../shell/bridge';
 export { enqueueTelemetry } from '../offline/shellStore';
 export { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync } from '../offline/replay';
 export { isLibraryListFullyLoaded } from '../offline/library';
@@ -46,9 +50,6 @@ export interface QueryClientLike {
   setQueriesData?(filters: { queryKey: readonly unknown[] }, updater: (old: unknown) => unknown): unknown;
 }
 
-const noQueryClient: QueryClientLike = { invalidateQueries: () => undefined };
-
-// Until the page's query cache is provided, invalidations have nothing to refresh.
 export function useQueryClientLike(): QueryClientLike {
-  return noQueryClient;
+  return useQueryClient() as unknown as QueryClientLike;
 }

@@ -1,3 +1,4 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 
@@ -18,7 +19,13 @@ const { PlaySessionTracker } = await import('./PlaySessionTracker');
 afterEach(cleanup);
 
 it('shows the banner after a launch and "End" closes the session', async () => {
-  render(<PlaySessionTracker />);
+  const client = new QueryClient();
+  const invalidate = vi.spyOn(client, 'invalidateQueries');
+  render(
+    <QueryClientProvider client={client}>
+      <PlaySessionTracker />
+    </QueryClientProvider>,
+  );
   await act(async () => {
     dispatchQuillmarLaunched({ userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'STEAM', pid: null, watchExePath: null });
   });
@@ -29,4 +36,5 @@ it('shows the banner after a launch and "End" closes the session', async () => {
   });
   expect(screen.queryByText('Hollow Pines')).toBeNull();
   expect(posted).toContain('/telemetry/play-sessions/ps-1/end');
+  expect(invalidate).toHaveBeenCalledWith({ queryKey: ['telemetry'] });
 });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 
+import { DRAG_ATTR } from '../frame/dragRegion';
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync, useQueryClientLike } from '../library/shellDeps';
 import type { LaunchedEventDetail } from '../library/types';
@@ -28,7 +29,7 @@ export function PlaySessionTracker() {
   return (
     <>
       {view.banner && (
-        <div className="play-session-banner" role="status" data-no-window-drag="">
+        <div className="play-session-banner" role="status" {...{ [DRAG_ATTR]: 'false' }}>
           <span>
             Play time tracking: <strong>{view.banner.gameTitle}</strong>
           </span>
