@@ -196,7 +196,7 @@ export function SessionCreatePage({
   };
 
   return (
-    <main className="session-create" aria-label="Plan a game">
+    <main className="session-create" aria-label="Plan a game" data-page="Plan a game">
       <a href="/sessions/">Sessions</a>
       <h1>Plan a game</h1>
       <p>
