@@ -27,6 +27,12 @@ export default defineConfig({
     modulePreload: { polyfill: false },
     target: 'es2022',
     rollupOptions: {
+      // The query library marks its modules "use client" for server-rendering bundlers; these
+      // pages are client-only, so the directive means nothing here.
+      onwarn(warning, warn) {
+        if (warning.code === 'MODULE_LEVEL_DIRECTIVE') return;
+        warn(warning);
+      },
       input: Object.fromEntries(PAGES.map((p) => [entryName(p.file), resolve(here, 'pages', p.file)])),
     },
   },

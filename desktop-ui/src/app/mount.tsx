@@ -1,11 +1,16 @@
-// Renders a page's content into its #root element.
+// Renders a page's content, inside the shared page root, into its #root element.
 import { StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 
+import { Providers } from '../frame/Providers';
 import '../styles/global.css';
 
 export function mountPage(content: ReactNode): void {
   const root = document.getElementById('root');
   if (!root) throw new Error('page has no #root element');
-  createRoot(root).render(<StrictMode>{content}</StrictMode>);
+  createRoot(root).render(
+    <StrictMode>
+      <Providers>{content}</Providers>
+    </StrictMode>,
+  );
 }

@@ -1,7 +1,7 @@
 // A full-area screen shown while a page gets ready: a pulsing mark above one line of text.
-export const DEFAULT_BOOT_MESSAGE = 'Loading launcher…';
+import { translate } from '../i18n/translate';
 
-export function LauncherBootScreen({ message = DEFAULT_BOOT_MESSAGE }: { message?: string }) {
+export function LauncherBootScreen({ message = translate('launcher.bootLoading') }: { message?: string }) {
   return (
     <div className="boot-screen" role="status" aria-live="polite">
       <div className="boot-screen__mark" aria-hidden="true" />

@@ -1,5 +1,5 @@
-// "/": the boot screen (where it leads once signed-in state exists is decided there).
+// "/": the boot screen, then to sign-in or to the launcher.
 import { mountPage } from '../../app/mount';
-import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { BootPage } from '../../frame/BootPage';
 
-mountPage(<LauncherBootScreen message="Starting Quillmar…" />);
+mountPage(<BootPage />);

@@ -1,4 +1,5 @@
 import { mountPage } from '../../app/mount';
 import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { translate } from '../../i18n/translate';
 
-mountPage(<PagePlaceholder name="Forgot password" />);
+mountPage(<PagePlaceholder name={translate('auth.forgotPassword.title')} />);

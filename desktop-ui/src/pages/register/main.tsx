@@ -1,4 +1,5 @@
 import { mountPage } from '../../app/mount';
 import { PagePlaceholder } from '../../app/PagePlaceholder';
+import { translate } from '../../i18n/translate';
 
-mountPage(<PagePlaceholder name="Create account" />);
+mountPage(<PagePlaceholder name={translate('auth.register.title')} />);

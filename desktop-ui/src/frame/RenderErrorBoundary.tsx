@@ -1,0 +1,46 @@
+// Catches render errors below the page root, records them and shows the error screen until
+// the page is reloaded.
+import { Component, type ErrorInfo, type ReactNode } from 'react';
+
+import { ROUTER_ERROR_CODE } from '../diagnostics/globalHandlers';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
+import { openUrlInSystemBrowser } from './openUrl';
+import { buildSupportMailtoUrl } from './supportMail';
+
+const log = createLogger('ui.router');
+
+export function ErrorScreen() {
+  return (
+    <div className="error-screen" role="alert">
+      <h1 className="error-screen__title">{translate('diagnostics.title')}</h1>
+      <p className="error-screen__body">{translate('diagnostics.body')}</p>
+      <p className="error-screen__code">{translate('diagnostics.code')}</p>
+      <button
+        type="button"
+        className="button"
+        onClick={() => {
+          void openUrlInSystemBrowser(buildSupportMailtoUrl('bug', 'desktop'));
+        }}
+      >
+        {translate('diagnostics.reportIssue')}
+      </button>
+    </div>
+  );
+}
+
+export class RenderErrorBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+  state = { failed: false };
+
+  static getDerivedStateFromError(): { failed: boolean } {
+    return { failed: true };
+  }
+
+  componentDidCatch(error: unknown, info: ErrorInfo): void {
+    log.fatal('react_render_error', { componentStack: (info.componentStack ?? '').slice(0, 500) }, error, ROUTER_ERROR_CODE);
+  }
+
+  render(): ReactNode {
+    return this.state.failed ? <ErrorScreen /> : this.props.children;
+  }
+}

@@ -1,0 +1,325 @@
+// The launcher around every tab page: guard, warm-up, sidebar, header and the tab panels.
+// Inside the shell the first launcher page stays mounted and every tab switches in place.
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
+
+import { useAuth } from '../auth/AuthProvider';
+import { LauncherBootScreen } from '../components/LauncherBootScreen';
+import { DRAG_ATTR } from '../frame/dragRegion';
+import { useTranslation } from '../i18n/I18nProvider';
+import {
+  LAUNCHER_TABS,
+  LAUNCHER_TAB_HREFS,
+  launcherClientRouteFromLocation,
+  pathnameToLauncherTab,
+  resolveSessionCreateMode,
+  type LauncherClientRoute,
+  type LauncherTab,
+} from '../navigation/hrefs';
+import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
+import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { isShellWebview } from '../shell/bridge';
+import {
+  LauncherTabContext,
+  LauncherWarmContext,
+  RightRailDrawerProvider,
+  useCompactLauncherShell,
+  useLauncherTab,
+  useLauncherWarm,
+  useRightRailDrawer,
+  type LauncherTabValue,
+  type LauncherWarmValue,
+} from './contexts';
+import { TAB_VIEWS, SessionCreateView } from './tabViews';
+import { TAB_LABEL_KEYS, TAB_TITLE_KEYS, avatarInitials, tabOfPath } from './tabs';
+import { resetLauncherWarm, startLauncherWarm } from './warm';
+
+const nextFrames = (n: number, fn: () => void): (() => void) => {
+  let id = 0;
+  const step = (left: number) => {
+    id = requestAnimationFrame(() => (left <= 1 ? fn() : step(left - 1)));
+  };
+  step(n);
+  return () => cancelAnimationFrame(id);
+};
+
+function LauncherTabProvider({ children }: { children: ReactNode }) {
+  const shell = isShellWebview();
+  const [activeTab, setTab] = useState<LauncherTab>(() => pathnameToLauncherTab(window.location.pathname));
+  const [clientRoute, setClientRoute] = useState<LauncherClientRoute | undefined>(() =>
+    launcherClientRouteFromLocation(window.location.pathname, window.location.search),
+  );
+
+  useEffect(() => {
+    if (!shell) return;
+    const offTab = registerLauncherTabNav((tab) => {
+      setTab(tab);
+      setClientRoute(undefined);
+    });
+    const offRoute = registerLauncherClientRouteNav(setClientRoute);
+    const onPop = () => {
+      setTab(pathnameToLauncherTab(window.location.pathname));
+      setClientRoute(launcherClientRouteFromLocation(window.location.pathname, window.location.search));
+    };
+    window.addEventListener('popstate', onPop);
+    return () => {
+      offTab();
+      offRoute();
+      window.removeEventListener('popstate', onPop);
+    };
+  }, [shell]);
+
+  const value = useMemo<LauncherTabValue>(
+    () => ({
+      activeTab,
+      setActiveTab: (tab) => {
+        setTab(tab);
+        setClientRoute(undefined);
+      },
+      useClientTabs: shell,
+      clientRoute,
+      setClientRoute,
+    }),
+    [activeTab, clientRoute, shell],
+  );
+  return <LauncherTabContext.Provider value={value}>{children}</LauncherTabContext.Provider>;
+}
+
+function LauncherWarmProvider({ userId, children }: { userId: string | null; children: ReactNode }) {
+  const [cacheReady, setCacheReady] = useState(false);
+  const [allTabsMounted, setAllTabsMounted] = useState(false);
+  const [revealed, setRevealed] = useState(false);
+
+  useEffect(() => {
+    setCacheReady(false);
+    setAllTabsMounted(false);
+    setRevealed(false);
+    if (!userId) return;
+    let cancelled = false;
+    let cancelFrames = () => {};
+    startLauncherWarm(userId).then(() => {
+      if (cancelled) return;
+      setCacheReady(true);
+      if (isShellWebview()) {
+        setAllTabsMounted(true);
+        cancelFrames = nextFrames(2, () => {
+          if (!cancelled) setRevealed(true);
+        });
+      } else {
+        setRevealed(true);
+      }
+    });
+    return () => {
+      cancelled = true;
+      cancelFrames();
+    };
+  }, [userId]);
+
+  const value = useMemo<LauncherWarmValue>(
+    () => ({ cacheReady, allTabsMounted, shellReady: cacheReady && revealed }),
+    [cacheReady, allTabsMounted, revealed],
+  );
+  return <LauncherWarmContext.Provider value={value}>{children}</LauncherWarmContext.Provider>;
+}
+
+function NavItem({ tab }: { tab: LauncherTab }) {
+  const { t } = useTranslation();
+  const { activeTab, setActiveTab, useClientTabs } = useLauncherTab();
+  const href = LAUNCHER_TAB_HREFS[tab];
+  const active = useClientTabs
+    ? activeTab === tab
+    : window.location.pathname === href || window.location.pathname.startsWith(href);
+  const className = `nav-item${active ? ' nav-item--active' : ''}`;
+  const label = t(TAB_LABEL_KEYS[tab]);
+  return (
+    <li>
+      {useClientTabs ? (
+        <button type="button" className={className} aria-current={active ? 'page' : undefined} data-tab={tab} onClick={() => setActiveTab(tab)}>
+          {label}
+        </button>
+      ) : (
+        <ShellSafeLink href={href} className={className} aria-current={active ? 'page' : undefined} data-tab={tab}>
+          {label}
+        </ShellSafeLink>
+      )}
+    </li>
+  );
+}
+
+function ProfileCard() {
+  const { t } = useTranslation();
+  const { user, signOut } = useAuth();
+  const { setActiveTab, useClientTabs } = useLauncherTab();
+  const [avatarFailed, setAvatarFailed] = useState(false);
+  const avatar = user?.avatarUrl?.trim();
+  const openAccount = () => {
+    if (useClientTabs) setActiveTab('account');
+    else shellRouterReplace(pageRouter, LAUNCHER_TAB_HREFS.account);
+  };
+  return (
+    <div className="profile-card">
+      <button type="button" className="profile-card__main" aria-label={t('nav.accountProfileAria')} onClick={openAccount}>
+        {avatar && !avatarFailed ? (
+          <img className="avatar" src={avatar} alt="" onError={() => setAvatarFailed(true)} />
+        ) : (
+          <span className="avatar avatar--initials">{avatarInitials(user?.displayName)}</span>
+        )}
+        <span className="profile-card__text">
+          <span className="profile-card__name">{user?.displayName || '-'}</span>
+          <span className="profile-card__status">
+            <span className="status-dot" aria-hidden="true" />
+            {t('nav.online')}
+          </span>
+        </span>
+      </button>
+      <button type="button" className="icon-button" aria-label={t('nav.settingsAria')} onClick={openAccount}>
+        ⚙
+      </button>
+      <button
+        type="button"
+        className="icon-button"
+        aria-label={t('nav.logoutAria')}
+        onClick={async () => {
+          await signOut();
+          resetLauncherWarm();
+          shellRouterReplace(pageRouter, '/login/');
+        }}
+      >
+        ⎋
+      </button>
+    </div>
+  );
+}
+
+function LauncherSidebar() {
+  const { t } = useTranslation();
+  return (
+    <aside className="sidebar">
+      <div className="sidebar__logo" {...{ [DRAG_ATTR]: '' }}>
+        <img src="/quillmar-logo.svg" width={128} height={41} alt={t('app.brandName')} />
+      </div>
+      <nav className="sidebar__nav" aria-label={t('nav.navigationAria')}>
+        <p className="sidebar__section">{t('nav.workspaceSection')}</p>
+        <ul>
+          {(['dashboard', 'games', 'friends', 'sessions'] as const).map((tab) => (
+            <NavItem key={tab} tab={tab} />
+          ))}
+        </ul>
+        <p className="sidebar__section">{t('nav.accountSection')}</p>
+        <ul>
+          <NavItem tab="account" />
+        </ul>
+      </nav>
+      <ProfileCard />
+    </aside>
+  );
+}
+
+function LauncherHeader() {
+  const { t } = useTranslation();
+  const { activeTab, useClientTabs } = useLauncherTab();
+  const compact = useCompactLauncherShell();
+  const drawer = useRightRailDrawer();
+  const tab = useClientTabs ? activeTab : tabOfPath(window.location.pathname);
+  const title = tab ? t(TAB_TITLE_KEYS[tab]) : t('app.brandName');
+  return (
+    <header className="launcher-header">
+      <div className="launcher-header__title" {...{ [DRAG_ATTR]: '' }}>
+        <h1>{title}</h1>
+      </div>
+      <div className="launcher-header__actions">
+        {compact && (
+          <button
+            type="button"
+            className="icon-button"
+            aria-label={t('shell.friendsSessionsPanel')}
+            aria-expanded={drawer.open}
+            aria-controls="launcher-social-sheet"
+            onClick={drawer.toggle}
+          >
+            ☰
+          </button>
+        )}
+        <span className="launcher-header__divider" aria-hidden="true" />
+      </div>
+    </header>
+  );
+}
+
+function LauncherTabPanels() {
+  const { activeTab } = useLauncherTab();
+  const { allTabsMounted } = useLauncherWarm();
+  const tabs = allTabsMounted ? LAUNCHER_TABS : [activeTab];
+  return (
+    <>
+      {tabs.map((tab) => {
+        const View = TAB_VIEWS[tab];
+        const hidden = tab !== activeTab;
+        return (
+          <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
+            <View />
+          </section>
+        );
+      })}
+    </>
+  );
+}
+
+function LauncherMain({ children }: { children: ReactNode }) {
+  const { useClientTabs, clientRoute } = useLauncherTab();
+  let body: ReactNode = children;
+  if (useClientTabs) {
+    body =
+      clientRoute?.type === 'session-create' ? (
+        <SessionCreateView mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+      ) : (
+        <LauncherTabPanels />
+      );
+  }
+  return <main className="launcher-main">{body}</main>;
+}
+
+function LauncherBody({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  const { shellReady } = useLauncherWarm();
+  return (
+    <div className="launcher">
+      {!shellReady && (
+        <div className="launcher__overlay">
+          <LauncherBootScreen message={t('common.loadingLibrary')} />
+        </div>
+      )}
+      <div className={`launcher__frame${shellReady ? '' : ' launcher__frame--hidden'}`} aria-hidden={shellReady ? undefined : true}>
+        <RightRailDrawerProvider>
+          <LauncherSidebar />
+          <div className="launcher__column">
+            <LauncherHeader />
+            <div className="launcher__row">
+              <LauncherMain>{children}</LauncherMain>
+            </div>
+          </div>
+        </RightRailDrawerProvider>
+      </div>
+    </div>
+  );
+}
+
+export function LauncherLayout({ children }: { children?: ReactNode }) {
+  const { t } = useTranslation();
+  const { user, loading, sessionReady } = useAuth();
+
+  useEffect(() => {
+    if (sessionReady && !loading && !user) shellRouterReplace(pageRouter, '/login/');
+  }, [sessionReady, loading, user]);
+
+  if (!user) {
+    if (!sessionReady || loading) return <LauncherBootScreen message={t('launcher.bootLoading')} />;
+    return null;
+  }
+  return (
+    <LauncherTabProvider>
+      <LauncherWarmProvider userId={sessionReady ? user.id : null}>
+        <LauncherBody>{children}</LauncherBody>
+      </LauncherWarmProvider>
+    </LauncherTabProvider>
+  );
+}

@@ -1,0 +1,25 @@
+// The view of each tab. A tab whose screens are not built yet shows an empty body.
+import type { ComponentType } from 'react';
+
+import { PagePlaceholder } from '../app/PagePlaceholder';
+import { translate } from '../i18n/translate';
+import type { LauncherTab } from '../navigation/hrefs';
+import { TAB_TITLE_KEYS } from './tabs';
+
+const placeholder = (tab: LauncherTab): ComponentType => {
+  const View = () => <PagePlaceholder name={translate(TAB_TITLE_KEYS[tab])} />;
+  View.displayName = `${tab}TabView`;
+  return View;
+};
+
+export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
+  dashboard: placeholder('dashboard'),
+  games: placeholder('games'),
+  friends: placeholder('friends'),
+  sessions: placeholder('sessions'),
+  account: placeholder('account'),
+};
+
+export function SessionCreateView({ mode, gameId }: { mode: string; gameId?: string }) {
+  return <PagePlaceholder name={translate('session.create.breadcrumb')} data-mode={mode} data-game-id={gameId} />;
+}

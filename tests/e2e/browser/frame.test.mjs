@@ -1,0 +1,306 @@
+// The page frame in headless Chromium, served under the shell's page policy, with a recording
+// fake of the shell bridge and the fake service API.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import { launchBrowser, waitFor } from '../lib/browser.mjs';
+import { buildUi } from '../lib/build-ui.mjs';
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { startPageServer } from '../lib/page-server.mjs';
+
+let api;
+let site;
+let browser;
+let outDir;
+
+const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+
+before(async () => {
+  api = await startFakeApi();
+  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-'));
+  buildUi(outDir, api.url);
+  site = await startPageServer({ root: outDir });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+  await api?.stop();
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+beforeEach(() => api.reset());
+
+const diagRecords = (calls) => calls.filter((c) => c.cmd === 'diag_log').map((c) => c.args.record);
+
+async function openSignedIn(path, extra = {}) {
+  api.answer('GET', '/auth/me', { body: USER });
+  const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...extra } });
+  await s.page.goto(site.url + path);
+  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
+  return s;
+}
+
+describe('boot', () => {
+  it('goes from / to the sign-in page with no session, inside the shell', async () => {
+    const { page, calls, errors } = await browser.newPage();
+    await page.goto(site.url + '/');
+    await page.waitForURL(/\/login\/index\.html$/, { timeout: 10_000 });
+    assert.equal(await page.title(), 'Quillmar');
+    assert.ok(calls.some((c) => c.cmd === 'auth_get_token'));
+    const ready = diagRecords(calls).filter((r) => r.event === 'webview_dom_ready');
+    assert.ok(ready.length >= 1, 'the boot page and the sign-in page record webview_dom_ready');
+    assert.deepEqual(Object.keys(ready[0]), ['level', 'module', 'event', 'context']);
+    assert.equal(ready[0].module, 'ui.startup');
+    assert.equal(typeof ready[0].context.durationMs, 'number');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('goes to /login/ in an ordinary browser, and from /index.html too', async () => {
+    for (const path of ['/', '/index.html']) {
+      const { page, errors } = await browser.newPage({ shell: false });
+      await page.goto(site.url + path);
+      await page.waitForURL(/\/login\/$/, { timeout: 10_000 });
+      assert.deepEqual(errors, []);
+      await page.close();
+    }
+  });
+
+  it('goes to the dashboard page with a session, reading the user from the service', async () => {
+    api.answer('GET', '/auth/me', { body: USER });
+    const { page } = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await page.goto(site.url + '/');
+    await page.waitForURL(/\/dashboard\/index\.html$/, { timeout: 10_000 });
+    const me = api.requestsTo('GET', '/auth/me');
+    assert.ok(me.length >= 1);
+    assert.equal(me[0].headers.authorization, 'Bearer tok-1');
+    await page.close();
+  });
+
+  it('sends a launcher page without a session to /login/', async () => {
+    const { page } = await browser.newPage();
+    await page.goto(site.url + '/games/index.html');
+    await page.waitForURL(/\/login\/index\.html$/, { timeout: 10_000 });
+    await page.close();
+  });
+});
+
+describe('launcher tabs', () => {
+  it('switches tabs in place without loading another page', async () => {
+    const { page } = await openSignedIn('/dashboard/index.html');
+    await page.evaluate(() => {
+      window.__samePage = true;
+    });
+    const header = page.locator('.launcher-header h1');
+    assert.equal(await header.textContent(), 'Dashboard');
+    for (const [label, tab, title] of [
+      ['Friends', 'friends', 'Friends'],
+      ['All games', 'games', 'All games'],
+      ['Settings', 'account', 'Account'],
+      ['Dashboard', 'dashboard', 'Dashboard'],
+    ]) {
+      await page.getByRole('navigation', { name: 'Navigation' }).getByRole('button', { name: label, exact: true }).click();
+      assert.equal(await header.textContent(), title);
+      const shown = await page.locator('[data-tab-panel]').evaluateAll((els) => els.filter((e) => !e.hidden).map((e) => e.dataset.tabPanel));
+      assert.deepEqual(shown, [tab]);
+    }
+    // All five views stay mounted once warm, so a switch keeps each view's state.
+    assert.equal(await page.locator('[data-tab-panel]').count(), 5);
+    assert.equal(await page.evaluate(() => window.__samePage), true);
+    assert.equal(api.requestsTo('GET', '/auth/me').length, 1);
+    await page.close();
+  });
+
+  it('follows history back and forward between in-place entries', async () => {
+    const { page } = await openSignedIn('/games/index.html');
+    assert.equal(await page.locator('.launcher-header h1').textContent(), 'All games');
+    await page.evaluate(() => {
+      window.__samePage = true;
+      history.pushState(null, '', '/friends/');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    assert.equal(await page.locator('.launcher-header h1').textContent(), 'Friends');
+    await page.goBack();
+    await waitFor(async () => (await page.locator('.launcher-header h1').textContent()) === 'All games', 'the games tab');
+    assert.equal(await page.evaluate(() => window.__samePage), true);
+    await page.close();
+  });
+
+  it('shows the user in the sidebar card, initials without an avatar', async () => {
+    const { page } = await openSignedIn('/dashboard/index.html');
+    const card = page.getByRole('button', { name: 'Account & profile' });
+    assert.match(await card.textContent(), /AL.*Ana Lima.*Online/);
+    await page.close();
+  });
+});
+
+describe('title bar', () => {
+  it('calls the window commands and follows the maximised state', async () => {
+    const s = await browser.newPage();
+    const { page } = s;
+    await page.goto(site.url + '/login/index.html');
+    const bar = page.locator('.title-bar');
+    await bar.waitFor();
+    await page.getByTitle('Minimize').click();
+    await page.getByTitle('Maximize').click();
+    await page.getByTitle('Hide to tray').click();
+    await waitFor(() => s.commands().includes('plugin:window|close'), 'the close command');
+    const windowCalls = s.commands().filter((c) => c.startsWith('plugin:window|') && c !== 'plugin:window|is_maximized');
+    assert.deepEqual(windowCalls, ['plugin:window|minimize', 'plugin:window|toggle_maximize', 'plugin:window|close']);
+
+    await page.evaluate(() => {
+      window.__qmAnswers['plugin:window|is_maximized'] = { value: true };
+      dispatchEvent(new Event('resize'));
+    });
+    await page.getByTitle('Restore').waitFor({ timeout: 5_000 });
+
+    // The empty bar is a drag region: a press drags, a double click toggles maximise.
+    const before = s.calls.length;
+    const box = await bar.boundingBox();
+    await page.mouse.move(box.x + 40, box.y + 20);
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.mouse.dblclick(box.x + 40, box.y + 20);
+    await waitFor(() => s.calls.length - before >= 3, 'the drag commands');
+    const drag = s.calls.slice(before).map((c) => c.cmd).filter((c) => c !== 'plugin:window|is_maximized');
+    assert.deepEqual(drag.slice(0, 2), ['plugin:window|start_dragging', 'plugin:window|start_dragging']);
+    assert.ok(drag.includes('plugin:window|toggle_maximize'));
+    await page.close();
+  });
+
+  it('records a failing window command as an unhandled rejection', async () => {
+    const s = await browser.newPage({ answers: { 'plugin:window|minimize': { error: 'window is gone' } } });
+    await s.page.goto(site.url + '/login/index.html');
+    await s.page.getByTitle('Minimize').click();
+    const rec = await waitFor(
+      () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection'),
+      'the unhandled_rejection record',
+    );
+    assert.deepEqual(rec, {
+      level: 'FATAL',
+      module: 'ui.crash',
+      event: 'unhandled_rejection',
+      errorCode: 'QM-UI-ROUTER-001',
+      context: { reason: 'window is gone' },
+      stack: 'window is gone',
+    });
+    await s.page.close();
+  });
+
+  it('is not drawn in an ordinary browser', async () => {
+    const { page } = await browser.newPage({ shell: false });
+    await page.goto(site.url + '/login/index.html');
+    await page.locator('.page-placeholder').waitFor();
+    assert.equal(await page.locator('.title-bar').count(), 0);
+    await page.close();
+  });
+});
+
+describe('context menu', () => {
+  it('opens clamped inside the window, and not inside a text field', async () => {
+    const { page } = await browser.newPage({ viewport: { width: 800, height: 600 } });
+    await page.goto(site.url + '/login/index.html');
+    await page.locator('.title-bar').waitFor();
+    await page.mouse.click(799, 599, { button: 'right' });
+    const menu = page.getByRole('menu');
+    await menu.waitFor();
+    assert.deepEqual(await menu.evaluate((m) => [m.style.left, m.style.top]), ['652px', '544px']);
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached' });
+
+    await page.mouse.click(100, 120, { button: 'right' });
+    assert.deepEqual(await menu.evaluate((m) => [m.style.left, m.style.top]), ['100px', '120px']);
+    await page.mouse.click(400, 300); // a press outside closes it
+    await menu.waitFor({ state: 'detached' });
+
+    await page.evaluate(() => {
+      const input = document.createElement('input');
+      input.id = 'probe';
+      input.style.cssText = 'position:fixed;left:200px;top:200px;width:100px;height:30px';
+      document.body.append(input);
+    });
+    await page.locator('#probe').click({ button: 'right' });
+    await page.waitForTimeout(100);
+    assert.equal(await menu.count(), 0);
+    await page.close();
+  });
+
+  it('reloads the page with Refresh', async () => {
+    const { page } = await browser.newPage();
+    await page.goto(site.url + '/login/index.html');
+    await page.locator('.title-bar').waitFor();
+    await page.evaluate(() => {
+      window.__beforeRefresh = true;
+    });
+    await page.mouse.click(300, 300, { button: 'right' });
+    await Promise.all([page.waitForEvent('load'), page.getByRole('menuitem', { name: 'Refresh' }).click()]);
+    assert.equal(await page.evaluate(() => window.__beforeRefresh), undefined);
+    await page.close();
+  });
+});
+
+describe('errors', () => {
+  it('shows the error screen on a render error and records it', async () => {
+    // A display name that is not text cannot be rendered: the whole page gives way to the
+    // error screen instead of a blank window.
+    api.answer('GET', '/auth/me', { body: { ...USER, displayName: { first: 'Ana' } } });
+    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await s.page.goto(site.url + '/dashboard/index.html');
+    const screen = s.page.getByRole('alert');
+    await screen.waitFor({ timeout: 10_000 });
+    const text = await screen.textContent();
+    for (const part of ['Something went wrong', 'Quillmar hit an unexpected error.', 'QM-UI-ROUTER-001']) {
+      assert.ok(text.includes(part), part);
+    }
+    const rec = await waitFor(() => diagRecords(s.calls).find((r) => r.event === 'react_render_error'), 'the render error record');
+    assert.equal(rec.level, 'FATAL');
+    assert.equal(rec.module, 'ui.router');
+    assert.equal(rec.errorCode, 'QM-UI-ROUTER-001');
+    assert.ok(rec.context.componentStack.length <= 500 && rec.context.componentStack.length > 0);
+    assert.equal(typeof rec.stack, 'string');
+
+    await s.page.getByRole('button', { name: 'Report this issue' }).click();
+    const open = await waitFor(() => s.calls.find((c) => c.cmd === 'open_url_in_system_browser'), 'the support mail');
+    assert.match(open.args.url, /^mailto:[^?]+\?subject=%5BQuillmar\+Bug%5D&body=What\+happened/);
+    await s.page.close();
+  });
+
+  it('records uncaught errors as FATAL, redacted', async () => {
+    const s = await browser.newPage();
+    await s.page.goto(site.url + '/login/index.html');
+    await s.page.locator('.title-bar').waitFor();
+    await s.page.evaluate(() => setTimeout(() => {
+      throw new Error('boom for ana@example.com');
+    }));
+    const rec = await waitFor(() => diagRecords(s.calls).find((r) => r.event === 'uncaught_error'), 'the uncaught_error record');
+    assert.equal(rec.level, 'FATAL');
+    assert.equal(rec.errorCode, 'QM-UI-ROUTER-001');
+    assert.match(rec.context.message, /boom for \[REDACTED\]/);
+    assert.deepEqual(Object.keys(rec.context), ['message', 'filename', 'lineno', 'colno']);
+    await s.page.close();
+  });
+});
+
+describe('pages', () => {
+  it('loads every page under the shell policy without a policy violation', async () => {
+    const { page, errors } = await browser.newPage({ shell: false });
+    const violations = [];
+    await page.exposeFunction('__qmViolation', (v) => violations.push(v));
+    await page.addInitScript(() =>
+      document.addEventListener('securitypolicyviolation', (e) => window.__qmViolation(`${e.violatedDirective} ${e.blockedURI}`)),
+    );
+    for (const path of ['/404.html', '/register/', '/forgot-password/', '/reset-password/', '/auth/callback/']) {
+      await page.goto(site.url + path);
+      await page.waitForLoadState('networkidle');
+    }
+    assert.match(site.policy, /default-src/);
+    assert.deepEqual(violations, []);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});

@@ -1,0 +1,113 @@
+// The real shell under Xvfb, driven through WebKitWebDriver with selenium-webdriver. Everything
+// runs with a temporary HOME; stop() ends the driver's whole process group by its pid.
+import { spawn } from 'node:child_process';
+import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { buildDir, requireDep } from './deps.mjs';
+
+async function freePort() {
+  const srv = createServer();
+  await new Promise((r) => srv.listen(0, '127.0.0.1', r));
+  const { port } = srv.address();
+  await new Promise((r) => srv.close(r));
+  return port;
+}
+
+async function waitForDriver(url, child, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const res = await fetch(`${url}/status`);
+      if (res.ok) return;
+    } catch {
+      /* not listening yet */
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {} } = {}) {
+  const home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-'));
+  const dirs = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, '.local/share'),
+    XDG_CONFIG_HOME: join(home, '.config'),
+    XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_RUNTIME_DIR: join(home, 'runtime'),
+  };
+  for (const d of Object.values(dirs)) await mkdir(d, { recursive: true, mode: 0o700 });
+
+  const port = await freePort();
+  const childEnv = { ...process.env, ...dirs, WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...env };
+  delete childEnv.DISPLAY;
+  delete childEnv.WAYLAND_DISPLAY;
+  delete childEnv.DBUS_SESSION_BUS_ADDRESS;
+  const driverProc = spawn('xvfb-run', ['-a', 'WebKitWebDriver', `--port=${port}`], {
+    env: childEnv,
+    detached: true, // its own process group: stop() ends the driver, Xvfb and the shell together
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  let driverLog = '';
+  driverProc.stderr.on('data', (d) => {
+    driverLog = (driverLog + d).slice(-8000);
+  });
+  const url = `http://127.0.0.1:${port}`;
+
+  const stopGroup = async () => {
+    if (driverProc.exitCode !== null || driverProc.signalCode !== null) return;
+    const gone = new Promise((r) => driverProc.once('exit', r));
+    try {
+      process.kill(-driverProc.pid, 'SIGTERM');
+    } catch {
+      return;
+    }
+    const killer = setTimeout(() => {
+      try {
+        process.kill(-driverProc.pid, 'SIGKILL');
+      } catch {
+        /* already gone */
+      }
+    }, 3000);
+    await gone;
+    clearTimeout(killer);
+  };
+
+  let driver;
+  try {
+    await waitForDriver(url, driverProc, 20_000);
+    const { Builder } = requireDep('selenium-webdriver');
+    driver = await new Builder()
+      .usingServer(url)
+      .withCapabilities({
+        browserName: 'quillmar',
+        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+      })
+      .build();
+  } catch (e) {
+    await stopGroup();
+    await rm(home, { recursive: true, force: true });
+    throw new Error(`${e.message}\n--- driver output ---\n${driverLog}`);
+  }
+
+  return {
+    driver,
+    home,
+    dirs,
+    logsDir: join(dirs.XDG_DATA_HOME, 'Quillmar', 'logs'),
+    driverLog: () => driverLog,
+    async stop() {
+      try {
+        await Promise.race([driver.quit(), new Promise((r) => setTimeout(r, 10_000))]);
+      } catch {
+        /* the group is ended below either way */
+      }
+      await stopGroup();
+      await rm(home, { recursive: true, force: true });
+    },
+  };
+}
