@@ -1,6 +1,6 @@
 import { useEffect } from 'react';
 
-import { isShellWebview } from '../api/platform';
+import { isShellWebview } from '../shell/bridge';
 import { startDeepLinks } from './deepLinks';
 
 // Started once per page load, even under a development double mount.

@@ -1,34 +1,17 @@
 // The web-view framework's own commands and events (deep link, updater, process), called on the
 // bridge directly rather than through the logged shell-command helper.
-export interface ShellEvent<T = unknown> {
-  event: string;
-  payload: T;
-}
+import { isShellWebview, shellInvoke, shellListen, type ShellEvent } from '../shell/bridge';
 
-interface FrameworkBridge {
-  invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
-  listen(event: string, handler: (e: ShellEvent) => void): () => void;
-}
-
-function bridge(): FrameworkBridge {
-  const b = (window as unknown as { __QUILLMAR__?: FrameworkBridge }).__QUILLMAR__;
-  if (!b || typeof b.invoke !== 'function') throw new Error('Not running inside the Quillmar shell');
-  return b;
-}
+export type { ShellEvent };
 
 export function frameworkInvoke<T = unknown>(cmd: string, args?: Record<string, unknown>): Promise<T> {
-  try {
-    return bridge().invoke(cmd, args) as Promise<T>;
-  } catch (e) {
-    return Promise.reject(e);
-  }
+  return shellInvoke<T>(cmd, args);
 }
 
 /** Listens to a shell event; resolves to the function that stops listening. */
 export async function frameworkListen<T>(event: string, handler: (e: ShellEvent<T>) => void): Promise<() => void> {
-  const b = bridge();
-  if (typeof b.listen !== 'function') throw new Error('The shell bridge cannot deliver events');
-  return b.listen(event, handler as (e: ShellEvent) => void);
+  if (!isShellWebview()) throw new Error('Not running inside the Quillmar shell');
+  return shellListen<T>(event, handler);
 }
 
 let nextChannel = 1;

@@ -4,6 +4,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
 import { runPageStartup } from '../app/startup';
+import { DeepLinkListener } from '../deeplink/DeepLinkListener';
 import { AuthProvider } from '../auth/AuthProvider';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
@@ -17,11 +18,6 @@ import { WindowTitleBar } from './WindowTitleBar';
 
 export const TOOLTIP_DELAY_MS = 300;
 export const TooltipDelayContext = createContext(TOOLTIP_DELAY_MS);
-
-/** Deep links are placed here; their handling lands with the deep-link screens. */
-function DeepLinkListener() {
-  return null;
-}
 
 export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {

@@ -18,6 +18,7 @@ import {
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { isShellWebview } from '../shell/bridge';
+import { UpdaterButton } from '../updater/UpdaterButton';
 import {
   LauncherTabContext,
   LauncherWarmContext,
@@ -239,6 +240,7 @@ function LauncherHeader() {
             ☰
           </button>
         )}
+        <UpdaterButton />
         <span className="launcher-header__divider" aria-hidden="true" />
       </div>
     </header>

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
 
-import { isShellWebview } from '../api/platform';
-import { UPDATER_TEXTS as T } from './texts';
+import { useTranslation } from '../i18n/I18nProvider';
+import { isShellWebview } from '../shell/bridge';
 import { checkForAppUpdate, displayVersion, installAppUpdate, updaterErrorMessage, type KnownUpdate } from './updater';
 
 export const PERIODIC_CHECK_MS = 21_600_000;
@@ -30,6 +30,7 @@ function CloudIcon({ spinning }: { spinning: boolean }) {
 }
 
 export function UpdaterButton() {
+  const { t } = useTranslation();
   const [mounted, setMounted] = useState(false);
   const [checking, setChecking] = useState(false);
   const [manual, setManual] = useState(false);
@@ -104,12 +105,12 @@ export function UpdaterButton() {
   if (!mounted || !isShellWebview()) return null;
 
   const highlighted = update !== null || installing;
-  const label = update ? T.triggerUpdateAvailable : T.triggerLabel;
+  const label = update ? t('updater.triggerUpdateAvailable') : t('updater.triggerLabel');
   let status: string;
-  if (update) status = T.versionReady.replace('{version}', displayVersion(update.version));
-  else if (checking) status = T.checking;
-  else if (failed) status = T.checkFailed;
-  else status = T.upToDate;
+  if (update) status = t('updater.versionReady', { version: displayVersion(update.version) });
+  else if (checking) status = t('updater.checking');
+  else if (failed) status = t('updater.checkFailed');
+  else status = t('updater.upToDate');
 
   const button: CSSProperties = {
     position: 'relative',
@@ -135,7 +136,7 @@ export function UpdaterButton() {
       {open && (
         <div
           role="dialog"
-          aria-label={T.title}
+          aria-label={t('updater.title')}
           style={{
             position: 'absolute',
             right: 0,
@@ -148,11 +149,11 @@ export function UpdaterButton() {
             borderRadius: 'var(--radius)',
           }}
         >
-          <div style={{ fontSize: 12, color: 'var(--muted-foreground)' }}>{T.title}</div>
+          <div style={{ fontSize: 12, color: 'var(--muted-foreground)' }}>{t('updater.title')}</div>
           <p>{status}</p>
           {update?.body && (
             <div>
-              <div style={{ fontSize: 12 }}>{T.notes}</div>
+              <div style={{ fontSize: 12 }}>{t('updater.notes')}</div>
               {/* Release notes are the feed's text: shown as text, never as markup. */}
               <div data-testid="updater-notes" style={{ maxHeight: '8rem', overflowY: 'auto', whiteSpace: 'pre-wrap' }}>
                 {update.body}
@@ -161,12 +162,12 @@ export function UpdaterButton() {
           )}
           {installing ? (
             <div>
-              <p>{T.installing}</p>
-              <p data-testid="updater-progress">{progress === null ? T.progressUnknown : `${progress}%`}</p>
-              <p>{T.restartHint}</p>
+              <p>{t('updater.installing')}</p>
+              <p data-testid="updater-progress">{progress === null ? t('updater.progressUnknown') : `${progress}%`}</p>
+              <p>{t('updater.restartHint')}</p>
             </div>
           ) : (
-            update && <p>{T.restartHint}</p>
+            update && <p>{t('updater.restartHint')}</p>
           )}
           {error && (
             <p role="alert" style={{ color: 'var(--destructive)' }}>
@@ -175,10 +176,10 @@ export function UpdaterButton() {
           )}
           <div style={{ display: 'flex', gap: 8 }}>
             <button type="button" disabled={manual || installing} onClick={() => void manualCheck()}>
-              {manual ? T.checking : T.check}
+              {manual ? t('updater.checking') : t('updater.check')}
             </button>
             <button type="button" disabled={!update || manual || installing} onClick={() => void install()}>
-              {T.install}
+              {t('updater.install')}
             </button>
           </div>
         </div>

@@ -1,7 +1,7 @@
 // Checking the release feed and installing an update through the framework's updater.
-import { createLogger } from '../api/platform';
+import { createLogger } from '../diagnostics/logger';
 import { frameworkInvoke, openChannel } from '../deeplink/framework';
-import { UPDATER_ERROR_TEXTS } from './texts';
+import { updaterErrorText } from './texts';
 
 const log = createLogger('ui.updater');
 
@@ -107,11 +107,11 @@ export function updaterErrorMessage(error: unknown): string {
   const text = errorText(error);
   const m = text.toLowerCase();
   const has = (...words: string[]) => words.some((w) => m.includes(w));
-  if (has('latest.json', 'desktop-updater', '404', 'not found', 'failed to fetch', 'network')) return UPDATER_ERROR_TEXTS.network;
-  if (has('signature', 'verify')) return UPDATER_ERROR_TEXTS.signature;
-  if (has('timeout', 'timed out')) return UPDATER_ERROR_TEXTS.timeout;
-  if (text === NO_UPDATE_MESSAGE) return UPDATER_ERROR_TEXTS.noUpdate;
-  return UPDATER_ERROR_TEXTS.generic;
+  if (has('latest.json', 'desktop-updater', '404', 'not found', 'failed to fetch', 'network')) return updaterErrorText('network');
+  if (has('signature', 'verify')) return updaterErrorText('signature');
+  if (has('timeout', 'timed out')) return updaterErrorText('timeout');
+  if (text === NO_UPDATE_MESSAGE) return updaterErrorText('noUpdate');
+  return updaterErrorText('generic');
 }
 
 /** The version as shown: without a leading "v" and trimmed. */
