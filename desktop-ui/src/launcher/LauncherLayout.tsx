@@ -17,6 +17,7 @@ import {
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
 import { UpdaterButton } from '../updater/UpdaterButton';
 import {
@@ -320,6 +321,7 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
   return (
     <LauncherTabProvider>
       <LauncherWarmProvider userId={sessionReady ? user.id : null}>
+        <RealtimeStreamListener userId={sessionReady ? user.id : null} />
         <LauncherBody>{children}</LauncherBody>
       </LauncherWarmProvider>
     </LauncherTabProvider>
