@@ -1083,10 +1083,10 @@ export const EN = {
     },
   },
   notifications: {
-    title: "Title",
-    aria: "Aria",
+    title: "Notifications",
+    aria: "Notifications",
     markAllRead: "Mark all read",
-    empty: "Empty",
+    empty: "No notifications yet.",
   },
   diagnostics: {
     title: "Something went wrong",

@@ -17,6 +17,7 @@ import {
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
 import { UpdaterButton } from '../updater/UpdaterButton';
@@ -242,6 +243,7 @@ function LauncherHeader() {
           </button>
         )}
         <UpdaterButton />
+        <NotificationBell />
         <span className="launcher-header__divider" aria-hidden="true" />
       </div>
     </header>
@@ -322,6 +324,7 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
     <LauncherTabProvider>
       <LauncherWarmProvider userId={sessionReady ? user.id : null}>
         <RealtimeStreamListener userId={sessionReady ? user.id : null} />
+        {sessionReady && <UnreadNotificationsWatcher />}
         <LauncherBody>{children}</LauncherBody>
       </LauncherWarmProvider>
     </LauncherTabProvider>
