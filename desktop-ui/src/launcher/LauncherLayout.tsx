@@ -18,6 +18,7 @@ import {
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
+import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
 import { UpdaterButton } from '../updater/UpdaterButton';
@@ -325,6 +326,7 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
       <LauncherWarmProvider userId={sessionReady ? user.id : null}>
         <RealtimeStreamListener userId={sessionReady ? user.id : null} />
         {sessionReady && <UnreadNotificationsWatcher />}
+        {sessionReady && <SessionStartingSoonWatcher userId={user.id} />}
         <LauncherBody>{children}</LauncherBody>
       </LauncherWarmProvider>
     </LauncherTabProvider>
