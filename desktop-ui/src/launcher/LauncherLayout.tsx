@@ -19,6 +19,7 @@ import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, she
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
+import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
 import { UpdaterButton } from '../updater/UpdaterButton';
@@ -299,6 +300,7 @@ function LauncherBody({ children }: { children: ReactNode }) {
           <LauncherSidebar />
           <div className="launcher__column">
             <LauncherHeader />
+            <PlaySessionTracker />
             <div className="launcher__row">
               <LauncherMain>{children}</LauncherMain>
             </div>

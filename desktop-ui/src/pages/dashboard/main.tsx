@@ -1,10 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { DashboardBody } from '../../library/screens/DashboardBody';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
 
 mountPage(
   <LauncherLayout>
-    <PagePlaceholder name={translate('nav.dashboard')} />
+    <DashboardBody />
   </LauncherLayout>,
 );

@@ -1,10 +1,10 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { FriendsPage } from '../../social/FriendsPage';
+import { SignedInPage } from '../../social/SignedInPage';
 
 mountPage(
   <LauncherLayout>
-    <PagePlaceholder name={translate('nav.friends')} />
+    <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />
   </LauncherLayout>,
 );

@@ -1,10 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
 
 mountPage(
   <LauncherLayout>
-    <PagePlaceholder name={translate('nav.allGames')} />
+    <GamesLibraryPage />
   </LauncherLayout>,
 );

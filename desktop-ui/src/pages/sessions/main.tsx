@@ -1,10 +1,10 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { SessionsPage } from '../../sessions/SessionsPage';
+import { SignedInPage } from '../../social/SignedInPage';
 
 mountPage(
   <LauncherLayout>
-    <PagePlaceholder name={translate('nav.sessions')} />
+    <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />
   </LauncherLayout>,
 );

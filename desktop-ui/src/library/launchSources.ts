@@ -1,0 +1,176 @@
+// Which source starts a game, whether it can start, and the launcher URIs of the stores.
+import { translate } from './shellDeps';
+import type { LaunchSource, LibraryEntry } from './types';
+
+export function trimInvokePath(text: string | null | undefined): string | null {
+  const t = (text ?? '').trim();
+  return t === '' ? null : t;
+}
+
+export function getDefaultLaunchSource(entry: LibraryEntry): LaunchSource | null {
+  const sources = entry.launchSources ?? [];
+  if (entry.launchPreferenceRequired || sources.length === 0) return null;
+  if (entry.defaultLaunchSourceId) {
+    const chosen = sources.find((s) => s.id === entry.defaultLaunchSourceId);
+    if (chosen) return chosen;
+  }
+  return sources.find((s) => s.isDefault) ?? sources[0];
+}
+
+function isAbsoluteWindowsPath(p: string): boolean {
+  return /^[A-Za-z]:[\\/]/.test(p) || p.startsWith('\\\\');
+}
+
+export function resolveLocalExecutablePath(source: LaunchSource): string | null {
+  const exe = trimInvokePath(source.executablePath);
+  if (!exe) return null;
+  if (isAbsoluteWindowsPath(exe)) return exe;
+  const dir = trimInvokePath(source.workingDir);
+  if (!dir) return exe;
+  return `${dir.replace(/[\\/]+$/, '')}\\${exe.replace(/^[\\/]+/, '')}`;
+}
+
+export function watchExePathFromLaunchSource(source: LaunchSource): string | null {
+  if (source.kind === 'LOCAL_FILE') return resolveLocalExecutablePath(source);
+  return trimInvokePath(source.executablePath);
+}
+
+function hasStoreId(entry: LibraryEntry, kind: string): boolean | null {
+  switch (kind) {
+    case 'STEAM':
+      return entry.steamAppId != null;
+    case 'EPIC':
+      return entry.epicCatalogId != null;
+    case 'GOG':
+      return entry.gogProductId != null;
+    case 'XBOX':
+      return entry.xboxTitleId != null;
+    case 'EA':
+      return entry.eaProductId != null;
+    case 'UBISOFT':
+      return entry.ubisoftSpaceId != null;
+    default:
+      return null;
+  }
+}
+
+export function canLaunch(entry: LibraryEntry): boolean {
+  const source = getDefaultLaunchSource(entry);
+  if (entry.launchPreferenceRequired || !source || source.kind === 'QUILLMAR_SEED') return false;
+  if (source.kind === 'LOCAL_FILE') return resolveLocalExecutablePath(source) != null;
+  return hasStoreId(entry, source.kind) === true;
+}
+
+const NOT_LINKED_KEYS: Record<string, string> = {
+  STEAM: 'steamNotLinked',
+  EPIC: 'epicNotLinked',
+  GOG: 'gogNotLinked',
+  XBOX: 'xboxNotLinked',
+  EA: 'eaNotLinked',
+  UBISOFT: 'ubisoftNotLinked',
+};
+
+export function launchBlockedKey(entry: LibraryEntry): string | null {
+  if (entry.launchPreferenceRequired) return 'chooseLaunchPlatform';
+  const source = getDefaultLaunchSource(entry);
+  if (!source) return 'noLaunchSource';
+  if (source.kind === 'QUILLMAR_SEED') return 'seedNoInstall';
+  if (hasStoreId(entry, source.kind) === false) return NOT_LINKED_KEYS[source.kind];
+  if (source.kind === 'LOCAL_FILE' && !trimInvokePath(source.executablePath)) return 'missingLocalExe';
+  return null;
+}
+
+export function getLaunchErrorWithHint(error: unknown, entry: LibraryEntry): string {
+  const blocked = launchBlockedKey(entry);
+  if (blocked) return translate(`launch.blocked.${blocked}`);
+  const raw =
+    typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string'
+      ? (error as { message: string }).message.trim()
+      : '';
+  const message = raw || translate('launch.errors.defaultFailed');
+  const source = getDefaultLaunchSource(entry);
+  if (!source) return translate('launch.hints.noDefault');
+  return translate(source.kind === 'LOCAL_FILE' ? 'launch.hints.localFile' : 'launch.hints.store', { message });
+}
+
+export function epicLauncherUri(entry: LibraryEntry, action: 'launch' | 'install'): string | null {
+  if (entry.epicCatalogId == null) return null;
+  const pieces = entry.epicCatalogId.split(':');
+  const item = (pieces.length > 1 ? pieces[1] : pieces[0]).trim();
+  if (!item) return null;
+  return `com.epicgames.launcher://apps/${encodeURIComponent(item)}?action=${action}&silent=true`;
+}
+
+// Ids go into a URI the shell hands to the OS, so they are percent-encoded.
+function uriPart(id: string | number | null): string | null {
+  if (id == null) return null;
+  const text = String(id).trim();
+  return text === '' ? null : encodeURIComponent(text);
+}
+
+export function buildStoreLaunchUri(entry: LibraryEntry, kind: string): string | null {
+  switch (kind) {
+    case 'STEAM': {
+      const id = uriPart(entry.steamAppId);
+      return id ? `steam://rungameid/${id}` : null;
+    }
+    case 'EPIC':
+      return epicLauncherUri(entry, 'launch');
+    case 'GOG': {
+      const id = uriPart(entry.gogProductId);
+      return id ? `goggalaxy://openGameView/${id}` : null;
+    }
+    case 'XBOX': {
+      // The title id is part of the scheme name, where percent signs are not allowed.
+      const id = entry.xboxTitleId?.trim();
+      return id ? `ms-xbl-${id}://` : null;
+    }
+    case 'EA': {
+      const id = uriPart(entry.eaProductId);
+      return id ? `origin://launchgame/${id}` : null;
+    }
+    case 'UBISOFT': {
+      const id = uriPart(entry.ubisoftSpaceId);
+      return id ? `uplay://launch/${id}` : null;
+    }
+    default:
+      return null;
+  }
+}
+
+export function steamInstallUri(entry: LibraryEntry): string | null {
+  const id = uriPart(entry.steamAppId);
+  return id ? `steam://install/${id}` : null;
+}
+
+export function isSyncKnownLocallyInstalled(entry: LibraryEntry): boolean {
+  const source = getDefaultLaunchSource(entry);
+  if (!source || entry.launchPreferenceRequired || source.kind === 'QUILLMAR_SEED') return false;
+  if (source.kind === 'LOCAL_FILE') return resolveLocalExecutablePath(source) != null;
+  return trimInvokePath(source.executablePath) != null;
+}
+
+export function launchInstallStateQueryKeyParts(entry: LibraryEntry): {
+  userGameId: string;
+  defaultLaunchSourceId: string | null;
+  sourcesFingerprint: string;
+} {
+  return {
+    userGameId: entry.userGameId,
+    defaultLaunchSourceId: entry.defaultLaunchSourceId ?? null,
+    sourcesFingerprint: (entry.launchSources ?? []).map((s) => `${s.id}:${s.executablePath ?? ''}`).join('|'),
+  };
+}
+
+export function launchActionQueryKey(entry: LibraryEntry): readonly unknown[] {
+  const p = launchInstallStateQueryKeyParts(entry);
+  return ['libraryLaunchKind', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
+}
+
+export function installStateQueryKey(entry: LibraryEntry): readonly unknown[] {
+  const p = launchInstallStateQueryKeyParts(entry);
+  return ['launchInstallState', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
+}
+
+export const LAUNCH_ACTION_STALE_MS = 60000;
+export const INSTALL_STATE_STALE_MS = 3600000;

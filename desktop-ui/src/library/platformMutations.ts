@@ -1,0 +1,106 @@
+// Store syncs and unlinks, with the follow-up that refreshes the library and finds install paths.
+import { useCallback, useState } from 'react';
+
+import { runAfterPlatformLibrarySync } from './enrichment';
+import { api, getApiErrorMessage, translate, useQueryClientLike, type QueryClientLike } from './shellDeps';
+
+export const PLATFORM_SYNC_TIMEOUT_MS = 120000;
+
+export interface PlatformStatus {
+  platform: string;
+  linked: boolean;
+  [member: string]: unknown;
+}
+
+export function platformSyncErrorMessage(error: unknown, fallback: string = translate('platforms.syncFailed')): string {
+  return getApiErrorMessage(error, fallback);
+}
+
+export async function fetchPlatformStatuses(): Promise<PlatformStatus[]> {
+  const res = await api.get<PlatformStatus[]>('/platforms/status');
+  return Array.isArray(res.data) ? res.data : [];
+}
+
+export type MutationOutcome = { ok: true; message: string } | { ok: false; message: string };
+
+export async function syncSteam(queryClient: QueryClientLike, successText = 'Steam library synced!'): Promise<MutationOutcome> {
+  try {
+    await api.post('/steam/sync', undefined, { timeout: PLATFORM_SYNC_TIMEOUT_MS });
+    runAfterPlatformLibrarySync(queryClient);
+    return { ok: true, message: successText };
+  } catch (e) {
+    return { ok: false, message: platformSyncErrorMessage(e) };
+  }
+}
+
+export async function syncPlatform(queryClient: QueryClientLike, platform: string, successText = 'Library synced!'): Promise<MutationOutcome> {
+  try {
+    await api.post(`/platforms/${encodeURIComponent(platform)}/sync`, undefined, { timeout: PLATFORM_SYNC_TIMEOUT_MS });
+    runAfterPlatformLibrarySync(queryClient);
+    return { ok: true, message: successText };
+  } catch (e) {
+    return { ok: false, message: platformSyncErrorMessage(e) };
+  }
+}
+
+async function unlink(queryClient: QueryClientLike, path: string, successText: string, failureText: string): Promise<MutationOutcome> {
+  try {
+    await api.delete(path);
+    void queryClient.invalidateQueries({ queryKey: ['platforms', 'status'] });
+    void queryClient.invalidateQueries({ queryKey: ['games'] });
+    return { ok: true, message: successText };
+  } catch (e) {
+    return { ok: false, message: getApiErrorMessage(e, failureText) };
+  }
+}
+
+export function unlinkSteam(queryClient: QueryClientLike): Promise<MutationOutcome> {
+  return unlink(
+    queryClient,
+    '/steam/link',
+    'Steam account unlinked. Games from this platform were removed from your library.',
+    'Could not unlink Steam.',
+  );
+}
+
+export function unlinkPlatform(queryClient: QueryClientLike, platform: string): Promise<MutationOutcome> {
+  return unlink(
+    queryClient,
+    `/platforms/${encodeURIComponent(platform)}/link`,
+    'Account unlinked. Games from this platform were removed from your library.',
+    'Could not unlink account.',
+  );
+}
+
+export function unlinkConfirmText(platform: string): string {
+  return `Unlink ${platform}? All games from this platform will be removed from your Quillmar library.`;
+}
+
+export interface PlatformMessages {
+  steamSynced?: string;
+  synced?: string;
+}
+
+export function usePlatformMutations(messages: PlatformMessages = {}, _unlinkMessages: Record<string, string> = {}) {
+  const queryClient = useQueryClientLike();
+  const [pending, setPending] = useState<string | null>(null);
+  const wrap = useCallback(
+    <A extends unknown[]>(name: string, run: (...args: A) => Promise<MutationOutcome>) =>
+      async (...args: A) => {
+        setPending(name);
+        try {
+          return await run(...args);
+        } finally {
+          setPending(null);
+        }
+      },
+    [],
+  );
+  return {
+    pending,
+    syncSteam: wrap('syncSteam', () => syncSteam(queryClient, messages.steamSynced)),
+    syncPlatform: wrap('syncPlatform', (platform: string) => syncPlatform(queryClient, platform, messages.synced)),
+    unlinkSteam: wrap('unlinkSteam', () => unlinkSteam(queryClient)),
+    unlinkPlatform: wrap('unlinkPlatform', (platform: string) => unlinkPlatform(queryClient, platform)),
+  };
+}

@@ -1,0 +1,176 @@
+// Ordering and wording of a game's recent activity, shared by the dashboard and the detail dialog.
+import type { LibraryEntry } from './types';
+
+function validTime(text: string | null | undefined): number | null {
+  if (!text) return null;
+  const t = Date.parse(text);
+  return Number.isNaN(t) ? null : t;
+}
+
+function activityRank(e: LibraryEntry): [number, number] {
+  const launched = validTime(e.lastLaunchedAt);
+  if (e.lastLaunchedAt) {
+    const ended = validTime(e.lastPlayedEndedAt);
+    return [2, Math.max(launched ?? 0, ended ?? Number.NEGATIVE_INFINITY)];
+  }
+  const twoWeeks = e.playtime2WeeksMinutes ?? 0;
+  if (twoWeeks > 0) return [1, twoWeeks];
+  return [0, 0];
+}
+
+const titleCollator = new Intl.Collator('en', { sensitivity: 'base' });
+
+export function sortByRecentActivity(entries: readonly LibraryEntry[]): LibraryEntry[] {
+  const ranked = entries.map((e) => ({ e, r: activityRank(e) }));
+  ranked.sort((a, b) => b.r[0] - a.r[0] || b.r[1] - a.r[1] || titleCollator.compare(a.e.title ?? '', b.e.title ?? ''));
+  return ranked.map((x) => x.e);
+}
+
+export function formatPlaytime(minutes: number): string {
+  const m = Math.max(0, Math.floor(minutes));
+  if (m < 60) return `${m} min`;
+  const h = Math.floor(m / 60);
+  const rest = m % 60;
+  return rest === 0 ? `${h}h` : `${h}h ${rest}m`;
+}
+
+export function formatPlaytimeOrDash(minutes: number): string {
+  return minutes > 0 ? formatPlaytime(minutes) : '-';
+}
+
+function firstListItem(text: string | null | undefined): string | null {
+  const first = (text ?? '').split(',')[0].trim();
+  return first === '' ? null : first;
+}
+
+export function formatRecentActivitySubtitle(e: LibraryEntry, now: number = Date.now()): string | null {
+  const launched = validTime(e.lastLaunchedAt);
+  if (launched != null && launched <= now) {
+    if (now - launched < 60000) return 'Just now';
+    const ended = validTime(e.lastPlayedEndedAt);
+    const ref = ended != null && ended >= launched && ended <= now ? ended : launched;
+    const m = Math.floor((now - ref) / 60000);
+    if (m < 1) return 'Just now';
+    if (m < 60) return `${m}m ago`;
+    const h = Math.floor(m / 60);
+    if (h < 24) return `${h}h ago`;
+    const d = Math.floor(h / 24);
+    if (d < 14) return `${d}d ago`;
+    return `${Math.floor(d / 7)}w ago`;
+  }
+  const twoWeeks = e.playtime2WeeksMinutes ?? 0;
+  if (twoWeeks > 0) return `${formatPlaytime(twoWeeks)} in last 2 weeks`;
+  const genre = firstListItem(e.genre);
+  if (genre) return genre;
+  const total = e.playtimeMinutes ?? 0;
+  return total > 0 ? `${formatPlaytime(total)} total` : null;
+}
+
+export type PrimaryStore = 'steam' | 'epic' | 'gog' | 'xbox' | 'ea' | 'ubisoft' | 'manual';
+
+export function primaryStore(e: LibraryEntry): PrimaryStore {
+  if (e.steamAppId != null) return 'steam';
+  if (e.epicCatalogId != null) return 'epic';
+  if (e.gogProductId != null) return 'gog';
+  if (e.xboxTitleId != null) return 'xbox';
+  if (e.eaProductId != null) return 'ea';
+  if (e.ubisoftSpaceId != null) return 'ubisoft';
+  return 'manual';
+}
+
+export type StoreFilter = 'all' | 'steam' | 'epic';
+export type Grouping = 'none' | 'genre' | 'source' | 'developer';
+
+export function filterByStore(entries: readonly LibraryEntry[], filter: StoreFilter): LibraryEntry[] {
+  return filter === 'all' ? [...entries] : entries.filter((e) => primaryStore(e) === filter);
+}
+
+function groupName(e: LibraryEntry, grouping: Grouping): string {
+  switch (grouping) {
+    case 'genre':
+      return firstListItem(e.genre) ?? 'No genre';
+    case 'developer':
+      return firstListItem(e.developers) ?? 'Unknown';
+    case 'source':
+      if (e.steamAppId != null) return 'Steam';
+      if (e.epicCatalogId != null) return 'Epic Games';
+      if (e.gogProductId != null || e.xboxTitleId != null || e.eaProductId != null || e.ubisoftSpaceId != null)
+        return 'Other platform';
+      return 'Local';
+    default:
+      return '';
+  }
+}
+
+export interface EntryGroup {
+  heading: string | null;
+  entries: LibraryEntry[];
+}
+
+export function groupEntries(entries: readonly LibraryEntry[], grouping: Grouping): EntryGroup[] {
+  if (grouping === 'none') return [{ heading: null, entries: [...entries] }];
+  const groups = new Map<string, LibraryEntry[]>();
+  for (const e of entries) {
+    const name = groupName(e, grouping);
+    const list = groups.get(name);
+    if (list) list.push(e);
+    else groups.set(name, [e]);
+  }
+  const collator = new Intl.Collator('en');
+  return [...groups.entries()]
+    .sort(([a], [b]) => collator.compare(a, b))
+    .map(([name, list]) => ({ heading: `${name} (${list.length})`, entries: list }));
+}
+
+export function libraryCounterText(visible: number, total: number, filtered: boolean): string {
+  if (filtered) return `${visible} / ${total} games`;
+  if (total === 1) return '1 game';
+  return `${total} games`;
+}
+
+export const LIBRARY_PAGE_SIZE = 48;
+
+export interface LibraryPage {
+  items: LibraryEntry[];
+  offset: number;
+  total: number;
+}
+
+// The offset of the next page, or undefined when the last page reached the total or came back empty.
+export function nextLibraryPageOffset(last: LibraryPage): number | undefined {
+  const next = last.offset + last.items.length;
+  if (last.items.length === 0 || next >= last.total) return undefined;
+  return next;
+}
+
+// Title hash for a card without artwork: unsigned 32-bit, two hues.
+export function titleGradientHues(title: string): [number, number] {
+  let hash = 0;
+  for (let i = 0; i < title.length; i++) hash = (Math.imul(hash, 31) + title.charCodeAt(i)) >>> 0;
+  return [hash % 360, Number((7n * BigInt(hash)) % 360n)];
+}
+
+export function titleInitials(title: string): string {
+  return title
+    .trim()
+    .split(/\s+/)
+    .slice(0, 2)
+    .map((w) => w.charAt(0).toUpperCase())
+    .join('');
+}
+
+// Dashboard card backgrounds, picked by a signed 32-bit hash of the user game id.
+export const CARD_GRADIENTS = [
+  'linear-gradient(135deg, #2b3a67, #0f1a36)',
+  'linear-gradient(135deg, #4a2c5e, #1b1029)',
+  'linear-gradient(135deg, #1f4e4a, #0b2220)',
+  'linear-gradient(135deg, #5c3b1e, #24160a)',
+  'linear-gradient(135deg, #3d4a1f, #171d0b)',
+  'linear-gradient(135deg, #5a2330, #240d13)',
+];
+
+export function cardGradientFor(userGameId: string): string {
+  let hash = 0;
+  for (let i = 0; i < userGameId.length; i++) hash = (Math.imul(hash, 31) + userGameId.charCodeAt(i)) | 0;
+  return CARD_GRADIENTS[Math.abs(hash) % CARD_GRADIENTS.length];
+}

@@ -1,0 +1,30 @@
+import { useEffect, useState } from 'react';
+
+import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview } from '../shellDeps';
+import type { LibraryEntry } from '../types';
+import { GameDetailModal } from './GameDetailModal';
+import { RecentGamesPanel } from './RecentGamesPanel';
+
+// The dashboard's library: the offline copy at once, then the service's whole library.
+export function DashboardBody() {
+  const [games, setGames] = useState<LibraryEntry[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [selected, setSelected] = useState<LibraryEntry | null>(null);
+  useEffect(() => {
+    let live = true;
+    if (isShellWebview()) void getLibraryCache().then((seed) => live && seed.length > 0 && setGames((g) => (g.length ? g : seed)));
+    fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' })
+      .then((all) => live && all.length > 0 && setGames(all))
+      .catch(() => {})
+      .finally(() => live && setLoading(false));
+    return () => {
+      live = false;
+    };
+  }, []);
+  return (
+    <main className="dashboard" aria-label="Dashboard">
+      <RecentGamesPanel games={games} loading={loading} onOpenDetails={setSelected} onAddGames={() => {}} />
+      <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
+    </main>
+  );
+}

@@ -1,0 +1,253 @@
+// Turns each finished launch into a play session on the service: start, a heartbeat every three
+// minutes while the game runs, end when it exits. Without the service the same steps go to the
+// shell's telemetry queue and are replayed later.
+import { patchLibraryEntryLastPlayedEnded } from '../library/lastPlayed';
+import { api, createLogger, enqueueTelemetry, getApiErrorMessage, isShellWebview, qmInvoke, type QueryClientLike } from '../library/shellDeps';
+import type { LaunchedEventDetail } from '../library/types';
+
+export const HEARTBEAT_MS = 180000;
+export const LOCAL_POLL_MS = 3000;
+export const PATH_POLL_MS = 10000;
+export const WATCH_GRACE_MS = 120000;
+export const IDLE_POLLS_TO_END = 4;
+export const INSIGHT_TOAST_MS = 5000;
+
+const log = createLogger('ui.session');
+
+export interface PlaySessionBanner {
+  sessionId: string;
+  gameTitle: string;
+  source: string;
+  watchExePath: string | null;
+}
+
+interface ExeWatchState {
+  launchedAt: number;
+  seenProcess: boolean;
+  idlePolls: number;
+}
+
+interface PlaySessionStatus {
+  running: boolean;
+  treeExePaths?: string[];
+  treePids?: number[];
+}
+
+const INSIGHT_TEXTS: Record<string, string> = {
+  first_play: 'First session logged — your play rhythm will build from here.',
+  pattern_emerging: 'A regular play window is taking shape.',
+};
+const INSIGHT_DEFAULT = 'Your weekly rhythm looks solid now.';
+
+export interface TrackerView {
+  banner: PlaySessionBanner | null;
+  toast: string | null;
+}
+
+export class PlaySessionTrackerCore {
+  private banner: PlaySessionBanner | null = null;
+  private toast: string | null = null;
+  private toastTimer: ReturnType<typeof setTimeout> | null = null;
+  private serverSessionId: string | null = null;
+  private offlineStart: { userGameId: string; source: string; startClientTimestamp: string } | null = null;
+  private lastLaunch: { userGameId: string; source: string } | null = null;
+  private heartbeatTimer: ReturnType<typeof setInterval> | null = null;
+  private watchTimer: ReturnType<typeof setInterval> | null = null;
+  private watch: ExeWatchState | null = null;
+  private knownExePaths = new Set<string>();
+  private knownPids = new Set<number>();
+  // Launches are handled one after the other so the previous session is closed first.
+  private chain: Promise<void> = Promise.resolve();
+
+  constructor(
+    private readonly queryClient: QueryClientLike,
+    private readonly onChange: (view: TrackerView) => void = () => {},
+  ) {}
+
+  view(): TrackerView {
+    return { banner: this.banner, toast: this.toast };
+  }
+
+  private changed() {
+    this.onChange(this.view());
+  }
+
+  handleLaunched(detail: LaunchedEventDetail): Promise<void> {
+    this.chain = this.chain.then(() => this.open(detail)).catch(() => {});
+    return this.chain;
+  }
+
+  private async open(detail: LaunchedEventDetail): Promise<void> {
+    await this.endPlaySession();
+    const { userGameId, source } = detail;
+    const gameTitle = (detail.gameTitle ?? '').trim() || '-';
+    const watchExePath = detail.watchExePath ?? null;
+    this.lastLaunch = { userGameId, source };
+    try {
+      const answer = await api.post<{ id: string }>('/telemetry/play-sessions', { userGameId, source });
+      const id = String(answer.data.id);
+      this.serverSessionId = id;
+      this.banner = { sessionId: id, gameTitle, source, watchExePath };
+      this.changed();
+      const beat = () => {
+        api.patch(`/telemetry/play-sessions/${encodeURIComponent(id)}/heartbeat`).catch(() => {
+          void enqueueTelemetry('heartbeat', { sessionId: id, userGameId, source, clientTimestamp: new Date().toISOString() });
+        });
+      };
+      beat();
+      this.heartbeatTimer = setInterval(beat, HEARTBEAT_MS);
+    } catch (error) {
+      log.warn(
+        'play_session_start_failed',
+        { message: getApiErrorMessage(error, 'Could not save play time. We will retry when you are back online.') },
+        'QM-UI-SESSION-001',
+      );
+      const t = new Date().toISOString();
+      this.offlineStart = { userGameId, source, startClientTimestamp: t };
+      void enqueueTelemetry('start', { userGameId, source, clientTimestamp: t });
+      this.banner = { sessionId: `offline-${Date.now()}`, gameTitle, source, watchExePath };
+      this.changed();
+      this.heartbeatTimer = setInterval(() => {
+        void enqueueTelemetry('heartbeat', { userGameId, source, startClientTimestamp: t, clientTimestamp: new Date().toISOString() });
+      }, HEARTBEAT_MS);
+    }
+    if (isShellWebview()) this.startProcessWatch(source, detail.pid, watchExePath);
+  }
+
+  private startProcessWatch(source: string, pid: number | null, watchExePath: string | null) {
+    const path = (watchExePath ?? '').trim();
+    if (source === 'LOCAL' && pid != null) {
+      this.knownExePaths = new Set();
+      this.knownPids = new Set([pid]);
+      const state: ExeWatchState = { launchedAt: Date.now(), seenProcess: false, idlePolls: 0 };
+      this.watch = state;
+      this.watchTimer = setInterval(() => void this.pollLocal(state, pid, path), LOCAL_POLL_MS);
+    } else if (path) {
+      const state: ExeWatchState = { launchedAt: Date.now(), seenProcess: false, idlePolls: 0 };
+      this.watch = state;
+      this.watchTimer = setInterval(() => void this.pollPath(state, path), PATH_POLL_MS);
+    }
+  }
+
+  private async pollLocal(state: ExeWatchState, pid: number, path: string) {
+    if (this.watch !== state) return;
+    let status: PlaySessionStatus;
+    try {
+      status = await qmInvoke<PlaySessionStatus>('check_local_play_session', {
+        rootPid: pid,
+        watchPath: path.trim() || null,
+        knownExePaths: [...this.knownExePaths],
+        knownPids: [...this.knownPids],
+      });
+    } catch {
+      log.warn('check_local_play_session_failed', {}, 'QM-UI-SESSION-002');
+      return;
+    }
+    // The session may have closed while the shell was answering.
+    if (this.watch !== state) return;
+    for (const p of status.treeExePaths ?? []) this.knownExePaths.add(p);
+    for (const p of status.treePids ?? []) this.knownPids.add(p);
+    if (status.running) {
+      state.seenProcess = true;
+      state.idlePolls = 0;
+    } else if (state.seenProcess) {
+      state.idlePolls += 1;
+    }
+    if (Date.now() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (state.seenProcess && state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
+  }
+
+  private async pollPath(state: ExeWatchState, path: string) {
+    if (this.watch !== state) return;
+    let running: boolean;
+    try {
+      running = (await qmInvoke<boolean>('is_executable_path_running', { path })) === true;
+    } catch {
+      if (this.watch === state) void this.endPlaySession();
+      return;
+    }
+    if (this.watch !== state) return;
+    if (running) {
+      state.seenProcess = true;
+      state.idlePolls = 0;
+    }
+    if (Date.now() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (state.seenProcess && !running) void this.endPlaySession();
+  }
+
+  async endPlaySession(): Promise<void> {
+    if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
+    if (this.watchTimer) clearInterval(this.watchTimer);
+    this.heartbeatTimer = null;
+    this.watchTimer = null;
+    this.watch = null;
+    this.knownExePaths = new Set();
+    this.knownPids = new Set();
+
+    const serverId = this.serverSessionId;
+    const offline = this.offlineStart;
+    const last = this.lastLaunch;
+    this.serverSessionId = null;
+    this.offlineStart = null;
+    this.lastLaunch = null;
+    if (this.banner) {
+      this.banner = null;
+      this.changed();
+    }
+
+    const now = new Date().toISOString();
+    const userGameId = offline?.userGameId ?? last?.userGameId;
+    const source = offline?.source ?? last?.source;
+    const payload = { userGameId, source, clientTimestamp: now };
+    if (userGameId) void patchLibraryEntryLastPlayedEnded(this.queryClient, userGameId, now);
+
+    if (serverId && !serverId.startsWith('offline-')) {
+      try {
+        const answer = await api.post<{ scheduleInsight?: string } | null>(
+          `/telemetry/play-sessions/${encodeURIComponent(serverId)}/end`,
+        );
+        void this.queryClient.invalidateQueries({ queryKey: ['telemetry'] });
+        const insight = answer.data?.scheduleInsight;
+        if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
+      } catch {
+        void enqueueTelemetry('end', { sessionId: serverId, ...payload });
+      }
+      return;
+    }
+    if (offline || last) void enqueueTelemetry('end', payload);
+  }
+
+  private showInsight(insight: string) {
+    api
+      .post('/telemetry/product-events', {
+        name: 'schedule_insight_shown',
+        timestamp: new Date().toISOString(),
+        screen: 'dashboard_rhythm',
+        pageNumber: 1,
+        queryLength: insight.length,
+      })
+      .catch(() => {});
+    if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.toast = INSIGHT_TEXTS[insight] ?? INSIGHT_DEFAULT;
+    this.changed();
+    this.toastTimer = setTimeout(() => {
+      this.toast = null;
+      this.toastTimer = null;
+      this.changed();
+    }, INSIGHT_TOAST_MS);
+  }
+
+  afterReplay(): void {
+    for (const queryKey of [['games'], ['games', 'library'], ['games', 'offline-seed'], ['telemetry']]) {
+      void this.queryClient.invalidateQueries({ queryKey });
+    }
+  }
+
+  // Unmounting stops the timers without closing the session, as a page reload would.
+  dispose(): void {
+    if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
+    if (this.watchTimer) clearInterval(this.watchTimer);
+    if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.watch = null;
+  }
+}

@@ -1,0 +1,145 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
+import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { clearQueriesForTest } from '../social/queryLite';
+import { ToastProvider } from '../social/toast';
+import type { Session } from './sessionsModel';
+import { SessionsPage } from './SessionsPage';
+
+const NOW = new Date('2024-01-03T12:00:00Z');
+const UUID = (n: number) => `0f8fad5b-d9cb-469f-a165-${String(n).padStart(12, '0')}`;
+
+function session(n: number, over: Partial<Session> = {}): Session {
+  return {
+    id: UUID(n),
+    creatorId: 'host',
+    creator: { displayName: 'Hana' },
+    title: null,
+    scheduledAt: new Date(NOW.getTime() + (n + 1) * 3_600_000).toISOString(),
+    seriesId: null,
+    joinPolicy: 'INVITE',
+    gameId: `g${n}`,
+    game: { title: `Game ${n}` },
+    participants: [],
+    ...over,
+  };
+}
+
+let fake: FakeApi;
+
+beforeEach(() => {
+  vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
+  clearQueriesForTest();
+  resetAuthSessionGateForTest();
+  markAuthSessionReady();
+  fake = installFakeApi();
+  window.history.replaceState(null, '', '/sessions/');
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+async function settle() {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(400);
+    await flush();
+  });
+}
+
+const renderPage = () =>
+  render(
+    <ToastProvider>
+      <SessionsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />
+    </ToastProvider>,
+  );
+
+describe('sessions page', () => {
+  it('loads pages of 20 and joins them upcoming first, then past', async () => {
+    const all = Array.from({ length: 25 }, (_, i) => session(i, i === 0 ? { scheduledAt: '2024-01-01T10:00:00Z' } : {}));
+    fake.on('GET /sessions', (req) => {
+      const offset = Number(req.url.searchParams.get('offset'));
+      const limit = Number(req.url.searchParams.get('limit'));
+      // The service sends the newest first; the page must reorder.
+      return json(200, [...all].reverse().slice(offset, offset + limit), { 'x-sessions-total': '25' });
+    });
+    renderPage();
+    await settle();
+    expect(screen.getByText('Showing 20 of 25')).toBeTruthy();
+    fireEvent.click(screen.getByText('Load more'));
+    await settle();
+    expect(screen.getByText('Showing 25 of 25')).toBeTruthy();
+    expect(screen.queryByText('Load more')).toBeNull();
+    const upcomingTitles = Array.from(screen.getByRole('list', { name: 'Upcoming sessions' }).querySelectorAll('.session-item__title')).map((e) => e.textContent);
+    expect(upcomingTitles.slice(0, 3)).toEqual(['Game 1', 'Game 2', 'Game 3']);
+    expect(screen.getByText('Past sessions (1) +')).toBeTruthy();
+    const offsets = fake.seen.filter((r) => r.url.pathname === '/sessions').map((r) => [r.url.searchParams.get('offset'), r.url.searchParams.get('limit')]);
+    expect(offsets.at(-1)).toEqual(['20', '20']);
+  });
+
+  it('opens the drawer from the "#session-" fragment, and Accept refetches the sessions', async () => {
+    const invited = session(3, { participants: [{ userId: 'me', status: 'INVITED', user: { displayName: 'Me' } }] });
+    fake.on('GET /sessions', () => json(200, [invited], { 'x-sessions-total': '1' }));
+    fake.on('PATCH /sessions/' + invited.id + '/participation', () => json(200, {}));
+    window.history.replaceState(null, '', `/sessions/#session-${invited.id}`);
+    renderPage();
+    await settle();
+    const drawer = screen.getByRole('dialog', { name: 'Game 3' });
+    expect(drawer.textContent).toContain('Your response: Pending');
+    const before = fake.count('GET /sessions');
+    fireEvent.click(screen.getByRole('button', { name: 'Accept' }));
+    await settle();
+    expect(fake.seen.find((r) => r.method === 'PATCH')?.body).toEqual({ status: 'ACCEPTED' });
+    expect(fake.count('GET /sessions')).toBe(before + 1);
+  });
+
+  it('writes the fragment when a row opens the drawer and removes it on close', async () => {
+    fake.on('GET /sessions', () => json(200, [session(1)], { 'x-sessions-total': '1' }));
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByText('Game 1'));
+    expect(window.location.hash).toBe(`#session-${UUID(1)}`);
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(window.location.hash).toBe('');
+  });
+
+  it('refuses to copy the link of a session whose id is not a UUID', async () => {
+    const writeText = vi.fn(async () => {});
+    vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
+    const mine = session(1, { id: 'not-a-uuid', creatorId: 'me' });
+    fake.on('GET /sessions', () => json(200, [mine, session(2, { creatorId: 'me' })], { 'x-sessions-total': '2' }));
+    window.history.replaceState(null, '', '/sessions/#session-not-a-uuid');
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Copy invite link' }));
+    await settle();
+    expect(writeText).not.toHaveBeenCalled();
+    expect(screen.getByText('Could not copy the invite link').className).toContain('toast--error');
+  });
+
+  it.each([
+    ['a failure', () => json(503, { message: 'Down' }), /^Could not load sessions: Down\. /],
+    ['no sessions', () => json(200, []), /^No upcoming sessions yet$/],
+  ])('shows the state for %s', async (_label, answer, text) => {
+    fake.on('GET /sessions', answer);
+    renderPage();
+    await settle();
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+
+  it('offers to clear a search that matches nothing', async () => {
+    fake.on('GET /sessions', (req) => json(200, req.url.searchParams.get('search') ? [] : [session(1)]));
+    renderPage();
+    await settle();
+    fireEvent.change(screen.getByPlaceholderText('Search sessions…'), { target: { value: '  zzz ' } });
+    await settle();
+    expect(fake.seen.at(-1)?.url.searchParams.get('search')).toBe('zzz');
+    fireEvent.click(screen.getByText('Clear search'));
+    await settle();
+    expect(screen.getByText('Game 1')).toBeTruthy();
+  });
+});

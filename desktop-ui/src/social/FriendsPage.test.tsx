@@ -1,0 +1,141 @@
+import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
+import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { emptyWeekGrid } from '../time/zones';
+import { FriendsPage } from './FriendsPage';
+import { clearQueriesForTest } from './queryLite';
+
+let fake: FakeApi;
+
+beforeEach(() => {
+  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+  clearQueriesForTest();
+  resetAuthSessionGateForTest();
+  markAuthSessionReady();
+  fake = installFakeApi();
+});
+
+afterEach(() => {
+  cleanup();
+  vi.useRealTimers();
+  vi.unstubAllGlobals();
+});
+
+async function wait(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+    await flush();
+  });
+}
+
+const friends = Array.from({ length: 65 }, (_, i) => ({ id: `f${String(i).padStart(2, '0')}`, displayName: `Friend ${String(i).padStart(2, '0')}`, avatarUrl: null }));
+
+function serveFriends(list = friends, extra: Record<string, unknown> = {}) {
+  fake.on('GET /friends', (req) => {
+    const offset = Number(req.url.searchParams.get('offset'));
+    const limit = Number(req.url.searchParams.get('limit'));
+    return json(
+      200,
+      { friends: list.slice(offset, offset + limit), pendingIncoming: [], pendingOutgoing: [], ...extra },
+      { 'x-friends-total': String(list.length) },
+    );
+  });
+}
+
+const renderPage = () => render(<FriendsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
+const shownFriends = () => document.querySelectorAll('.friends-list li').length;
+
+describe('friends page', () => {
+  it('grows the list 30, 60, 65 with "Load more"', async () => {
+    serveFriends();
+    renderPage();
+    await wait(10);
+    expect([shownFriends(), screen.getByText('Showing 30 of 65').textContent]).toEqual([30, 'Showing 30 of 65']);
+    fireEvent.click(screen.getByText('Load more'));
+    await wait(10);
+    expect(shownFriends()).toBe(60);
+    expect(screen.getByText('Showing 60 of 65')).toBeTruthy();
+    fireEvent.click(screen.getByText('Load more'));
+    await wait(10);
+    expect(shownFriends()).toBe(65);
+    expect(screen.queryByText('Load more')).toBeNull();
+  });
+
+  it('searches users only from two characters, 300 ms after the last keystroke', async () => {
+    serveFriends([]);
+    fake.on('GET /users/search', (req) => json(200, { users: [{ id: 'u9', displayName: `Found ${req.url.searchParams.get('displayName')}` }] }));
+    renderPage();
+    await wait(10);
+    const input = screen.getByPlaceholderText('Search by display name');
+    fireEvent.change(input, { target: { value: 'a' } });
+    await wait(1000);
+    expect(fake.count('GET /users/search')).toBe(0);
+    fireEvent.change(input, { target: { value: ' ab ' } });
+    await wait(299);
+    expect(fake.count('GET /users/search')).toBe(0);
+    await wait(1);
+    expect(fake.count('GET /users/search')).toBe(1);
+    expect(fake.seen.at(-1)?.url.searchParams.get('displayName')).toBe('ab');
+    expect(screen.getByText('Found ab')).toBeTruthy();
+  });
+
+  it('sends an invitation, refreshes the friends and clears the search', async () => {
+    serveFriends([]);
+    fake.on('GET /users/search', () => json(200, { users: [{ id: 'u9', displayName: 'Zed' }] }));
+    fake.on('POST /friends/request', () => json(200, {}), () => json(500, {}));
+    renderPage();
+    await wait(10);
+    fireEvent.change(screen.getByPlaceholderText('Search by display name'), { target: { value: 'ze' } });
+    await wait(310);
+    const before = fake.count('GET /friends');
+    fireEvent.click(screen.getByText('Send invitation'));
+    await wait(10);
+    expect(fake.seen.find((r) => r.method === 'POST')?.body).toEqual({ userId: 'u9' });
+    expect(screen.getByText('Invitation sent.')).toBeTruthy();
+    expect(fake.count('GET /friends')).toBe(before + 1);
+    expect((screen.getByPlaceholderText('Search by display name') as HTMLInputElement).value).toBe('');
+
+    fireEvent.change(screen.getByPlaceholderText('Search by display name'), { target: { value: 'ze' } });
+    await wait(310);
+    fireEvent.click(screen.getByText('Send invitation'));
+    await wait(10);
+    expect(screen.getByText('Could not send invitation.')).toBeTruthy();
+  });
+
+  it('accepts an incoming request and refetches the list', async () => {
+    serveFriends([], { pendingIncoming: [{ id: 'r1', sender: null }] });
+    fake.on('POST /friends/r1/accept', () => json(200, {}));
+    renderPage();
+    await wait(10);
+    expect(screen.getByText('Unknown')).toBeTruthy();
+    const before = fake.count('GET /friends');
+    fireEvent.click(screen.getByText('Accept'));
+    await wait(10);
+    expect(fake.count('GET /friends')).toBe(before + 1);
+  });
+
+  it.each([
+    ['a private friend', { included: false, reason: 'private' }, 'This friend does not share their activity schedule with friends (account settings).'],
+    ['a sharing friend', { included: true }, /^Play time: last 14 days/],
+  ])('shows the shared playtime of %s', async (_label, friendLayer, text) => {
+    serveFriends(friends.slice(0, 2));
+    fake.on('GET /telemetry/weekly-activity', () =>
+      json(200, {
+        layers: [
+          { userId: 'me', included: true, grid: emptyWeekGrid(), totalMinutes: 0, scheduleMaturity: 'observed' },
+          { userId: 'f01', grid: emptyWeekGrid(), totalMinutes: 0, ...friendLayer },
+        ],
+        sweetSpot: null,
+        windowDays: 14,
+      }),
+    );
+    renderPage();
+    await wait(10);
+    fireEvent.change(screen.getByRole('combobox'), { target: { value: 'f01' } });
+    await wait(10);
+    expect(fake.seen.at(-1)?.url.searchParams.get('userIds')).toBe('me,f01');
+    expect(screen.getByText(text)).toBeTruthy();
+  });
+});

@@ -1,0 +1,4 @@
+/** "Showing {shown} of {total}", shown only when there is a total. */
+export function showingText(shown: number, total: number): string | null {
+  return total > 0 ? `Showing ${shown} of ${total}` : null;
+}

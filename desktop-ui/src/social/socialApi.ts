@@ -1,0 +1,92 @@
+// The service calls of the friends and sessions screens.
+import { api, FRIENDS_TOTAL_HEADER, getTotalFromResponseHeaders, SESSIONS_TOTAL_HEADER } from '../api';
+import type { Session } from '../sessions/sessionsModel';
+import type { WeeklyActivity } from '../time/heatmapModel';
+import { fetchFriendsAllPagesForPicker, normalizeFriendsPayload, type FriendsPayload } from './friendsModel';
+
+export const qk = {
+  friendsRoot: ['friends'] as const,
+  friendsPage: (offset: number, search: string) => ['friends', offset, search] as const,
+  friendsPicker: ['friends', 'participant-picker'] as const,
+  friendsSocialPreview: (limit: number) => ['friends', 'social-preview', limit] as const,
+  sessionsRoot: ['sessions'] as const,
+  sessionsPage: (userId: string, offset: number, search: string) => ['sessions', userId, offset, search] as const,
+  sessionsTimeline: (userId: string, search: string) => ['sessions', userId, 'timeline', search] as const,
+  sessionsSocialPreview: (userId: string, limit: number) => ['sessions', userId, 'social-preview', limit] as const,
+  telemetryRoot: ['telemetry'] as const,
+  weeklyWithFriend: (viewerId: string, friendId: string) =>
+    ['telemetry', 'weekly-activity', 'friends', viewerId, friendId, 'all-games'] as const,
+  weeklyNewSession: (hostId: string, participantIds: string[]) =>
+    ['telemetry', 'weekly-activity', 'new-session', hostId, participantIds, 'all-games'] as const,
+};
+
+export async function fetchFriendsPage(
+  offset: number,
+  limit: number,
+  search?: string,
+): Promise<{ payload: FriendsPayload; total: number }> {
+  const params: Record<string, string | number> = { offset, limit };
+  if (search) params.search = search;
+  const res = await api.get<FriendsPayload>('/friends', { params });
+  const payload = normalizeFriendsPayload(res.data);
+  const total = getTotalFromResponseHeaders(res.headers, FRIENDS_TOTAL_HEADER) ?? payload.friends.length + offset;
+  return { payload, total };
+}
+
+export function fetchFriendsForPicker(): Promise<FriendsPayload> {
+  return fetchFriendsAllPagesForPicker(fetchFriendsPage);
+}
+
+export async function searchUsersByDisplayName(displayName: string): Promise<Array<{ id: string; displayName: string }>> {
+  const res = await api.get<{ users?: Array<{ id: string; displayName: string }> }>('/users/search', {
+    params: { displayName },
+  });
+  return res.data?.users ?? [];
+}
+
+export async function postFriendRequestByUserId(userId: string): Promise<void> {
+  await api.post('/friends/request', { userId });
+}
+
+export async function postFriendEmailInvite(email: string, captchaToken?: string | null): Promise<{ kind?: string }> {
+  const body: Record<string, string> = { email };
+  if (captchaToken) body.captchaToken = captchaToken;
+  const res = await api.post<{ kind?: string }>('/friends/email-invite', body);
+  return res.data ?? {};
+}
+
+const seg = (id: string) => encodeURIComponent(id);
+
+export const friendRequests = {
+  accept: (id: string) => api.post(`/friends/${seg(id)}/accept`),
+  reject: (id: string) => api.post(`/friends/${seg(id)}/reject`),
+  cancel: (id: string) => api.delete(`/friends/${seg(id)}`),
+};
+
+export async function fetchSessionsPage(params: {
+  offset: number;
+  limit: number;
+  search?: string;
+}): Promise<{ items: Session[]; total: number }> {
+  const query: Record<string, string | number> = { offset: params.offset, limit: params.limit };
+  if (params.search) query.search = params.search;
+  const res = await api.get<Session[]>('/sessions', { params: query });
+  const items = Array.isArray(res.data) ? res.data : [];
+  const total = getTotalFromResponseHeaders(res.headers, SESSIONS_TOTAL_HEADER) ?? items.length;
+  return { items, total };
+}
+
+export const sessionCalls = {
+  respond: (id: string, status: 'ACCEPTED' | 'DECLINED') => api.patch(`/sessions/${seg(id)}/participation`, { status }),
+  leave: (id: string) => api.delete(`/sessions/${seg(id)}/participation`),
+  joinOpen: (id: string) => api.post(`/sessions/${seg(id)}/join`),
+  invite: (id: string, participantUserIds: string[]) => api.post(`/sessions/${seg(id)}/invite`, { participantUserIds }),
+  edit: (id: string, body: { title: string | null; hostNotes: string | null }) => api.patch(`/sessions/${seg(id)}`, body),
+  remove: (id: string) => api.delete(`/sessions/${seg(id)}`),
+  removeSeries: (seriesId: string) => api.delete(`/sessions/series/${seg(seriesId)}`),
+};
+
+export async function fetchWeeklyActivity(userIds: string[]): Promise<WeeklyActivity> {
+  const res = await api.get<WeeklyActivity>('/telemetry/weekly-activity', { params: { userIds: userIds.join(',') } });
+  return res.data;
+}
