@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 
 import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview } from '../shellDeps';
 import type { LibraryEntry } from '../types';
+import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
 import { RecentGamesPanel } from './RecentGamesPanel';
 
@@ -10,6 +11,7 @@ export function DashboardBody() {
   const [games, setGames] = useState<LibraryEntry[]>([]);
   const [loading, setLoading] = useState(true);
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
+  const [adding, setAdding] = useState(false);
   useEffect(() => {
     let live = true;
     if (isShellWebview()) void getLibraryCache().then((seed) => live && seed.length > 0 && setGames((g) => (g.length ? g : seed)));
@@ -23,7 +25,8 @@ export function DashboardBody() {
   }, []);
   return (
     <main className="dashboard" aria-label="Dashboard">
-      <RecentGamesPanel games={games} loading={loading} onOpenDetails={setSelected} onAddGames={() => {}} />
+      <RecentGamesPanel games={games} loading={loading} onOpenDetails={setSelected} onAddGames={() => setAdding(true)} />
+      <AddGameModal open={adding} onClose={() => setAdding(false)} />
       <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
     </main>
   );

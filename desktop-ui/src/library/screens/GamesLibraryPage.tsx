@@ -12,6 +12,7 @@ import {
   type StoreFilter,
 } from '../recentActivity';
 import type { LibraryEntry } from '../types';
+import { AddGameModal } from './AddGameModal';
 import { GameCard } from './GameCard';
 import { GameDetailModal } from './GameDetailModal';
 
@@ -111,10 +112,15 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     setInstalledOnly(false);
   };
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
+  const [adding, setAdding] = useState(false);
   const open = onOpenDetails ?? setSelected;
 
   return (
     <main className="games-library" aria-label="All games">
+      <button type="button" onClick={() => setAdding(true)}>
+        Add games
+      </button>
+      <AddGameModal open={adding} onClose={() => setAdding(false)} />
       <div className="games-toolbar">
         <input type="search" aria-label="Search" value={searchInput} onChange={(e) => setSearchInput(e.target.value)} />
         <select aria-label="Store" value={storeFilter} onChange={(e) => setStoreFilter(e.target.value as StoreFilter)}>

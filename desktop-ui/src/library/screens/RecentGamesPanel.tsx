@@ -3,6 +3,7 @@ import { useEffect, useState } from 'react';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
+import { useLaunchAction } from '../queries';
 import { isDefaultSourceLocallyInstalled } from '../storeExecutables';
 import type { LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
@@ -44,6 +45,7 @@ export function useRecentInstalledGames(games: readonly LibraryEntry[], limit: n
 
 function RecentCard({ entry, onLaunch, onDetails }: { entry: LibraryEntry; onLaunch: () => void; onDetails: () => void }) {
   const art = useGameArtworkDisplay(entry);
+  const action = useLaunchAction(entry);
   return (
     <div className="recent-card" style={{ background: cardGradientFor(entry.userGameId) }}>
       <button type="button" className="recent-card-launch" onClick={onLaunch} aria-label={`Launch ${entry.title}`}>
@@ -52,6 +54,11 @@ function RecentCard({ entry, onLaunch, onDetails }: { entry: LibraryEntry; onLau
         <span className="recent-card-title">{entry.title}</span>
         <span className="recent-card-subtitle">{formatRecentActivitySubtitle(entry)}</span>
       </button>
+      {action.data === 'install' && (
+        <button type="button" className="recent-card-install" onClick={onLaunch}>
+          Install
+        </button>
+      )}
       <button type="button" className="recent-card-details" onClick={onDetails} aria-label={`Details of ${entry.title}`}>
         i
       </button>

@@ -1,0 +1,31 @@
+// Query hooks over the library's shell checks, cached under keys that change with the sources.
+import { useQuery } from '@tanstack/react-query';
+
+import { qk } from '../query/keys';
+import { INSTALL_STATE_STALE_MS, LAUNCH_ACTION_STALE_MS, launchInstallStateQueryKeyParts } from './launchSources';
+import { fetchPlatformStatuses } from './platformMutations';
+import { getStoreInstallAwareLaunchAction, isDefaultSourceLocallyInstalled } from './storeExecutables';
+import type { LibraryEntry } from './types';
+
+export function useLaunchAction(entry: LibraryEntry, enabled = true) {
+  const p = launchInstallStateQueryKeyParts(entry);
+  return useQuery({
+    queryKey: qk.libraryLaunchKind.entry(p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint),
+    queryFn: () => getStoreInstallAwareLaunchAction(entry),
+    staleTime: LAUNCH_ACTION_STALE_MS,
+    enabled,
+  });
+}
+
+export function installStateQueryOptions(entry: LibraryEntry) {
+  const p = launchInstallStateQueryKeyParts(entry);
+  return {
+    queryKey: qk.launchInstallState.entry(p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint),
+    queryFn: () => isDefaultSourceLocallyInstalled(entry),
+    staleTime: INSTALL_STATE_STALE_MS,
+  };
+}
+
+export function usePlatformStatuses(options: { enabled?: boolean; refetchInterval?: number } = {}) {
+  return useQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime: 300000, ...options });
+}
