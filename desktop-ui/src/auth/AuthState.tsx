@@ -116,7 +116,10 @@ function invalidateLists(cache: AuthQueryCache | undefined): void {
 async function checkMe(s: Setters, alive: () => boolean): Promise<void> {
   try {
     const res = await api.get('/auth/me');
-    const user = toAuthUser(res.data);
+    // The answer is shown as the service sent it (the screens' error boundary covers a bad
+    // member); the shape check guards only what is read back from storage.
+    const data = res.data as Partial<AuthUser> | null;
+    const user = toAuthUser(data) ?? (data && typeof data === 'object' && typeof data.id === 'string' ? (data as AuthUser) : null);
     if (!alive()) return;
     if (user) {
       s.setUser(user);

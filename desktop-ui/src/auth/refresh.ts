@@ -134,3 +134,9 @@ export async function ensureApiSession(): Promise<void> {
     await api.get('/auth/me');
   }
 }
+
+/** The periodic session check of the page: load the tokens, refresh them when about to expire. */
+export async function sessionKeeperCheck(): Promise<void> {
+  await initAuthTokenStorage();
+  await refreshSessionIfNeeded();
+}

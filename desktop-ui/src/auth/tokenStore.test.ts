@@ -94,3 +94,14 @@ describe('token expiry', () => {
     expect([jwt.isAccessTokenExpiring(token), jwt.isAccessTokenExpired(token)]).toEqual([expiring, expired]);
   });
 });
+
+describe('reload from the shell', () => {
+  it('keeps the tokens readable while the new read runs', async () => {
+    shell.tokens = { access: 'access-1', refresh: null };
+    await store.initAuthTokenStorage();
+    const reload = store.reloadTokensFromSecureStore();
+    expect(store.getToken()).toBe('access-1');
+    await expect(reload).resolves.toBe(true);
+    expect(store.getToken()).toBe('access-1');
+  });
+});

@@ -142,10 +142,25 @@ export function resetAuthTokenStorage(): void {
   loading = null;
 }
 
-export async function reloadTokensFromSecureStore(): Promise<boolean> {
-  resetAuthTokenStorage();
-  await initAuthTokenStorage();
-  return !!accessToken || !!refreshToken;
+let reloading: Promise<boolean> | null = null;
+
+/**
+ * Reads the tokens from the shell again. The page's copy stays readable until the new read is
+ * done, so a request or check running meanwhile never sees the session as gone.
+ */
+export function reloadTokensFromSecureStore(): Promise<boolean> {
+  reloading ??= (async () => {
+    if (loading) await loading.catch(() => undefined);
+    loaded = false;
+    loading = load().finally(() => {
+      loading = null;
+    });
+    await loading;
+    return !!accessToken || !!refreshToken;
+  })().finally(() => {
+    reloading = null;
+  });
+  return reloading;
 }
 
 async function clearShellTokens(): Promise<void> {

@@ -4,14 +4,17 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
 import { runPageStartup } from '../app/startup';
-import { DeepLinkListener } from '../deeplink/DeepLinkListener';
+import { attachQuillmarApiDiagnostics } from '../api';
 import { AuthProvider } from '../auth/AuthProvider';
+import { authQueryCacheOf } from '../auth/queryCacheAdapter';
+import { sessionKeeperCheck } from '../auth/refresh';
+import { DeepLinkListener } from '../deeplink/DeepLinkListener';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
 import { ConfirmDialogProvider } from './ConfirmDialog';
 import { DomReadyRecorder } from './DomReadyRecorder';
 import { RenderErrorBoundary } from './RenderErrorBoundary';
-import { SessionRefresher } from './SessionRefresher';
+import { SessionRefresher, setSessionCheck } from './SessionRefresher';
 import { ShellContextMenu } from './ShellContextMenu';
 import { Toaster } from './toast';
 import { WindowTitleBar } from './WindowTitleBar';
@@ -23,14 +26,17 @@ export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {
     const c = createPageQueryClient();
     runPageStartup(c);
+    attachQuillmarApiDiagnostics();
+    setSessionCheck(sessionKeeperCheck);
     return c;
   });
+  const [authCache] = useState(() => authQueryCacheOf(client));
   return (
     <QueryClientProvider client={client}>
       <RenderErrorBoundary>
         <TooltipDelayContext.Provider value={TOOLTIP_DELAY_MS}>
           <I18nProvider>
-            <AuthProvider>
+            <AuthProvider queryCache={authCache}>
               <ConfirmDialogProvider>
                 <DomReadyRecorder />
                 <SessionRefresher />

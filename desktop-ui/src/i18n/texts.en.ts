@@ -953,7 +953,7 @@ export const EN = {
       local: "Local",
       other: "Other",
     },
-    offlineUnavailable: "Offline unavailable",
+    offlineUnavailable: "Library unavailable offline and API request failed.",
     launch: {
       confirmRelaunch: "Confirm relaunch",
       gameDetails: "Game details",

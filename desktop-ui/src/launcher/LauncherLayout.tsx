@@ -152,7 +152,7 @@ function NavItem({ tab }: { tab: LauncherTab }) {
 
 function ProfileCard() {
   const { t } = useTranslation();
-  const { user, signOut } = useAuth();
+  const { user, logout } = useAuth();
   const { setActiveTab, useClientTabs } = useLauncherTab();
   const [avatarFailed, setAvatarFailed] = useState(false);
   const avatar = user?.avatarUrl?.trim();
@@ -184,7 +184,7 @@ function ProfileCard() {
         className="icon-button"
         aria-label={t('nav.logoutAria')}
         onClick={async () => {
-          await signOut();
+          await logout();
           resetLauncherWarm();
           shellRouterReplace(pageRouter, '/login/');
         }}
