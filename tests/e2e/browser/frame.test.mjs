@@ -180,7 +180,7 @@ describe('title bar', () => {
     await s.page.goto(site.url + '/login/index.html');
     await s.page.getByTitle('Minimize').click();
     const rec = await waitFor(
-      () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection'),
+      () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection' && r.context?.reason === 'window is gone'),
       'the unhandled_rejection record',
     );
     assert.deepEqual(rec, {
