@@ -2,7 +2,7 @@
 // Inside the shell the first launcher page stays mounted and every tab switches in place.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
@@ -17,8 +17,12 @@ import {
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
+import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
+import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
+import { UpdaterButton } from '../updater/UpdaterButton';
 import {
   LauncherTabContext,
   LauncherWarmContext,
@@ -240,6 +244,8 @@ function LauncherHeader() {
             ☰
           </button>
         )}
+        <UpdaterButton />
+        <NotificationBell />
         <span className="launcher-header__divider" aria-hidden="true" />
       </div>
     </header>
@@ -320,6 +326,9 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
   return (
     <LauncherTabProvider>
       <LauncherWarmProvider userId={sessionReady ? user.id : null}>
+        <RealtimeStreamListener userId={sessionReady ? user.id : null} />
+        {sessionReady && <UnreadNotificationsWatcher />}
+        {sessionReady && <SessionStartingSoonWatcher userId={user.id} />}
         <LauncherBody>{children}</LauncherBody>
       </LauncherWarmProvider>
     </LauncherTabProvider>
