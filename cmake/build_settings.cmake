@@ -19,7 +19,7 @@ set(QM_CAPTCHA_SITE_KEY "" CACHE STRING "Site key of the captcha widget")
 # The settings the web UI build receives (desktop-ui/src/config/buildSettings.ts); the build
 # passes the configured values, and a build outside CMake reads the defaults from this file.
 set(QM_WEBUI_SETTINGS QM_API_BASE_URL QM_WEB_SITE_URL QM_SUPPORT_EMAIL QM_SIGNIN_SERVICE_URL
-    QM_SIGNIN_PUBLISHABLE_KEY QM_CAPTCHA_SITE_KEY)
+    QM_SIGNIN_PUBLISHABLE_KEY QM_CAPTCHA_SITE_KEY QM_CAPTCHA_HOST)
 
 # Hosts the web UI calls or loads from; they become sources of the content security policy.
 set(QM_SIGNIN_SERVICE_DOMAIN "supabase.co" CACHE STRING "Domain of the hosted sign-in service (any subdomain is allowed)")

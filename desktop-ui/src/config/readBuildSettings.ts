@@ -11,6 +11,7 @@ export const WEBUI_SETTING_NAMES = [
   'QM_SIGNIN_SERVICE_URL',
   'QM_SIGNIN_PUBLISHABLE_KEY',
   'QM_CAPTCHA_SITE_KEY',
+  'QM_CAPTCHA_HOST',
 ] as const;
 
 export type WebUiSettings = Record<(typeof WEBUI_SETTING_NAMES)[number], string>;

@@ -1,5 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { AuthProvider } from '../../signin/auth';
+import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-mountPage(<PagePlaceholder name={translate('app.completingDiscordSignIn')} />);
+mountPage(
+  <AuthProvider>
+    <AuthCallbackPage />
+  </AuthProvider>,
+);

@@ -1,5 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { AuthProvider } from '../../signin/auth';
+import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-mountPage(<PagePlaceholder name={translate('auth.forgotPassword.title')} />);
+mountPage(
+  <AuthProvider>
+    <ForgotPasswordPage />
+  </AuthProvider>,
+);

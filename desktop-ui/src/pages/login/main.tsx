@@ -1,5 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { AuthProvider } from '../../signin/auth';
+import LoginPage from '../../signin/pages/LoginPage';
 
-mountPage(<PagePlaceholder name={translate('auth.login.title')} />);
+mountPage(
+  <AuthProvider>
+    <LoginPage />
+  </AuthProvider>,
+);

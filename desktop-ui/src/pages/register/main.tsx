@@ -1,5 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { AuthProvider } from '../../signin/auth';
+import RegisterPage from '../../signin/pages/RegisterPage';
 
-mountPage(<PagePlaceholder name={translate('auth.register.title')} />);
+mountPage(
+  <AuthProvider>
+    <RegisterPage />
+  </AuthProvider>,
+);

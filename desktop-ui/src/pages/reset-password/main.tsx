@@ -1,5 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
+import { AuthProvider } from '../../signin/auth';
+import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-mountPage(<PagePlaceholder name={translate('auth.resetPassword.title')} />);
+mountPage(
+  <AuthProvider>
+    <ResetPasswordPage />
+  </AuthProvider>,
+);

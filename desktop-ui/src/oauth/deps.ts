@@ -1,0 +1,15 @@
+// The bridge, API client, token store and logger the sign-in flows use, gathered in one place so
+// tests can script them and the flows name each only once.
+import { shellListen } from '../shell/bridge';
+
+export { api, apiPlain, getApiBaseUrl, getApiErrorMessage, fetchPublicAuthConfig, HttpError, isHttpError } from '../api';
+export { createLogger, isShellWebview, qmInvoke } from '../api/platform';
+export { clearStoredTokens, getToken, initAuthTokenStorage } from '../auth/tokenStore';
+export { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';
+
+export type Unlisten = () => void;
+
+/** Listens for an event the shell sends to the main window; the handler gets the payload. */
+export async function listenMainWindow(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
+  return shellListen(event, (e) => handler(e?.payload));
+}

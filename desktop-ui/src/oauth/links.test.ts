@@ -1,0 +1,146 @@
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { httpError, makeFakeShell } from './testBridge';
+
+const shell = makeFakeShell();
+const posts: { path: string; body: unknown }[] = [];
+let session = { fresh: true, token: 'tok' as string | null };
+let postFails: unknown = null;
+vi.mock('./deps', async (orig) => ({
+  ...(await orig<typeof import('./deps')>()),
+  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
+  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
+  getApiBaseUrl: () => 'https://api.example',
+  refreshSessionIfNeeded: async () => session.fresh,
+  initAuthTokenStorage: async () => undefined,
+  ensureApiSession: async () => undefined,
+  getToken: () => session.token,
+  api: {
+    get: async () => ({ status: 200, headers: {}, data: { url: 'https://discord.example/start' } }),
+    post: async (path: string, body: unknown) => {
+      if (postFails) throw postFails;
+      posts.push({ path, body });
+      return { status: 200, headers: {}, data: {} };
+    },
+  },
+}));
+
+const links = await import('./links');
+const { steamOpenIdStartErrorMessage } = await import('./steamErrors');
+
+const qc = { invalidateQueries: vi.fn() };
+
+async function deliver(payload: Record<string, unknown>) {
+  await vi.waitFor(() => expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(true));
+  shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+}
+
+beforeEach(() => {
+  shell.calls.length = 0;
+  posts.length = 0;
+  postFails = null;
+  session = { fresh: true, token: 'tok' };
+  qc.invalidateQueries.mockClear();
+  shell.answer('open_oauth_window', () => null);
+  shell.answer('fetch_steam_openid_start_url', () => 'https://steam.example/openid');
+  shell.answer('exchange_epic_authorization_code', () => ({ accountId: 'acc', refreshToken: 'rt' }));
+});
+
+describe('connectSteam', () => {
+  it('asks the shell for the start URL and refreshes platforms and games on "1"', async () => {
+    const run = links.connectSteam(qc, { providerId: 'steam-onboarding', successMessage: 'Steam account connected!' });
+    await deliver({ code: '1' });
+    expect(await run).toEqual({ ok: true, message: 'Steam account connected!' });
+    expect(shell.calls[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: 'https://api.example', accessToken: 'tok' } });
+    expect(shell.lastLabel()).toMatch(/^oauth-steam-onboarding-\d+$/);
+    expect(shell.calls[1].args?.codeQueryParam).toBe('steamLinked');
+    expect(qc.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['platforms'], ['games']]);
+  });
+
+  it('shows the already-linked text from the window', async () => {
+    const run = links.connectSteam(qc);
+    await deliver({ code: '0', detail: 'steam_already_linked' });
+    expect(await run).toEqual({ ok: false, message: 'This Steam account is already linked to another Quillmar user.' });
+    expect(qc.invalidateQueries).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['a shell 401', () => { session.token = 'tok'; shell.answer('fetch_steam_openid_start_url', () => { throw 'API 401: Unauthorized'; }); }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['a stale session', () => { session.fresh = false; }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['no token', () => { session.token = '  '; }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['a blank start URL', () => { shell.answer('fetch_steam_openid_start_url', () => ' '); }, 'Could not start Steam sign-in. Try again.'],
+    ['another shell error', () => { shell.answer('fetch_steam_openid_start_url', () => { throw 'connection refused'; }); }, 'connection refused'],
+  ])('maps %s before any window opens', async (_name, arrange, message) => {
+    arrange();
+    expect(await links.connectSteam(qc)).toEqual({ ok: false, message });
+    expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(false);
+  });
+
+  it('maps window failures', async () => {
+    shell.answer('open_oauth_window', () => { throw 'window build failed'; });
+    expect(await links.connectSteam(qc)).toEqual({ ok: false, message: 'Could not open the Steam login window.' });
+  });
+});
+
+describe('steamOpenIdStartErrorMessage', () => {
+  it.each([
+    [httpError(401, {}), 'Session expired. Sign out, sign in again, then connect Steam.'],
+    [httpError(500, { message: 'Down' }), 'Down'],
+    [httpError(500, {}), 'fallback'],
+    [new Error('Session expired. Sign out, sign in again.'), 'Session expired. Sign out, sign in again, then connect Steam.'],
+    [null, 'fallback'],
+  ])('%#', (e, want) => {
+    expect(steamOpenIdStartErrorMessage(e, 'fallback')).toBe(want);
+  });
+});
+
+describe('connectEpic', () => {
+  it('exchanges the code in the shell and posts the link session', async () => {
+    const run = links.connectEpic(qc, 'https://epic.example/login', { successMessage: 'Epic Games account connected!' });
+    await deliver({ code: 'ec' });
+    expect(await run).toEqual({ ok: true, message: 'Epic Games account connected!' });
+    expect(shell.lastLabel()).toMatch(/^oauth-epic-\d+$/);
+    expect(shell.calls.find((c) => c.cmd === 'exchange_epic_authorization_code')?.args).toEqual({ code: 'ec' });
+    expect(posts).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
+  });
+
+  it('sends the display name when the exchange gives one', async () => {
+    shell.answer('exchange_epic_authorization_code', () => ({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' }));
+    const run = links.connectEpic(qc, 'https://epic.example/login');
+    await deliver({ code: 'ec' });
+    await run;
+    expect(posts[0].body).toEqual({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' });
+  });
+
+  it.each([
+    ['a 401 from the link', () => { postFails = httpError(401, {}); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an Unauthorized message', () => { postFails = httpError(403, { message: 'Unauthorized' }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an API message', () => { postFails = httpError(409, { message: 'Already linked' }); }, 'Already linked'],
+    ['a shell exchange text', () => { shell.answer('exchange_epic_authorization_code', () => { throw 'Epic token exchange failed (400)'; }); }, 'Epic token exchange failed (400)'],
+  ])('maps %s', async (_n, arrange, message) => {
+    arrange();
+    const run = links.connectEpic(qc, 'https://epic.example/login');
+    await deliver({ code: 'ec' });
+    expect(await run).toEqual({ ok: false, message });
+  });
+
+  it('needs the start URL', async () => {
+    expect(await links.connectEpic(qc, null)).toEqual({ ok: false, message: 'Could not load Epic login URL.' });
+  });
+});
+
+describe('connectDiscordSessionInvites', () => {
+  it('links on "1" and refreshes the Discord status', async () => {
+    const run = links.connectDiscordSessionInvites(qc, '/sessions/');
+    await deliver({ code: '1' });
+    expect(await run).toEqual({ ok: true, linked: true, navigatedAway: false });
+    expect(shell.lastLabel()).toMatch(/^oauth-discord-link-\d+$/);
+    expect(qc.invalidateQueries).toHaveBeenCalledWith({ queryKey: ['discord', 'status'] });
+  });
+
+  it('reports a failed link with its detail', async () => {
+    const run = links.connectDiscordSessionInvites(qc);
+    await deliver({ code: '0', detail: 'denied' });
+    expect(await run).toEqual({ ok: false, message: 'Discord connection failed (denied).' });
+  });
+});

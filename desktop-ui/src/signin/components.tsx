@@ -1,0 +1,111 @@
+import { useState, type ReactNode } from 'react';
+
+import { WEB_SITE_URL } from '../config/buildSettings';
+import { isShellWebview, qmInvoke } from '../oauth/deps';
+import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
+import { t } from './texts';
+
+export function AuthFormShell({ title, subtitle, children, footer, bare }: { title: string; subtitle?: string; children: ReactNode; footer?: ReactNode; bare?: boolean }) {
+  const body = (
+    <section className="auth-form" data-page={bare ? title : undefined}>
+      <h1 className="auth-form__title">{title}</h1>
+      {subtitle && <p className="auth-form__subtitle">{subtitle}</p>}
+      {children}
+      {footer && <div className="auth-form__footer">{footer}</div>}
+    </section>
+  );
+  return bare ? body : <main className="auth-form-frame" data-page={title}>{body}</main>;
+}
+
+export function AuthFormDivider() {
+  return (
+    <div className="auth-divider" role="separator">
+      <span>{t('auth.formOr')}</span>
+    </div>
+  );
+}
+
+export function legalPolicyUrl(kind: 'terms' | 'privacy'): string {
+  return `${WEB_SITE_URL.trim().replace(/\/+$/, '')}/${kind}/`;
+}
+
+function openExternal(url: string): void {
+  if (isShellWebview()) {
+    void qmInvoke('open_url_in_system_browser', { url }).catch(() => undefined);
+  } else {
+    window.open(url, '_blank', 'noopener,noreferrer');
+  }
+}
+
+export function AuthLegalNotice({ action }: { action: 'sign up' | 'sign in' }) {
+  return (
+    <p className="auth-legal">
+      {t(action === 'sign up' ? 'auth.legal.introSignUp' : 'auth.legal.introSignIn')}{' '}
+      <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('terms'))}>{t('account.legal.terms')}</button>{' '}
+      {t('auth.legal.and')}{' '}
+      <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('privacy'))}>{t('account.legal.privacy')}</button>.
+    </p>
+  );
+}
+
+export function DiscordSignInButton({ label, loading, disabled, onClick }: { label?: string; loading: boolean; disabled?: boolean; onClick: () => void }) {
+  return (
+    <button type="button" className="discord-button" disabled={loading || disabled} onClick={onClick}>
+      {loading ? t('auth.discord.connecting') : (label ?? t('auth.discord.continue'))}
+    </button>
+  );
+}
+
+const METER_COLOURS = ['#ef4444', '#ef4444', '#f59e0b', '#eab308', '#22c55e'];
+
+export function PasswordStrengthMeter({ password }: { password: string }) {
+  const score = getPasswordStrengthScore(password);
+  return (
+    <div className="password-meter">
+      <div className="password-meter__track">
+        <div className="password-meter__bar" data-score={score} style={{ width: `${(score / 4) * 100}%`, background: METER_COLOURS[score] }} />
+      </div>
+      <span className="password-meter__label">{passwordStrengthLabel(score)}</span>
+      <ul className="password-criteria">
+        {getPasswordCriteria(password).map((c) => (
+          <li key={c.id} data-met={c.met ? 'true' : 'false'} className={c.met ? 'is-met' : undefined}>{c.label}</li>
+        ))}
+      </ul>
+    </div>
+  );
+}
+
+export function TextField(props: {
+  id: string; label: string; value: string; onChange: (v: string) => void; error?: string | null;
+  type?: string; maxLength?: number; readOnly?: boolean; autoComplete?: string; toggle?: boolean;
+}) {
+  const [shown, setShown] = useState(false);
+  const type = props.toggle ? (shown ? 'text' : 'password') : (props.type ?? 'text');
+  return (
+    <div className="field">
+      <label htmlFor={props.id}>{props.label}</label>
+      <div className="field__row">
+        <input
+          id={props.id}
+          type={type}
+          value={props.value}
+          maxLength={props.maxLength}
+          readOnly={props.readOnly}
+          autoComplete={props.autoComplete}
+          aria-invalid={props.error ? true : undefined}
+          onChange={(e) => props.onChange(e.target.value)}
+        />
+        {props.toggle && (
+          <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)} aria-controls={props.id}>
+            {shown ? t('auth.field.hide') : t('auth.field.show')}
+          </button>
+        )}
+      </div>
+      {props.error && <p className="field__error" role="alert">{props.error}</p>}
+    </div>
+  );
+}
+
+export function FormError({ text }: { text: string | null }) {
+  return text ? <p className="form-error" role="alert">{text}</p> : null;
+}

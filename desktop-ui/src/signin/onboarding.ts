@@ -1,0 +1,32 @@
+export const PENDING_ONBOARDING_STORAGE_KEY = 'quillmar:pendingOnboarding';
+export const FRIEND_INVITE_STORAGE_KEY = 'quillmar:oauth:friendInvite';
+// Set when this browser session starts a Discord sign-in and cleared when it ends, so that the
+// callback page only completes a sign-in this session asked for.
+export const OAUTH_FLOW_STORAGE_KEY = 'quillmar:oauth:flowStarted';
+
+export type OnboardingStep = 'schedule' | 'games' | 'discord' | 'friends' | 'done';
+const STEPS: readonly string[] = ['schedule', 'games', 'discord', 'friends', 'done'];
+
+const stepKey = (userId: string) => `quillmar.onboarding.step:${userId}`;
+
+export function startOnboarding(userId: string | null | undefined): void {
+  if (!userId) return;
+  try { localStorage.setItem(stepKey(userId), 'schedule'); } catch { /* storage blocked */ }
+}
+
+export function getOnboardingStep(userId: string | null | undefined): OnboardingStep | null {
+  if (!userId) return null;
+  try {
+    const v = localStorage.getItem(stepKey(userId));
+    return v !== null && STEPS.includes(v) ? (v as OnboardingStep) : null;
+  } catch {
+    return null;
+  }
+}
+
+function session(op: (s: Storage) => string | null | void): string | null {
+  try { return op(sessionStorage) ?? null; } catch { return null; }
+}
+export const sessionGet = (k: string) => session((s) => s.getItem(k));
+export const sessionSet = (k: string, v: string) => void session((s) => s.setItem(k, v));
+export const sessionRemove = (k: string) => void session((s) => s.removeItem(k));

@@ -1,0 +1,328 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+const calls: { method: string; path: string; body?: unknown }[] = [];
+let publicConfig: Record<string, unknown> = {};
+let answers: Record<string, () => unknown> = {};
+let inShell = false;
+
+async function respond(method: string, path: string, body?: unknown) {
+  calls.push({ method, path, body });
+  const a = answers[`${method} ${path.split('?')[0]}`];
+  return { status: 200, headers: {}, data: a ? await a() : {} };
+}
+
+vi.mock('../oauth/deps', async (orig) => ({
+  ...(await orig<typeof import('../oauth/deps')>()),
+  isShellWebview: () => inShell,
+  api: { get: (p: string) => respond('GET', p), post: (p: string, b: unknown) => respond('POST', p, b) },
+  apiPlain: {
+    get: async (p: string) => (p === '/auth/public-config' ? { status: 200, headers: {}, data: publicConfig } : respond('GET', p)),
+    post: (p: string, b: unknown) => respond('POST', p, b),
+  },
+}));
+
+const replace = vi.fn();
+type Auth = import('../auth/AuthState').AuthState;
+let currentAuth: Auth;
+vi.mock('./auth', async (orig) => ({
+  ...(await orig<typeof import('./auth')>()),
+  replaceRoute: (p: string) => replace(p),
+  useAuth: () => currentAuth,
+  getCachedUser: () => ({ id: 'u1' }),
+}));
+function AuthProvider({ value, children }: { value: Auth; children: ReactNode }) {
+  currentAuth = value;
+  return <>{children}</>;
+}
+
+const { httpError } = await import('../oauth/testBridge');
+const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
+const { resetCaptchaForTests } = await import('./captcha');
+const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');
+const LoginPage = (await import('./pages/LoginPage')).default;
+const RegisterPage = (await import('./pages/RegisterPage')).default;
+const ForgotPasswordPage = (await import('./pages/ForgotPasswordPage')).default;
+const ResetPasswordPage = (await import('./pages/ResetPasswordPage')).default;
+const AuthCallbackPage = (await import('./pages/AuthCallbackPage')).default;
+
+function fakeAuth(over: Partial<Auth> = {}): Auth {
+  return {
+    user: null, token: null, loading: false, sessionReady: true,
+    refreshUser: vi.fn(async () => undefined),
+    logout: vi.fn(async () => undefined),
+    login: vi.fn(async () => undefined),
+    register: vi.fn(async () => ({ needsEmailConfirmation: false as const })),
+    loginWithDiscord: vi.fn(async () => undefined),
+    applyOAuthSession: vi.fn(async () => undefined),
+    ...over,
+  };
+}
+
+beforeEach(() => {
+  calls.length = 0;
+  answers = {};
+  publicConfig = {};
+  inShell = false;
+  sessionStorage.clear();
+  localStorage.clear();
+  resetHostedConfigForTests({ url: '', publishableKey: '' });
+  resetCaptchaForTests('');
+  document.head.querySelectorAll('script').forEach((s) => s.remove());
+  delete (globalThis as { turnstile?: unknown }).turnstile;
+  replace.mockClear();
+});
+afterEach(() => {
+  cleanup();
+  window.history.replaceState(null, '', '/');
+});
+
+function setAddress(url: string) {
+  window.history.replaceState(null, '', url);
+}
+
+const type = (label: string | RegExp, value: string) => fireEvent.change(screen.getByLabelText(label), { target: { value } });
+const submit = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
+
+describe('captcha gate on the forms', () => {
+  it('loads the widget script once from the captcha host and sends no request without a token', async () => {
+    resetCaptchaForTests(`0x${'k'.repeat(22)}`);
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><LoginPage /></AuthProvider>);
+    render(<ForgotPasswordPage />);
+    const scripts = document.head.querySelectorAll('script');
+    expect(scripts).toHaveLength(1);
+    expect(scripts[0].src).toBe('https://challenges.cloudflare.com/turnstile/v0/api.js?render=explicit');
+
+    fireEvent.change(screen.getAllByLabelText('Email')[0], { target: { value: 'a@b.example' } });
+    fireEvent.change(screen.getAllByLabelText('Password')[0], { target: { value: 'pw' } });
+    submit('Sign in');
+    fireEvent.change(screen.getAllByLabelText('Email')[1], { target: { value: 'a@b.example' } });
+    submit('Send reset link');
+    expect(await screen.findAllByText('Complete the security check to continue.')).toHaveLength(2);
+    expect(auth.login).not.toHaveBeenCalled();
+    expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
+  });
+
+  it('sends the token the widget hands over', async () => {
+    resetCaptchaForTests(`0x${'k'.repeat(22)}`);
+    const render_ = vi.fn((_el: HTMLElement, o: { callback: (t: string) => void; sitekey: string; theme: string }) => {
+      queueMicrotask(() => o.callback('captcha-ok'));
+      return 'w1';
+    });
+    const remove = vi.fn();
+    (globalThis as { turnstile?: unknown }).turnstile = { render: render_, remove };
+    const view = render(<ForgotPasswordPage />);
+    await act(async () => { document.head.querySelector('script')!.dispatchEvent(new Event('load')); });
+    expect(render_.mock.calls[0][1]).toMatchObject({ sitekey: `0x${'k'.repeat(22)}`, theme: 'dark' });
+    type('Email', ' a@b.example ');
+    submit('Send reset link');
+    await screen.findByText('Check your email');
+    expect(calls).toEqual([{ method: 'POST', path: '/auth/forgot-password', body: { email: 'a@b.example', captchaToken: 'captcha-ok' } }]);
+    view.unmount();
+    expect(remove).toHaveBeenCalledWith('w1');
+  });
+
+  it('shows the load-failure text when the script fails to load', async () => {
+    resetCaptchaForTests(`0x${'k'.repeat(22)}`);
+    render(<ForgotPasswordPage />);
+    await act(async () => { document.head.querySelector('script')!.dispatchEvent(new Event('error')); });
+    expect(screen.getByText('Security check could not load. Restart the app or check your connection.')).toBeTruthy();
+  });
+
+  it('blocks the form when the service wants a captcha the build lacks', async () => {
+    publicConfig = { turnstileRequired: true };
+    render(<ForgotPasswordPage />);
+    const msg = 'Security check is required but the app is not configured correctly. Try again later or contact support.';
+    expect(await screen.findByText(msg)).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Send reset link' }) as HTMLButtonElement).disabled).toBe(true);
+  });
+});
+
+describe('login page', () => {
+  it.each([
+    ['', 'x', 'Enter your email address.'],
+    ['  ', 'x', 'Enter your email address.'],
+    ['a@b.example', '', 'Enter your password.'],
+  ])('checks the fields (%j, %j)', async (email, pw, message) => {
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><LoginPage /></AuthProvider>);
+    type('Email', email);
+    type('Password', pw);
+    submit('Sign in');
+    expect(await screen.findByText(message)).toBeTruthy();
+    expect(auth.login).not.toHaveBeenCalled();
+  });
+
+  it('shows the wrong-credentials text for a 401 and the service text as plain text', async () => {
+    const login = vi.fn()
+      .mockRejectedValueOnce(httpError(401, {}))
+      .mockRejectedValueOnce(httpError(400, { message: '<b>bad</b>' }));
+    render(<AuthProvider value={fakeAuth({ login })}><LoginPage /></AuthProvider>);
+    type('Email', ' a@b.example ');
+    type('Password', 'pw');
+    submit('Sign in');
+    expect(await screen.findByText('Incorrect email or password.')).toBeTruthy();
+    expect(login).toHaveBeenCalledWith('a@b.example', 'pw', {});
+    submit('Sign in');
+    expect(await screen.findByText('<b>bad</b>')).toBeTruthy();
+    expect(document.querySelector('b')).toBeNull();
+  });
+
+  it.each([
+    ['the shell text', 'Only http(s) URLs are allowed.', 'Discord sign-in failed. Please try again.'],
+    ['a time-out', new Error('oauth_timeout'), 'oauth_timeout'],
+  ])('shows a failed Discord sign-in: %s', async (_n, failure, shown) => {
+    publicConfig = { supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' };
+    const loginWithDiscord = vi.fn(async () => { throw failure; });
+    render(<AuthProvider value={fakeAuth({ loginWithDiscord })}><LoginPage /></AuthProvider>);
+    submit(await screen.findByText('Continue with Discord').then(() => 'Continue with Discord'));
+    expect(await screen.findByText(shown)).toBeTruthy();
+  });
+
+  it('sends a signed-in user to the dashboard', async () => {
+    render(<AuthProvider value={fakeAuth({ user: { id: 'u1' } as Auth['user'] })}><LoginPage /></AuthProvider>);
+    expect(screen.getByText('Redirecting…')).toBeTruthy();
+    await waitFor(() => expect(replace).toHaveBeenCalledWith('/dashboard/'));
+  });
+});
+
+describe('register page', () => {
+  it('shows every field error at once and sends nothing', async () => {
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><RegisterPage /></AuthProvider>);
+    type('Password', 'Abcdefgh1!');
+    type('Confirm password', 'Abcdefgh1?');
+    submit('Sign up');
+    for (const m of ['Display name must be at least 2 characters.', 'Enter a valid email address.', 'Passwords must match.']) {
+      expect(await screen.findByText(m)).toBeTruthy();
+    }
+    expect(screen.queryByText(/Password must meet the requirements/)).toBeNull();
+    expect(auth.register).not.toHaveBeenCalled();
+  });
+
+  it('ignores an invite of 19 characters without asking the service', async () => {
+    setAddress(`/register/?invite=${'i'.repeat(19)}`);
+    render(<AuthProvider value={fakeAuth()}><RegisterPage /></AuthProvider>);
+    await new Promise((r) => setTimeout(r, 10));
+    expect(calls).toEqual([]);
+  });
+
+  it('pre-fills a 20-character invite, locks the e-mail and sends the token', async () => {
+    const tok = 'i'.repeat(20);
+    setAddress(`/register/?invite=${tok}`);
+    answers['GET /friends/email-invite/validate'] = () => ({ invitedEmail: 'friend@b.example' });
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><RegisterPage /></AuthProvider>);
+    expect(await screen.findByText('Friend invite detected. Email pre-filled from your invite.')).toBeTruthy();
+    expect(calls[0].path).toBe('/friends/email-invite/validate');
+    const email = screen.getByLabelText('Email') as HTMLInputElement;
+    expect(email.value).toBe('friend@b.example');
+    expect(email.readOnly).toBe(true);
+    type('Display name', ' Ann ');
+    type('Password', 'Abcdefgh1!');
+    type('Confirm password', 'Abcdefgh1!');
+    submit('Sign up');
+    await waitFor(() => expect(auth.register).toHaveBeenCalledWith('friend@b.example', 'Abcdefgh1!', 'Ann', { friendInviteToken: tok }));
+    expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe('schedule');
+  });
+
+  it('drops an invite the service rejects', async () => {
+    setAddress(`/register/?invite=${'i'.repeat(24)}`);
+    answers['GET /friends/email-invite/validate'] = () => { throw httpError(404, {}); };
+    render(<AuthProvider value={fakeAuth()}><RegisterPage /></AuthProvider>);
+    expect(await screen.findByText('That invite link is invalid or expired. You can still create an account below.')).toBeTruthy();
+    expect((screen.getByLabelText('Email') as HTMLInputElement).readOnly).toBe(false);
+  });
+
+  it('switches to the confirmation view', async () => {
+    const register = vi.fn(async () => ({ needsEmailConfirmation: true as const }));
+    render(<AuthProvider value={fakeAuth({ register })}><RegisterPage /></AuthProvider>);
+    type('Display name', 'Ann');
+    type('Email', 'a@b.example');
+    type('Password', 'Abcdefgh1!');
+    type('Confirm password', 'Abcdefgh1!');
+    submit('Sign up');
+    expect(await screen.findByText('Check your email')).toBeTruthy();
+    expect(screen.getByRole('link', { name: 'Back to sign in' }).getAttribute('href')).toBe('/login/');
+  });
+});
+
+describe('reset-password page', () => {
+  it('reads the token from the fragment, drops the fragment and sends it', async () => {
+    setAddress('/reset-password/?x=1#access_token=reset-tok&type=recovery');
+    render(<ResetPasswordPage />);
+    await screen.findByText('Set new password');
+    expect(window.location.hash).toBe('');
+    expect(window.location.pathname + window.location.search).toBe('/reset-password/?x=1');
+    type('New password', 'Abcdefgh1!');
+    type('Confirm password', 'Abcdefgh1!');
+    submit('Update password');
+    expect(await screen.findByText('Password updated')).toBeTruthy();
+    expect(calls).toEqual([{ method: 'POST', path: '/auth/reset-password', body: { accessToken: 'reset-tok', newPassword: 'Abcdefgh1!' } }]);
+  });
+
+  it.each([
+    ['abc', 'abc', 'Password does not meet the requirements.'],
+    ['Abcdefgh1!', 'Abcdefgh1?', 'Passwords do not match.'],
+  ])('refuses %j / %j', async (pw, confirm, message) => {
+    setAddress('/reset-password/#access_token=reset-tok');
+    render(<ResetPasswordPage />);
+    await screen.findByText('Set new password');
+    type('New password', pw);
+    type('Confirm password', confirm);
+    submit('Update password');
+    expect(await screen.findByText(message)).toBeTruthy();
+    expect(calls).toEqual([]);
+  });
+
+  it('waits for a link when there is no token', async () => {
+    setAddress('/reset-password/');
+    render(<ResetPasswordPage />);
+    expect(await screen.findByText('Waiting for reset link')).toBeTruthy();
+  });
+});
+
+describe('callback page', () => {
+  const ACCESS = 'aaaaaaaaaa.bbbbbbbbbb';
+  const tokens = `#access_token=${ACCESS}&refresh_token=rrrrrrrrrr`;
+
+  it('completes a sign-in this session started, carrying the stored invite, and starts onboarding', async () => {
+    markOAuthFlowStarted();
+    sessionStorage.setItem('quillmar:oauth:friendInvite', 'inv-1');
+    sessionStorage.setItem('quillmar:pendingOnboarding', '1');
+    setAddress(`/auth/callback/${tokens}`);
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><AuthCallbackPage /></AuthProvider>);
+    await waitFor(() => expect(replace).toHaveBeenCalledWith('/dashboard/'));
+    expect(calls).toEqual([{ method: 'POST', path: '/auth/oauth/complete', body: { accessToken: ACCESS, refreshToken: 'rrrrrrrrrr', friendInviteToken: 'inv-1' } }]);
+    expect(auth.applyOAuthSession).toHaveBeenCalled();
+    expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe('schedule');
+    expect(sessionStorage.length).toBe(0);
+    expect(window.location.hash).toBe('');
+  });
+
+  it.each([
+    ['no flow was started here', () => undefined],
+    ['inside the shell', () => { markOAuthFlowStarted(); inShell = true; }],
+  ])('refuses fragment tokens when %s', async (_n, arrange) => {
+    arrange();
+    setAddress(`/auth/callback/${tokens}`);
+    const auth = fakeAuth();
+    render(<AuthProvider value={auth}><AuthCallbackPage /></AuthProvider>);
+    expect(await screen.findByText('Discord sign-in did not return authorization data.')).toBeTruthy();
+    expect(calls).toEqual([]);
+    expect(auth.applyOAuthSession).not.toHaveBeenCalled();
+    expect(replace).not.toHaveBeenCalled();
+  });
+
+  it('shows an error carried in the address as text', async () => {
+    markOAuthFlowStarted();
+    setAddress(`/auth/callback/?error_description=${encodeURIComponent('<img src=x onerror=alert(1)>')}`);
+    render(<AuthProvider value={fakeAuth()}><AuthCallbackPage /></AuthProvider>);
+    expect(await screen.findByText('<img src=x onerror=alert(1)>')).toBeTruthy();
+    expect(document.querySelector('img')).toBeNull();
+    expect(screen.getByRole('link', { name: 'Back to sign in' }).getAttribute('href')).toBe('/login/');
+  });
+});

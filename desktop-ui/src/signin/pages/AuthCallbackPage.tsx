@@ -1,0 +1,60 @@
+import { useEffect, useRef, useState } from 'react';
+
+import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { isShellWebview } from '../../oauth/deps';
+import { completeDiscordOAuthFromCallbackUrl } from '../../oauth/discord';
+import { formatAuthFormApiError, getCachedUser, replaceRoute, useAuth } from '../auth';
+import { AuthFormShell } from '../components';
+import {
+  FRIEND_INVITE_STORAGE_KEY, OAUTH_FLOW_STORAGE_KEY, PENDING_ONBOARDING_STORAGE_KEY,
+  getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
+} from '../onboarding';
+import { t } from '../texts';
+
+/** Marks that this browser session started a Discord sign-in whose redirect may land here. */
+export function markOAuthFlowStarted(): void {
+  try { sessionStorage.setItem(OAUTH_FLOW_STORAGE_KEY, '1'); } catch { /* storage blocked: the callback will refuse */ }
+}
+
+export default function AuthCallbackPage() {
+  const auth = useAuth();
+  const [error, setError] = useState<string | null>(null);
+  const started = useRef(false);
+
+  useEffect(() => {
+    if (started.current) return;
+    started.current = true;
+    const href = window.location.href;
+    const invite = (new URL(href).searchParams.get('friendInvite') ?? '').trim() || (sessionGet(FRIEND_INVITE_STORAGE_KEY) ?? '').trim();
+    sessionRemove(FRIEND_INVITE_STORAGE_KEY);
+    // Only a flow this session started may finish here; inside the shell the result comes through
+    // the sign-in window instead, so a crafted link cannot sign anyone into another account.
+    const flowStarted = !isShellWebview() && sessionGet(OAUTH_FLOW_STORAGE_KEY) === '1';
+    sessionRemove(OAUTH_FLOW_STORAGE_KEY);
+    // Tokens must not linger in the address bar or history, whatever happens next.
+    window.history.replaceState(window.history.state, '', window.location.pathname);
+    void (async () => {
+      try {
+        if (!flowStarted) throw new Error(t('auth.discord.oauth.noAuthorizationData'));
+        const answer = await completeDiscordOAuthFromCallbackUrl(href, invite ? { friendInviteToken: invite } : {});
+        await auth.applyOAuthSession(answer);
+        if (sessionGet(PENDING_ONBOARDING_STORAGE_KEY) === '1') {
+          sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
+          const id = getCachedUser()?.id;
+          if (getOnboardingStep(id) !== 'done') startOnboarding(id);
+        }
+        replaceRoute('/dashboard/');
+      } catch (e) {
+        setError(formatAuthFormApiError(e, t('auth.errors.discordSignInFailed')));
+      }
+    })();
+  }, [auth]);
+
+  if (error === null) return <LauncherBootScreen message={t('app.completingDiscordSignIn')} />;
+  return (
+    <AuthFormShell title={t('auth.errors.discordSignInFailed')}>
+      <p className="form-error" role="alert">{error}</p>
+      <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+    </AuthFormShell>
+  );
+}

@@ -1,0 +1,55 @@
+import { useState, type FormEvent } from 'react';
+
+import { api } from '../../oauth/deps';
+import { getApiErrorMessage } from '../auth';
+import { CaptchaGate } from '../captcha';
+import { AuthFormShell, FormError, TextField } from '../components';
+import { t } from '../texts';
+import { useCaptchaRule } from './formHooks';
+
+export default function ForgotPasswordPage() {
+  const captcha = useCaptchaRule();
+  const [email, setEmail] = useState('');
+  const [fieldError, setFieldError] = useState<string | null>(null);
+  const [formError, setFormError] = useState<string | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  const [done, setDone] = useState(false);
+
+  if (done) {
+    return (
+      <AuthFormShell title={t('auth.forgotPassword.doneTitle')}>
+        <p>{t('auth.forgotPassword.doneBody')}</p>
+        <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+      </AuthFormShell>
+    );
+  }
+
+  async function submit(ev: FormEvent) {
+    ev.preventDefault();
+    setFieldError(null);
+    setFormError(null);
+    if (!email.trim()) return setFieldError(t('auth.errors.enterEmail'));
+    const blocked = captcha.block();
+    if (blocked) return setFormError(blocked);
+    setSubmitting(true);
+    try {
+      await api.post('/auth/forgot-password', { email: email.trim(), ...captcha.extra() });
+      setDone(true);
+    } catch (e) {
+      setFormError(getApiErrorMessage(e, t('auth.errors.forgotPasswordFailed')));
+    } finally {
+      setSubmitting(false);
+    }
+  }
+
+  return (
+    <AuthFormShell title={t('auth.forgotPassword.title')} subtitle={t('auth.forgotPassword.subtitle')} footer={<a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>}>
+      <form onSubmit={(e) => void submit(e)} noValidate>
+        <TextField id="forgot-email" label={t('auth.field.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
+        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        <FormError text={formError ?? captcha.standing} />
+        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
+      </form>
+    </AuthFormShell>
+  );
+}

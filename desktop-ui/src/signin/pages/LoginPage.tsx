@@ -1,0 +1,93 @@
+import { useEffect, useState, type FormEvent } from 'react';
+
+import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
+import { consumeReauthMessage, formatAuthFormApiError, useAuth } from '../auth';
+import { CaptchaGate } from '../captcha';
+import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
+import { t } from '../texts';
+import { useCaptchaRule, useSignedInRedirect } from './formHooks';
+
+export default function LoginPage() {
+  const auth = useAuth();
+  const boot = useSignedInRedirect(false);
+  const discordAvailable = useDiscordOAuthAvailable();
+  const captcha = useCaptchaRule();
+  const [email, setEmail] = useState('');
+  const [password, setPassword] = useState('');
+  const [errors, setErrors] = useState<{ email?: string; password?: string }>({});
+  const [formError, setFormError] = useState<string | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  const [discordBusy, setDiscordBusy] = useState(false);
+
+  useEffect(() => {
+    const m = consumeReauthMessage();
+    if (m) setFormError(m);
+  }, []);
+
+  if (boot) return <LauncherBootScreen message={t(boot)} />;
+
+  const edit = (field: 'email' | 'password', set: (v: string) => void) => (v: string) => {
+    set(v);
+    setErrors((e) => ({ ...e, [field]: undefined }));
+    setFormError(null);
+  };
+
+  async function submit(ev: FormEvent) {
+    ev.preventDefault();
+    setErrors({});
+    setFormError(null);
+    if (!email.trim()) return setErrors({ email: t('auth.errors.enterEmail') });
+    if (!password) return setErrors({ password: t('auth.errors.enterPassword') });
+    const blocked = captcha.block();
+    if (blocked) return setFormError(blocked);
+    setSubmitting(true);
+    try {
+      await auth.login(email.trim(), password, captcha.extra());
+    } catch (e) {
+      setFormError(formatAuthFormApiError(e, t('auth.errors.signInFailed'), { isLogin: true }));
+    } finally {
+      setSubmitting(false);
+    }
+  }
+
+  async function discord() {
+    setFormError(null);
+    setDiscordBusy(true);
+    try {
+      if (!(await ensureHostedSignInConfig())) {
+        setFormError(t('auth.errors.discordUnavailable'));
+        return;
+      }
+      await auth.loginWithDiscord();
+    } catch (e) {
+      setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
+    } finally {
+      setDiscordBusy(false);
+    }
+  }
+
+  return (
+    <AuthFormShell
+      title={t('auth.login.title')}
+      subtitle={t('auth.login.subtitle')}
+      footer={<>{t('auth.login.noAccount')} <a href="/register/">{t('auth.login.createOne')}</a></>}
+    >
+      {discordAvailable && (
+        <>
+          <DiscordSignInButton loading={discordBusy} disabled={submitting} onClick={() => void discord()} />
+          <AuthFormDivider />
+        </>
+      )}
+      <form onSubmit={(e) => void submit(e)} noValidate>
+        <TextField id="login-email" label={t('auth.field.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
+        <TextField id="login-password" label={t('auth.field.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
+        <a href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
+        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        <FormError text={formError ?? captcha.standing} />
+        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
+      </form>
+      <AuthLegalNotice action="sign in" />
+    </AuthFormShell>
+  );
+}

@@ -1,0 +1,138 @@
+import { useEffect, useState, type FormEvent } from 'react';
+
+import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { api } from '../../oauth/deps';
+import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
+import { formatAuthFormApiError, getCachedUser, useAuth } from '../auth';
+import { CaptchaGate } from '../captcha';
+import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
+import { PENDING_ONBOARDING_STORAGE_KEY, sessionSet, startOnboarding } from '../onboarding';
+import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
+import { t } from '../texts';
+import { useCaptchaRule, useSignedInRedirect } from './formHooks';
+
+const MIN_INVITE_LENGTH = 20;
+
+type Fields = 'displayName' | 'email' | 'password' | 'confirm';
+
+export default function RegisterPage() {
+  const auth = useAuth();
+  const boot = useSignedInRedirect(true);
+  const discordAvailable = useDiscordOAuthAvailable();
+  const captcha = useCaptchaRule();
+  const [values, setValues] = useState<Record<Fields, string>>({ displayName: '', email: '', password: '', confirm: '' });
+  const [errors, setErrors] = useState<Partial<Record<Fields, string>>>({});
+  const [formError, setFormError] = useState<string | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  const [discordBusy, setDiscordBusy] = useState(false);
+  const [invite, setInvite] = useState<{ token: string | null; emailLocked: boolean; hint: string | null }>({ token: null, emailLocked: false, hint: null });
+  const [confirmation, setConfirmation] = useState<string | null>(null);
+
+  useEffect(() => {
+    const raw = (new URLSearchParams(window.location.search).get('invite') ?? '').trim();
+    if (raw.length < MIN_INVITE_LENGTH) return;
+    let live = true;
+    api.get<{ invitedEmail?: string }>('/friends/email-invite/validate', { params: { token: raw } }).then(
+      (r) => {
+        if (!live) return;
+        const invited = typeof r.data?.invitedEmail === 'string' ? r.data.invitedEmail : '';
+        setValues((v) => ({ ...v, email: invited || v.email }));
+        setInvite({ token: raw, emailLocked: invited !== '', hint: t('auth.register.inviteHintPrefilled') });
+      },
+      () => { if (live) setInvite({ token: null, emailLocked: false, hint: t('auth.register.inviteInvalid') }); },
+    );
+    return () => { live = false; };
+  }, []);
+
+  if (boot) return <LauncherBootScreen message={t(boot)} />;
+
+  if (confirmation !== null) {
+    return (
+      <AuthFormShell title={t('auth.register.confirmEmailTitle')} subtitle={confirmation}>
+        <p>{t('auth.register.confirmEmailBody')}</p>
+        <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+      </AuthFormShell>
+    );
+  }
+
+  const edit = (f: Fields) => (v: string) => {
+    setValues((s) => ({ ...s, [f]: v }));
+    setErrors((e) => ({ ...e, [f]: undefined }));
+    setFormError(null);
+  };
+
+  async function submit(ev: FormEvent) {
+    ev.preventDefault();
+    setFormError(null);
+    const errs: Partial<Record<Fields, string>> = {};
+    if (values.displayName.trim().length < 2) errs.displayName = t('auth.errors.displayNameMin');
+    if (!values.email.trim()) errs.email = t('auth.errors.enterValidEmail');
+    if (!passwordMeetsPolicy(values.password)) errs.password = t('auth.register.passwordPolicy', { min: AUTH_PASSWORD_MIN_LENGTH, max: AUTH_PASSWORD_MAX_LENGTH });
+    if (values.confirm !== values.password) errs.confirm = t('auth.register.passwordMismatch');
+    setErrors(errs);
+    if (Object.keys(errs).length) return;
+    const blocked = captcha.block();
+    if (blocked) return setFormError(blocked);
+    setSubmitting(true);
+    try {
+      const answer = await auth.register(values.email.trim(), values.password, values.displayName.trim(), {
+        ...(invite.token ? { friendInviteToken: invite.token } : {}),
+        ...captcha.extra(),
+      });
+      if (answer.needsEmailConfirmation) {
+        setConfirmation(answer.message || t('auth.register.confirmEmailBody'));
+        return;
+      }
+      startOnboarding(getCachedUser()?.id);
+    } catch (e) {
+      setFormError(formatAuthFormApiError(e, t('auth.register.createFailed')));
+    } finally {
+      setSubmitting(false);
+    }
+  }
+
+  async function discord() {
+    setFormError(null);
+    setDiscordBusy(true);
+    try {
+      if (!(await ensureHostedSignInConfig())) {
+        setFormError(t('auth.errors.discordUnavailable'));
+        return;
+      }
+      sessionSet(PENDING_ONBOARDING_STORAGE_KEY, '1');
+      await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
+      startOnboarding(getCachedUser()?.id);
+    } catch (e) {
+      setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
+    } finally {
+      setDiscordBusy(false);
+    }
+  }
+
+  return (
+    <AuthFormShell
+      title={t('auth.register.title')}
+      subtitle={t('auth.register.subtitle')}
+      footer={<>{t('auth.register.haveAccount')} <a href="/login/">{t('auth.register.signIn')}</a></>}
+    >
+      {invite.hint && <p className="auth-hint" role="status">{invite.hint}</p>}
+      {discordAvailable && (
+        <>
+          <DiscordSignInButton label={t('auth.register.discordSignUp')} loading={discordBusy} disabled={submitting} onClick={() => void discord()} />
+          <AuthFormDivider />
+        </>
+      )}
+      <form onSubmit={(e) => void submit(e)} noValidate>
+        <TextField id="reg-name" label={t('auth.field.displayName')} maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
+        <TextField id="reg-email" label={t('auth.field.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
+        <TextField id="reg-password" label={t('auth.field.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
+        <PasswordStrengthMeter password={values.password} />
+        <TextField id="reg-confirm" label={t('auth.field.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
+        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        <FormError text={formError ?? captcha.standing} />
+        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
+      </form>
+      <AuthLegalNotice action="sign up" />
+    </AuthFormShell>
+  );
+}

@@ -1,0 +1,97 @@
+import { useEffect, useState, type FormEvent } from 'react';
+
+import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { api } from '../../oauth/deps';
+import { getApiErrorMessage, replaceRoute } from '../auth';
+import { CaptchaGate } from '../captcha';
+import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
+import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
+import { t } from '../texts';
+import { useCaptchaRule } from './formHooks';
+
+/** The reset token from the address fragment; the fragment is dropped so the token leaves the address bar and history. */
+function takeTokenFromFragment(): string | null {
+  const hash = window.location.hash.replace(/^#/, '');
+  const tok = (new URLSearchParams(hash).get('access_token') ?? '').trim();
+  if (!tok) return null;
+  window.history.replaceState(window.history.state, '', window.location.pathname + window.location.search);
+  return tok;
+}
+
+export default function ResetPasswordPage() {
+  const captcha = useCaptchaRule();
+  const [token, setToken] = useState<string | null | undefined>(undefined);
+  const [password, setPassword] = useState('');
+  const [confirm, setConfirm] = useState('');
+  const [shown, setShown] = useState(false);
+  const [formError, setFormError] = useState<string | null>(null);
+  const [submitting, setSubmitting] = useState(false);
+  const [done, setDone] = useState(false);
+
+  useEffect(() => {
+    const read = () => setToken((prev) => takeTokenFromFragment() ?? prev ?? null);
+    read();
+    window.addEventListener('hashchange', read);
+    return () => window.removeEventListener('hashchange', read);
+  }, []);
+
+  if (token === undefined) return <LauncherBootScreen message={t('common.loading')} />;
+
+  if (done) {
+    return (
+      <AuthFormShell title={t('auth.resetPassword.doneTitle')}>
+        <p>{t('auth.resetPassword.doneBody')}</p>
+        <button type="button" onClick={() => replaceRoute('/login/')}>{t('auth.login.submit')}</button>
+      </AuthFormShell>
+    );
+  }
+
+  if (token === null) {
+    return (
+      <AuthFormShell title={t('auth.resetPassword.waitingTitle')}>
+        <p>{t('auth.resetPassword.waitingBody')}</p>
+        <a href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
+      </AuthFormShell>
+    );
+  }
+
+  async function submit(ev: FormEvent) {
+    ev.preventDefault();
+    setFormError(null);
+    if (!token) return setFormError(t('auth.resetPassword.invalidLink'));
+    if (!passwordMeetsPolicy(password)) return setFormError(t('auth.errors.passwordRequirements'));
+    if (confirm !== password) return setFormError(t('auth.resetPassword.mismatch'));
+    const blocked = captcha.block();
+    if (blocked) return setFormError(blocked);
+    setSubmitting(true);
+    try {
+      await api.post('/auth/reset-password', { accessToken: token, newPassword: password, ...captcha.extra() });
+      setDone(true);
+    } catch (e) {
+      setFormError(getApiErrorMessage(e, t('auth.resetPassword.updateFailed')));
+    } finally {
+      setSubmitting(false);
+    }
+  }
+
+  const field = (id: string, label: string, value: string, set: (v: string) => void) => (
+    <div className="field">
+      <label htmlFor={id}>{label}</label>
+      <input id={id} type={shown ? 'text' : 'password'} maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={value} onChange={(e) => { set(e.target.value); setFormError(null); }} />
+    </div>
+  );
+
+  return (
+    <AuthFormShell title={t('auth.resetPassword.title')} subtitle={t('auth.resetPassword.subtitle')}>
+      <form onSubmit={(e) => void submit(e)} noValidate>
+        {field('reset-password', t('auth.field.newPassword'), password, setPassword)}
+        <PasswordStrengthMeter password={password} />
+        {field('reset-confirm', t('auth.field.confirmPassword'), confirm, setConfirm)}
+        <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)}>{shown ? t('auth.field.hide') : t('auth.field.show')}</button>
+        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        <FormError text={formError ?? captcha.standing} />
+        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
+      </form>
+    </AuthFormShell>
+  );
+}

@@ -1,0 +1,35 @@
+import { useEffect, useState } from 'react';
+
+import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
+import { replaceRoute, useAuth } from '../auth';
+import { getOnboardingStep } from '../onboarding';
+import { t } from '../texts';
+
+/** The captcha state of one form: its config, the current token and the send check. */
+export function useCaptchaRule() {
+  const cfg = useCaptchaAuthConfig();
+  const [token, setToken] = useState<string | null>(null);
+  return {
+    cfg,
+    token,
+    setToken,
+    block: () => captchaBlock(cfg, token),
+    // Shown on the form before any submit when the service wants a captcha this build lacks.
+    standing: cfg.misconfigured ? t('auth.errors.captchaMisconfigured') : null,
+    extra: (): { captchaToken?: string } => (token ? { captchaToken: token } : {}),
+  };
+}
+
+/** Sends a signed-in user on; gives the boot text to show meanwhile, or null to show the form. */
+export function useSignedInRedirect(withOnboarding: boolean): string | null {
+  const { user, loading, sessionReady } = useAuth();
+  useEffect(() => {
+    if (!loading && sessionReady && user) {
+      replaceRoute(withOnboarding && getOnboardingStep(user.id) === 'schedule' ? '/dashboard/?onboarding=1' : '/dashboard/');
+    }
+  }, [loading, sessionReady, user, withOnboarding]);
+  if (loading) return 'common.loading';
+  if (user) return 'common.redirecting';
+  if (!sessionReady) return 'common.preparingSession';
+  return null;
+}
