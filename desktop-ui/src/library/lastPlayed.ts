@@ -3,31 +3,41 @@
 import { getLibraryCache, setLibraryCache, type QueryClientLike } from './shellDeps';
 import type { LibraryEntry } from './types';
 
-function patchList(list: unknown, userGameId: string, at: string): unknown {
+type Member = 'lastLaunchedAt' | 'lastPlayedEndedAt';
+
+function patchList(list: unknown, userGameId: string, at: string, member: Member = 'lastPlayedEndedAt'): unknown {
   if (!Array.isArray(list)) return list;
   let touched = false;
   const next = list.map((e: LibraryEntry) => {
     if (e?.userGameId !== userGameId) return e;
     touched = true;
-    return { ...e, lastPlayedEndedAt: at };
+    return { ...e, [member]: at };
   });
   return touched ? next : list;
 }
 
-function patchCached(old: unknown, userGameId: string, at: string): unknown {
-  if (Array.isArray(old)) return patchList(old, userGameId, at);
+function patchCached(old: unknown, userGameId: string, at: string, member: Member): unknown {
+  if (Array.isArray(old)) return patchList(old, userGameId, at, member);
   if (old && typeof old === 'object') {
     const o = old as { items?: unknown; pages?: unknown[] };
-    if (Array.isArray(o.pages)) return { ...o, pages: o.pages.map((p) => patchCached(p, userGameId, at)) };
-    if (Array.isArray(o.items)) return { ...o, items: patchList(o.items, userGameId, at) };
+    if (Array.isArray(o.pages)) return { ...o, pages: o.pages.map((p) => patchCached(p, userGameId, at, member)) };
+    if (Array.isArray(o.items)) return { ...o, items: patchList(o.items, userGameId, at, member) };
   }
   return old;
 }
 
-export async function patchLibraryEntryLastPlayedEnded(queryClient: QueryClientLike, userGameId: string, at: string): Promise<void> {
-  queryClient.setQueriesData?.({ queryKey: ['games'] }, (old) => patchCached(old, userGameId, at));
+async function patchEverywhere(queryClient: QueryClientLike, userGameId: string, at: string, member: Member): Promise<void> {
+  queryClient.setQueriesData?.({ queryKey: ['games'] }, (old) => patchCached(old, userGameId, at, member));
   const cached = await getLibraryCache();
   if (cached.some((e) => e.userGameId === userGameId)) {
-    await setLibraryCache(patchList(cached, userGameId, at) as LibraryEntry[]);
+    await setLibraryCache(patchList(cached, userGameId, at, member) as LibraryEntry[]);
   }
+}
+
+export function patchLibraryEntryLastPlayedEnded(queryClient: QueryClientLike, userGameId: string, at = new Date().toISOString()) {
+  return patchEverywhere(queryClient, userGameId, at, 'lastPlayedEndedAt');
+}
+
+export function patchLibraryEntryLastLaunched(queryClient: QueryClientLike, userGameId: string, at = new Date().toISOString()) {
+  return patchEverywhere(queryClient, userGameId, at, 'lastLaunchedAt');
 }

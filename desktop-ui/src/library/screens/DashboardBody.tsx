@@ -1,6 +1,8 @@
 import { useEffect, useState } from 'react';
 
-import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview } from '../shellDeps';
+import type { LaunchOptions } from '../../launch/launchGame';
+import { patchLibraryEntryLastLaunched } from '../lastPlayed';
+import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview, useQueryClientLike } from '../shellDeps';
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
@@ -12,6 +14,16 @@ export function DashboardBody() {
   const [loading, setLoading] = useState(true);
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
   const [adding, setAdding] = useState(false);
+  const queryClient = useQueryClientLike();
+  const launchOpts: LaunchOptions = {
+    onLaunchRecorded: (id) => {
+      const at = new Date().toISOString();
+      void patchLibraryEntryLastLaunched(queryClient, id, at);
+      // The panel holds its own copy of the library; show the launch there at once too.
+      setGames((list) => list.map((g) => (g.userGameId === id ? { ...g, lastLaunchedAt: at } : g)));
+      for (const queryKey of [['games'], ['libraryLaunchKind'], ['launchInstallState']]) void queryClient.invalidateQueries({ queryKey });
+    },
+  };
   useEffect(() => {
     let live = true;
     if (isShellWebview()) void getLibraryCache().then((seed) => live && seed.length > 0 && setGames((g) => (g.length ? g : seed)));
@@ -25,7 +37,7 @@ export function DashboardBody() {
   }, []);
   return (
     <main className="dashboard" aria-label="Dashboard">
-      <RecentGamesPanel games={games} loading={loading} onOpenDetails={setSelected} onAddGames={() => setAdding(true)} />
+      <RecentGamesPanel games={games} loading={loading} launchOpts={launchOpts} onOpenDetails={setSelected} onAddGames={() => setAdding(true)} />
       <AddGameModal open={adding} onClose={() => setAdding(false)} />
       <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
     </main>

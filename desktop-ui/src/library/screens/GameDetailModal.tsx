@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, type LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getDefaultLaunchSource, getLaunchErrorWithHint, trimInvokePath } from '../launchSources';
+import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { formatRecentActivitySubtitle } from '../recentActivity';
 import { api, getApiErrorMessage, useQueryClientLike } from '../shellDeps';
 import { getStoreInstallAwareLaunchAction } from '../storeExecutables';
@@ -137,7 +138,12 @@ export function GameDetailModal({
   }, [entry]);
 
   if (!entry) return null;
-  const options = launchOpts ?? { onLaunchRecorded: refresh };
+  const options = launchOpts ?? {
+    onLaunchRecorded: (id: string) => {
+      void patchLibraryEntryLastLaunched(queryClient, id);
+      refresh();
+    },
+  };
   const defaultSource = getDefaultLaunchSource(entry);
   const storeSources = entry.launchSources.filter(isSteamOrEpic);
   const chooser = storeSources.length > 1;
