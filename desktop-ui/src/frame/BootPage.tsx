@@ -1,7 +1,7 @@
 // "/": the boot screen, then to sign-in or to the launcher.
 import { useEffect, useState } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { useTranslation } from '../i18n/I18nProvider';
 import { waitLauncherWarmReady } from '../launcher/warm';

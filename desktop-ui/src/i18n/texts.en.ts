@@ -582,7 +582,7 @@ export const EN = {
       catalogOnly: "Catalog only",
       noExecutablePath: "No executable path",
       requiresDesktop: "Launching local games requires the Quillmar desktop app\" followed by a space, the name of the web-view framework in brackets and \".",
-      alreadyLaunching: "Already launching",
+      alreadyLaunching: "This game is already launching.",
     },
   },
   api: {

@@ -2,7 +2,7 @@
 // Inside the shell the first launcher page stays mounted and every tab switches in place.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';

@@ -4,6 +4,10 @@ import type { ComponentType } from 'react';
 import { PagePlaceholder } from '../app/PagePlaceholder';
 import { translate } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
+import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
+import { SessionsPage } from '../sessions/SessionsPage';
+import { FriendsPage } from '../social/FriendsPage';
+import { SignedInPage } from '../social/SignedInPage';
 import { TAB_TITLE_KEYS } from './tabs';
 
 const placeholder = (tab: LauncherTab): ComponentType => {
@@ -15,11 +19,14 @@ const placeholder = (tab: LauncherTab): ComponentType => {
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   dashboard: placeholder('dashboard'),
   games: placeholder('games'),
-  friends: placeholder('friends'),
-  sessions: placeholder('sessions'),
+  friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
+  sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
   account: placeholder('account'),
 };
 
 export function SessionCreateView({ mode, gameId }: { mode: string; gameId?: string }) {
+  if (mode === 'classic') {
+    return <SignedInPage render={(viewer) => <SessionCreatePage viewer={viewer} initialGameId={gameId ?? ''} />} />;
+  }
   return <PagePlaceholder name={translate('session.create.breadcrumb')} data-mode={mode} data-game-id={gameId} />;
 }

@@ -143,3 +143,40 @@ describe('sessions page', () => {
     expect(screen.getByText('Game 1')).toBeTruthy();
   });
 });
+
+describe('drawer for the creator', () => {
+  it('invites friends who are not on the session yet and toasts', async () => {
+    const mine = session(1, { creatorId: 'me', participants: [{ userId: 'f1', status: 'ACCEPTED', user: { displayName: 'Ann' } }] });
+    fake.on('GET /sessions', () => json(200, [mine], { 'x-sessions-total': '1' }));
+    fake.on('GET /friends', () =>
+      json(200, { friends: [{ id: 'f1', displayName: 'Ann', avatarUrl: null }, { id: 'f2', displayName: 'Bo', avatarUrl: null }], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '2' }),
+    );
+    fake.on(`POST /sessions/${mine.id}/invite`, () => json(200, {}));
+    window.history.replaceState(null, '', `/sessions/#session-${mine.id}`);
+    renderPage();
+    await settle();
+    expect(screen.queryByRole('button', { name: 'Ann' })).toBeNull();
+    expect((screen.getByRole('button', { name: 'Send invites' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Bo' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Send invites' }));
+    await settle();
+    expect(fake.seen.find((r) => r.url.pathname.endsWith('/invite'))?.body).toEqual({ participantUserIds: ['f2'] });
+    expect(screen.getByText('Invites sent')).toBeTruthy();
+  });
+
+  it('saves trimmed name and notes, an empty one as null', async () => {
+    const mine = session(1, { creatorId: 'me', title: 'Old', hostNotes: 'Bring snacks' });
+    fake.on('GET /sessions', () => json(200, [mine], { 'x-sessions-total': '1' }));
+    fake.on(`PATCH /sessions/${mine.id}`, () => json(200, {}));
+    window.history.replaceState(null, '', `/sessions/#session-${mine.id}`);
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByText('Edit name and notes'));
+    fireEvent.change(screen.getByLabelText('Session name'), { target: { value: '  New name ' } });
+    fireEvent.change(screen.getByLabelText('Notes for participants'), { target: { value: '   ' } });
+    fireEvent.click(screen.getByText('Save'));
+    await settle();
+    expect(fake.seen.find((r) => r.method === 'PATCH')?.body).toEqual({ title: 'New name', hostNotes: null });
+    expect(screen.getByText('Edit name and notes')).toBeTruthy();
+  });
+});

@@ -5,7 +5,7 @@ import { WEB_SITE_URL } from '../config/buildSettings';
 import { confirmDialog } from '../frame/ConfirmDialog';
 import { invalidateQueries, useLiteQuery } from '../social/queryLite';
 import { showingText } from '../social/showing';
-import { fetchSessionsPage, qk, sessionCalls } from '../social/socialApi';
+import { fetchFriendsForPicker, fetchSessionsPage, qk, sessionCalls } from '../social/socialApi';
 import { useToast } from '../social/toast';
 import { formatUserDateTime, resolveDisplayTimeZone } from '../time/zones';
 import {
@@ -231,7 +231,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
   }
 
   return (
-    <main className="sessions-page" aria-label="Sessions">
+    <main className="sessions-page" aria-label="Sessions" data-page="Sessions">
       <header>
         <h1>Your upcoming games</h1>
         <p>Where and when you're playing</p>
@@ -401,7 +401,8 @@ export function SessionDetailDrawer({ session, viewerId, zone, now, mutations, o
       <p>
         Host: {session.creator?.displayName || 'Host'} · {session.participants.length} people
       </p>
-      {session.hostNotes?.trim() && (
+      {isCreator && <SessionEditor session={session} />}
+      {!isCreator && session.hostNotes?.trim() && (
         <section>
           <h3>Host notes</h3>
           <p>{session.hostNotes}</p>
@@ -417,6 +418,7 @@ export function SessionDetailDrawer({ session, viewerId, zone, now, mutations, o
           Accepted invites: {others.filter((p) => p.status === 'ACCEPTED').length}/{others.length}
         </p>
       )}
+      {isCreator && !past && <SessionInvitePanel session={session} mutations={mutations} />}
       <div className="session-drawer__actions">
         {(isCreator || mine?.status === 'ACCEPTED') && (
           <button type="button" onClick={onCopyLink}>
@@ -456,5 +458,118 @@ export function SessionDetailDrawer({ session, viewerId, zone, now, mutations, o
       </div>
       {close}
     </aside>
+  );
+}
+
+function SessionEditor({ session }: { session: Session }) {
+  const [editing, setEditing] = useState(false);
+  const [name, setName] = useState(session.title ?? '');
+  const [notes, setNotes] = useState(session.hostNotes ?? '');
+  const [saving, setSaving] = useState(false);
+  if (!editing) {
+    return (
+      <>
+        {session.hostNotes?.trim() && (
+          <section>
+            <h3>Host notes</h3>
+            <p>{session.hostNotes}</p>
+          </section>
+        )}
+        <button
+          type="button"
+          className="link"
+          onClick={() => {
+            setName(session.title ?? '');
+            setNotes(session.hostNotes ?? '');
+            setEditing(true);
+          }}
+        >
+          Edit name and notes
+        </button>
+      </>
+    );
+  }
+  const save = async () => {
+    setSaving(true);
+    try {
+      await sessionCalls.edit(session.id, { title: name.trim() || null, hostNotes: notes.trim() || null });
+      invalidateQueries(qk.sessionsRoot);
+      setEditing(false);
+    } catch {
+      // The fields keep what was typed; saving can be tried again.
+    } finally {
+      setSaving(false);
+    }
+  };
+  return (
+    <form
+      onSubmit={(e) => {
+        e.preventDefault();
+        void save();
+      }}
+    >
+      <label>
+        Session name
+        <input value={name} onChange={(e) => setName(e.target.value)} />
+      </label>
+      <label>
+        Notes for participants
+        <textarea value={notes} onChange={(e) => setNotes(e.target.value)} />
+      </label>
+      <button type="submit" disabled={saving}>
+        Save
+      </button>
+      <button type="button" onClick={() => setEditing(false)}>
+        Cancel
+      </button>
+    </form>
+  );
+}
+
+function SessionInvitePanel({
+  session,
+  mutations,
+}: {
+  session: Session;
+  mutations: ReturnType<typeof useSessionParticipationMutations>;
+}) {
+  const picker = useLiteQuery(qk.friendsPicker, fetchFriendsForPicker, { staleMs: 60_000 });
+  const toast = useToast();
+  const [chosen, setChosen] = useState<string[]>([]);
+  const [sending, setSending] = useState(false);
+  const candidates = (picker.data?.friends ?? []).filter(
+    (f) => f.id !== session.creatorId && !session.participants.some((p) => p.userId === f.id),
+  );
+  const send = async () => {
+    const ids = chosen;
+    setChosen([]);
+    setSending(true);
+    const ok = await mutations.inviteParticipants(session.id, ids);
+    setSending(false);
+    if (ok) toast({ title: 'Invites sent' });
+  };
+  return (
+    <section className="session-invite">
+      {candidates.length === 0 ? (
+        <p>All friends are already on this session, or your friends list is empty.</p>
+      ) : (
+        <ul className="participant-grid">
+          {candidates.map((f) => (
+            <li key={f.id}>
+              <button
+                type="button"
+                aria-pressed={chosen.includes(f.id)}
+                onClick={() => setChosen((c) => (c.includes(f.id) ? c.filter((x) => x !== f.id) : [...c, f.id]))}
+              >
+                {f.displayName}
+              </button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <button type="button" disabled={sending || chosen.length === 0} onClick={() => void send()}>
+        {sending ? 'Loading…' : 'Send invites'}
+      </button>
+    </section>
   );
 }

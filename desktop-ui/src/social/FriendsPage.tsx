@@ -259,7 +259,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
   };
 
   return (
-    <main className="friends-page" aria-label="Friends">
+    <main className="friends-page" aria-label="Friends" data-page="Friends">
       <h1>Friends</h1>
       <p>Search by display name to add friends on Quillmar, or email someone who is not signed up yet.</p>
       <FriendSearchAndInvite setMessage={setMessage} />

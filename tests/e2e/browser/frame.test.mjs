@@ -166,9 +166,11 @@ describe('title bar', () => {
     await page.mouse.down();
     await page.mouse.up();
     await page.mouse.dblclick(box.x + 40, box.y + 20);
-    await waitFor(() => s.calls.length - before >= 3, 'the drag commands');
-    const drag = s.calls.slice(before).map((c) => c.cmd).filter((c) => c !== 'plugin:window|is_maximized');
-    assert.deepEqual(drag.slice(0, 2), ['plugin:window|start_dragging', 'plugin:window|start_dragging']);
+    const dragCalls = () => s.calls.slice(before).map((c) => c.cmd).filter((c) => c !== 'plugin:window|is_maximized');
+    await waitFor(() => dragCalls().includes('plugin:window|toggle_maximize'), 'the maximise toggle of the double click');
+    const drag = dragCalls();
+    // The first press drags; the double click's presses may count on from that first click.
+    assert.equal(drag[0], 'plugin:window|start_dragging');
     assert.ok(drag.includes('plugin:window|toggle_maximize'));
     await page.close();
   });
@@ -246,10 +248,17 @@ describe('context menu', () => {
 
 describe('errors', () => {
   it('shows the error screen on a render error and records it', async () => {
-    // A display name that is not text cannot be rendered: the whole page gives way to the
-    // error screen instead of a blank window.
-    api.answer('GET', '/auth/me', { body: { ...USER, displayName: { first: 'Ana' } } });
+    // Fault injection: the sidebar card's initials ("Boom Render" -> "BR") throw while the
+    // launcher renders, so the whole page must give way to the error screen.
+    api.answer('GET', '/auth/me', { body: { ...USER, displayName: 'Boom Render' } });
     const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await s.page.addInitScript(() => {
+      const upper = String.prototype.toUpperCase;
+      String.prototype.toUpperCase = function () {
+        if (String(this) === 'BR') throw new Error('render failed');
+        return upper.call(this);
+      };
+    });
     await s.page.goto(site.url + '/dashboard/index.html');
     const screen = s.page.getByRole('alert');
     await screen.waitFor({ timeout: 10_000 });

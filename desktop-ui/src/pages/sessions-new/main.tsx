@@ -1,10 +1,12 @@
 import { mountPage } from '../../app/mount';
-import { PagePlaceholder } from '../../app/PagePlaceholder';
-import { translate } from '../../i18n/translate';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { SessionCreatePage } from '../../sessionCreate/SessionCreatePage';
+import { SignedInPage } from '../../social/SignedInPage';
+
+const initialGameId = new URLSearchParams(window.location.search).get('gameId') ?? '';
 
 mountPage(
   <LauncherLayout>
-    <PagePlaceholder name={translate('session.create.breadcrumb')} />
+    <SignedInPage render={(viewer) => <SessionCreatePage viewer={viewer} initialGameId={initialGameId} />} />
   </LauncherLayout>,
 );

@@ -1,0 +1,162 @@
+import { describe, expect, it } from 'vitest';
+
+import { emptyWeekGrid } from '../time/zones';
+import {
+  bestRun,
+  buildClassicRequest,
+  channelPostFailureText,
+  clampOccurrences,
+  DRAFT_STORAGE_ITEM,
+  initialRange,
+  nearestDateWithWeekday,
+  saveDraft,
+  scheduledAtFromPlan,
+  takeDraft,
+  type ClassicForm,
+  type SessionCreateDraft,
+} from './planning';
+
+// Wednesday 3 January 2024, 12:00 UTC.
+const NOW = Date.parse('2024-01-03T12:00:00Z');
+
+const form = (over: Partial<ClassicForm> = {}): ClassicForm => ({
+  gameId: 'g1',
+  title: '  Friday raid ',
+  hostNotes: '   ',
+  scheduledAt: '2024-01-05T18:00',
+  recurrence: 'NONE',
+  occurrences: 5,
+  participantUserIds: ['f1'],
+  discordInviteMode: 'friends',
+  discordGuildId: '',
+  discordChannelId: '',
+  ...over,
+});
+const ctx = { zone: 'America/Los_Angeles', effectiveParticipants: ['f1'], sharedGameIds: ['g1'], discordLinked: false };
+
+describe('planning the start', () => {
+  it.each([
+    ['America/Los_Angeles', '2024-01-05', '2024-01-06T02:00:00.000Z'],
+    ['Asia/Kolkata', '2024-01-05', '2024-01-05T12:30:00.000Z'],
+    ['Pacific/Kiritimati', '2024-01-05', '2024-01-05T04:00:00.000Z'],
+  ])('posts Friday 18:00 in %s as the exact instant', (zone, date, iso) => {
+    const planDate = nearestDateWithWeekday(4, zone, 'local', NOW);
+    expect(planDate).toBe(date);
+    const start = scheduledAtFromPlan(planDate, 18, zone, 'local', '2024-01-03T00:00');
+    expect(start).toBe(`${date}T18:00`);
+    const built = buildClassicRequest(form({ scheduledAt: start }), { ...ctx, zone });
+    expect(built).toMatchObject({ request: { scheduledAt: iso } });
+  });
+
+  it('reads weekdays in the zone: late Wednesday UTC is already Thursday in Auckland', () => {
+    const late = Date.parse('2024-01-03T20:00:00Z');
+    expect(nearestDateWithWeekday(2, 'Pacific/Auckland', 'local', late)).toBe('2024-01-10');
+    expect(nearestDateWithWeekday(2, 'UTC', 'utc', late)).toBe('2024-01-03');
+    expect(nearestDateWithWeekday(0, 'UTC', 'utc', late)).toBe('2024-01-08');
+  });
+
+  it('never starts before the page opened', () => {
+    expect(scheduledAtFromPlan('2024-01-03', 9, 'Europe/Warsaw', 'local', '2024-01-03T13:07')).toBe('2024-01-03T13:07');
+    expect(scheduledAtFromPlan('2024-01-03', 22, 'UTC', 'utc', '2024-01-03T13:07')).toBe('2024-01-03T22:00');
+  });
+
+  it('picks the best run, earliest on a tie, and falls back to Friday evening', () => {
+    const grid = emptyWeekGrid();
+    grid[1][20] = 30;
+    grid[1][21] = 30;
+    grid[3][10] = 60;
+    grid[5][1] = 59;
+    expect(bestRun(grid)).toEqual({ day: 1, startH: 20, endH: 21 });
+    expect(bestRun(emptyWeekGrid())).toBeNull();
+    expect(initialRange({ layers: [], sweetSpot: null }, 'UTC', NOW)).toEqual({ day: 4, startH: 18, endH: 20 });
+  });
+
+  it('takes the range from the sweet spot regrouped into the zone', () => {
+    const mine = emptyWeekGrid();
+    const theirs = emptyWeekGrid();
+    mine[2][18] = 60; // only mine: not a shared window
+    mine[0][8] = 30;
+    theirs[0][8] = 20;
+    const spot = emptyWeekGrid();
+    spot[6][6] = 99; // stale service cell; recomputed from the layers
+    const activity = {
+      layers: [
+        { userId: 'me', included: true, grid: mine, totalMinutes: 90 },
+        { userId: 'f1', included: true, grid: theirs, totalMinutes: 20 },
+      ],
+      sweetSpot: { grid: spot, maxMinutes: 99 },
+    };
+    expect(initialRange(activity, 'Europe/Warsaw', NOW)).toEqual({ day: 0, startH: 9, endH: 9 });
+  });
+});
+
+describe('create request', () => {
+  it.each([
+    ['70', 52],
+    ['1.5', 2],
+    ['7.9', 7],
+    ['-3', 2],
+    ['abc', 9],
+    ['', 9],
+  ])('occurrences typed as %j become %i', (typed, value) => {
+    expect(clampOccurrences(typed, 9)).toBe(value);
+  });
+
+  it('trims texts, sends one occurrence for a one-time session and the count otherwise', () => {
+    const once = buildClassicRequest(form(), ctx);
+    expect(once).toMatchObject({ request: { title: 'Friday raid', hostNotes: null, occurrences: 1, discordGuildId: null, discordChannelId: null } });
+    expect(buildClassicRequest(form({ recurrence: 'WEEKLY' }), ctx)).toMatchObject({ request: { occurrences: 5 } });
+  });
+
+  it.each([
+    ['no game', form({ gameId: '' }), ctx, 'Select a game.'],
+    ['no start', form({ scheduledAt: '' }), ctx, 'Choose a date and time on the Schedule step.'],
+    ['a bad start', form({ scheduledAt: 'soon' }), ctx, 'Enter a valid date and time on the Schedule step.'],
+    ['an unshared game', form({ gameId: 'g2' }), ctx, 'Selected game is not shared with all invited friends. Pick a title from the group list.'],
+    ['a channel without Discord', form({ discordInviteMode: 'channel' }), ctx, 'Connect Discord first to post session invites to a channel.'],
+    ['a server but no channel', form({ discordInviteMode: 'channel', discordGuildId: 'g' }), { ...ctx, discordLinked: true }, 'Select a Discord server and channel.'],
+  ])('refuses %s', (_label, f, c, error) => {
+    expect(buildClassicRequest(f, c)).toEqual({ error });
+  });
+
+  it('plans solo with any game and posts to a channel without participants', () => {
+    expect(buildClassicRequest(form({ gameId: 'g9', participantUserIds: [] }), { ...ctx, effectiveParticipants: [] })).toHaveProperty('request');
+    const channel = buildClassicRequest(form({ discordInviteMode: 'channel', discordGuildId: 'gd', discordChannelId: 'ch' }), { ...ctx, discordLinked: true });
+    expect(channel).toMatchObject({ request: { participantUserIds: [], discordGuildId: 'gd', discordChannelId: 'ch' } });
+  });
+
+  it('writes the channel-post failure with its detail', () => {
+    expect(channelPostFailureText('  Missing Access ')).toContain('did not go through: Missing Access. Check bot');
+    expect(channelPostFailureText(null)).toContain('did not go through: Unknown error.');
+  });
+});
+
+describe('draft across a Discord connect', () => {
+  const draft = (over: Partial<SessionCreateDraft> = {}): SessionCreateDraft => ({
+    mode: 'classic',
+    savedAt: NOW - 60_000,
+    reason: 'discord_oauth',
+    snapshot: { ...form(), selectedGameIds: [] },
+    ...over,
+  });
+
+  it.each([
+    ['a fresh draft after linking', draft(), true, true, false],
+    ['a fresh draft without linking', draft(), false, false, false],
+    ['a draft older than 30 minutes', draft({ savedAt: NOW - 1_800_000 }), true, false, false],
+    ['a draft of the other mode', draft({ mode: 'shortlist' }), true, false, true],
+  ])('%s', (_label, d, linked, restored, kept) => {
+    sessionStorage.clear();
+    saveDraft(sessionStorage, d);
+    const snapshot = takeDraft(sessionStorage, 'classic', linked, NOW);
+    expect(snapshot !== null).toBe(restored);
+    if (restored) expect(snapshot?.title).toBe('  Friday raid ');
+    expect(sessionStorage.getItem(DRAFT_STORAGE_ITEM) !== null).toBe(kept);
+  });
+
+  it('drops an unreadable draft', () => {
+    sessionStorage.setItem(DRAFT_STORAGE_ITEM, '{not json');
+    expect(takeDraft(sessionStorage, 'classic', true, NOW)).toBeNull();
+    expect(sessionStorage.getItem(DRAFT_STORAGE_ITEM)).toBeNull();
+  });
+});
