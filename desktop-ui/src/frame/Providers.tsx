@@ -8,6 +8,7 @@ import { attachQuillmarApiDiagnostics } from '../api';
 import { AuthProvider } from '../auth/AuthProvider';
 import { authQueryCacheOf } from '../auth/queryCacheAdapter';
 import { sessionKeeperCheck } from '../auth/refresh';
+import { DeepLinkListener } from '../deeplink/DeepLinkListener';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
 import { ConfirmDialogProvider } from './ConfirmDialog';
@@ -20,11 +21,6 @@ import { WindowTitleBar } from './WindowTitleBar';
 
 export const TOOLTIP_DELAY_MS = 300;
 export const TooltipDelayContext = createContext(TOOLTIP_DELAY_MS);
-
-/** Deep links are placed here; their handling lands with the deep-link screens. */
-function DeepLinkListener() {
-  return null;
-}
 
 export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {

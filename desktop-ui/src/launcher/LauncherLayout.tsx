@@ -17,8 +17,12 @@ import {
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
+import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
+import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
+import { UpdaterButton } from '../updater/UpdaterButton';
 import {
   LauncherTabContext,
   LauncherWarmContext,
@@ -240,6 +244,8 @@ function LauncherHeader() {
             ☰
           </button>
         )}
+        <UpdaterButton />
+        <NotificationBell />
         <span className="launcher-header__divider" aria-hidden="true" />
       </div>
     </header>
@@ -320,6 +326,9 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
   return (
     <LauncherTabProvider>
       <LauncherWarmProvider userId={sessionReady ? user.id : null}>
+        <RealtimeStreamListener userId={sessionReady ? user.id : null} />
+        {sessionReady && <UnreadNotificationsWatcher />}
+        {sessionReady && <SessionStartingSoonWatcher userId={user.id} />}
         <LauncherBody>{children}</LauncherBody>
       </LauncherWarmProvider>
     </LauncherTabProvider>

@@ -1,0 +1,39 @@
+import { api } from '../api';
+import type { AppNotification } from './osNotifications';
+
+export const UNREAD_REFRESH_MS = 180_000;
+export const POPOVER_LIMIT = 40;
+export const TOAST_CHECK_LIMIT = 10;
+
+export async function fetchNotifications(limit: number): Promise<AppNotification[]> {
+  const r = await api.get<{ items?: AppNotification[] }>('/notifications', { params: { limit } });
+  return Array.isArray(r.data?.items) ? r.data.items : [];
+}
+
+export async function fetchUnreadCount(): Promise<number> {
+  const r = await api.get<{ count?: number }>('/notifications/unread-count');
+  return typeof r.data?.count === 'number' ? r.data.count : 0;
+}
+
+/** Read afresh each time, never from the cache: a switched-off toast setting holds at once. */
+export async function fetchNotificationPreferences(): Promise<{ desktopOsEnabled?: boolean }> {
+  const r = await api.get<{ desktopOsEnabled?: boolean }>('/users/me/notification-preferences');
+  return r.data ?? {};
+}
+
+/** The badge text: nothing at 0, "99+" above 99. */
+export function unreadBadgeText(count: number): string | null {
+  if (!(count > 0)) return null;
+  return count > 99 ? '99+' : String(count);
+}
+
+/** Where a notification's link leads: its path only, with a trailing "/"; "/sessions/" when unusable. */
+export function notificationTargetPath(actionUrl: string): string {
+  try {
+    let p = new URL(actionUrl, 'https://placeholder.invalid').pathname;
+    if (!p.endsWith('/')) p += '/';
+    return p;
+  } catch {
+    return '/sessions/';
+  }
+}
