@@ -38,11 +38,16 @@ set(QM_EPIC_CLIENT_ID "" CACHE STRING "Epic OAuth client id (32 lower-case hex c
 set(QM_EPIC_CLIENT_SECRET "" CACHE STRING "Epic OAuth client secret (never committed)")
 set(QM_EPIC_WEB_DOMAIN "epicgames.com" CACHE STRING "Domain of the Epic Games web site")
 
-# The API origin (scheme and host, no path) is what the policy and the update feed name.
-if(NOT QM_API_BASE_URL MATCHES "^https://[^/?#]+")
-  message(FATAL_ERROR "QM_API_BASE_URL must be an https URL, got '${QM_API_BASE_URL}'")
+# The API origin (scheme and host, no path) is what the policy and the update feed name. Plain
+# http is accepted only for a loopback host with a port: the real-program test build points the
+# program at a fake service on this machine; tokens never travel unencrypted off the machine.
+if(QM_API_BASE_URL MATCHES "^https://[^/?#]+")
+  string(REGEX MATCH "^https://[^/?#]+" QM_API_ORIGIN "${QM_API_BASE_URL}")
+elseif(QM_API_BASE_URL MATCHES "^http://(127\\.0\\.0\\.1|localhost):[0-9]+(/|$)")
+  string(REGEX MATCH "^http://[^/?#]+" QM_API_ORIGIN "${QM_API_BASE_URL}")
+else()
+  message(FATAL_ERROR "QM_API_BASE_URL must be an https URL (or http://127.0.0.1:<port> for tests), got '${QM_API_BASE_URL}'")
 endif()
-string(REGEX MATCH "^https://[^/?#]+" QM_API_ORIGIN "${QM_API_BASE_URL}")
 foreach(v QM_SIGNIN_SERVICE_DOMAIN QM_STEAM_STATIC_CDN_DOMAIN QM_STEAM_IMAGE_CDN_DOMAIN QM_GAME_DB_IMAGE_HOST QM_CAPTCHA_HOST)
   if(NOT ${v} MATCHES "^[A-Za-z0-9.-]+$")
     message(FATAL_ERROR "${v} must be a bare host name, got '${${v}}'")

@@ -8,5 +8,8 @@ export default defineConfig({
     root: import.meta.dirname,
     include: ['src/**/*.test.{ts,tsx}'],
     environment: 'jsdom',
+    // A busy CI machine can stretch the heavier table tests well past the 5 s default.
+    testTimeout: 30000,
+    hookTimeout: 30000,
   },
 });

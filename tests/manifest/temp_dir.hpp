@@ -1,39 +1,6 @@
 #pragma once
-// A fresh folder under the system temp folder, removed with everything in it at scope end.
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
+#include "common/temp_dir.hpp"
 
 namespace quillmar::manifest::testing {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qm-manifest-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        path_ = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-    // Writes `bytes` to path()/relative, creating its folders.
-    std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
-        auto p = path_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
-        return p;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
+using quillmar::testing::TempDir;
 }  // namespace quillmar::manifest::testing

@@ -180,3 +180,27 @@ describe('drawer for the creator', () => {
     expect(screen.getByText('Edit name and notes')).toBeTruthy();
   });
 });
+
+describe('row menu', () => {
+  it.each([
+    ['Remove event', { seriesId: 's1' }, 'DELETE', `/sessions/${UUID(1)}`],
+    ['Remove series', { seriesId: 'series-9' }, 'DELETE', '/sessions/series/series-9'],
+  ])('%s asks first, then deletes and refetches', async (item, over, method, path) => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValueOnce(false).mockReturnValue(true);
+    fake.on('GET /sessions', () => json(200, [session(1, { creatorId: 'me', ...over })], { 'x-sessions-total': '1' }));
+    fake.on(`${method} ${path}`, () => json(200, {}));
+    renderPage();
+    await settle();
+    const before = fake.count('GET /sessions');
+    for (let i = 0; i < 2; i++) {
+      fireEvent.click(screen.getByRole('button', { name: 'More session actions' }));
+      if (!screen.queryByRole('menuitem', { name: item })) fireEvent.click(screen.getByRole('button', { name: 'More session actions' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: item }));
+      await settle();
+    }
+    expect(confirm).toHaveBeenCalledTimes(2);
+    expect(fake.count(`${method} ${path}`)).toBe(1);
+    expect(fake.count('GET /sessions')).toBe(before + 1);
+    confirm.mockRestore();
+  });
+});

@@ -69,6 +69,31 @@ export function useSessionParticipationMutations() {
   };
 }
 
+/** Asks, then leaves; true once the session was left. */
+export async function confirmLeave(id: string, mutations: ReturnType<typeof useSessionParticipationMutations>): Promise<boolean> {
+  const sure = await confirmDialog({
+    message: 'Leave this session? You can be invited again later.',
+    confirmLabel: 'Leave session',
+    destructive: true,
+  });
+  return sure && (await mutations.leaveSession(id));
+}
+
+/** Asks, then removes the event or its whole series; true once it is gone. */
+export async function confirmRemove(session: Session, series: boolean): Promise<boolean> {
+  const question = series ? 'Remove the entire series (all occurrences)?' : 'Remove this event?';
+  if (!(await confirmDialog({ message: question, confirmLabel: 'Confirm', destructive: true }))) return false;
+  try {
+    if (series && session.seriesId) await sessionCalls.removeSeries(session.seriesId);
+    else await sessionCalls.remove(session.id);
+    invalidateQueries(qk.sessionsRoot);
+    return true;
+  } catch {
+    // The event stays; the button is usable again.
+    return false;
+  }
+}
+
 export function useCopyInviteLink() {
   const toast = useToast();
   return useCallback(
@@ -208,6 +233,8 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
         onJoinInvite={() => void mutations.respond(s.id, 'ACCEPTED')}
         onJoinOpen={() => void mutations.joinOpen(s.id)}
         onCopyLink={() => void copyLink(s.id)}
+        onLeave={() => void confirmLeave(s.id, mutations).then((left) => left && s.id === selectedId && close())}
+        onRemove={(series) => void confirmRemove(s, series).then((gone) => gone && s.id === selectedId && close())}
       />
     );
     body = (
@@ -272,6 +299,8 @@ interface ItemProps {
   onJoinInvite(): void;
   onJoinOpen(): void;
   onCopyLink(): void;
+  onLeave(): void;
+  onRemove(series: boolean): void;
 }
 
 export function SessionTimelineItem(props: ItemProps) {
@@ -331,6 +360,32 @@ export function SessionTimelineItem(props: ItemProps) {
                 Copy invite link
               </button>
             )}
+            {isCreator && !past && (
+              <button role="menuitem" type="button" onClick={props.onOpen}>
+                Invite friends
+              </button>
+            )}
+            {mine?.status === 'ACCEPTED' && !isCreator && !past && (
+              <button role="menuitem" type="button" onClick={props.onLeave}>
+                Leave session
+              </button>
+            )}
+            {isCreator && !past && (
+              <>
+                <hr />
+                <button role="menuitem" type="button" onClick={props.onOpen}>
+                  Edit name and notes
+                </button>
+                <button role="menuitem" type="button" onClick={() => props.onRemove(false)}>
+                  Remove event
+                </button>
+                {session.seriesId && (
+                  <button role="menuitem" type="button" onClick={() => props.onRemove(true)}>
+                    Remove series
+                  </button>
+                )}
+              </>
+            )}
           </span>
         )}
       </span>
@@ -370,25 +425,10 @@ export function SessionDetailDrawer({ session, viewerId, zone, now, mutations, o
   const others = session.participants.filter((p) => p.userId !== session.creatorId);
   const pending = mutations.pending === session.id;
   const leave = async () => {
-    const sure = await confirmDialog({
-      message: 'Leave this session? You can be invited again later.',
-      confirmLabel: 'Leave session',
-      destructive: true,
-    });
-    if (!sure) return;
-    if (await mutations.leaveSession(session.id)) onClose();
+    if (await confirmLeave(session.id, mutations)) onClose();
   };
   const remove = async (series: boolean) => {
-    const question = series ? 'Remove the entire series (all occurrences)?' : 'Remove this event?';
-    if (!(await confirmDialog({ message: question, confirmLabel: 'Confirm', destructive: true }))) return;
-    try {
-      if (series && session.seriesId) await sessionCalls.removeSeries(session.seriesId);
-      else await sessionCalls.remove(session.id);
-      invalidateQueries(qk.sessionsRoot);
-      onClose();
-    } catch {
-      // The event stays; the button is usable again.
-    }
+    if (await confirmRemove(session, series)) onClose();
   };
   return (
     <aside role="dialog" aria-label={title} className="session-drawer">

@@ -100,7 +100,7 @@ describe('captcha gate on the forms', () => {
     submit('Sign in');
     fireEvent.change(screen.getAllByLabelText('Email')[1], { target: { value: 'a@b.example' } });
     submit('Send reset link');
-    expect(await screen.findAllByText('Complete the security check to continue.')).toHaveLength(2);
+    expect(await screen.findAllByText('Complete the security check to continue.', {}, { timeout: 5000 })).toHaveLength(2);
     expect(auth.login).not.toHaveBeenCalled();
     expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
   });

@@ -55,8 +55,11 @@ describe('wall clock to UTC', () => {
   it('round-trips every existing wall-clock hour across DST changes and year ends', () => {
     const zones = ['Europe/Warsaw', 'America/New_York', 'Australia/Adelaide', 'Asia/Kolkata', 'America/St_Johns'];
     for (const zone of zones) {
-      // Walk real instants a half hour apart over two DST changes; each wall clock must map back.
-      for (let ms = utc('2024-03-01T00:00:00Z'); ms < utc('2024-04-15T00:00:00Z'); ms += 1_800_000) {
+      // Walk real instants a half hour apart around the clock changes and a year end; each wall
+      // clock must map back.
+      const windows = ['2024-03-09', '2024-03-30', '2024-04-06', '2024-10-26', '2024-12-31'].map((day) => utc(`${day}T00:00:00Z`));
+      const instants = windows.flatMap((from) => Array.from({ length: 4 * 48 }, (_, i) => from - 86_400_000 + i * 1_800_000));
+      for (const ms of instants) {
         const p = localCalendarPartsFromUtcMs(ms, zone);
         const ymd = `${p.year}-${String(p.month).padStart(2, '0')}-${String(p.day).padStart(2, '0')}`;
         const back = utcMsFromLocalPlanYmdHour(ymd, p.hour, zone, p.minute);

@@ -1,7 +1,5 @@
 #include "commands/platform/startup_preferences.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
@@ -10,6 +8,7 @@
 
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/instrument.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -89,31 +88,6 @@ private:
     std::optional<bool>* pending_ = nullptr;
 };
 
-Status write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err(support::last_os_error_text());
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// A crash or a full disk mid-write leaves the previous file in place, never a truncated one.
-Status replace_file(const std::filesystem::path& path, std::string_view data) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return err(support::last_os_error_text());
-    Status s = write_all(fd, data);
-    if (s && ::fsync(fd) != 0) s = err(support::last_os_error_text());
-    if (::close(fd) != 0 && s) s = err(support::last_os_error_text());
-    if (s && ::rename(tmp.c_str(), path.c_str()) != 0) s = err(support::last_os_error_text());
-    if (!s) ::unlink(tmp.c_str());
-    return s;
-}
 
 }  // namespace
 
@@ -156,7 +130,7 @@ std::string startup_preferences_text(const StartupPreferences& prefs) {
 
 Status save_startup_preferences(const StartupPreferences& prefs) {
     std::filesystem::path path = QM_TRY(startup_preferences_path());
-    Status s = replace_file(path, startup_preferences_text(prefs));
+    Status s = quillmar::platform::replace_file_atomically(path, startup_preferences_text(prefs));
     if (!s) return err("Could not save startup preferences: " + s.error());
     return {};
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "platform/atomic_file.hpp"
 #include "platform/autostart.hpp"
 #include "platform/linux/autostart_entry.hpp"
 #include "support/os_error.hpp"
@@ -68,31 +69,6 @@ std::filesystem::path entry_path(const AutostartKey& key) {
     return key.location / (std::string(kAutostartName) + ".desktop");
 }
 
-Status write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err(support::last_os_error_text());
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-}
-
-// A session manager may read the folder at any time: it sees the old entry or the new one.
-Status replace_file(const std::filesystem::path& path, std::string_view data) {
-    std::filesystem::path tmp = path;
-    tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return err(support::last_os_error_text());
-    Status s = write_all(fd, data);
-    if (s && ::fsync(fd) != 0) s = err(support::last_os_error_text());
-    if (::close(fd) != 0 && s) s = err(support::last_os_error_text());
-    if (s && ::rename(tmp.c_str(), path.c_str()) != 0) s = err(support::last_os_error_text());
-    if (!s) ::unlink(tmp.c_str());
-    return s;
-}
 
 Result<AutostartKey> open_key() {
     std::filesystem::path dir = QM_TRY(autostart_dir());
@@ -104,7 +80,7 @@ Result<AutostartKey> open_key() {
 
 Status set_value(const AutostartKey& key, const std::string& executable) {
     std::string text = QM_TRY(autostart_entry_text(executable));
-    return replace_file(entry_path(key), text);
+    return replace_file_atomically(entry_path(key), text);
 }
 
 Result<bool> delete_value(const AutostartKey& key) {

@@ -180,7 +180,7 @@ describe('title bar', () => {
     await s.page.goto(site.url + '/login/index.html');
     await s.page.getByTitle('Minimize').click();
     const rec = await waitFor(
-      () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection'),
+      () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection' && r.context?.reason === 'window is gone'),
       'the unhandled_rejection record',
     );
     assert.deepEqual(rec, {
@@ -197,7 +197,8 @@ describe('title bar', () => {
   it('is not drawn in an ordinary browser', async () => {
     const { page } = await browser.newPage({ shell: false });
     await page.goto(site.url + '/login/index.html');
-    await page.locator('.page-placeholder').waitFor();
+    await page.waitForLoadState('networkidle');
+    await page.locator('#root > *').first().waitFor();
     assert.equal(await page.locator('.title-bar').count(), 0);
     await page.close();
   });

@@ -38,11 +38,10 @@ export async function launchBrowser() {
       const page = await context.newPage();
       if (viewport) await page.setViewportSize(viewport);
       const calls = [];
+      // Uncaught page errors only: a screen's failed request to the fake API (unscripted
+      // endpoints answer 404) is the screen's business, not a fault of the frame.
       const errors = [];
       page.on('pageerror', (e) => errors.push(e));
-      page.on('console', (m) => {
-        if (m.type() === 'error') errors.push(new Error(m.text()));
-      });
       if (shell) {
         await page.exposeBinding('__qmRecord', (_source, call) => void calls.push(call));
         await page.addInitScript({ content: fakeBridgeScript(answers) });

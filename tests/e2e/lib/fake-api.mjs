@@ -8,9 +8,10 @@ export const PAGING_TOTAL_HEADERS = ['x-library-total', 'x-friends-total', 'x-se
 /**
  * answer(method, path, reply): reply is {status, body, headers, delayMs, times} or a function
  * (request) => reply. Replies for one endpoint are used in order; one with `times` is used that
- * many times, the last one stays. `path` is matched without the query.
+ * many times, the last one stays. `path` is matched without the query. `port` 0 takes a free one;
+ * the real-program suite passes the fixed port its build of the program was given.
  */
-export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000 } = {}) {
+export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000, port: listenPort = 0 } = {}) {
   const scripts = new Map();
   const requests = [];
   const key = (method, path) => `${method.toUpperCase()} ${path}`;
@@ -80,7 +81,7 @@ export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000 }
 
   await new Promise((resolve, reject) => {
     server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
+    server.listen(listenPort, '127.0.0.1', resolve);
   });
   const { port } = server.address();
   const lifetime = setTimeout(() => api.stop(), lifetimeMs);

@@ -1,6 +1,7 @@
 // A recording fake of the shell's page bridge (window.__QUILLMAR__): every command call is sent
 // to the test through `window.__qmRecord`, and answered from a per-page table of answers
-// ({cmd: {value} | {error}}) that the test can change while the page runs.
+// ({cmd: {value} | {error}}) that the test can change while the page runs. The framework's own
+// commands ("plugin:...") answer null unless the table says otherwise.
 export function fakeBridgeScript(answers = {}) {
   return `(() => {
   const answers = Object.assign({}, ${JSON.stringify(answers)});
@@ -8,7 +9,7 @@ export function fakeBridgeScript(answers = {}) {
   const defaults = { 'plugin:window|is_maximized': { value: false }, diag_log: { value: null }, auth_get_token: { value: null } };
   function invoke(cmd, args) {
     try { window.__qmRecord({ cmd: String(cmd), args: args === undefined ? {} : args, href: location.href }); } catch (e) {}
-    const a = answers[cmd] || defaults[cmd] || (String(cmd).startsWith('plugin:window|') ? { value: null } : undefined);
+    const a = answers[cmd] || defaults[cmd] || (String(cmd).startsWith('plugin:') ? { value: null } : undefined);
     if (!a) return Promise.reject('Unknown command: ' + cmd);
     if ('error' in a) return Promise.reject(a.error);
     return Promise.resolve(a.value);

@@ -31,6 +31,10 @@ async function waitForDriver(url, child, timeoutMs) {
   throw new Error('WebKitWebDriver did not start');
 }
 
+// The real-program build (scripts/test.d/webui-e2e-real) has its API base on this loopback port;
+// its suites start the fake service there with startFakeApi({ port: e2eApiPort }).
+export const e2eApiPort = Number(process.env.QM_E2E_API_PORT || 47615);
+
 export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {} } = {}) {
   const home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-'));
   const dirs = {

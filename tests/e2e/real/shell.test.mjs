@@ -6,13 +6,13 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
 
 let api;
 let shell;
 
 before(async () => {
-  api = await startFakeApi();
+  api = await startFakeApi({ port: e2eApiPort });
   shell = await startShellProgram();
 });
 

@@ -1,11 +1,12 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, expect, it, vi } from 'vitest';
 
 import { entry } from '../testFixtures';
 
 const requests: { offset: number; limit: number }[] = [];
 let libraryTotal = 0;
+const events: Record<string, unknown>[] = [];
 vi.mock('../shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../shellDeps')>();
   return {
@@ -17,6 +18,7 @@ vi.mock('../shellDeps', async (importOriginal) => {
       return { items, offset: q.offset, total: libraryTotal };
     },
     setLibraryCache: async () => {},
+    api: { post: async (path: string, body: { name: string }) => void events.push({ path, ...body }) },
   };
 });
 
@@ -25,6 +27,7 @@ const { GamesLibraryPage } = await import('./GamesLibraryPage');
 afterEach(() => {
   cleanup();
   requests.length = 0;
+  events.length = 0;
 });
 
 it.each([
@@ -41,4 +44,22 @@ it.each([
   expect(requests).toEqual([{ offset: 0, limit: 48 }]);
   expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(48);
   expect(screen.queryByText('Scroll down to load more') !== null).toBe(more);
+});
+
+it('a debounced search asks with the trimmed text once and reports its use', async () => {
+  libraryTotal = 3;
+  render(
+    <QueryClientProvider client={new QueryClient()}>
+      <GamesLibraryPage />
+    </QueryClientProvider>,
+  );
+  await screen.findByText('3 games');
+  const box = screen.getByRole('searchbox', { name: 'Search' });
+  fireEvent.change(box, { target: { value: 'h' } });
+  fireEvent.change(box, { target: { value: ' hollow ' } });
+  await waitFor(() => expect(events.map((e) => e.name)).toContain('library_search_used'));
+  expect(events.filter((e) => e.name === 'library_search_used')).toEqual([
+    expect.objectContaining({ path: '/telemetry/product-events', screen: 'games_library', queryLength: 6 }),
+  ]);
+  expect(events.filter((e) => e.name === 'library_page_loaded')).toHaveLength(2);
 });

@@ -14,6 +14,7 @@ import {
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
 import { GameCard } from './GameCard';
+import { emitLibraryProductEvent } from './productEvents';
 import { GameDetailModal } from './GameDetailModal';
 
 const SEARCH_DEBOUNCE_MS = 350;
@@ -103,6 +104,29 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     io.observe(el);
     return () => io.disconnect();
   }, [next, loading, loadPage]);
+
+  const lastSearch = useRef('');
+  useEffect(() => {
+    if (search && search !== lastSearch.current) emitLibraryProductEvent('library_search_used', { queryLength: search.length });
+    lastSearch.current = search;
+  }, [search]);
+
+  const firstPageSeen = useRef(new Set<string>());
+  const maxPages = useRef(0);
+  useEffect(() => {
+    if (pages.length === 0) return;
+    const combo = JSON.stringify([search, sortField, sortDir]);
+    if (!firstPageSeen.current.has(combo)) {
+      firstPageSeen.current.add(combo);
+      emitLibraryProductEvent('library_page_loaded', { pageNumber: 1, loadedCount: pages[0].items.length, queryLength: search.length });
+    }
+    if (pages.length >= 2 && pages.length > maxPages.current) {
+      emitLibraryProductEvent('library_load_more', { pageNumber: pages.length, loadedCount: loaded.length, queryLength: search.length });
+    }
+    maxPages.current = Math.max(maxPages.current, pages.length);
+    // Counted once per loaded page.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [pages]);
 
   const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
   const groups = groupEntries(visible, grouping);

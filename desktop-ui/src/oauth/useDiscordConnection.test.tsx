@@ -1,0 +1,52 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { act, renderHook, waitFor } from '@testing-library/react';
+import type { ReactNode } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+const gets: string[] = [];
+let configured: unknown = true;
+vi.mock('./deps', async (orig) => ({
+  ...(await orig<typeof import('./deps')>()),
+  api: {
+    get: async (p: string) => {
+      gets.push(p);
+      return { status: 200, headers: new Headers(), data: p === '/discord/configured' ? { configured } : { linked: true } };
+    },
+  },
+}));
+
+const { useDiscordConnection } = await import('./useDiscordConnection');
+
+function setup() {
+  const qc = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  const wrapper = ({ children }: { children: ReactNode }) => <QueryClientProvider client={qc}>{children}</QueryClientProvider>;
+  return { qc, ...renderHook(() => useDiscordConnection(), { wrapper }) };
+}
+
+beforeEach(() => {
+  gets.length = 0;
+});
+
+describe('useDiscordConnection', () => {
+  it('reads the status only once Discord is configured, and refresh invalidates status and channels', async () => {
+    configured = true;
+    const { result, qc } = setup();
+    expect(result.current.configured).toBe(false);
+    expect(result.current.loading).toBe(true);
+    await waitFor(() => expect(result.current.status).toEqual({ linked: true }));
+    expect(result.current.configured).toBe(true);
+    expect(result.current.loading).toBe(false);
+    const spy = vi.spyOn(qc, 'invalidateQueries');
+    await act(() => result.current.refresh());
+    expect(spy.mock.calls.map((c) => c[0]?.queryKey)).toEqual([['discord', 'status'], ['discord', 'saved-channels']]);
+  });
+
+  it.each([[false], ['yes'], [undefined]])('stays hidden and never asks for the status when configured is %j', async (value) => {
+    configured = value;
+    const { result } = setup();
+    await waitFor(() => expect(result.current.loading).toBe(false));
+    expect(result.current.configured).toBe(false);
+    expect(result.current.status).toBeNull();
+    expect(gets).toEqual(['/discord/configured']);
+  });
+});
