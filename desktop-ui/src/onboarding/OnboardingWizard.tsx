@@ -1,0 +1,325 @@
+// The first-run setup, a modal over the launcher while the user's onboarding step is active:
+// usual play hours, stores, Discord (when the service has it) and friends.
+import { useQueryClient } from '@tanstack/react-query';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+
+import { api, formatCommonApiError } from '../api';
+import { useAuth } from '../auth/AuthState';
+import { useTranslation } from '../i18n/I18nProvider';
+import { hrefToLauncherTab } from '../navigation/hrefs';
+import { pageRouter, shellRouterReplace } from '../navigation/navigate';
+import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
+import { usePlatformStatuses } from '../library/queries';
+import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
+import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
+import { sendFriendInvite } from './friendInvite';
+import { completeOnboarding, getOnboardingStep, isOnboardingActive, setOnboardingStep, type OnboardingStep } from './onboardingState';
+import { PlaySlotPicker, type PlaySlot } from './PlaySlotPicker';
+import { SetupMessageLine, type SetupMessage } from './SetupMessageLine';
+import './onboarding.css';
+
+const DASHBOARD = '/dashboard/';
+const STEAM_ERROR_MAX = 200;
+
+const onDashboard = () => hrefToLauncherTab(window.location.pathname) === 'dashboard';
+
+/**
+ * Back to the plain dashboard address without a history entry. On the dashboard itself only the
+ * query and fragment go, so the page is not loaded again and the wizard keeps its message.
+ */
+export function replaceWithDashboard(): void {
+  if (onDashboard()) {
+    if (window.location.search || window.location.hash) window.history.replaceState(window.history.state, '', window.location.pathname);
+    return;
+  }
+  shellRouterReplace(pageRouter, DASHBOARD);
+}
+
+function decodeParam(value: string): string {
+  try {
+    return decodeURIComponent(value);
+  } catch {
+    return value;
+  }
+}
+
+/** Whether the service offers Discord invites; false on any error. */
+export async function shouldShowDiscordInvitesOnboardingStep(): Promise<boolean> {
+  try {
+    const res = await api.get<{ configured?: unknown }>('/discord/configured');
+    return res.data?.configured === true;
+  } catch {
+    return false;
+  }
+}
+
+function linkedStore(statuses: readonly { platform: string; linked: boolean }[] | undefined): boolean {
+  return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked === true);
+}
+
+function StepFrame({ title, body, children, footer }: { title: string; body: string; children?: ReactNode; footer: ReactNode }) {
+  return (
+    <>
+      <header className="onboarding__head">
+        <h2 id="onboarding-title" className="onboarding__title">
+          {title}
+        </h2>
+        <p className="onboarding__body">{body}</p>
+      </header>
+      {children && <div className="onboarding__content">{children}</div>}
+      <footer className="onboarding__actions">{footer}</footer>
+    </>
+  );
+}
+
+export function OnboardingWizard() {
+  const { user } = useAuth();
+  const userId = user?.id ?? null;
+  const [step, setStep] = useState<OnboardingStep | null>(() => getOnboardingStep(userId));
+
+  // A new user has a step of their own; onboarding=1 on the dashboard starts the setup.
+  useEffect(() => {
+    let next = getOnboardingStep(userId);
+    if (userId && onDashboard() && new URLSearchParams(window.location.search).get('onboarding') === '1') {
+      setOnboardingStep('schedule', userId);
+      next = 'schedule';
+      replaceWithDashboard();
+    }
+    setStep(next);
+  }, [userId]);
+
+  if (!user || !isOnboardingActive(step)) return null;
+  // Keyed by user so a new user starts with a fresh message and choice.
+  return <WizardDialog key={user.id} userId={user.id} timeZone={user.activityTimezone} step={step as OnboardingStep} onStep={setStep} />;
+}
+
+interface WizardDialogProps {
+  userId: string;
+  timeZone: string | null;
+  step: OnboardingStep;
+  onStep: (step: OnboardingStep) => void;
+}
+
+function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
+  const { t } = useTranslation();
+  const { refreshUser } = useAuth();
+  const qc = useQueryClient();
+  const zone = useDisplayTimeZone(timeZone);
+
+  const [message, setMessage] = useState<SetupMessage>(null);
+  const [slots, setSlots] = useState<PlaySlot[]>([]);
+  const [saving, setSaving] = useState(false);
+  const [continuing, setContinuing] = useState(false);
+  const [email, setEmail] = useState('');
+  const [sending, setSending] = useState(false);
+  const [steamMessage, setSteamMessage] = useState<PanelMessage>(null);
+  const [epicMessage, setEpicMessage] = useState<PanelMessage>(null);
+  const autoContinued = useRef(false);
+
+  // The results of account links made in a browser come back in the address; read once, and only
+  // while the setup is showing, so other pages keep their own handling of these parameters.
+  useEffect(() => {
+    const params = new URLSearchParams(window.location.search);
+    let handled = true;
+    if (params.get('steamLinked') === '1') {
+      setMessage({ text: t('onboarding.wizard.steamConnected'), ok: true });
+      void refreshUser().catch(() => {});
+      void qc.invalidateQueries({ queryKey: ['platforms'] });
+      void qc.invalidateQueries({ queryKey: ['games'] });
+    } else if (params.has('steamError')) {
+      const detail = decodeParam(params.get('steamError') ?? '').trim();
+      let text = t('onboarding.wizard.steamIncomplete');
+      if (detail === 'steam_already_linked') text = t('onboarding.wizard.steamAlreadyLinked');
+      else if (detail !== '' && detail.length < STEAM_ERROR_MAX) text = detail;
+      setMessage({ text, ok: false });
+    } else if (params.get('discordLinked') === '1') {
+      setMessage({ text: t('onboarding.wizard.discordConnected'), ok: true });
+      void qc.invalidateQueries({ queryKey: ['discord', 'status'] });
+    } else if (params.has('discordError')) {
+      setMessage({ text: t('onboarding.wizard.discordFailed'), ok: false });
+    } else handled = false;
+    if (handled) replaceWithDashboard();
+    // Read once per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  const go = (next: OnboardingStep) => {
+    setOnboardingStep(next, userId);
+    setMessage(null);
+    onStep(next);
+  };
+
+  const finish = () => {
+    completeOnboarding(userId);
+    setMessage(null);
+    onStep('done');
+  };
+
+  const exitToDashboard = () => {
+    finish();
+    replaceWithDashboard();
+  };
+
+  const continueFromGames = async () => {
+    setContinuing(true);
+    try {
+      go((await shouldShowDiscordInvitesOnboardingStep()) ? 'discord' : 'friends');
+    } finally {
+      setContinuing(false);
+    }
+  };
+
+  const statuses = usePlatformStatuses({ enabled: step === 'games' });
+  useEffect(() => {
+    if (step !== 'games' || autoContinued.current || !linkedStore(statuses.data)) return;
+    autoContinued.current = true;
+    void continueFromGames();
+    // continueFromGames only reads stable state.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [step, statuses.data]);
+
+  const saveSchedule = async () => {
+    setSaving(true);
+    setMessage(null);
+    try {
+      await api.put('/users/me/onboarding-play-slots', { slots });
+      void qc.invalidateQueries({ queryKey: ['telemetry'] });
+      await refreshUser().catch(() => {});
+      go('games');
+    } catch (error) {
+      setMessage({ text: formatCommonApiError(error, t('onboarding.wizard.scheduleSaveFailed')), ok: false });
+    } finally {
+      setSaving(false);
+    }
+  };
+
+  const sendInvite = async () => {
+    setSending(true);
+    setMessage(null);
+    const outcome = await sendFriendInvite(qc, email);
+    if (outcome.ok) setEmail('');
+    setMessage({ text: outcome.message, ok: outcome.ok });
+    setSending(false);
+  };
+
+  let content: ReactNode;
+  if (step === 'schedule') {
+    content = (
+      <StepFrame
+        title={t('onboarding.schedule.title')}
+        body={t('onboarding.schedule.body')}
+        footer={
+          <>
+            <button type="button" className="button button--ghost" disabled={saving} onClick={() => go('games')}>
+              {t('onboarding.schedule.skip')}
+            </button>
+            <button type="button" className="button" disabled={saving} onClick={() => void saveSchedule()}>
+              {saving ? t('common.savingEllipsis') : t('onboarding.schedule.continue')}
+            </button>
+          </>
+        }
+      >
+        <PlaySlotPicker timeZone={zone} slots={slots} onChange={setSlots} disabled={saving} />
+      </StepFrame>
+    );
+  } else if (step === 'games') {
+    content = (
+      <StepFrame
+        title={t('onboarding.games.title')}
+        body={t('onboarding.games.body')}
+        footer={
+          <>
+            <button type="button" className="button button--ghost" disabled={continuing} onClick={() => void continueFromGames()}>
+              {t('onboarding.games.addGamesLater')}
+            </button>
+            <button type="button" className="button" disabled={continuing} onClick={() => void continueFromGames()}>
+              {t('onboarding.games.continue')}
+            </button>
+          </>
+        }
+      >
+        <div className="onboarding__stores">
+          <PlatformStoreConnectPanel platform="steam" compact steamProviderId="steam-onboarding" message={steamMessage} onMessage={setSteamMessage} />
+          <PlatformStoreConnectPanel platform="epic" compact message={epicMessage} onMessage={setEpicMessage} />
+        </div>
+      </StepFrame>
+    );
+  } else if (step === 'discord') {
+    content = (
+      <StepFrame
+        title={t('onboarding.discord.title')}
+        body={t('onboarding.discord.body')}
+        footer={
+          <>
+            <button type="button" className="button button--ghost" onClick={() => go('friends')}>
+              {t('common.skipForNow')}
+            </button>
+            <button type="button" className="button" onClick={() => go('friends')}>
+              {t('common.continue')}
+            </button>
+          </>
+        }
+      >
+        <DiscordOnboardingSetupPanel returnPath={DASHBOARD} onMessage={setMessage} />
+      </StepFrame>
+    );
+  } else {
+    content = (
+      <StepFrame
+        title={t('onboarding.inviteFriends.title')}
+        body={t('onboarding.inviteFriends.body')}
+        footer={
+          <button type="button" className="button" onClick={finish}>
+            {t('onboarding.inviteFriends.finish')}
+          </button>
+        }
+      >
+        <form
+          className="setup-invite"
+          onSubmit={(e) => {
+            e.preventDefault();
+            if (email.trim() !== '' && !sending) void sendInvite();
+          }}
+        >
+          <h3 className="setup-invite__title">{t('onboarding.inviteFriends.emailSection')}</h3>
+          <div className="setup-invite__row">
+            <input
+              type="email"
+              className="setup-input"
+              aria-label={t('onboarding.inviteFriends.emailSection')}
+              placeholder={t('onboarding.inviteFriends.emailPlaceholder')}
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
+              autoComplete="off"
+            />
+            <button type="submit" className="button" disabled={sending || email.trim() === ''}>
+              {sending ? t('onboarding.inviteFriends.sending') : t('onboarding.inviteFriends.sendInvitation')}
+            </button>
+          </div>
+        </form>
+        <DiscordOnboardingSetupPanel returnPath={DASHBOARD} onMessage={setMessage} />
+        <p className="onboarding__note">
+          {t('onboarding.inviteFriends.discordNote')}{' '}
+          <ShellSafeLink href="/friends/" className="onboarding__link">
+            {t('onboarding.inviteFriends.openFriends')}
+          </ShellSafeLink>
+        </p>
+      </StepFrame>
+    );
+  }
+
+  return (
+    <div className="onboarding-overlay">
+      <div className="onboarding" role="dialog" aria-modal="true" aria-labelledby="onboarding-title" data-step={step}>
+        <div className="onboarding__top">
+          <button type="button" className="link-button onboarding__exit" onClick={exitToDashboard}>
+            {t('onboarding.wizard.exitToDashboard')}
+          </button>
+        </div>
+        {content}
+        <SetupMessageLine message={message} />
+      </div>
+    </div>
+  );
+}
