@@ -2,6 +2,7 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { api } from '../api';
+import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { qk } from '../query/keys';
@@ -16,6 +17,8 @@ import {
   unreadBadgeText,
 } from './api';
 import { maybeShowOsNotificationForNewItems, type AppNotification } from './osNotifications';
+import { formatUserDateTime } from '../time/zones';
+import './notifications.css';
 
 function useUnreadCount(): number {
   const { data } = useQuery({
@@ -34,9 +37,11 @@ function invalidateAll(client: ReturnType<typeof useQueryClient>) {
 
 export function NotificationBell() {
   const { t } = useTranslation();
+  const { user } = useAuth();
   const client = useQueryClient();
   const count = useUnreadCount();
   const [open, setOpen] = useState(false);
+  const root = useRef<HTMLDivElement>(null);
   const seen = useRef(new Set<string>());
   const list = useQuery({
     queryKey: qk.notifications.list(0),
@@ -48,16 +53,34 @@ export function NotificationBell() {
     enabled: open,
   });
   const badge = unreadBadgeText(count);
+  const zone = user?.activityTimezone ?? null;
+
+  // A click elsewhere or Escape closes the popover.
+  useEffect(() => {
+    if (!open) return;
+    const onPointer = (e: PointerEvent) => {
+      if (root.current && e.target instanceof Node && !root.current.contains(e.target)) setOpen(false);
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPointer);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPointer);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
 
   const openItem = async (n: AppNotification) => {
     setOpen(false);
     if (n.readAt === null) {
       try {
         await api.patch(`/notifications/${encodeURIComponent(n.id)}/read`);
+        invalidateAll(client);
       } catch {
-        // The item stays unread; the count says so on its next refresh.
+        // The item stays unread, as the list shows it.
       }
-      invalidateAll(client);
     }
     if (n.actionUrl) shellRouterReplace(pageRouter, notificationTargetPath(n.actionUrl));
   };
@@ -65,40 +88,62 @@ export function NotificationBell() {
   const markAll = async () => {
     try {
       await api.post('/notifications/read-all');
-    } finally {
       invalidateAll(client);
+    } catch {
+      // Nothing changes; the list stays as it was.
     }
   };
 
   return (
-    <div style={{ position: 'relative', display: 'inline-block' }}>
-      <button type="button" className="icon-button" aria-label={t('notifications.aria')} aria-expanded={open} onClick={() => setOpen((o) => !o)}>
-        <span aria-hidden="true">🔔</span>
-        {badge && <span className="notification-badge">{badge}</span>}
+    <div className="notification-bell" ref={root}>
+      <button
+        type="button"
+        className="icon-button notification-bell__button"
+        aria-label={t('notifications.aria')}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
+        <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
+          <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
+          <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
+        </svg>
+        {badge && (
+          <span className="notification-bell__badge" data-testid="notification-badge">
+            {badge}
+          </span>
+        )}
       </button>
       {open && (
-        <div role="dialog" aria-label={t('notifications.title')} className="notification-popover" style={{ position: 'absolute', right: 0, width: 360, zIndex: 50 }}>
-          <div>
-            <strong>{t('notifications.title')}</strong>
+        <div role="dialog" aria-label={t('notifications.title')} className="notification-popover">
+          <div className="notification-popover__head">
+            <span className="notification-popover__title">{t('notifications.title')}</span>
             {count > 0 && (
-              <button type="button" onClick={() => void markAll().catch(() => {})}>
+              <button type="button" className="notification-popover__mark-all" onClick={() => void markAll()}>
                 {t('notifications.markAllRead')}
               </button>
             )}
           </div>
           {list.isPending ? (
-            <p>{t('common.loading')}</p>
+            <p className="notification-popover__note">{t('common.loading')}</p>
           ) : !list.data || list.data.length === 0 ? (
-            <p>{t('notifications.empty')}</p>
+            <p className="notification-popover__note">{t('notifications.empty')}</p>
           ) : (
-            <ul>
+            <ul className="notification-popover__list">
               {list.data.map((n) => (
                 <li key={n.id}>
-                  <button type="button" data-unread={n.readAt === null || undefined} onClick={() => void openItem(n)}>
+                  <button
+                    type="button"
+                    className={`notification-item${n.readAt === null ? ' notification-item--unread' : ''}`}
+                    data-unread={n.readAt === null || undefined}
+                    onClick={() => void openItem(n)}
+                  >
                     {/* The service's texts: shown as text, line breaks kept. */}
-                    <span style={{ whiteSpace: 'pre-line', fontWeight: n.readAt === null ? 600 : undefined }}>{n.title}</span>
-                    <span style={{ whiteSpace: 'pre-line', display: '-webkit-box', WebkitLineClamp: 2, WebkitBoxOrient: 'vertical', overflow: 'hidden' }}>{n.body}</span>
-                    <time dateTime={n.createdAt}>{new Date(n.createdAt).toLocaleString()}</time>
+                    <span className="notification-item__title">{n.title}</span>
+                    <span className="notification-item__body">{n.body}</span>
+                    <time className="notification-item__time" dateTime={n.createdAt}>
+                      {formatUserDateTime(n.createdAt, zone)}
+                    </time>
                   </button>
                 </li>
               ))}
