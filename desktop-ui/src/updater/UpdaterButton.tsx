@@ -1,12 +1,11 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import { isShellWebview } from '../shell/bridge';
 import { checkForAppUpdate, displayVersion, installAppUpdate, updaterErrorMessage, type KnownUpdate } from './updater';
+import './updater.css';
 
 export const PERIODIC_CHECK_MS = 21_600_000;
-
-const AMBER = '#f59e0b';
 
 function CloudIcon({ spinning }: { spinning: boolean }) {
   return (
@@ -20,7 +19,7 @@ function CloudIcon({ spinning }: { spinning: boolean }) {
       strokeLinecap="round"
       strokeLinejoin="round"
       aria-hidden="true"
-      style={spinning ? { animation: 'spin 1s linear infinite' } : undefined}
+      className={spinning ? 'updater-button__icon updater-button__icon--spinning' : 'updater-button__icon'}
     >
       <path d="M12 13v8l-4-4" />
       <path d="m12 21 4-4" />
@@ -41,6 +40,24 @@ export function UpdaterButton() {
   const [update, setUpdate] = useState<KnownUpdate | null>(null);
   const [open, setOpen] = useState(false);
   const alive = useRef(true);
+  const root = useRef<HTMLDivElement>(null);
+
+  // A click elsewhere or Escape closes the popover.
+  useEffect(() => {
+    if (!open) return;
+    const onPointer = (e: PointerEvent) => {
+      if (root.current && e.target instanceof Node && !root.current.contains(e.target)) setOpen(false);
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setOpen(false);
+    };
+    document.addEventListener('pointerdown', onPointer);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('pointerdown', onPointer);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
 
   const runCheck = useCallback(async () => {
     setChecking(true);
@@ -112,73 +129,60 @@ export function UpdaterButton() {
   else if (failed) status = t('updater.checkFailed');
   else status = t('updater.upToDate');
 
-  const button: CSSProperties = {
-    position: 'relative',
-    width: 32,
-    height: 32,
-    display: 'inline-flex',
-    alignItems: 'center',
-    justifyContent: 'center',
-    color: highlighted ? AMBER : undefined,
-  };
-
   return (
-    <div style={{ position: 'relative', display: 'inline-block' }}>
-      <button type="button" aria-label={label} title={label} aria-expanded={open} style={button} onClick={() => setOpen((o) => !o)}>
+    <div className="updater" ref={root}>
+      <button
+        type="button"
+        className={`icon-button updater-button${highlighted ? ' updater-button--highlighted' : ''}`}
+        aria-label={label}
+        title={label}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        onClick={() => setOpen((o) => !o)}
+      >
         <CloudIcon spinning={installing} />
-        {update && !installing && (
-          <span
-            data-testid="updater-dot"
-            style={{ position: 'absolute', top: 5, right: 5, width: 6, height: 6, borderRadius: 3, background: AMBER }}
-          />
-        )}
+        {update && !installing && <span data-testid="updater-dot" className="updater-button__dot" />}
       </button>
       {open && (
-        <div
-          role="dialog"
-          aria-label={t('updater.title')}
-          style={{
-            position: 'absolute',
-            right: 0,
-            top: 36,
-            width: 320,
-            zIndex: 50,
-            padding: 12,
-            background: 'var(--popover)',
-            border: '1px solid var(--border)',
-            borderRadius: 'var(--radius)',
-          }}
-        >
-          <div style={{ fontSize: 12, color: 'var(--muted-foreground)' }}>{t('updater.title')}</div>
-          <p>{status}</p>
+        <div role="dialog" aria-label={t('updater.title')} className="updater-popover">
+          <div className="updater-popover__caption">{t('updater.title')}</div>
+          <p className="updater-popover__status">{status}</p>
           {update?.body && (
-            <div>
-              <div style={{ fontSize: 12 }}>{t('updater.notes')}</div>
+            <div className="updater-popover__notes">
+              <div className="updater-popover__notes-title">{t('updater.notes')}</div>
               {/* Release notes are the feed's text: shown as text, never as markup. */}
-              <div data-testid="updater-notes" style={{ maxHeight: '8rem', overflowY: 'auto', whiteSpace: 'pre-wrap' }}>
+              <div data-testid="updater-notes" className="updater-popover__notes-body">
                 {update.body}
               </div>
             </div>
           )}
           {installing ? (
-            <div>
-              <p>{t('updater.installing')}</p>
-              <p data-testid="updater-progress">{progress === null ? t('updater.progressUnknown') : `${progress}%`}</p>
-              <p>{t('updater.restartHint')}</p>
+            <div className="updater-popover__install">
+              <p className="updater-popover__line">{t('updater.installing')}</p>
+              <div className="updater-popover__progress" aria-hidden="true">
+                <span
+                  className={`updater-popover__progress-fill${progress === null ? ' updater-popover__progress-fill--unknown' : ''}`}
+                  style={progress === null ? undefined : { width: `${progress}%` }}
+                />
+              </div>
+              <p data-testid="updater-progress" className="updater-popover__line updater-popover__line--strong">
+                {progress === null ? t('updater.progressUnknown') : `${progress}%`}
+              </p>
+              <p className="updater-popover__hint">{t('updater.restartHint')}</p>
             </div>
           ) : (
-            update && <p>{t('updater.restartHint')}</p>
+            update && <p className="updater-popover__hint">{t('updater.restartHint')}</p>
           )}
           {error && (
-            <p role="alert" style={{ color: 'var(--destructive)' }}>
+            <p role="alert" className="updater-popover__error">
               {error}
             </p>
           )}
-          <div style={{ display: 'flex', gap: 8 }}>
-            <button type="button" disabled={manual || installing} onClick={() => void manualCheck()}>
+          <div className="updater-popover__actions">
+            <button type="button" className="button button--outline button--small" disabled={manual || installing} onClick={() => void manualCheck()}>
               {manual ? t('updater.checking') : t('updater.check')}
             </button>
-            <button type="button" disabled={!update || manual || installing} onClick={() => void install()}>
+            <button type="button" className="button button--small" disabled={!update || manual || installing} onClick={() => void install()}>
               {t('updater.install')}
             </button>
           </div>

@@ -2,10 +2,9 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { installTestBridge, type TestBridge } from '../deeplink/testBridge';
-import { updaterErrorText } from './texts';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { UpdaterButton } from './UpdaterButton';
-import { installAppUpdate, progressTracker, updaterErrorMessage } from './updater';
+import { installAppUpdate, progressTracker, updaterErrorMessage, updaterErrorText } from './updater';
 
 const E = {
   network: "We couldn't reach the update server. Check your internet and try again.",

@@ -1,7 +1,8 @@
 // Checking the release feed and installing an update through the framework's updater.
+import { WEB_SITE_URL } from '../config/buildSettings';
 import { createLogger } from '../diagnostics/logger';
 import { frameworkInvoke, openChannel } from '../deeplink/framework';
-import { updaterErrorText } from './texts';
+import { translate } from '../i18n/translate';
 
 const log = createLogger('ui.updater');
 
@@ -92,6 +93,21 @@ export async function installAppUpdate(onProgress: (percent: number | null) => v
     log.error('update_download_install_failed', {}, e, UPDATER_ERROR_CODE);
     throw e;
   }
+}
+
+// The web site named in the fall-back texts, where the installer can be fetched by hand.
+function webSiteHost(): string {
+  try {
+    return new URL(WEB_SITE_URL).hostname || 'quillmar.app';
+  } catch {
+    return 'quillmar.app';
+  }
+}
+
+export type UpdaterErrorKind = 'network' | 'signature' | 'timeout' | 'noUpdate' | 'generic';
+
+export function updaterErrorText(kind: UpdaterErrorKind): string {
+  return translate(`updater.errors.${kind}`, { host: webSiteHost() });
 }
 
 function errorText(error: unknown): string {
