@@ -21,6 +21,7 @@ import { prefetchRoute } from '../navigation/prefetch';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
+import { OnboardingWizard } from '../onboarding/OnboardingWizard';
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
@@ -346,6 +347,7 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
         {sessionReady && <UnreadNotificationsWatcher />}
         {sessionReady && <SessionStartingSoonWatcher userId={user.id} />}
         <LauncherBody>{children}</LauncherBody>
+        {sessionReady && <OnboardingWizard />}
       </LauncherWarmProvider>
     </LauncherTabProvider>
   );

@@ -11,6 +11,7 @@ import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
 import { usePlatformStatuses } from '../library/queries';
+import { useLauncherWarm } from '../launcher/contexts';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
 import { sendFriendInvite } from './friendInvite';
@@ -75,6 +76,7 @@ function StepFrame({ title, body, children, footer }: { title: string; body: str
 
 export function OnboardingWizard() {
   const { user } = useAuth();
+  const { shellReady } = useLauncherWarm();
   const userId = user?.id ?? null;
   const [step, setStep] = useState<OnboardingStep | null>(() => getOnboardingStep(userId));
 
@@ -89,7 +91,8 @@ export function OnboardingWizard() {
     setStep(next);
   }, [userId]);
 
-  if (!user || !isOnboardingActive(step)) return null;
+  // Shown once the launcher behind it is revealed.
+  if (!user || !shellReady || !isOnboardingActive(step)) return null;
   // Keyed by user so a new user starts with a fresh message and choice.
   return <WizardDialog key={user.id} userId={user.id} timeZone={user.activityTimezone} step={step as OnboardingStep} onStep={setStep} />;
 }

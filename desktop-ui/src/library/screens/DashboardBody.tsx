@@ -4,6 +4,7 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview, useQueryClientLike } from '../shellDeps';
 import type { LibraryEntry } from '../types';
+import { DashboardSetupBanner } from '../../onboarding/DashboardSetupBanner';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
 import { RecentGamesPanel } from './RecentGamesPanel';
@@ -37,6 +38,7 @@ export function DashboardBody() {
   }, []);
   return (
     <main className="dashboard" aria-label="Dashboard">
+      <DashboardSetupBanner onAddGames={() => setAdding(true)} />
       <RecentGamesPanel games={games} loading={loading} launchOpts={launchOpts} onOpenDetails={setSelected} onAddGames={() => setAdding(true)} />
       <AddGameModal open={adding} onClose={() => setAdding(false)} />
       <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
