@@ -216,11 +216,11 @@ export const EN = {
       },
     },
     schedule: {
-      title: "Title",
-      body: "Body",
-      pickerIntro: "Picker intro",
+      title: "When do you usually play?",
+      body: "Pick hours you usually play. After you play, the schedule grid uses your play time.",
+      pickerIntro: "Click the cells when you usually play (shared hour scale; tooltips use your time). This is just a start. Once the tracker is installed, we will replace it with real data.",
       continue: "Continue",
-      skip: "Skip",
+      skip: "Skip for now",
     },
     discord: {
       title: "Title",
