@@ -420,12 +420,14 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     app->states_ = std::move(p_->states);
 
     const bool guard = std::find(p_->order.begin(), p_->order.end(), "single-instance") != p_->order.end();
-    if (guard && !app->automation_ && core.backend.single_instance) {
+    // Under automation the driver must keep the process it started: it only claims the first
+    // place (so later starts still reach it) and never hands over and ends.
+    if (guard && core.backend.single_instance) {
         App::Core* c = &core;
         auto post = core.backend.post;
         auto role = core.backend.single_instance(
             core.config.identifier, SecondInstance{core.argv, current_dir()},
-            [c, post](SecondInstance s) { post([c, s = std::move(s)] { c->on_second_start(s); }); });
+            [c, post](SecondInstance s) { post([c, s = std::move(s)] { c->on_second_start(s); }); }, !app->automation_);
         if (!role) {
             // Starting without the guard beats not starting at all.
             std::fprintf(stderr, "[quillmar] single-instance guard unavailable: %s\n", role.error().c_str());

@@ -174,8 +174,9 @@ public:
         return it == states_.end() ? nullptr : static_cast<T*>(it->second.get());
     }
 
-    // Started by WebKitWebDriver: views are controlled by automation, no single-instance
-    // guard, and the process quits when the automated view closes.
+    // Started by WebKitWebDriver: views are controlled by automation, the single-instance guard
+    // is claimed only when free (never handed over), and the process quits when the automated
+    // view closes.
     bool automation() const { return automation_; }
     bool handed_over() const { return handed_over_; }
 

@@ -66,8 +66,10 @@ struct Backend {
     std::function<int()> run_loop;   // calls hooks.loop_ready first; returns the code of quit
     std::function<void(int code)> quit;
     std::function<void(std::function<void()> fn)> post;  // any thread
+    // `may_hand_over` false: only claim the first place; when another process holds it, fail
+    // instead of handing the command line over (this process then runs unguarded).
     std::function<Result<InstanceRole>(const std::string& identifier, const SecondInstance& self,
-                                       std::function<void(SecondInstance)> on_second_start)>
+                                       std::function<void(SecondInstance)> on_second_start, bool may_hand_over)>
         single_instance;
 };
 

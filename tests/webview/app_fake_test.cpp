@@ -277,7 +277,19 @@ TEST_F(AppFake, FirstInstanceGetsTheCallbackOnTheMainThread) {
     EXPECT_EQ(cb_thread, std::this_thread::get_id());
 }
 
-TEST_F(AppFake, AutomationSkipsTheGuardAndAGuardFailureDoesNotStopStartUp) {
+TEST_F(AppFake, AutomatedFirstInstanceStillHearsLaterStarts) {
+    std::vector<SecondInstance> got;
+    AppBuilder b;
+    b.args({"q", "--automation"}).single_instance([&](App&, const SecondInstance& s) { got.push_back(s); });
+    start(b);
+    EXPECT_EQ(fake->instance_identifier, "test.app");
+    fake->second_start({{"/bin/q", "quillmar:/sessions/"}, "/"});
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].argv, (std::vector<std::string>{"/bin/q", "quillmar:/sessions/"}));
+}
+
+TEST_F(AppFake, AutomationNeverHandsOverAndAGuardFailureDoesNotStopStartUp) {
+    // Another instance holds the guard: the automated process starts anyway and sends nothing.
     fake->instance_role = InstanceRole::handed_over;
     AppBuilder b;
     b.args({"q", "--automation"}).single_instance([](App&, const SecondInstance&) {});
@@ -285,7 +297,7 @@ TEST_F(AppFake, AutomationSkipsTheGuardAndAGuardFailureDoesNotStopStartUp) {
     EXPECT_TRUE(app->automation());
     EXPECT_FALSE(app->handed_over());
     EXPECT_TRUE(fake->started->automation);
-    EXPECT_TRUE(fake->instance_identifier.empty());
+    EXPECT_FALSE(fake->handed_over);
 
     auto f2 = std::make_shared<FakeBackend>();
     f2->instance_error = "socket path too long";

@@ -88,6 +88,25 @@ TEST(SingleInstance, SecondGuardHandsItsCommandLineToTheFirst) {
     EXPECT_EQ((*other)->role(), InstanceRole::primary);
 }
 
+TEST(SingleInstance, AFirstOnlyClaimNeverHandsOver) {
+    TempDir dir;
+    Collector c;
+    auto first = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"a"}, "/"}, c.fn(), /*may_hand_over=*/false);
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ((*first)->role(), InstanceRole::primary);
+
+    auto second = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr, false);
+    ASSERT_FALSE(second.ok());
+    EXPECT_EQ(second.error(), "another instance is running");
+    // A first-only claimant still hears starts that may hand over.
+    auto third = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"/bin/q", "quillmar:/x/"}, "/w"}, nullptr);
+    ASSERT_TRUE(third.ok()) << third.error();
+    EXPECT_EQ((*third)->role(), InstanceRole::handed_over);
+    for (int i = 0; i < 200 && c.size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c.got[0].argv, (std::vector<std::string>{"/bin/q", "quillmar:/x/"}));
+}
+
 TEST(SingleInstance, ReportsAnUnusableFolder) {
     TempDir dir;
     fs::path file = dir.path / "file";

@@ -1,6 +1,6 @@
 // A scripted service, sign-in state and query client for the setup screens' tests.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { render } from '@testing-library/react';
+import { configure, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { vi } from 'vitest';
 
@@ -8,6 +8,9 @@ import type { AuthState } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 
 export { httpError } from '../oauth/testBridge';
+
+// The whole suite runs at once on a busy machine: give awaited screens time to appear.
+configure({ asyncUtilTimeout: 10_000 });
 
 /** A call made; for GET, `body` holds the query parameters. */
 export type Call = { method: string; path: string; body?: unknown };

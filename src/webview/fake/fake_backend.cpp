@@ -105,10 +105,11 @@ Backend FakeBackend::backend() {
     // The queue outlives nothing but the fake; posting after it is gone is a test bug.
     b.post = [f](std::function<void()> fn) { f->post(std::move(fn)); };
     b.single_instance = [f](const std::string& identifier, const SecondInstance& self,
-                            std::function<void(SecondInstance)> on_second) -> Result<InstanceRole> {
+                            std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {
         f->instance_identifier = identifier;
         if (f->instance_error) return err(*f->instance_error);
         if (f->instance_role == InstanceRole::handed_over) {
+            if (!may_hand_over) return err("another instance is running");
             f->handed_over = self;
             return InstanceRole::handed_over;
         }

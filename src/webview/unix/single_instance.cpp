@@ -174,7 +174,8 @@ Result<std::filesystem::path> runtime_dir() {
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const std::filesystem::path& dir,
                                                                          const std::string& identifier,
                                                                          const SecondInstance& self,
-                                                                         std::function<void(SecondInstance)> on_second) {
+                                                                         std::function<void(SecondInstance)> on_second,
+                                                                         bool may_hand_over) {
     std::unique_ptr<SingleInstanceGuard> g(new SingleInstanceGuard());
     const std::string stem = file_stem(identifier);
     const std::filesystem::path lock_path = dir / (stem + ".lock");
@@ -185,6 +186,7 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
     if (g->lock_fd_ < 0) return err("cannot open " + lock_path.string() + ": " + support::last_os_error_text());
     if (::flock(g->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return err("cannot lock " + lock_path.string() + ": " + support::last_os_error_text());
+        if (!may_hand_over) return err("another instance is running");
         QM_TRY(hand_over(g->socket_path_, self));
         g->role_ = InstanceRole::handed_over;
         return g;

@@ -6,6 +6,9 @@
 //   if (!g) ...                                   // no guard: start anyway
 //   if (g->role() == InstanceRole::handed_over)   // the first process has our argv: end
 //
+// With `may_hand_over` false a process only claims the first place: when another holds it, the
+// acquire fails ("another instance is running") and nothing is sent.
+//
 // Only a peer of the same user is heard (SO_PEERCRED): the socket's folder and mode already
 // keep others out, and the check keeps them out when they do not. A socket left behind by a
 // killed first process is stale: whoever holds the lock owns the socket path and replaces it.
@@ -32,7 +35,8 @@ public:
     static Result<std::unique_ptr<SingleInstanceGuard>> acquire(const std::filesystem::path& dir,
                                                                 const std::string& identifier,
                                                                 const SecondInstance& self,
-                                                                std::function<void(SecondInstance)> on_second);
+                                                                std::function<void(SecondInstance)> on_second,
+                                                                bool may_hand_over = true);
     InstanceRole role() const { return role_; }
     const std::filesystem::path& socket_path() const { return socket_path_; }
 
