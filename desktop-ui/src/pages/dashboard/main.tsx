@@ -1,9 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { DashboardBody } from '../../library/screens/DashboardBody';
+import { DashboardView } from '../../launcher/DashboardView';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
 
 mountPage(
   <LauncherLayout>
-    <DashboardBody />
+    <DashboardView />
   </LauncherLayout>,
 );
