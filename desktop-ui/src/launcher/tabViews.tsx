@@ -2,14 +2,14 @@
 import type { ComponentType } from 'react';
 
 import { PagePlaceholder } from '../app/PagePlaceholder';
-import { translate } from '../i18n/translate';
+import { DashboardPage } from '../library/screens/DashboardBody';
 import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
+import { translate } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
 import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
 import { SessionsPage } from '../sessions/SessionsPage';
 import { FriendsPage } from '../social/FriendsPage';
 import { SignedInPage } from '../social/SignedInPage';
-import { DashboardView } from './DashboardView';
 import { TAB_TITLE_KEYS } from './tabs';
 
 const placeholder = (tab: LauncherTab): ComponentType => {
@@ -19,8 +19,8 @@ const placeholder = (tab: LauncherTab): ComponentType => {
 };
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
-  dashboard: DashboardView,
-  games: () => <GamesLibraryPage />,
+  dashboard: DashboardPage,
+  games: GamesLibraryPage,
   friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
   account: placeholder('account'),

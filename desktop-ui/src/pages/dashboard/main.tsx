@@ -1,9 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { DashboardView } from '../../launcher/DashboardView';
+import { DashboardPage } from '../../library/screens/DashboardBody';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
 
 mountPage(
   <LauncherLayout>
-    <DashboardView />
+    <DashboardPage />
   </LauncherLayout>,
 );
