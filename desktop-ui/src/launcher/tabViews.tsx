@@ -1,6 +1,7 @@
 // The view of each tab. A tab whose screens are not built yet shows an empty body.
 import type { ComponentType } from 'react';
 
+import { AccountPage } from '../account/AccountPage';
 import { PagePlaceholder } from '../app/PagePlaceholder';
 import { translate } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
@@ -21,7 +22,7 @@ export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   games: placeholder('games'),
   friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
-  account: placeholder('account'),
+  account: AccountPage,
 };
 
 export function SessionCreateView({ mode, gameId }: { mode: string; gameId?: string }) {
