@@ -3,7 +3,7 @@ import { useState, type ReactNode } from 'react';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { isShellWebview, qmInvoke } from '../oauth/deps';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 
 export function AuthFormShell({ title, subtitle, children, footer, bare }: { title: string; subtitle?: string; children: ReactNode; footer?: ReactNode; bare?: boolean }) {
   const body = (
@@ -97,7 +97,7 @@ export function TextField(props: {
         />
         {props.toggle && (
           <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)} aria-controls={props.id}>
-            {shown ? t('auth.field.hide') : t('auth.field.show')}
+            {shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}
           </button>
         )}
       </div>

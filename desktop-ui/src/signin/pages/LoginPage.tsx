@@ -5,7 +5,7 @@ import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/
 import { consumeReauthMessage, formatAuthFormApiError, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
 
 export default function LoginPage() {
@@ -80,8 +80,8 @@ export default function LoginPage() {
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="login-email" label={t('auth.field.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
-        <TextField id="login-password" label={t('auth.field.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
+        <TextField id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
+        <TextField id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
         <a href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
