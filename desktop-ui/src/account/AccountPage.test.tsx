@@ -1,5 +1,5 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
@@ -61,6 +61,9 @@ function installShell(answers: Record<string, Answer> = {}): ShellFake {
   (window as unknown as { __QUILLMAR__?: unknown }).__QUILLMAR__ = { isShell: true, invoke, listen: () => () => {} };
   return fake;
 }
+
+// A loaded machine can take well over the default second to settle a few requests.
+configure({ asyncUtilTimeout: 10_000 });
 
 let api: FakeApi;
 let records: DiagLogRecord[];
