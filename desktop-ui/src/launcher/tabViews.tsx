@@ -11,13 +11,6 @@ import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
 import { SessionsPage } from '../sessions/SessionsPage';
 import { FriendsPage } from '../social/FriendsPage';
 import { SignedInPage } from '../social/SignedInPage';
-import { TAB_TITLE_KEYS } from './tabs';
-
-const placeholder = (tab: LauncherTab): ComponentType => {
-  const View = () => <PagePlaceholder name={translate(TAB_TITLE_KEYS[tab])} />;
-  View.displayName = `${tab}TabView`;
-  return View;
-};
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   dashboard: DashboardPage,
