@@ -54,7 +54,7 @@ export default function AuthCallbackPage() {
   return (
     <AuthFormShell title={t('auth.errors.discordSignInFailed')}>
       <p className="form-error" role="alert">{error}</p>
-      <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+      <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
     </AuthFormShell>
   );
 }
