@@ -95,7 +95,7 @@ export function CaptchaGate({ onToken, onExpire, loadErrorMessage }: GateProps) 
 
   return (
     <div className="captcha-gate">
-      <div ref={box} className="captcha-gate__box" style={{ minHeight: 65 }} />
+      <div ref={box} className="captcha-gate__box" style={failed ? undefined : { minHeight: 65 }} />
       {failed && <p className="form-error" role="alert">{loadErrorMessage ?? t('auth.errors.captchaLoadFailed')}</p>}
     </div>
   );

@@ -1,65 +1,63 @@
 // The right-hand social rail (friends and the session planner) and its compact dock.
-import { useQuery } from '@tanstack/react-query';
 import { useContext, useMemo } from 'react';
 
 import { useAuth } from '../auth/AuthState';
+import { useTranslation } from '../i18n/I18nProvider';
 import { LauncherTabContext, useRightRailDrawer } from '../launcher/contexts';
 import { pageRouter, shellRouterPush } from '../navigation/navigate';
-import { qk } from '../query/keys';
-import {
-  LAUNCHER_SOCIAL_SESSIONS_LIMIT,
-  PLANNER_ROWS,
-  mergeApiSessionsForList,
-  upcomingLauncherSessions,
-  type Session,
-} from '../sessions/sessionsModel';
+import { PLANNER_ROWS, upcomingLauncherSessions } from '../sessions/sessionsModel';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
-import { LauncherFriendsList } from './FriendsPage';
-import {
-  LAUNCHER_SOCIAL_FRIENDS_LIMIT,
-  avatarGradient,
-  friendInitials,
-  mapFriendsPayloadToLauncherRows,
-  sortFriendsByName,
-} from './friendsModel';
+import { mapFriendsPayloadToLauncherRows, sortFriendsByName } from './friendsModel';
+import { FriendAvatar, LauncherFriendsList } from './LauncherFriendsList';
+import { useSessionParticipationMutations, useSocialPreview } from './queries';
 import { SessionPlannerPanel } from './SessionPlannerPanel';
-import { fetchFriendsPage, fetchSessionsPage, sessionCalls } from './socialApi';
+import './social.css';
 
-function useSocialPreview() {
+function useViewer() {
   const { user } = useAuth();
-  const userId = user?.id ?? null;
-  const friends = useQuery({
-    queryKey: qk.friends.socialPreview(LAUNCHER_SOCIAL_FRIENDS_LIMIT),
-    queryFn: () => fetchFriendsPage(0, LAUNCHER_SOCIAL_FRIENDS_LIMIT).then((r) => r.payload),
-    enabled: !!userId,
-  });
-  const sessions = useQuery({
-    queryKey: qk.sessions.socialPreview(userId ?? '', LAUNCHER_SOCIAL_SESSIONS_LIMIT),
-    queryFn: () =>
-      fetchSessionsPage({ offset: 0, limit: LAUNCHER_SOCIAL_SESSIONS_LIMIT }).then((r) => mergeApiSessionsForList(r.items)),
-    enabled: !!userId,
-  });
   const zone = useDisplayTimeZone((user as { activityTimezone?: string | null } | null)?.activityTimezone);
-  return { userId, friends, sessions, zone, pending: friends.isPending || sessions.isPending };
+  return { userId: user?.id ?? null, zone };
 }
 
-const goToSession = (id: string) => shellRouterPush(pageRouter, `/sessions/#session-${encodeURIComponent(id)}`);
+/** Goes to the sessions tab with the session's drawer open. */
+export function goToSession(id: string): void {
+  shellRouterPush(pageRouter, `/sessions/#session-${encodeURIComponent(id)}`);
+  // Switching tabs in place changes the fragment without the event the sessions page listens to.
+  window.dispatchEvent(new HashChangeEvent('hashchange'));
+}
+
+function RailSkeleton({ className, label }: { className: string; label: string }) {
+  return (
+    <div className={`${className} ${className}--loading`} aria-busy="true" aria-label={label}>
+      <span className="skeleton skeleton--title" />
+      <span className="skeleton skeleton--row" />
+      <span className="skeleton skeleton--row" />
+      <span className="skeleton skeleton--row" />
+    </div>
+  );
+}
 
 export function SocialRail() {
+  const { t } = useTranslation();
   const tab = useContext(LauncherTabContext);
-  const { userId, friends, sessions, zone, pending } = useSocialPreview();
-  const rows = useMemo(() => mapFriendsPayloadToLauncherRows(friends.data), [friends.data]);
-  if (pending) return <div className="social-rail social-rail--loading" aria-busy="true" />;
+  const { userId, zone } = useViewer();
+  const preview = useSocialPreview(userId);
+  const mutations = useSessionParticipationMutations();
+  const rows = useMemo(() => mapFriendsPayloadToLauncherRows(preview.friends), [preview.friends]);
+  if (!userId) return null;
+  if (preview.pending) return <RailSkeleton className="social-rail" label={t('shell.loadingFriendsSessionsAria')} />;
+  const activeTab = tab?.useClientTabs ? tab.activeTab : window.location.pathname.startsWith('/sessions') ? 'sessions' : tab?.activeTab;
   return (
     <div className="social-rail">
-      <LauncherFriendsList rows={rows} pending={friends.data?.pendingIncoming ?? []} />
-      {tab?.activeTab !== 'sessions' && (
+      <LauncherFriendsList rows={rows} pending={preview.friends?.pendingIncoming ?? []} />
+      {activeTab !== 'sessions' && (
         <SessionPlannerPanel
-          sessions={(sessions.data as Session[] | undefined) ?? []}
+          sessions={preview.sessions}
           viewerId={userId}
           zone={zone}
           onOpen={goToSession}
-          onJoin={(id) => void sessionCalls.respond(id, 'ACCEPTED').catch(() => undefined)}
+          onJoin={(id) => void mutations.respond(id, 'ACCEPTED')}
+          joiningId={mutations.pending}
         />
       )}
     </div>
@@ -76,36 +74,56 @@ function useOptionalDrawer(): { open: boolean; toggle(): void } | null {
 }
 
 export function SocialDock() {
+  const { t } = useTranslation();
   const drawer = useOptionalDrawer();
-  const { userId, friends, sessions, zone, pending } = useSocialPreview();
-  const rows = useMemo(() => sortFriendsByName(mapFriendsPayloadToLauncherRows(friends.data)), [friends.data]);
-  if (pending) return <div className="social-dock social-dock--loading" aria-busy="true" />;
-  const incoming = friends.data?.pendingIncoming.length ?? 0;
-  const next = upcomingLauncherSessions(sessions.data ?? [], userId, PLANNER_ROWS, zone)[0];
+  const { userId, zone } = useViewer();
+  const preview = useSocialPreview(userId);
+  const rows = useMemo(() => sortFriendsByName(mapFriendsPayloadToLauncherRows(preview.friends)), [preview.friends]);
+  if (!userId) return null;
+  if (preview.pending) return <RailSkeleton className="social-dock" label={t('shell.loadingFriendsSessionsSummaryAria')} />;
+  const incoming = preview.friends?.pendingIncoming.length ?? 0;
+  const next = upcomingLauncherSessions(preview.sessions, userId, PLANNER_ROWS, zone)[0];
   return (
-    <div className="social-dock">
-      <div className="social-dock__friends">
-        {rows.length === 0 ? (
-          <span className="avatar avatar--placeholder" aria-hidden="true">
-            ☺
+    <div className="social-dock" role="region" aria-label={t('launcher.socialDock.summaryAria')}>
+      <div className="social-dock__summary">
+        <div className="social-dock__friends">
+          <span className="social-dock__avatars">
+            {rows.length === 0 ? (
+              <span className="friend-avatar friend-avatar--placeholder" aria-hidden="true">
+                ☺
+              </span>
+            ) : (
+              rows.slice(0, 4).map((row) => <FriendAvatar key={row.id} row={row} />)
+            )}
           </span>
-        ) : (
-          rows.slice(0, 4).map((row) => (
-            <span key={row.id} className="avatar" aria-hidden="true" style={{ background: avatarGradient(row.hue) }}>
-              {friendInitials(row.name)}
-            </span>
-          ))
-        )}
-        <span>Friends</span>
-        {incoming > 0 && <span className="badge">+{incoming}</span>}
-        <span aria-hidden="true">·</span>
-        <span>{rows.length === 1 ? '1 friend' : `${rows.length} friends`}</span>
+          <span className="social-dock__label">{t('friends.title')}</span>
+          {incoming > 0 && <span className="count-badge">+{incoming}</span>}
+          <span aria-hidden="true">·</span>
+          <span className="muted">
+            {rows.length === 1
+              ? t('launcher.socialDock.friendCountOne')
+              : t('launcher.socialDock.friendCountMany', { count: rows.length })}
+          </span>
+        </div>
+        <div className="social-dock__next muted">
+          {next ? (
+            <>
+              <span className="social-dock__next-title">{next.game}</span> — {next.day} {next.time}
+            </>
+          ) : (
+            t('launcher.socialDock.noUpcomingSessions')
+          )}
+        </div>
       </div>
-      <div className="social-dock__next">
-        {next ? `${next.game} — ${next.day} ${next.time}` : 'No upcoming sessions'}
-      </div>
-      <button type="button" aria-label="Expand friends and sessions panel" aria-expanded={drawer?.open ?? false} onClick={() => drawer?.toggle()}>
-        ▴
+      <button
+        type="button"
+        className="icon-button"
+        aria-label={t('launcher.socialDock.expandPanelAria')}
+        aria-expanded={drawer?.open ?? false}
+        aria-controls="launcher-social-sheet"
+        onClick={() => drawer?.toggle()}
+      >
+        {drawer?.open ? '▾' : '▴'}
       </button>
     </div>
   );

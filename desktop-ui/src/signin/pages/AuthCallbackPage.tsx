@@ -11,10 +11,7 @@ import {
 } from '../onboarding';
 import { translate as t } from '../../i18n/translate';
 
-/** Marks that this browser session started a Discord sign-in whose redirect may land here. */
-export function markOAuthFlowStarted(): void {
-  try { sessionStorage.setItem(OAUTH_FLOW_STORAGE_KEY, '1'); } catch { /* storage blocked: the callback will refuse */ }
-}
+export { markOAuthFlowStarted } from '../../oauth/pkce';
 
 export default function AuthCallbackPage() {
   const auth = useAuth();
@@ -54,7 +51,7 @@ export default function AuthCallbackPage() {
   return (
     <AuthFormShell title={t('auth.errors.discordSignInFailed')}>
       <p className="form-error" role="alert">{error}</p>
-      <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+      <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
     </AuthFormShell>
   );
 }

@@ -50,7 +50,7 @@ export default function RegisterPage() {
     return (
       <AuthFormShell title={t('auth.register.confirmEmailTitle')} subtitle={confirmation}>
         <p>{t('auth.register.confirmEmailBody')}</p>
-        <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+        <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
       </AuthFormShell>
     );
   }
@@ -113,7 +113,7 @@ export default function RegisterPage() {
     <AuthFormShell
       title={t('auth.register.title')}
       subtitle={t('auth.register.subtitle')}
-      footer={<>{t('auth.register.hasAccount')} <a href="/login/">{t('auth.register.signIn')}</a></>}
+      footer={<>{t('auth.register.hasAccount')} <a className="auth-link" href="/login/">{t('auth.register.signIn')}</a></>}
     >
       {invite.hint && <p className="auth-hint" role="status">{invite.hint}</p>}
       {discordAvailable && (
@@ -130,7 +130,7 @@ export default function RegisterPage() {
         <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
       </form>
       <AuthLegalNotice action="sign up" />
     </AuthFormShell>

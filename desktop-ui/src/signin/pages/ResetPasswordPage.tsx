@@ -41,7 +41,7 @@ export default function ResetPasswordPage() {
     return (
       <AuthFormShell title={t('auth.resetPassword.doneTitle')}>
         <p>{t('auth.resetPassword.doneBody')}</p>
-        <button type="button" onClick={() => replaceRoute('/login/')}>{t('auth.resetPassword.goToSignIn')}</button>
+        <button type="button" className="button auth-submit" onClick={() => replaceRoute('/login/')}>{t('auth.resetPassword.goToSignIn')}</button>
       </AuthFormShell>
     );
   }
@@ -50,7 +50,7 @@ export default function ResetPasswordPage() {
     return (
       <AuthFormShell title={t('auth.resetPassword.waitingTitle')}>
         <p>{t('auth.resetPassword.waitingBody')}</p>
-        <a href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
+        <a className="auth-link" href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
       </AuthFormShell>
     );
   }
@@ -87,10 +87,12 @@ export default function ResetPasswordPage() {
         {field('reset-password', t('auth.resetPassword.password'), password, setPassword)}
         <PasswordStrengthMeter password={password} />
         {field('reset-confirm', t('auth.resetPassword.confirm'), confirm, setConfirm)}
-        <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
+        <div className="auth-form__aside">
+          <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
+        </div>
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
       </form>
     </AuthFormShell>
   );
