@@ -5,6 +5,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
 import { usePlatformStatuses } from '../library/queries';
+import { AddGameModal } from '../library/screens/AddGameModal';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
 import { sendFriendInvite } from './friendInvite';
@@ -22,14 +23,20 @@ const TOTAL_STEPS = 3;
 const STORES = 'Steam and Epic';
 
 export interface DashboardSetupBannerProps {
-  /** Opens the add-game dialog (step 1's "Continue"). */
-  onAddGames: () => void;
+  /** Opens the add-game dialog (step 1's "Continue"); without it the banner opens its own. */
+  onAddGames?: () => void;
 }
 
 export function DashboardSetupBanner({ onAddGames }: DashboardSetupBannerProps) {
   const { user } = useAuth();
+  const [adding, setAdding] = useState(false);
   if (!user) return null;
-  return <SetupBanner key={user.id} userId={user.id} onAddGames={onAddGames} />;
+  return (
+    <>
+      <SetupBanner key={user.id} userId={user.id} onAddGames={onAddGames ?? (() => setAdding(true))} />
+      {!onAddGames && <AddGameModal open={adding} onClose={() => setAdding(false)} />}
+    </>
+  );
 }
 
 function SetupBanner({ userId, onAddGames }: { userId: string; onAddGames: () => void }) {

@@ -50,16 +50,10 @@ async function shot(page, name) {
   await page.screenshot({ path: join(dir, `${name}.png`) });
 }
 
-/** An access token the page will not refresh during the test: its expiry is an hour away. */
-function accessToken() {
-  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
-  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: USER.id })}.sig`;
-}
-
-async function openSignedIn(path, { answers = {}, storage = {}, shell = true } = {}) {
+async function openSignedIn(path, { answers = {}, storage = {} } = {}) {
   api.answer('GET', '/auth/me', { body: USER });
   api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  const s = await browser.newPage({ shell, answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
+  const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
   if (Object.keys(storage).length > 0) {
     await s.page.addInitScript((items) => {
       for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
@@ -164,16 +158,10 @@ describe('first-run setup', () => {
     await page.close();
   });
 
-  // The dashboard page's own body (in the shell the launcher shows its tab views instead).
   it('shows the setup banner on the dashboard at the step the stores call for', async () => {
     api.answer('GET', '/platforms/status', { body: [{ platform: 'steam', linked: true }] });
     api.answer('GET', '/discord/configured', { body: { configured: false } });
-    const storage = {
-      'quillmar.onboarding.step:u-1': 'done',
-      quillmar_token: accessToken(),
-      quillmar_refresh_v1: 'refresh-token-browser-0123',
-    };
-    const { page } = await openSignedIn('/dashboard/', { storage, shell: false });
+    const { page } = await openSignedIn('/dashboard/', { storage: { 'quillmar.onboarding.step:u-1': 'done' } });
     const banner = page.locator('.setup-banner');
     await banner.getByText('Invite friends').waitFor();
     assert.equal(await banner.getAttribute('data-step'), '2');
