@@ -1,10 +1,11 @@
 // The add-game dialog: one tab per store whose panel syncs that store's library. Linking the
 // store account happens in the store's sign-in window; once a store shows up as linked, the
 // dialog has done its job and closes.
-import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { useTranslation } from '../../i18n/I18nProvider';
-import { usePlatformMutations, type PlatformStatus } from '../platformMutations';
+import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
+import type { PlatformStatus } from '../platformMutations';
 import { usePlatformStatuses } from '../queries';
 import './library.css';
 
@@ -12,40 +13,16 @@ import './library.css';
 export const MANUAL_GAMES_ENABLED = false;
 export const PLATFORM_STATUS_POLL_MS = 5000;
 
-type StoreTab = 'steam' | 'epic';
-
-/** The store connection card shown in a tab, when the sign-in screens provide one. */
-let StoreConnectPanel: ComponentType<{ platform: StoreTab }> | null = null;
-export function setAddGameStorePanel(panel: ComponentType<{ platform: StoreTab }> | null): void {
-  StoreConnectPanel = panel;
-}
+type StoreTab = StorePlatform;
 
 function linkedStores(statuses: readonly PlatformStatus[] | undefined): boolean {
   return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked);
 }
 
-function SyncPanel({ platform }: { platform: StoreTab }) {
-  const { t } = useTranslation();
-  const { syncSteam, syncPlatform, pending } = usePlatformMutations();
-  const [message, setMessage] = useState<{ text: string; ok: boolean } | null>(null);
-  const name = platform === 'steam' ? t('platforms.storeSteam') : t('platforms.storeEpicShort');
-  const sync = async () => {
-    const r = platform === 'steam' ? await syncSteam() : await syncPlatform('epic');
-    setMessage({ text: r.message, ok: r.ok });
-  };
-  return (
-    <div className="add-game__panel">
-      <p>{platform === 'steam' ? t('platforms.steamIntro') : t('platforms.epicIntro')}</p>
-      <button type="button" className="button button--primary" disabled={pending !== null} onClick={() => void sync()}>
-        {pending !== null ? t('common.syncing') : t('platforms.syncPlatformLibrary', { platform: name })}
-      </button>
-      {message && (
-        <p className={`status-line ${message.ok ? 'status-line--ok' : 'status-line--error'}`} role="status">
-          {message.text}
-        </p>
-      )}
-    </div>
-  );
+// The tab's store card with its one message line, started afresh each time the dialog opens.
+function StorePanel({ platform }: { platform: StoreTab }) {
+  const [message, setMessage] = useState<PanelMessage>(null);
+  return <PlatformStoreConnectPanel platform={platform} message={message} onMessage={setMessage} />;
 }
 
 export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => void }) {
@@ -80,7 +57,6 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
   }, [open, onClose]);
 
   if (!open) return null;
-  const Panel = StoreConnectPanel ?? SyncPanel;
   const tabs: { id: StoreTab; label: string }[] = [
     { id: 'steam', label: t('addGame.modal.steamTab') },
     { id: 'epic', label: t('addGame.modal.epicTab') },
@@ -107,7 +83,7 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
           ))}
         </div>
         <div role="tabpanel">
-          <Panel key={`${tab}-${resetKey}`} platform={tab} />
+          <StorePanel key={`${tab}-${resetKey}`} platform={tab} />
         </div>
       </div>
     </div>
