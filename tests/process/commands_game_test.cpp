@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "common/log_records.hpp"
+#include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "fake_processes.hpp"
 #include "main/dispatch.hpp"
@@ -21,19 +23,10 @@ namespace fs = std::filesystem;
 
 class GameCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static testing::TempFolder* home = new testing::TempFolder();  // lives as long as the state
-        ::setenv("HOME", home->path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (home->path() / "config").c_str(), 1);
-        static const Status init = diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
-                                                                 "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
-        init_error_ = init.ok() ? "" : init.error();
-    }
+    static void SetUpTestSuite() { (void)testing::process_diagnostics_error(); }
 
     void SetUp() override {
-        if (init_error_ == "Diagnostics not initialized") GTEST_SKIP() << "the log writer is not built yet";
-        ASSERT_EQ(init_error_, "");
+        ASSERT_EQ(testing::process_diagnostics_error(), "");
         before_ = records().size();
     }
 
@@ -42,29 +35,9 @@ protected:
     }
 
     // The records of launching and of the instrumentation, oldest first.
-    static std::vector<Json> records() {
-        std::vector<Json> out;
-        auto dir = diagnostics::resolve_logs_dir();
-        if (!dir) return out;
-        std::ifstream in(*dir / "app.log");
-        for (std::string line; std::getline(in, line);) {
-            Json rec = Json::parse(line);
-            if (rec["module"] == "shell.launch" || rec["module"] == "shell.ipc") out.push_back(rec);
-        }
-        return out;
-    }
-    // event, level, code ("" for none) and context (null for none) of each new record;
-    // durationMs is dropped from the instrumentation's contexts.
-    std::vector<Json> new_records() const {
-        std::vector<Json> all = records();
-        std::vector<Json> out;
-        for (std::size_t i = before_; i < all.size(); ++i) {
-            Json ctx = all[i].value("context", Json(nullptr));
-            if (ctx.is_object()) ctx.erase("durationMs");
-            out.push_back(Json::array({all[i]["event"], all[i]["level"], all[i].value("error_code", ""), ctx}));
-        }
-        return out;
-    }
+    static std::vector<Json> records() { return testing::app_log_records({"shell.launch", "shell.ipc"}); }
+    // event, level, code and context of each new record, without the varying durationMs.
+    std::vector<Json> new_records() const { return testing::record_summaries(records(), before_, true); }
 
     CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);
@@ -77,7 +50,6 @@ protected:
         return std::move(*r);
     }
 
-    static inline std::string init_error_;
     std::size_t before_ = 0;
     process_snapshot::ProcessSnapshotCache cache_;
     std::vector<std::uint32_t> started_;

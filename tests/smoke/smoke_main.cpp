@@ -18,6 +18,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/webdriver_http.hpp"
 #include "support/json.hpp"
 
 // Last: Xlib defines macros (None, Status, Bool) that clash with the headers above.
@@ -264,41 +265,11 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
 
 // ---- WebDriver ----
 
-size_t collect(char* p, size_t size, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(p, size * n);
-    return size * n;
-}
-
 Json http(const std::string& method, const std::string& url, const std::string& body = "") {
-    CURL* c = curl_easy_init();
-    std::string reply;
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-    if (method != "GET") curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &reply);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-    const CURLcode rc = curl_easy_perform(c);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(c);
-    if (rc != CURLE_OK) return Json();
-    auto v = support::parse_json_bounded(reply);
-    return v ? *v : Json();
+    return quillmar::testing::webdriver_http(method, url, body, 30);
 }
 
-int free_port() {
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(s);
-    return ntohs(a.sin_port);
-}
+int free_port() { return quillmar::testing::free_loopback_port(); }
 
 // Children of `parent` running `exe`.
 std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {

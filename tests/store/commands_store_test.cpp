@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "common/log_records.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "main/diag_home.hpp"
 #include "main/dispatch.hpp"
@@ -26,27 +27,9 @@ protected:
     }
 
     // shell.ipc and shell.resolve records of app.log, oldest first.
-    static std::vector<Json> records() {
-        std::vector<Json> out;
-        auto dir = diagnostics::resolve_logs_dir();
-        if (!dir) return out;
-        std::ifstream in(*dir / "app.log");
-        for (std::string line; std::getline(in, line);) {
-            Json rec = Json::parse(line);
-            if (rec["module"] == "shell.ipc" || rec["module"] == "shell.resolve") out.push_back(rec);
-        }
-        return out;
-    }
+    static std::vector<Json> records() { return quillmar::testing::app_log_records({"shell.ipc", "shell.resolve"}); }
     // [event, level, code, context] of each record written since SetUp.
-    std::vector<Json> new_records() const {
-        std::vector<Json> all = records();
-        std::vector<Json> out;
-        for (std::size_t i = before_; i < all.size(); ++i) {
-            out.push_back(Json::array(
-                {all[i]["event"], all[i]["level"], all[i].value("error_code", ""), all[i].value("context", Json())}));
-        }
-        return out;
-    }
+    std::vector<Json> new_records() const { return quillmar::testing::record_summaries(records(), before_); }
 
     static CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);

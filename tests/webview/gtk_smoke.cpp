@@ -14,6 +14,7 @@
 #include <fstream>
 #include <set>
 
+#include "common/webdriver_http.hpp"
 #include "support/json.hpp"
 #include "webview/app.hpp"
 #include "webview/gtk/gtk_windows.hpp"
@@ -268,40 +269,11 @@ TEST(GtkSmoke, SecondInstanceHandsOver) {
 
 // ---- automation, through WebKitWebDriver ---------------------------------------------------
 
-size_t collect(char* p, size_t s, size_t n, void* out) {
-    static_cast<std::string*>(out)->append(p, s * n);
-    return s * n;
-}
-
 Json http(const std::string& method, const std::string& url, const std::string& body = "") {
-    CURL* c = curl_easy_init();
-    std::string out;
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, 60L);
-    curl_slist* h = curl_slist_append(nullptr, "Content-Type: application/json");
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, h);
-    if (method == "POST") curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &out);
-    curl_easy_perform(c);
-    curl_slist_free_all(h);
-    curl_easy_cleanup(c);
-    auto v = support::parse_json_bounded(out);
-    return v ? *v : Json(out);
+    return quillmar::testing::webdriver_http(method, url, body, 60);
 }
 
-int free_port() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    socklen_t len = sizeof a;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
+int free_port() { return quillmar::testing::free_loopback_port(); }
 
 bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 

@@ -155,6 +155,23 @@ describe('401 and refresh', () => {
     expect(fake.count('POST /auth/refresh')).toBe(refreshes);
   });
 
+  it('a refresh whose new tokens the shell cannot store signs out and hands the 401 to the caller', async () => {
+    m.markAuthSessionReady();
+    const invalidated = vi.fn();
+    window.addEventListener(store.SESSION_INVALIDATED_EVENT, invalidated);
+    fake.on('GET /games', () => json(401, { message: 'expired' }));
+    fake.on('POST /auth/refresh', () => json(200, { accessToken: fresh(), refreshToken: 'refresh-token-next' }));
+    shell.failing.set('auth_set_token', 'sealing failed');
+    const error = await m.api.get('/games').catch((e: unknown) => e);
+    window.removeEventListener(store.SESSION_INVALIDATED_EVENT, invalidated);
+    expect(error).toMatchObject({ response: { status: 401 } });
+    expect(m.isAuthFailure(error)).toBe(true);
+    expect(fake.count('POST /auth/refresh')).toBe(1);
+    expect(fake.count('GET /games')).toBe(1);
+    expect(invalidated).toHaveBeenCalledTimes(1);
+    expect(store.getToken()).toBeNull();
+  });
+
   it('a refresh token under 10 characters never reaches the service and asks for a new sign-in', async () => {
     shell.tokens = { access: jwtExpiringIn(-10), refresh: '123456789' };
     const { synchronizedRefresh } = await import('../auth/refresh');

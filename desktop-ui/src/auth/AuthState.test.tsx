@@ -1,4 +1,5 @@
 import { act, cleanup, render } from '@testing-library/react';
+import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { flush, installFakeApi, installFakeShell, json, jwtExpiringIn, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
@@ -83,6 +84,38 @@ describe('start-up bootstrap', () => {
     expect(warm).toHaveBeenCalledWith('userA');
     expect(state.current!.sessionReady).toBe(true);
     expect(queryCache.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['games'], ['friends'], ['sessions']]);
+  });
+
+  it('moves legacy tokens once when a session check below the provider loads the store first', async () => {
+    localStorage.setItem('quillmar_token', jwtExpiringIn(3600));
+    localStorage.setItem('quillmar_refresh_v1', 'legacy-refresh-1');
+    fake.on('GET /auth/me', () => json(200, userA));
+    const store = await import('./tokenStore');
+    const records: { event: string }[] = [];
+    (await import('../diagnostics/logger')).configureDiagnostics({ sink: (r) => void records.push(r) });
+    // Like the frame's session keeper: a child whose effect runs before the provider's bootstrap.
+    function Keeper() {
+      useEffect(() => void store.initAuthTokenStorage(), []);
+      return null;
+    }
+    const state: { current: import('./AuthState').AuthState | null } = { current: null };
+    function Probe() {
+      state.current = auth.useAuth();
+      return null;
+    }
+    render(
+      <auth.AuthProvider>
+        <Keeper />
+        <Probe />
+      </auth.AuthProvider>,
+    );
+    await settle();
+    expect(shell.commands().filter((c) => c === 'auth_get_token')).toHaveLength(1);
+    expect(shell.commands().filter((c) => c === 'auth_set_token')).toHaveLength(1);
+    expect(records.filter((r) => r.event === 'legacy_token_migrated_from_local_storage')).toHaveLength(1);
+    expect(shell.tokens.refresh).toBe('legacy-refresh-1');
+    expect(localStorage.getItem('quillmar_token')).toBeNull();
+    expect(state.current!.user?.id).toBe('userA');
   });
 
   it('a cached user of the wrong shape is not shown', async () => {

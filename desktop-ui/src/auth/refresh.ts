@@ -1,7 +1,7 @@
 // Token refresh: one at a time for the whole page, three attempts, and the rules for when an
 // expiring or expired session still counts as usable.
 import { api, apiPlain } from '../api/client';
-import { isHttpError } from '../api/http';
+import { isHttpError, type ApiResponse } from '../api/http';
 import { createLogger, translate } from '../api/platform';
 import { markLastAuthOk } from './grace';
 import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';
@@ -56,16 +56,9 @@ async function runRefresh(): Promise<RefreshResult> {
   let lastCode: string | undefined;
   for (const delay of REFRESH_ATTEMPT_DELAYS_MS) {
     if (delay > 0) await sleep(delay);
+    let res: ApiResponse<{ accessToken?: unknown; refreshToken?: unknown }>;
     try {
-      const res = await apiPlain.post<{ accessToken?: string; refreshToken?: string }>('/auth/refresh', {
-        refreshToken: refresh,
-      });
-      const accessToken = typeof res.data?.accessToken === 'string' ? res.data.accessToken.trim() : '';
-      const newRefresh = typeof res.data?.refreshToken === 'string' ? res.data.refreshToken : null;
-      await writeStoredTokens(accessToken, newRefresh);
-      if (!accessToken) return { ok: false, reason: 'invalid_session' };
-      markLastAuthOk();
-      return { ok: true, accessToken };
+      res = await apiPlain.post('/auth/refresh', { refreshToken: refresh });
     } catch (e) {
       const status = isHttpError(e) ? e.response?.status : undefined;
       if (status === 400 || status === 401 || status === 403) {
@@ -75,7 +68,20 @@ async function runRefresh(): Promise<RefreshResult> {
       }
       if (!isHttpError(e)) throw e;
       lastCode = e.code;
+      continue;
     }
+    const accessToken = typeof res.data?.accessToken === 'string' ? res.data.accessToken.trim() : '';
+    const newRefresh = typeof res.data?.refreshToken === 'string' ? res.data.refreshToken : null;
+    try {
+      // An answer without an access token clears the session like a refused refresh.
+      await writeStoredTokens(accessToken, newRefresh);
+    } catch {
+      // The shell could not store the new tokens: the write has already signed the user out.
+      return { ok: false, reason: 'invalid_session' };
+    }
+    if (!accessToken) return { ok: false, reason: 'invalid_session' };
+    markLastAuthOk();
+    return { ok: true, accessToken };
   }
   log.warn('token_refresh_transient', { code: lastCode, attempts: REFRESH_ATTEMPT_DELAYS_MS.length }, 'QM-UI-AUTH-002');
   return { ok: false, reason: 'transient' };

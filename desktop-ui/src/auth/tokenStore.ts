@@ -135,7 +135,12 @@ export function initAuthTokenStorage(): Promise<void> {
   return loading;
 }
 
-export function resetAuthTokenStorage(): void {
+/**
+ * Forgets the loaded tokens, so the next reader loads them again. With `keepLoadInProgress` a
+ * load that is already running is kept: it reads the shell afresh anyway.
+ */
+export function resetAuthTokenStorage(options: { keepLoadInProgress?: boolean } = {}): void {
+  if (options.keepLoadInProgress && loading) return;
   accessToken = null;
   refreshToken = null;
   loaded = false;

@@ -6,6 +6,7 @@ import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { useTranslation } from '../i18n/I18nProvider';
 import { waitLauncherWarmReady } from '../launcher/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
+import { prefetchRoute } from '../navigation/prefetch';
 import { isShellWebview } from '../shell/bridge';
 
 export const BOOT_PATHS = ['/', '/index.html', '/index'];
@@ -27,6 +28,7 @@ export function BootPage() {
       shellRouterReplace(pageRouter, '/login/');
     } else if (isShellWebview()) {
       setMessage(t('common.redirecting'));
+      prefetchRoute('/dashboard/');
       shellRouterReplace(pageRouter, '/dashboard/');
     } else {
       setMessage(t('common.loadingLibrary'));

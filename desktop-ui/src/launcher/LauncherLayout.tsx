@@ -1,5 +1,6 @@
 // The launcher around every tab page: guard, warm-up, sidebar, header and the tab panels.
 // Inside the shell the first launcher page stays mounted and every tab switches in place.
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
@@ -16,6 +17,7 @@ import {
   type LauncherTab,
 } from '../navigation/hrefs';
 import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
+import { prefetchRoute } from '../navigation/prefetch';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
@@ -34,6 +36,7 @@ import {
   type LauncherTabValue,
   type LauncherWarmValue,
 } from './contexts';
+import { prefetchLauncher } from './prefetch';
 import { TAB_VIEWS, SessionCreateView } from './tabViews';
 import { TAB_LABEL_KEYS, TAB_TITLE_KEYS, avatarInitials, tabOfPath } from './tabs';
 import { resetLauncherWarm, startLauncherWarm } from './warm';
@@ -142,7 +145,14 @@ function NavItem({ tab }: { tab: LauncherTab }) {
           {label}
         </button>
       ) : (
-        <ShellSafeLink href={href} className={className} aria-current={active ? 'page' : undefined} data-tab={tab}>
+        <ShellSafeLink
+          href={href}
+          className={className}
+          aria-current={active ? 'page' : undefined}
+          data-tab={tab}
+          onMouseEnter={() => prefetchRoute(href)}
+          onFocus={() => prefetchRoute(href)}
+        >
           {label}
         </ShellSafeLink>
       )}
@@ -314,10 +324,16 @@ function LauncherBody({ children }: { children: ReactNode }) {
 export function LauncherLayout({ children }: { children?: ReactNode }) {
   const { t } = useTranslation();
   const { user, loading, sessionReady } = useAuth();
+  const queryClient = useQueryClient();
+  const signedInId = sessionReady && user ? user.id : null;
 
   useEffect(() => {
     if (sessionReady && !loading && !user) shellRouterReplace(pageRouter, '/login/');
   }, [sessionReady, loading, user]);
+
+  useEffect(() => {
+    if (signedInId) prefetchLauncher(queryClient);
+  }, [signedInId, queryClient]);
 
   if (!user) {
     if (!sessionReady || loading) return <LauncherBootScreen message={t('launcher.bootLoading')} />;

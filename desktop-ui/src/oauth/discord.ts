@@ -1,7 +1,7 @@
 import { apiPlain, clearStoredTokens, createLogger, initAuthTokenStorage, isHttpError, isShellWebview, getApiErrorMessage } from './deps';
 import { ensureHostedSignInConfig } from './hostedConfig';
 import { clearPendingPkceCodeVerifier, generatePkcePair, getPendingPkceCodeVerifier } from './pkce';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 import { runOauthInAppWindow } from './window';
 
 const log = createLogger('ui.auth');

@@ -1,6 +1,6 @@
 import { api, ensureApiSession, getApiBaseUrl, getApiErrorMessage, getToken, initAuthTokenStorage, isHttpError, qmInvoke, refreshSessionIfNeeded } from './deps';
 import { steamOpenIdStartErrorMessage } from './steamErrors';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 import { runOauthInAppWindow } from './window';
 
 /** The part of the query cache the link actions touch. */

@@ -1,5 +1,5 @@
 import { getApiErrorMessage, isHttpError } from './deps';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 
 /** The text for the `detail` a Steam link result carries. */
 export function formatSteamLinkError(detail: string): string {

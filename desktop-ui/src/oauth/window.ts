@@ -1,6 +1,6 @@
 import { listenMainWindow, qmInvoke, type Unlisten } from './deps';
 import { formatSteamLinkError } from './steamErrors';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 
 export const OAUTH_WAIT_TIMEOUT_MS = 1800000;
 /** Shorter verifiers cannot be valid PKCE verifiers, so the shell is not asked to keep them. */

@@ -1,10 +1,9 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
 import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
-import { clearQueriesForTest } from '../social/queryLite';
-import { ToastProvider } from '../social/toast';
+import { renderWithQueryClient } from '../social/testing';
 import type { Session } from './sessionsModel';
 import { SessionsPage } from './SessionsPage';
 
@@ -31,7 +30,6 @@ let fake: FakeApi;
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  clearQueriesForTest();
   resetAuthSessionGateForTest();
   markAuthSessionReady();
   fake = installFakeApi();
@@ -52,11 +50,7 @@ async function settle() {
 }
 
 const renderPage = () =>
-  render(
-    <ToastProvider>
-      <SessionsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />
-    </ToastProvider>,
-  );
+  renderWithQueryClient(<SessionsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
 
 describe('sessions page', () => {
   it('loads pages of 20 and joins them upcoming first, then past', async () => {
@@ -76,7 +70,7 @@ describe('sessions page', () => {
     expect(screen.queryByText('Load more')).toBeNull();
     const upcomingTitles = Array.from(screen.getByRole('list', { name: 'Upcoming sessions' }).querySelectorAll('.session-item__title')).map((e) => e.textContent);
     expect(upcomingTitles.slice(0, 3)).toEqual(['Game 1', 'Game 2', 'Game 3']);
-    expect(screen.getByText('Past sessions (1) +')).toBeTruthy();
+    expect(screen.getByRole('button', { name: 'Past sessions (1)' }).textContent).toBe('Past sessions (1) +');
     const offsets = fake.seen.filter((r) => r.url.pathname === '/sessions').map((r) => [r.url.searchParams.get('offset'), r.url.searchParams.get('limit')]);
     expect(offsets.at(-1)).toEqual(['20', '20']);
   });
@@ -135,9 +129,10 @@ describe('sessions page', () => {
     fake.on('GET /sessions', (req) => json(200, req.url.searchParams.get('search') ? [] : [session(1)]));
     renderPage();
     await settle();
-    fireEvent.change(screen.getByPlaceholderText('Search sessions…'), { target: { value: '  zzz ' } });
+    fireEvent.change(screen.getByRole('searchbox'), { target: { value: '  zzz ' } });
     await settle();
     expect(fake.seen.at(-1)?.url.searchParams.get('search')).toBe('zzz');
+    await settle();
     fireEvent.click(screen.getByText('Clear search'));
     await settle();
     expect(screen.getByText('Game 1')).toBeTruthy();

@@ -1,4 +1,5 @@
 // Planned sessions as the lists show them: order, status badges, schedule texts and actions.
+import { translate as t } from '../i18n/translate';
 import { dayOffsetFromTodayInZone, formatUserDate, formatUserTime } from '../time/zones';
 
 export type ParticipantStatus = 'INVITED' | 'ACCEPTED' | 'DECLINED';
@@ -47,20 +48,20 @@ export function isSessionFull(session: Session): boolean {
 
 export function resolveSessionVoteAwareGameTitle(session: Session): string {
   const candidates = session.candidates ?? [];
-  if (candidates.length === 0) return session.game?.title || 'Game';
+  if (candidates.length === 0) return session.game?.title || t('session.list.gameFallback');
   const tallies = session.voteTallies?.length
     ? session.voteTallies
     : candidates.map((c) => ({ gameId: c.gameId, count: 0 }));
   const top = Math.max(...tallies.map((t) => t.count));
-  if (!(top > 0)) return 'Voting in progress';
+  if (!(top > 0)) return t('session.list.votingInProgress');
   const winners = tallies.filter((t) => t.count === top);
-  if (winners.length > 1) return 'Undecided';
+  if (winners.length > 1) return t('session.list.undecided');
   const winner = candidates.find((c) => c.gameId === winners[0].gameId);
-  return winner?.game?.title || session.game?.title || 'Game';
+  return winner?.game?.title || session.game?.title || t('session.list.gameFallback');
 }
 
 export function sessionDisplayTitle(session: Session): string {
-  return resolveSessionVoteAwareGameTitle(session) || session.game?.title || 'Session';
+  return resolveSessionVoteAwareGameTitle(session) || session.game?.title || t('session.list.sessionFallback');
 }
 
 /** Upcoming first, soonest first; then past sessions, latest first. */
@@ -90,8 +91,8 @@ const firstChar = (name: string | null | undefined) => {
 
 export function sessionDayText(session: Session, zone: string, now?: number): string {
   const offset = dayOffsetFromTodayInZone(timeOf(session), zone, nowOf(now));
-  if (offset === 0) return 'Today';
-  if (offset === 1) return 'Tomorrow';
+  if (offset === 0) return t('session.list.dayToday');
+  if (offset === 1) return t('session.list.dayTomorrow');
   return formatUserDate(session.scheduledAt, zone);
 }
 
@@ -125,31 +126,31 @@ export function upcomingLauncherSessions(
 }
 
 export function sessionTimelineStatus(session: Session, viewerId: string | null | undefined, now?: number): string {
-  if (isSessionPast(session, now)) return 'Past';
-  if (viewerId && session.creatorId === viewerId) return 'Your session';
+  if (isSessionPast(session, now)) return t('session.timeline.status.past');
+  if (viewerId && session.creatorId === viewerId) return t('session.timeline.status.hosting');
   const mine = session.participants.find((p) => p.userId === viewerId)?.status;
-  if (mine === 'INVITED') return 'Invited';
-  if (mine === 'DECLINED') return 'Declined';
-  if (mine === 'ACCEPTED') return 'Joined';
-  return isSessionFull(session) ? 'Full lobby' : 'Scheduled';
+  if (mine === 'INVITED') return t('session.timeline.status.invited');
+  if (mine === 'DECLINED') return t('session.timeline.status.declined');
+  if (mine === 'ACCEPTED') return t('session.timeline.status.joined');
+  return isSessionFull(session) ? t('session.timeline.status.full') : t('session.timeline.status.scheduled');
 }
 
 export function sessionScheduleText(session: Session, zone: string, now?: number): string {
   const at = nowOf(now);
   const start = timeOf(session);
-  if (isSessionPast(session, at)) return 'Past';
+  if (isSessionPast(session, at)) return t('session.timeline.past');
   const left = start - at;
   if (left < 24 * HOUR_MS) {
     const hours = Math.floor(left / HOUR_MS);
-    if (hours >= 1) return `Starts in ${hours}h`;
+    if (hours >= 1) return t('session.timeline.startsInHours', { hours });
     const minutes = Math.floor(left / 60_000);
-    return minutes >= 1 ? `Starts in ${minutes}m` : 'Starts soon';
+    return minutes >= 1 ? t('session.timeline.startsInMinutes', { minutes }) : t('session.timeline.startsSoon');
   }
   const time = formatUserTime(start, zone);
   const offset = dayOffsetFromTodayInZone(start, zone, at);
-  if (offset === 0) return `Today at ${time}`;
-  if (offset === 1) return `Tomorrow at ${time}`;
-  return `${formatUserDate(start, zone)} at ${time}`;
+  if (offset === 0) return t('session.timeline.todayAt', { time });
+  if (offset === 1) return t('session.timeline.tomorrowAt', { time });
+  return t('session.timeline.onDate', { date: formatUserDate(start, zone), time });
 }
 
 export function sessionInitials(session: Session): string[] {
@@ -176,8 +177,10 @@ export function sessionPrimaryAction(session: Session, viewerId: string | null |
 }
 
 export function primaryActionLabel(action: PrimaryAction, session: Session, viewerId: string | null | undefined, now?: number): string {
-  if (action !== 'open_drawer') return 'Join session';
-  return viewerId && session.creatorId === viewerId && !isSessionPast(session, now) ? 'Open session' : 'View details';
+  if (action !== 'open_drawer') return t('session.actions.joinSession');
+  return viewerId && session.creatorId === viewerId && !isSessionPast(session, now)
+    ? t('session.actions.openSession')
+    : t('session.actions.viewDetails');
 }
 
 const SESSION_UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-5][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;

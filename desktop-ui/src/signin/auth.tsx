@@ -3,7 +3,7 @@ import { setDiscordSignIn } from '../auth/AuthState';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { signInWithDiscord } from '../oauth/discord';
 
-export { useAuth, AuthProvider } from '../auth/AuthState';
+export { useAuth } from '../auth/AuthState';
 export { consumeReauthMessage } from '../auth/tokenStore';
 export { getCachedUser } from '../auth/userCache';
 export { formatAuthFormApiError, getApiErrorMessage } from '../api';

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { CAPTCHA_HOST, CAPTCHA_SITE_KEY } from '../config/buildSettings';
 import { loadPublicConfig } from '../oauth/hostedConfig';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 
 type WidgetOptions = {
   sitekey: string;
@@ -95,7 +95,7 @@ export function CaptchaGate({ onToken, onExpire, loadErrorMessage }: GateProps) 
 
   return (
     <div className="captcha-gate">
-      <div ref={box} className="captcha-gate__box" style={{ minHeight: 65 }} />
+      <div ref={box} className="captcha-gate__box" style={failed ? undefined : { minHeight: 65 }} />
       {failed && <p className="form-error" role="alert">{loadErrorMessage ?? t('auth.errors.captchaLoadFailed')}</p>}
     </div>
   );

@@ -3,14 +3,16 @@ import { useState, type ReactNode } from 'react';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { isShellWebview, qmInvoke } from '../oauth/deps';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
+import './signin.css';
 
 export function AuthFormShell({ title, subtitle, children, footer, bare }: { title: string; subtitle?: string; children: ReactNode; footer?: ReactNode; bare?: boolean }) {
   const body = (
     <section className="auth-form" data-page={bare ? title : undefined}>
+      {!bare && <img className="auth-form__brand" src="/quillmar-logo.svg" width={128} height={41} alt={t('app.brandName')} />}
       <h1 className="auth-form__title">{title}</h1>
       {subtitle && <p className="auth-form__subtitle">{subtitle}</p>}
-      {children}
+      <div className="auth-form__body">{children}</div>
       {footer && <div className="auth-form__footer">{footer}</div>}
     </section>
   );
@@ -50,22 +52,26 @@ export function AuthLegalNotice({ action }: { action: 'sign up' | 'sign in' }) {
 
 export function DiscordSignInButton({ label, loading, disabled, onClick }: { label?: string; loading: boolean; disabled?: boolean; onClick: () => void }) {
   return (
-    <button type="button" className="discord-button" disabled={loading || disabled} onClick={onClick}>
+    <button type="button" className="discord-button" disabled={loading || disabled} aria-busy={loading || undefined} onClick={onClick}>
       {loading ? t('auth.discord.connecting') : (label ?? t('auth.discord.continue'))}
     </button>
   );
 }
 
+// Red up to "Weak", amber at "Fair", yellow at "Good", green at "Strong".
 const METER_COLOURS = ['#ef4444', '#ef4444', '#f59e0b', '#eab308', '#22c55e'];
 
 export function PasswordStrengthMeter({ password }: { password: string }) {
   const score = getPasswordStrengthScore(password);
   return (
     <div className="password-meter">
+      <div className="password-meter__head">
+        <span>{t('auth.passwordStrengthTitle')}</span>
+        <span className="password-meter__label" data-score={score}>{passwordStrengthLabel(score)}</span>
+      </div>
       <div className="password-meter__track">
         <div className="password-meter__bar" data-score={score} style={{ width: `${(score / 4) * 100}%`, background: METER_COLOURS[score] }} />
       </div>
-      <span className="password-meter__label">{passwordStrengthLabel(score)}</span>
       <ul className="password-criteria">
         {getPasswordCriteria(password).map((c) => (
           <li key={c.id} data-met={c.met ? 'true' : 'false'} className={c.met ? 'is-met' : undefined}>{c.label}</li>
@@ -97,7 +103,7 @@ export function TextField(props: {
         />
         {props.toggle && (
           <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)} aria-controls={props.id}>
-            {shown ? t('auth.field.hide') : t('auth.field.show')}
+            {shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}
           </button>
         )}
       </div>

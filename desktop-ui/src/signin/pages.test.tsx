@@ -322,7 +322,7 @@ describe('callback page', () => {
     setAddress(`/auth/callback/?error_description=${encodeURIComponent('<img src=x onerror=alert(1)>')}`);
     render(<AuthProvider value={fakeAuth()}><AuthCallbackPage /></AuthProvider>);
     expect(await screen.findByText('<img src=x onerror=alert(1)>')).toBeTruthy();
-    expect(document.querySelector('img')).toBeNull();
+    expect(document.querySelector('img[src="x"]')).toBeNull();
     expect(screen.getByRole('link', { name: 'Back to sign in' }).getAttribute('href')).toBe('/login/');
   });
 });

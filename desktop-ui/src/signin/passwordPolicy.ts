@@ -1,4 +1,4 @@
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 
 export const AUTH_PASSWORD_MIN_LENGTH = 10;
 export const AUTH_PASSWORD_MAX_LENGTH = 128;

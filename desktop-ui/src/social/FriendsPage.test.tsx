@@ -1,17 +1,16 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
 import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
 import { emptyWeekGrid } from '../time/zones';
 import { FriendsPage } from './FriendsPage';
-import { clearQueriesForTest } from './queryLite';
+import { renderWithQueryClient } from './testing';
 
 let fake: FakeApi;
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-  clearQueriesForTest();
   resetAuthSessionGateForTest();
   markAuthSessionReady();
   fake = installFakeApi();
@@ -44,7 +43,7 @@ function serveFriends(list = friends, extra: Record<string, unknown> = {}) {
   });
 }
 
-const renderPage = () => render(<FriendsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
+const renderPage = () => renderWithQueryClient(<FriendsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
 const shownFriends = () => document.querySelectorAll('.friends-list li').length;
 
 describe('friends page', () => {
@@ -68,7 +67,7 @@ describe('friends page', () => {
     fake.on('GET /users/search', (req) => json(200, { users: [{ id: 'u9', displayName: `Found ${req.url.searchParams.get('displayName')}` }] }));
     renderPage();
     await wait(10);
-    const input = screen.getByPlaceholderText('Search by display name');
+    const input = screen.getByLabelText('Search by display name');
     fireEvent.change(input, { target: { value: 'a' } });
     await wait(1000);
     expect(fake.count('GET /users/search')).toBe(0);
@@ -87,7 +86,7 @@ describe('friends page', () => {
     fake.on('POST /friends/request', () => json(200, {}), () => json(500, {}));
     renderPage();
     await wait(10);
-    fireEvent.change(screen.getByPlaceholderText('Search by display name'), { target: { value: 'ze' } });
+    fireEvent.change(screen.getByLabelText('Search by display name'), { target: { value: 'ze' } });
     await wait(310);
     const before = fake.count('GET /friends');
     fireEvent.click(screen.getByText('Send invitation'));
@@ -95,9 +94,9 @@ describe('friends page', () => {
     expect(fake.seen.find((r) => r.method === 'POST')?.body).toEqual({ userId: 'u9' });
     expect(screen.getByText('Invitation sent.')).toBeTruthy();
     expect(fake.count('GET /friends')).toBe(before + 1);
-    expect((screen.getByPlaceholderText('Search by display name') as HTMLInputElement).value).toBe('');
+    expect((screen.getByLabelText('Search by display name') as HTMLInputElement).value).toBe('');
 
-    fireEvent.change(screen.getByPlaceholderText('Search by display name'), { target: { value: 'ze' } });
+    fireEvent.change(screen.getByLabelText('Search by display name'), { target: { value: 'ze' } });
     await wait(310);
     fireEvent.click(screen.getByText('Send invitation'));
     await wait(10);

@@ -1,36 +1,27 @@
+// The friends page: find and invite people, answer requests, the friends list and the shared
+// play-time heatmap with one friend.
 import { useEffect, useMemo, useState } from 'react';
 
-import { CAPTCHA_SITE_KEY } from '../config/buildSettings';
+import { useTranslation } from '../i18n/I18nProvider';
+import { qk } from '../query/keys';
+import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
-import {
-  FRIENDS_PAGE_SIZE,
-  avatarGradient,
-  friendInitials,
-  mapFriendsPayloadToLauncherRows,
-  normalizeFriendsPayload,
-  sortFriendsByName,
-  type FriendRow,
-  type FriendsPayload,
-} from './friendsModel';
-import { invalidateQueries, useLiteQuery } from './queryLite';
+import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } from './friendsModel';
+import { LauncherFriendsList } from './LauncherFriendsList';
+import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
-import {
-  fetchFriendsPage,
-  fetchWeeklyActivity,
-  friendRequests,
-  postFriendEmailInvite,
-  postFriendRequestByUserId,
-  qk,
-  searchUsersByDisplayName,
-} from './socialApi';
+import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
 import { useDebouncedUserSearch } from './useDebouncedUserSearch';
+import './social.css';
+
+export { LauncherFriendsList } from './LauncherFriendsList';
 
 export interface FriendsViewer {
   id: string;
   activityTimezone?: string | null;
 }
 
-function useDebounced(value: string, ms: number): string {
+export function useDebounced(value: string, ms: number): string {
   const [settled, setSettled] = useState(value);
   useEffect(() => {
     const timer = setTimeout(() => setSettled(value), ms);
@@ -39,28 +30,29 @@ function useDebounced(value: string, ms: number): string {
   return settled;
 }
 
-const refreshFriends = () => invalidateQueries(qk.friendsRoot);
-
 function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null): void }) {
+  const { t } = useTranslation();
+  const invalidate = useInvalidate();
   const [text, setText] = useState('');
   const search = useDebouncedUserSearch(text, searchUsersByDisplayName);
   const [sending, setSending] = useState(false);
   const [emailOpen, setEmailOpen] = useState(false);
   const [email, setEmail] = useState('');
-  // Filled by the security check once it is on the page.
   const [captchaToken, setCaptchaToken] = useState<string | null>(null);
-  const captchaEnabled = CAPTCHA_SITE_KEY.trim() !== '';
+  // Remounting the gate after a send gives a fresh check: a token is good for one request only.
+  const [captchaRound, setCaptchaRound] = useState(0);
+  const captchaEnabled = isCaptchaEnabled();
 
   const send = async (userId: string) => {
     setMessage(null);
     setSending(true);
     try {
       await postFriendRequestByUserId(userId);
-      refreshFriends();
-      setMessage('Invitation sent.');
+      invalidate(qk.friends.root);
+      setMessage(t('friends.inviteSent'));
       setText('');
     } catch {
-      setMessage('Could not send invitation.');
+      setMessage(t('friends.inviteFailed'));
     } finally {
       setSending(false);
     }
@@ -69,58 +61,76 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   const sendEmail = async () => {
     setMessage(null);
     if (captchaEnabled && !captchaToken) {
-      setMessage('Complete the security check to continue.');
+      setMessage(t('auth.errors.captchaRequired'));
       return;
     }
     setSending(true);
     try {
-      await postFriendEmailInvite(email.trim(), captchaToken);
-      refreshFriends();
-      setMessage('If they do not have Quillmar yet, we emailed them a sign-up link.');
+      await postFriendEmailInvite(email.trim(), captchaEnabled ? captchaToken : null);
+      invalidate(qk.friends.root);
+      setMessage(t('friends.inviteEmailSent'));
       setEmail('');
-      setCaptchaToken(null);
     } catch {
-      setMessage('Could not send invitation.');
+      setMessage(t('friends.inviteFailed'));
     } finally {
       setSending(false);
+      if (captchaEnabled) {
+        setCaptchaToken(null);
+        setCaptchaRound((n) => n + 1);
+      }
     }
   };
 
+  const showResults = text.trim().length >= 2;
   return (
-    <section className="friend-search">
-      <input
-        type="search"
-        placeholder="Search by display name"
-        aria-label="Search by display name"
-        value={text}
-        onChange={(e) => setText(e.target.value)}
-      />
-      {search.loading && <p>Loading…</p>}
-      {text.trim().length >= 2 && (
-        <ul>
+    <section className="social-card friend-search">
+      <label className="field">
+        <span className="field__label">{t('friends.searchByDisplayName')}</span>
+        <input
+          type="search"
+          className="input"
+          placeholder={t('friends.displayNamePlaceholder')}
+          value={text}
+          onChange={(e) => setText(e.target.value)}
+        />
+      </label>
+      {showResults && search.loading && <p className="muted">{t('common.loading')}</p>}
+      {showResults && search.results.length > 0 && (
+        <ul className="friend-search__results">
           {search.results.map((user) => (
-            <li key={user.id}>
-              {user.displayName}
-              <button type="button" disabled={sending} onClick={() => void send(user.id)}>
-                Send invitation
+            <li key={user.id} className="friend-search__result">
+              <span>{user.displayName}</span>
+              <button type="button" className="button button--primary button--small" disabled={sending} onClick={() => void send(user.id)}>
+                {t('friends.sendInvitation')}
               </button>
             </li>
           ))}
         </ul>
       )}
-      <button type="button" className="link" onClick={() => setEmailOpen((v) => !v)}>
-        {emailOpen ? 'Hide email invite' : 'Invite someone not on Quillmar yet'}
+      <button type="button" className="link-button" aria-expanded={emailOpen} onClick={() => setEmailOpen((v) => !v)}>
+        {emailOpen ? t('friends.hideEmailInvite') : t('friends.showEmailInvite')}
       </button>
       {emailOpen && (
         <form
+          className="friend-search__email"
           onSubmit={(e) => {
             e.preventDefault();
             void sendEmail();
           }}
         >
-          <input type="email" placeholder="friend@example.com" value={email} onChange={(e) => setEmail(e.target.value)} />
-          <button type="submit" disabled={sending}>
-            Send email invite
+          <label className="field">
+            <span className="field__label">{t('friends.friendEmail')}</span>
+            <input
+              type="email"
+              className="input"
+              placeholder={t('friends.emailPlaceholder')}
+              value={email}
+              onChange={(e) => setEmail(e.target.value)}
+            />
+          </label>
+          {captchaEnabled && <CaptchaGate key={captchaRound} onToken={setCaptchaToken} />}
+          <button type="submit" className="button button--primary" disabled={sending}>
+            {t('friends.sendEmailInvite')}
           </button>
         </form>
       )}
@@ -128,64 +138,31 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   );
 }
 
-export function LauncherFriendsList({
-  rows,
-  pending,
-  fill = false,
-}: {
-  rows: FriendRow[];
-  pending?: FriendsPayload['pendingIncoming'];
-  fill?: boolean;
-}) {
-  const sorted = useMemo(() => sortFriendsByName(rows), [rows]);
-  return (
-    <section className="friends-list" style={fill ? { height: 420, maxHeight: '50vh', minHeight: 200, overflowY: 'auto' } : undefined}>
-      <header>
-        <h3>Friends</h3>
-        <span>{rows.length === 1 ? '1 friend' : `${rows.length} friends`}</span>
-        <a href="/friends/">Add friend</a>
-      </header>
-      {pending && pending.length > 0 && (
-        <div className="friends-list__invites">
-          <h4>Invites</h4>
-          {pending.slice(0, 3).map((r) => (
-            <span key={r.id}>{r.sender?.displayName || '-'}</span>
-          ))}
-          <a href="/friends/">View all →</a>
-        </div>
-      )}
-      <ul>
-        {sorted.map((row) => (
-          <li key={row.id}>
-            <span className="avatar" aria-hidden="true" style={{ background: avatarGradient(row.hue) }}>
-              {friendInitials(row.name)}
-            </span>
-            {row.name}
-          </li>
-        ))}
-      </ul>
-    </section>
-  );
-}
-
 function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; friends: FriendRow[] }) {
+  const { t } = useTranslation();
   const [friendId, setFriendId] = useState('');
-  const activity = useLiteQuery(qk.weeklyWithFriend(viewer.id, friendId), () => fetchWeeklyActivity([viewer.id, friendId]), {
+  const activity = useWeeklyActivity(qk.telemetry.weeklyActivityFriend(viewer.id, friendId), [viewer.id, friendId], {
     enabled: friendId !== '',
   });
   const friendLayer = activity.data?.layers?.find((l) => l.userId === friendId);
+  let body = null;
+  if (friendId !== '') {
+    if (activity.isPending) body = <p className="muted">{t('friends.playtime.loadingHeatmap')}</p>;
+    else if (activity.isError) body = <p role="alert" className="form-error">{t('friends.playtime.heatmapFailed')}</p>;
+    else if (friendLayer && !friendLayer.included && friendLayer.reason === 'private')
+      body = <p className="muted">{t('friends.playtime.friendPrivate')}</p>;
+    else if (activity.data)
+      body = <WeeklyActivityHeatmap activity={activity.data} timeZone={viewer.activityTimezone ?? null} viewerId={viewer.id} />;
+  }
   return (
-    <section className="shared-playtime">
-      <h2>Shared playtime</h2>
-      <p>
-        Pick a friend to see when you are both usually online (all games from launcher sessions). Teal cells mark sweet
-        spots: hours where your weekly patterns overlap most. Which game you play comes later.
-      </p>
+    <section className="social-card shared-playtime">
+      <h2>{t('friends.playtime.title')}</h2>
+      <p className="muted">{t('friends.playtime.intro')}</p>
       {friends.length > 0 && (
-        <label>
-          Friend
-          <select value={friendId} onChange={(e) => setFriendId(e.target.value)}>
-            <option value="">Select…</option>
+        <label className="field field--inline">
+          <span className="field__label">{t('friends.playtime.friendLabel')}</span>
+          <select className="input" value={friendId} onChange={(e) => setFriendId(e.target.value)}>
+            <option value="">{t('friends.playtime.selectPlaceholder')}</option>
             {friends.map((f) => (
               <option key={f.id} value={f.id}>
                 {f.name}
@@ -194,128 +171,98 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
           </select>
         </label>
       )}
-      {friendId !== '' &&
-        (activity.loading ? (
-          <p>Loading heatmap…</p>
-        ) : activity.error ? (
-          <p role="alert">Could not load heatmap. Try again in a moment.</p>
-        ) : friendLayer && !friendLayer.included && friendLayer.reason === 'private' ? (
-          <p>This friend does not share their activity schedule with friends (account settings).</p>
-        ) : activity.data ? (
-          <WeeklyActivityHeatmap activity={activity.data} timeZone={viewer.activityTimezone ?? null} viewerId={viewer.id} />
-        ) : null)}
+      {body}
     </section>
   );
 }
 
 export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
+  const { t } = useTranslation();
+  const invalidate = useInvalidate();
   const [message, setMessage] = useState<string | null>(null);
   const [listText, setListText] = useState('');
-  const search = useDebounced(listText.trim(), 300);
-  const [pageCount, setPageCount] = useState(1);
-  useEffect(() => setPageCount(1), [search]);
-
-  const list = useLiteQuery(
-    qk.friendsPage(0, search),
-    async () => {
-      const pages: Array<{ payload: FriendsPayload; total: number }> = [];
-      let offset = 0;
-      for (let i = 0; i < pageCount; i++) {
-        const page = await fetchFriendsPage(offset, FRIENDS_PAGE_SIZE, search || undefined);
-        pages.push(page);
-        offset += page.payload.friends.length;
-        if (page.payload.friends.length === 0 || offset >= page.total) break;
-      }
-      const first = pages[0]?.payload;
-      return {
-        payload: normalizeFriendsPayload({
-          friends: pages.flatMap((p) => p.payload.friends),
-          pendingIncoming: first?.pendingIncoming,
-          pendingOutgoing: first?.pendingOutgoing,
-        }),
-        total: pages[pages.length - 1]?.total ?? 0,
-      };
-    },
-    { staleMs: 300_000 },
-  );
-  useEffect(() => {
-    if (pageCount > 1) list.refetch();
-    // Only a new page count asks for another page.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pageCount]);
-
-  const payload = list.data?.payload;
-  const total = list.data?.total ?? 0;
+  const search = useDebounced(listText.trim(), SEARCH_DEBOUNCE_MS);
+  const list = useFriendsList(search);
+  const payload = list.payload;
   const rows = useMemo(() => mapFriendsPayloadToLauncherRows(payload), [payload]);
-  const showing = showingText(rows.length, total);
+  const showing = showingText(rows.length, list.total);
 
   const act = async (call: () => Promise<unknown>) => {
     try {
       await call();
-      refreshFriends();
+      invalidate(qk.friends.root);
     } catch {
       // The lists stay as they are; the buttons are usable again.
     }
   };
 
   return (
-    <main className="friends-page" aria-label="Friends" data-page="Friends">
-      <h1>Friends</h1>
-      <p>Search by display name to add friends on Quillmar, or email someone who is not signed up yet.</p>
+    <div className="social-page friends-page" data-page="Friends">
+      <header className="social-page__header">
+        <h1>{t('friends.title')}</h1>
+        <p className="muted">{t('friends.intro')}</p>
+      </header>
       <FriendSearchAndInvite setMessage={setMessage} />
-      {message && <p role="status">{message}</p>}
-      {list.loading && !payload && <p>Loading…</p>}
-      <section>
-        <h2>Incoming invites</h2>
+      {message && (
+        <p role="status" className="social-page__message">
+          {message}
+        </p>
+      )}
+      {list.loading && <p className="muted">{t('common.loading')}</p>}
+      <section className="social-card">
+        <h2>{t('friends.incomingInvites')}</h2>
         {(payload?.pendingIncoming.length ?? 0) === 0 ? (
-          <p>No pending invitations.</p>
+          <p className="muted">{t('friends.noPendingInvites')}</p>
         ) : (
-          <ul>
+          <ul className="request-list">
             {payload!.pendingIncoming.map((r) => (
-              <li key={r.id}>
-                {r.sender?.displayName || 'Unknown'}
-                <button type="button" onClick={() => void act(() => friendRequests.accept(r.id))}>
-                  Accept
-                </button>
-                <button type="button" onClick={() => void act(() => friendRequests.reject(r.id))}>
-                  Decline
-                </button>
+              <li key={r.id} className="request-list__row">
+                <span>{r.sender?.displayName || t('friends.unknown')}</span>
+                <span className="request-list__actions">
+                  <button type="button" className="button button--primary button--small" onClick={() => void act(() => friendRequests.accept(r.id))}>
+                    {t('session.list.accept')}
+                  </button>
+                  <button type="button" className="button button--small" onClick={() => void act(() => friendRequests.reject(r.id))}>
+                    {t('session.list.decline')}
+                  </button>
+                </span>
               </li>
             ))}
           </ul>
         )}
       </section>
-      <section>
-        <h2>Friends list</h2>
+      <section className="social-card">
+        <h2>{t('friends.friendsList')}</h2>
         <input
           type="search"
-          placeholder="Search friends…"
-          aria-label="Search friends…"
+          className="input"
+          placeholder={t('common.searchFriends')}
+          aria-label={t('common.searchFriends')}
           value={listText}
           onChange={(e) => setListText(e.target.value)}
         />
-        {showing && <p>{showing}</p>}
-        {rows.length === 0 ? <p>You have no friends yet.</p> : <LauncherFriendsList rows={rows} fill />}
-        {rows.length < total && (
-          <button type="button" disabled={list.loading} onClick={() => setPageCount((n) => n + 1)}>
-            Load more
+        {showing && <p className="muted">{showing}</p>}
+        {rows.length === 0 ? <p className="muted">{t('friends.noFriendsYet')}</p> : <LauncherFriendsList rows={rows} fill />}
+        {list.hasMore && (
+          <button type="button" className="button" disabled={list.fetchingMore} onClick={list.loadMore}>
+            {t('common.loadMore')}
           </button>
         )}
       </section>
       <SharedPlaytimePanel viewer={viewer} friends={rows} />
-      <section>
-        <h2>Sent invites</h2>
-        <ul>
+      <section className="social-card">
+        <h2>{t('friends.sentInvites')}</h2>
+        <ul className="request-list">
           {payload?.pendingOutgoing.map((r) => (
-            <li key={r.id}>
-              {r.receiver?.displayName || 'Unknown'}
-              <button type="button" onClick={() => void act(() => friendRequests.cancel(r.id))}>
-                Cancel
+            <li key={r.id} className="request-list__row">
+              <span>{r.receiver?.displayName || t('friends.unknown')}</span>
+              <button type="button" className="button button--small" onClick={() => void act(() => friendRequests.cancel(r.id))}>
+                {t('friends.cancelInvite')}
               </button>
             </li>
           ))}
         </ul>
       </section>
-    </main>
+    </div>
   );
 }

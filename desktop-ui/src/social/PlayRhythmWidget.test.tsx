@@ -1,15 +1,19 @@
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
 import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { translate } from '../i18n/translate';
 import { emptyWeekGrid } from '../time/zones';
 import { PlayRhythmWidget } from './PlayRhythmWidget';
-import { clearQueriesForTest } from './queryLite';
+import { createTestQueryClient, renderWithQueryClient } from './testing';
 
 let fake: FakeApi;
+let client = createTestQueryClient();
+const render = (ui: ReactElement) => renderWithQueryClient(ui, client);
 beforeEach(() => {
-  clearQueriesForTest();
+  client = createTestQueryClient();
   resetAuthSessionGateForTest();
   markAuthSessionReady();
   fake = installFakeApi();
@@ -26,15 +30,19 @@ const layer = (totalMinutes: number, scheduleMaturity?: string) => ({
 
 async function settle() {
   await act(async () => {
-    await flush(40);
+    // The query cache hands results over on a zero-delay timer.
+    for (let i = 0; i < 4; i++) {
+      await flush(10);
+      await new Promise((resolve) => setTimeout(resolve, 0));
+    }
   });
 }
 
 describe('PlayRhythmWidget', () => {
   it.each([
-    ['observed', 'In sync', 3],
-    ['mixed', 'Updating', 2],
-    [undefined, 'Taking shape', 1],
+    ['observed', translate('dashboard.rhythm.chipInSync'), 3],
+    ['mixed', translate('dashboard.rhythm.chipUpdating'), 2],
+    [undefined, translate('dashboard.rhythm.chipTakingShape'), 1],
   ])('shows %s as %j and reports the view once', async (maturity, chip, pageNumber) => {
     fake.on('GET /telemetry/weekly-activity', () => json(200, layer(30, maturity)));
     fake.on('POST /telemetry/product-events', () => json(500, {}));
@@ -52,17 +60,17 @@ describe('PlayRhythmWidget', () => {
     fake.on('GET /telemetry/weekly-activity', () => json(200, layer(0, 'observed')));
     const empty = render(<PlayRhythmWidget viewer={{ id: 'me' }} />);
     await settle();
-    expect(empty.container.innerHTML).toBe('');
+    expect(empty.container.querySelector('.rhythm-card')).toBeNull();
     empty.unmount();
 
-    clearQueriesForTest();
+    client = createTestQueryClient();
     fake.on('GET /telemetry/weekly-activity', () => json(200, layer(10, 'observed')));
     render(<PlayRhythmWidget viewer={{ id: 'me' }} compact />);
     await settle();
     expect(document.querySelector('table')).toBeNull();
-    fireEvent.click(screen.getByRole('button', { name: /Your play rhythm/ }));
+    fireEvent.click(screen.getByRole('button', { name: new RegExp(translate('dashboard.rhythm.title')) }));
     expect(document.querySelector('table')).not.toBeNull();
-    fireEvent.click(screen.getByText('Collapse'));
+    fireEvent.click(screen.getByText(translate('dashboard.rhythm.collapse')));
     expect(document.querySelector('table')).toBeNull();
   });
 });

@@ -3,14 +3,20 @@ import { useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import type { ScheduleMaturity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
-import { useLiteQuery } from './queryLite';
-import { fetchWeeklyActivity, qk } from './socialApi';
+import { translate as t, type TextKey } from '../i18n/translate';
+import { qk } from '../query/keys';
+import { LIST_FRESH_MS, useWeeklyActivity } from './queries';
+import './social.css';
 
-const CHIP: Record<ScheduleMaturity, string> = { observed: 'In sync', mixed: 'Updating', estimated: 'Taking shape' };
-const SUPPORT: Record<ScheduleMaturity, string> = {
-  observed: "Matches how you've been playing lately.",
-  mixed: 'Evenings you chose are starting to match how you actually play.',
-  estimated: 'Based on the hours you set up — launches will refine this.',
+const CHIP: Record<ScheduleMaturity, TextKey> = {
+  observed: 'dashboard.rhythm.chipInSync',
+  mixed: 'dashboard.rhythm.chipUpdating',
+  estimated: 'dashboard.rhythm.chipTakingShape',
+};
+const SUPPORT: Record<ScheduleMaturity, TextKey> = {
+  observed: 'dashboard.rhythm.supportObserved',
+  mixed: 'dashboard.rhythm.supportMixed',
+  estimated: 'dashboard.rhythm.supportEstimated',
 };
 const PAGE_NUMBER: Record<ScheduleMaturity, number> = { observed: 3, mixed: 2, estimated: 1 };
 
@@ -34,7 +40,7 @@ export function PlayRhythmWidget({
   viewer: { id: string; activityTimezone?: string | null };
   compact?: boolean;
 }) {
-  const query = useLiteQuery(qk.weeklyNewSession(viewer.id, []), () => fetchWeeklyActivity([viewer.id]), { staleMs: 300_000 });
+  const query = useWeeklyActivity(qk.telemetry.weeklyActivityNewSession(viewer.id, []), [viewer.id], { staleTime: LIST_FRESH_MS });
   const [open, setOpen] = useState(!compact);
   const reported = useRef(false);
   const layer = query.data?.layers?.find((l) => l.userId === viewer.id && l.included);
@@ -48,24 +54,26 @@ export function PlayRhythmWidget({
   }, [shown, maturity]);
 
   if (!shown || !query.data) return null;
-  const chip = <span className="chip">{CHIP[maturity]}</span>;
+  const chip = <span className={`chip chip--${maturity}`}>{t(CHIP[maturity])}</span>;
   if (compact && !open) {
     return (
       <button type="button" className="rhythm-card rhythm-card--collapsed" onClick={() => setOpen(true)}>
-        Your play rhythm {chip} · {SUPPORT[maturity]}
+        <span className="rhythm-card__title">{t('dashboard.rhythm.title')}</span> {chip} · {t(SUPPORT[maturity])}
       </button>
     );
   }
   return (
-    <section className="rhythm-card" aria-label="Your play rhythm">
-      <h2>Your play rhythm</h2>
-      {chip}
-      <p>{SUPPORT[maturity]}</p>
-      {compact && (
-        <button type="button" onClick={() => setOpen(false)}>
-          Collapse
-        </button>
-      )}
+    <section className="rhythm-card social-card" aria-label={t('dashboard.rhythm.title')}>
+      <header className="rhythm-card__header">
+        <h2>{t('dashboard.rhythm.title')}</h2>
+        {chip}
+        {compact && (
+          <button type="button" className="button button--small rhythm-card__collapse" onClick={() => setOpen(false)}>
+            {t('dashboard.rhythm.collapse')}
+          </button>
+        )}
+      </header>
+      <p className="muted">{t(SUPPORT[maturity])}</p>
       <WeeklyActivityHeatmap
         activity={query.data}
         timeZone={viewer.activityTimezone ?? null}

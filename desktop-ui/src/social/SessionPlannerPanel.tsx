@@ -1,6 +1,10 @@
+// The rail's planner: the viewer's next sessions, as accepted or as open invitations.
 import { useMemo, useState } from 'react';
 
+import { useTranslation } from '../i18n/I18nProvider';
+import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PLANNER_ROWS, upcomingLauncherSessions, type Session } from '../sessions/sessionsModel';
+import './social.css';
 
 export function plannerViews(sessions: Session[], viewerId: string | null | undefined) {
   const accepted = viewerId
@@ -18,66 +22,99 @@ export function SessionPlannerPanel({
   zone,
   onOpen,
   onJoin,
+  joiningId = null,
 }: {
   sessions: Session[];
   viewerId: string | null;
   zone: string;
   onOpen(id: string): void;
   onJoin(id: string): void;
+  /** The session whose join is on its way. */
+  joiningId?: string | null;
 }) {
+  const { t } = useTranslation();
   const [view, setView] = useState<'accepted' | 'invites'>('accepted');
   const views = useMemo(() => plannerViews(sessions, viewerId), [sessions, viewerId]);
   const rows = upcomingLauncherSessions(views[view], viewerId, PLANNER_ROWS, zone);
   return (
-    <section className="session-planner">
-      <header>
-        <h3>Upcoming Sessions</h3>
-        <a href="/sessions/new/">Propose</a>
-        <div role="group">
-          <button type="button" aria-pressed={view === 'accepted'} onClick={() => setView('accepted')}>
-            Accepted
-          </button>
-          <button type="button" aria-pressed={view === 'invites'} onClick={() => setView('invites')}>
-            Invites ({views.invites.length})
-          </button>
-        </div>
+    <section className="session-planner social-card">
+      <header className="session-planner__header">
+        <h3>{t('session.planner.title')}</h3>
+        <ShellSafeLink href="/sessions/new/" className="link-button">
+          {t('session.planner.proposeShort')}
+        </ShellSafeLink>
       </header>
+      <div className="segmented" role="group" aria-label={t('session.planner.sessionListViewAria')}>
+        <button
+          type="button"
+          aria-pressed={view === 'accepted'}
+          aria-label={t('session.planner.acceptedSessionsAria')}
+          onClick={() => setView('accepted')}
+        >
+          {t('session.planner.viewAccepted')}
+        </button>
+        <button
+          type="button"
+          aria-pressed={view === 'invites'}
+          aria-label={t('session.planner.pendingInvitationsAria')}
+          onClick={() => setView('invites')}
+        >
+          {t('session.planner.viewInvites', { count: views.invites.length })}
+        </button>
+      </div>
       {rows.length === 0 ? (
-        <div className="empty-state">
-          <p>No sessions here</p>
-          <p>Propose a session to get started.</p>
-          <a href="/sessions/new/">Propose session</a>
+        <div className="empty-state empty-state--small">
+          <p className="empty-state__title">{t('session.planner.emptyTitle')}</p>
+          <p className="muted">{t('session.planner.emptyDescription')}</p>
+          <ShellSafeLink href="/sessions/new/" className="button button--small button--primary">
+            {t('session.planner.propose')}
+          </ShellSafeLink>
         </div>
       ) : (
-        <ul>
-          {rows.map((row) => (
-            <li key={row.id}>
-              <button type="button" className="session-planner__row" onClick={() => onOpen(row.id)}>
-                <span>{row.game}</span>
-                <span>Hosted by {row.host}</span>
-                <span>
-                  {row.day} {row.time}
-                </span>
-                <span>
-                  {row.participants.slice(0, 4).join(' ')}
-                  {row.participants.length > 4 ? ` +${row.participants.length - 4}` : ''}
-                </span>
-                <span
-                  className={row.filled >= row.capacity ? 'bar bar--full' : 'bar'}
-                  style={{ width: `${Math.min(100, (row.filled / row.capacity) * 100)}%` }}
-                  aria-hidden="true"
-                />
-                <span>
-                  {row.filled}/{row.capacity}
-                </span>
-              </button>
-              {row.myStatus === 'INVITED' && (
-                <button type="button" onClick={() => onJoin(row.id)}>
-                  Join
+        <ul className="session-planner__rows">
+          {rows.map((row) => {
+            const full = row.filled >= row.capacity;
+            return (
+              <li key={row.id} className="session-planner__item">
+                <button type="button" className="session-planner__row" onClick={() => onOpen(row.id)}>
+                  <span className="session-planner__title">{row.game}</span>
+                  <span className="muted">{t('session.planner.hostedBy', { host: row.host })}</span>
+                  <span className="session-planner__when">
+                    {row.day} · {row.time}
+                  </span>
+                  <span className="session-planner__people">
+                    <span className="initials" aria-hidden="true">
+                      {row.participants.slice(0, 4).map((c, i) => (
+                        <span key={i} className="initials__dot">
+                          {c}
+                        </span>
+                      ))}
+                      {row.participants.length > 4 && <span className="initials__more">+{row.participants.length - 4}</span>}
+                    </span>
+                    <span className="session-planner__count">
+                      {row.filled}/{row.capacity}
+                    </span>
+                  </span>
+                  <span className="capacity-bar" aria-hidden="true">
+                    <span
+                      className={`capacity-bar__fill${full ? ' capacity-bar__fill--full' : ''}`}
+                      style={{ width: `${Math.min(100, (row.filled / row.capacity) * 100)}%` }}
+                    />
+                  </span>
                 </button>
-              )}
-            </li>
-          ))}
+                {row.myStatus === 'INVITED' && (
+                  <button
+                    type="button"
+                    className="button button--small button--primary session-planner__join"
+                    disabled={joiningId === row.id}
+                    onClick={() => onJoin(row.id)}
+                  >
+                    {t('session.planner.join')}
+                  </button>
+                )}
+              </li>
+            );
+          })}
         </ul>
       )}
     </section>

@@ -1,4 +1,6 @@
+import { translate } from '../i18n/translate';
+
 /** "Showing {shown} of {total}", shown only when there is a total. */
 export function showingText(shown: number, total: number): string | null {
-  return total > 0 ? `Showing ${shown} of ${total}` : null;
+  return total > 0 ? translate('friends.showingCount', { shown, total }) : null;
 }

@@ -1,23 +1,23 @@
 // The service calls of the friends and sessions screens.
 import { api, FRIENDS_TOTAL_HEADER, getTotalFromResponseHeaders, SESSIONS_TOTAL_HEADER } from '../api';
+import { qk as sharedKeys } from '../query/keys';
 import type { Session } from '../sessions/sessionsModel';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { fetchFriendsAllPagesForPicker, normalizeFriendsPayload, type FriendsPayload } from './friendsModel';
 
+// The names the session-creation screen reads; the keys themselves are the shared table's.
 export const qk = {
-  friendsRoot: ['friends'] as const,
-  friendsPage: (offset: number, search: string) => ['friends', offset, search] as const,
-  friendsPicker: ['friends', 'participant-picker'] as const,
-  friendsSocialPreview: (limit: number) => ['friends', 'social-preview', limit] as const,
-  sessionsRoot: ['sessions'] as const,
-  sessionsPage: (userId: string, offset: number, search: string) => ['sessions', userId, offset, search] as const,
-  sessionsTimeline: (userId: string, search: string) => ['sessions', userId, 'timeline', search] as const,
-  sessionsSocialPreview: (userId: string, limit: number) => ['sessions', userId, 'social-preview', limit] as const,
-  telemetryRoot: ['telemetry'] as const,
-  weeklyWithFriend: (viewerId: string, friendId: string) =>
-    ['telemetry', 'weekly-activity', 'friends', viewerId, friendId, 'all-games'] as const,
-  weeklyNewSession: (hostId: string, participantIds: string[]) =>
-    ['telemetry', 'weekly-activity', 'new-session', hostId, participantIds, 'all-games'] as const,
+  friendsRoot: sharedKeys.friends.root,
+  friendsPage: sharedKeys.friends.paginated,
+  friendsPicker: sharedKeys.friends.participantPicker,
+  friendsSocialPreview: sharedKeys.friends.socialPreview,
+  sessionsRoot: sharedKeys.sessions.root,
+  sessionsPage: sharedKeys.sessions.list,
+  sessionsTimeline: sharedKeys.sessions.timeline,
+  sessionsSocialPreview: sharedKeys.sessions.socialPreview,
+  telemetryRoot: sharedKeys.telemetry.root,
+  weeklyWithFriend: sharedKeys.telemetry.weeklyActivityFriend,
+  weeklyNewSession: sharedKeys.telemetry.weeklyActivityNewSession,
 };
 
 export async function fetchFriendsPage(
@@ -80,6 +80,7 @@ export const sessionCalls = {
   respond: (id: string, status: 'ACCEPTED' | 'DECLINED') => api.patch(`/sessions/${seg(id)}/participation`, { status }),
   leave: (id: string) => api.delete(`/sessions/${seg(id)}/participation`),
   joinOpen: (id: string) => api.post(`/sessions/${seg(id)}/join`),
+  vote: (id: string, gameId: string) => api.put(`/sessions/${seg(id)}/vote`, { gameId }),
   invite: (id: string, participantUserIds: string[]) => api.post(`/sessions/${seg(id)}/invite`, { participantUserIds }),
   edit: (id: string, body: { title: string | null; hostNotes: string | null }) => api.patch(`/sessions/${seg(id)}`, body),
   remove: (id: string) => api.delete(`/sessions/${seg(id)}`),

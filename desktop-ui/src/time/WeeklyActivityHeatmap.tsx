@@ -11,7 +11,7 @@ import {
   SWEET_SPOT_OUTLINE,
   type WeeklyActivity,
 } from './heatmapModel';
-import { t } from './texts';
+import { translate as t } from '../i18n/translate';
 import { formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
 
 export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
@@ -33,6 +33,8 @@ export interface WeeklyActivityHeatmapProps {
   now?: Date | number;
 }
 
+// The header cells' titles: "Local 18:00".
+const LOCAL_HOUR_PREFIX = 'Local ';
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export function WeeklyActivityHeatmap({
@@ -52,13 +54,13 @@ export function WeeklyActivityHeatmap({
   );
   const [hovered, setHovered] = useState<string | null>(null);
 
-  const timezoneNote = t('heatmap.timezoneNote', { tz: zone });
+  const timezoneNote = t('heatmap.axisLocal', { tz: zone });
   let summary: string;
   if (model.maturity === 'observed') {
-    summary = `${t('heatmap.observedSummary', { days: activity.windowDays ?? 0 })} ${timezoneNote}`;
+    summary = `${t('heatmap.statusObserved', { days: activity.windowDays ?? 0 })} ${timezoneNote}`;
   } else {
-    const lead = t(model.maturity === 'mixed' ? 'heatmap.mixedSummary' : 'heatmap.estimatedSummary');
-    summary = `${lead} ${interactive ? `${t('heatmap.rangeHint')} ` : ''}${timezoneNote}`;
+    const lead = t(model.maturity === 'mixed' ? 'heatmap.statusMixed' : 'heatmap.statusEstimated');
+    summary = `${lead} ${interactive ? `${t('heatmap.clickRange')} ` : ''}${timezoneNote}`;
   }
 
   const outlineOf = (day: number, hour: number, key: string): string | undefined => {
@@ -76,24 +78,24 @@ export function WeeklyActivityHeatmap({
     <div className="weekly-heatmap">
       {model.maturity === 'estimated' && !hideEstimatedBanner && (
         <p className="weekly-heatmap__banner" role="note">
-          {t('heatmap.estimatedBanner')}
+          {t('heatmap.statusEstimatedBanner')}
         </p>
       )}
       {model.friendEstimated && (
         <p className="weekly-heatmap__banner" role="note">
-          {t('heatmap.friendEstimatedBanner')}
+          {t('heatmap.friendEstimatedHint')}
         </p>
       )}
       <div className="weekly-heatmap__head">
         {!hideSummary && <p className="weekly-heatmap__summary">{summary}</p>}
         <div className="weekly-heatmap__aside">
-          {activity.gameId && <span className="weekly-heatmap__filter">{t('heatmap.gameFilter')}</span>}
+          {activity.gameId && <span className="weekly-heatmap__filter">{t('heatmap.gameFilterActive')}</span>}
           <span className="weekly-heatmap__legend">
-            <span>{t('heatmap.less')}</span>
+            <span>{t('heatmap.legendLess')}</span>
             <span className="weekly-heatmap__swatch" style={{ background: EMPTY_CELL_COLOR }} aria-hidden="true" />
             <span className="weekly-heatmap__swatch" style={{ background: playedCellColor(1) }} aria-hidden="true" />
-            <span>{t('heatmap.more')}</span>
-            <span className="sr-only">{t(interactive ? 'heatmap.planningScale' : 'heatmap.dashboardScale')}</span>
+            <span>{t('heatmap.legendMore')}</span>
+            <span className="sr-only">{t(interactive ? 'heatmap.srPlanningScale' : 'heatmap.srDashboardScale')}</span>
           </span>
         </div>
       </div>
@@ -110,7 +112,7 @@ export function WeeklyActivityHeatmap({
               <th
                 key={hour}
                 scope="col"
-                title={`${t('heatmap.local')}${hour}:00`}
+                title={`${LOCAL_HOUR_PREFIX}${hour}:00`}
                 className={hour % 6 === 0 ? 'weekly-heatmap__hour weekly-heatmap__hour--major' : 'weekly-heatmap__hour'}
               >
                 {hour}
@@ -121,7 +123,7 @@ export function WeeklyActivityHeatmap({
         <tbody>
           {CALENDAR_WEEKDAY_KEYS.map((dayKey, day) => (
             <tr key={dayKey}>
-              <th scope="row">{t(`calendar.weekdays.${dayKey}`)}</th>
+              <th scope="row">{t(`calendar.weekdays.${dayKey}` as const)}</th>
               {HOURS.map((hour) => {
                 const key = `${day}-${hour}`;
                 const style: CSSProperties = {

@@ -131,6 +131,23 @@ describe('launcher tabs', () => {
     await page.close();
   });
 
+  it('prefetches the five tab pages and the participant picker once signed in', async () => {
+    const violations = [];
+    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await s.page.exposeFunction('__qmViolation', (v) => violations.push(v));
+    await s.page.addInitScript(() =>
+      document.addEventListener('securitypolicyviolation', (e) => window.__qmViolation(`${e.violatedDirective} ${e.blockedURI}`)),
+    );
+    api.answer('GET', '/auth/me', { body: USER });
+    await s.page.goto(site.url + '/dashboard/index.html');
+    await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
+    const links = await s.page.locator('link[rel="prefetch"]').evaluateAll((ls) => ls.map((l) => l.getAttribute('href')));
+    for (const tab of ['dashboard', 'games', 'friends', 'sessions', 'account']) assert.ok(links.includes(`/${tab}/index.html`), tab);
+    await waitFor(() => api.requestsTo('GET', '/friends').some((r) => r.query.limit === '200'), 'the picker page of 200');
+    assert.deepEqual(violations, []);
+    await s.page.close();
+  });
+
   it('shows the user in the sidebar card, initials without an avatar', async () => {
     const { page } = await openSignedIn('/dashboard/index.html');
     const card = page.getByRole('button', { name: 'Account & profile' });

@@ -9,14 +9,21 @@ import { after, before, beforeEach, describe, it } from 'node:test';
 import { launchBrowser, waitFor } from '../lib/browser.mjs';
 import { buildUi } from '../lib/build-ui.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
+import { buildModulePage } from '../lib/module-page.mjs';
 import { startPageServer } from '../lib/page-server.mjs';
 
 let api;
 let site;
 let browser;
 let outDir;
+let modulesSite;
 
 const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+/** A token the client will not refresh: its expiry is an hour away. */
+function accessToken() {
+  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
+  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: 'u-1' })}.sig`;
+}
 const entry = (i) => ({ userGameId: `ug-${i}`, gameId: `g-${i}`, title: `Game ${String(i).padStart(2, '0')}`, launchSources: [] });
 
 before(async () => {
@@ -24,12 +31,17 @@ before(async () => {
   outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-session-'));
   buildUi(outDir, api.url);
   site = await startPageServer({ root: outDir });
+  // No screen can send a request while the gate is closed (the forms appear once the session
+  // has settled), so the client itself is driven in the page for the gate cases.
+  const modulesRoot = await buildModulePage(join(outDir, 'modules'), { apiBaseUrl: api.url, modules: { api: 'api/index.ts' } });
+  modulesSite = await startPageServer({ root: modulesRoot });
   browser = await launchBrowser();
 });
 
 after(async () => {
   await browser?.close();
   await site?.stop();
+  await modulesSite?.stop();
   await api?.stop();
   if (outDir) await rm(outDir, { recursive: true, force: true });
 });
@@ -63,6 +75,47 @@ describe('library paging', () => {
     assert.deepEqual(games.map((r) => r.query.offset), ['0', '48']);
     for (const r of games) assert.equal(r.headers.authorization, 'Bearer tok-1');
     assert.ok(firstGamesAt >= meAnsweredAt - 50, 'GET /games went out only after the session check answered');
+    await page.close();
+  });
+});
+
+describe('session-ready gate', () => {
+  it('sends sign-in and the session check at once, and holds library requests until the gate opens', async () => {
+    const token = accessToken();
+    api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: 'refresh-token-2', user: USER } });
+    api.answer('GET', '/auth/me', { body: USER });
+    api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+    const { page } = await browser.newPage({
+      answers: { auth_get_token: { value: token }, auth_get_refresh_token: { value: 'refresh-token-1' } },
+    });
+    await page.goto(modulesSite.url + '/');
+    await page.locator('body[data-ready="true"]').waitFor({ state: 'attached' });
+    await page.evaluate(() => {
+      const m = window.__qmModules.api;
+      window.__results = {};
+      for (const [name, call] of [
+        ['games', () => m.api.get('/games', { params: { offset: 0, limit: 48 } })],
+        ['login', () => m.api.post('/auth/login', { email: 'ana@example.com', password: 'pw' })],
+        ['me', () => m.api.get('/auth/me')],
+      ]) {
+        call().then((r) => (window.__results[name] = r.status), (e) => (window.__results[name] = String(e)));
+      }
+    });
+    await waitFor(async () => (await page.evaluate(() => window.__results.login && window.__results.me)) || undefined, 'sign-in and /auth/me');
+    const [login] = api.requestsTo('POST', '/auth/login');
+    assert.equal(login.headers.authorization, undefined, 'sign-in carries no token');
+    assert.deepEqual(login.json, { email: 'ana@example.com', password: 'pw' });
+    assert.equal(api.requestsTo('GET', '/auth/me')[0].headers.authorization, `Bearer ${token}`);
+    // Give a wrongly released request time to arrive.
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(api.requestsTo('GET', '/games').length, 0, 'GET /games waits for the gate');
+    assert.equal(await page.evaluate(() => window.__qmModules.api.isAuthSessionReady()), false);
+
+    await page.evaluate(() => window.__qmModules.api.markAuthSessionReady());
+    await waitFor(async () => (await page.evaluate(() => window.__results.games)) || undefined, 'GET /games after the gate opened');
+    assert.equal(await page.evaluate(() => window.__results.games), 200);
+    const [games] = api.requestsTo('GET', '/games');
+    assert.equal(games.headers.authorization, `Bearer ${token}`);
     await page.close();
   });
 });

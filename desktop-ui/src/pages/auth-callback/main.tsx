@@ -1,9 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { AuthProvider } from '../../signin/auth';
 import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-mountPage(
-  <AuthProvider>
-    <AuthCallbackPage />
-  </AuthProvider>,
-);
+// The shared page root already holds the sign-in state.
+mountPage(<AuthCallbackPage />);

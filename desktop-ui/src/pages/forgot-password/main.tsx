@@ -1,9 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { AuthProvider } from '../../signin/auth';
 import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-mountPage(
-  <AuthProvider>
-    <ForgotPasswordPage />
-  </AuthProvider>,
-);
+// The shared page root already holds the sign-in state.
+mountPage(<ForgotPasswordPage />);

@@ -1,9 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { AuthProvider } from '../../signin/auth';
 import LoginPage from '../../signin/pages/LoginPage';
 
-mountPage(
-  <AuthProvider>
-    <LoginPage />
-  </AuthProvider>,
-);
+// The shared page root already holds the sign-in state.
+mountPage(<LoginPage />);

@@ -1,9 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { AuthProvider } from '../../signin/auth';
 import RegisterPage from '../../signin/pages/RegisterPage';
 
-mountPage(
-  <AuthProvider>
-    <RegisterPage />
-  </AuthProvider>,
-);
+// The shared page root already holds the sign-in state.
+mountPage(<RegisterPage />);

@@ -1,9 +1,5 @@
 import { mountPage } from '../../app/mount';
-import { AuthProvider } from '../../signin/auth';
 import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-mountPage(
-  <AuthProvider>
-    <ResetPasswordPage />
-  </AuthProvider>,
-);
+// The shared page root already holds the sign-in state.
+mountPage(<ResetPasswordPage />);

@@ -9,7 +9,7 @@ import {
   FRIEND_INVITE_STORAGE_KEY, OAUTH_FLOW_STORAGE_KEY, PENDING_ONBOARDING_STORAGE_KEY,
   getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
 } from '../onboarding';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 
 /** Marks that this browser session started a Discord sign-in whose redirect may land here. */
 export function markOAuthFlowStarted(): void {
@@ -54,7 +54,7 @@ export default function AuthCallbackPage() {
   return (
     <AuthFormShell title={t('auth.errors.discordSignInFailed')}>
       <p className="form-error" role="alert">{error}</p>
-      <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+      <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
     </AuthFormShell>
   );
 }

@@ -4,7 +4,7 @@ import { api } from '../../oauth/deps';
 import { getApiErrorMessage } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, TextField } from '../components';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule } from './formHooks';
 
 export default function ForgotPasswordPage() {
@@ -19,7 +19,7 @@ export default function ForgotPasswordPage() {
     return (
       <AuthFormShell title={t('auth.forgotPassword.doneTitle')}>
         <p>{t('auth.forgotPassword.doneBody')}</p>
-        <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+        <a className="auth-link" href="/login/">{t('auth.forgotPassword.backToSignIn')}</a>
       </AuthFormShell>
     );
   }
@@ -43,12 +43,12 @@ export default function ForgotPasswordPage() {
   }
 
   return (
-    <AuthFormShell title={t('auth.forgotPassword.title')} subtitle={t('auth.forgotPassword.subtitle')} footer={<a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>}>
+    <AuthFormShell title={t('auth.forgotPassword.title')} subtitle={t('auth.forgotPassword.subtitle')} footer={<a className="auth-link" href="/login/">{t('auth.forgotPassword.backToSignIn')}</a>}>
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="forgot-email" label={t('auth.field.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
+        <TextField id="forgot-email" label={t('auth.forgotPassword.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
       </form>
     </AuthFormShell>
   );

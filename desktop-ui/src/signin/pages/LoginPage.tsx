@@ -5,7 +5,7 @@ import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/
 import { consumeReauthMessage, formatAuthFormApiError, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
 
 export default function LoginPage() {
@@ -71,7 +71,7 @@ export default function LoginPage() {
     <AuthFormShell
       title={t('auth.login.title')}
       subtitle={t('auth.login.subtitle')}
-      footer={<>{t('auth.login.noAccount')} <a href="/register/">{t('auth.login.createOne')}</a></>}
+      footer={<>{t('auth.login.noAccount')} <a className="auth-link" href="/register/">{t('auth.login.createOne')}</a></>}
     >
       {discordAvailable && (
         <>
@@ -80,12 +80,14 @@ export default function LoginPage() {
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="login-email" label={t('auth.field.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
-        <TextField id="login-password" label={t('auth.field.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
-        <a href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
+        <TextField id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
+        <TextField id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
+        <div className="auth-form__aside">
+          <a className="auth-link" href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
+        </div>
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
       </form>
       <AuthLegalNotice action="sign in" />
     </AuthFormShell>

@@ -8,7 +8,7 @@ import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
 import { PENDING_ONBOARDING_STORAGE_KEY, sessionSet, startOnboarding } from '../onboarding';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
 
 const MIN_INVITE_LENGTH = 20;
@@ -50,7 +50,7 @@ export default function RegisterPage() {
     return (
       <AuthFormShell title={t('auth.register.confirmEmailTitle')} subtitle={confirmation}>
         <p>{t('auth.register.confirmEmailBody')}</p>
-        <a href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
+        <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
       </AuthFormShell>
     );
   }
@@ -113,7 +113,7 @@ export default function RegisterPage() {
     <AuthFormShell
       title={t('auth.register.title')}
       subtitle={t('auth.register.subtitle')}
-      footer={<>{t('auth.register.haveAccount')} <a href="/login/">{t('auth.register.signIn')}</a></>}
+      footer={<>{t('auth.register.hasAccount')} <a className="auth-link" href="/login/">{t('auth.register.signIn')}</a></>}
     >
       {invite.hint && <p className="auth-hint" role="status">{invite.hint}</p>}
       {discordAvailable && (
@@ -123,14 +123,14 @@ export default function RegisterPage() {
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="reg-name" label={t('auth.field.displayName')} maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
-        <TextField id="reg-email" label={t('auth.field.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
-        <TextField id="reg-password" label={t('auth.field.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
+        <TextField id="reg-name" label={t('auth.register.displayName')} maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
+        <TextField id="reg-email" label={t('auth.register.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
+        <TextField id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
         <PasswordStrengthMeter password={values.password} />
-        <TextField id="reg-confirm" label={t('auth.field.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
+        <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
       </form>
       <AuthLegalNotice action="sign up" />
     </AuthFormShell>

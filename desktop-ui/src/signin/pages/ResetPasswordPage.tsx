@@ -6,7 +6,7 @@ import { getApiErrorMessage, replaceRoute } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule } from './formHooks';
 
 /** The reset token from the address fragment; the fragment is dropped so the token leaves the address bar and history. */
@@ -41,7 +41,7 @@ export default function ResetPasswordPage() {
     return (
       <AuthFormShell title={t('auth.resetPassword.doneTitle')}>
         <p>{t('auth.resetPassword.doneBody')}</p>
-        <button type="button" onClick={() => replaceRoute('/login/')}>{t('auth.login.submit')}</button>
+        <button type="button" className="button auth-submit" onClick={() => replaceRoute('/login/')}>{t('auth.resetPassword.goToSignIn')}</button>
       </AuthFormShell>
     );
   }
@@ -50,7 +50,7 @@ export default function ResetPasswordPage() {
     return (
       <AuthFormShell title={t('auth.resetPassword.waitingTitle')}>
         <p>{t('auth.resetPassword.waitingBody')}</p>
-        <a href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
+        <a className="auth-link" href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
       </AuthFormShell>
     );
   }
@@ -84,13 +84,15 @@ export default function ResetPasswordPage() {
   return (
     <AuthFormShell title={t('auth.resetPassword.title')} subtitle={t('auth.resetPassword.subtitle')}>
       <form onSubmit={(e) => void submit(e)} noValidate>
-        {field('reset-password', t('auth.field.newPassword'), password, setPassword)}
+        {field('reset-password', t('auth.resetPassword.password'), password, setPassword)}
         <PasswordStrengthMeter password={password} />
-        {field('reset-confirm', t('auth.field.confirmPassword'), confirm, setConfirm)}
-        <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)}>{shown ? t('auth.field.hide') : t('auth.field.show')}</button>
+        {field('reset-confirm', t('auth.resetPassword.confirm'), confirm, setConfirm)}
+        <div className="auth-form__aside">
+          <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
+        </div>
         {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
-        <button type="submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
+        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
       </form>
     </AuthFormShell>
   );

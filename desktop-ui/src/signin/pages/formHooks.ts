@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
 import { replaceRoute, useAuth } from '../auth';
 import { getOnboardingStep } from '../onboarding';
-import { t } from '../texts';
+import { translate as t } from '../../i18n/translate';
 
 /** The captcha state of one form: its config, the current token and the send check. */
 export function useCaptchaRule() {

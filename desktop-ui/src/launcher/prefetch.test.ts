@@ -1,0 +1,64 @@
+import { QueryClient } from '@tanstack/react-query';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { prefetchRoute, resetPrefetchedRoutes } from '../navigation/prefetch';
+
+const picker = vi.hoisted(() => ({ fetch: vi.fn() }));
+vi.mock('../social/socialApi', () => ({ fetchFriendsForPicker: picker.fetch }));
+
+const { prefetchLauncher } = await import('./prefetch');
+
+const prefetchLinks = () => Array.from(document.head.querySelectorAll<HTMLLinkElement>('link[rel="prefetch"]')).map((l) => l.getAttribute('href'));
+
+afterEach(() => {
+  document.head.innerHTML = '';
+  resetPrefetchedRoutes();
+  picker.fetch.mockReset();
+});
+
+describe('prefetchRoute', () => {
+  it('asks once per page file, for internal routes only', () => {
+    for (const href of ['/games/', 'games', '/games/index.html', '/games/#top', '/games/?x=1', 'https://example.com/', 'mailto:a@b.c', '  ']) prefetchRoute(href);
+    expect(prefetchLinks()).toEqual(['/games/index.html']);
+  });
+});
+
+describe('prefetchLauncher', () => {
+  it('prefetches the five tab pages and the participant picker under its key, fresh for a minute', async () => {
+    vi.useFakeTimers();
+    try {
+      picker.fetch.mockResolvedValue({ friends: [] });
+      const client = new QueryClient({ defaultOptions: { queries: { gcTime: Infinity } } });
+      prefetchLauncher(client);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(prefetchLinks()).toEqual([
+        '/dashboard/index.html',
+        '/games/index.html',
+        '/friends/index.html',
+        '/sessions/index.html',
+        '/account/index.html',
+      ]);
+      expect(picker.fetch).toHaveBeenCalledTimes(1);
+      expect(client.getQueryData(['friends', 'participant-picker'])).toEqual({ friends: [] });
+      // Within the minute a second prefetch finds the picker fresh and does not fetch again.
+      vi.advanceTimersByTime(59_000);
+      prefetchLauncher(client);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(picker.fetch).toHaveBeenCalledTimes(1);
+      vi.advanceTimersByTime(2_000);
+      prefetchLauncher(client);
+      await vi.advanceTimersByTimeAsync(0);
+      expect(picker.fetch).toHaveBeenCalledTimes(2);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('a failing picker fetch leaves the query without data and rejects nothing', async () => {
+    picker.fetch.mockRejectedValue(new Error('offline'));
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    prefetchLauncher(client);
+    await vi.waitFor(() => expect(client.getQueryState(['friends', 'participant-picker'])?.status).toBe('error'));
+    expect(client.getQueryData(['friends', 'participant-picker'])).toBeUndefined();
+  });
+});
