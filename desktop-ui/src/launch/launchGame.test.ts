@@ -51,7 +51,7 @@ describe('local launch', () => {
   });
 
   it('fails outside the desktop app without asking anything', async () => {
-    await expect(launchLibraryEntry(localGame)).rejects.toThrow('Launching local games requires the Quillmar desktop app.');
+    await expect(launchLibraryEntry(localGame)).rejects.toThrow('Launching local games requires the Quillmar desktop app');
     expect(apiCalls).toEqual([]);
     expect(launched).toEqual([]);
   });

@@ -10,6 +10,7 @@ import {
 } from '../library/launchSources';
 import { persistDiscoveredExecutable, resolveWatchExePathForLaunch } from '../library/storeExecutables';
 import { api, createLogger, isShellWebview, qmInvoke, translate } from '../library/shellDeps';
+import { UNKEYED_TEXTS } from '../library/texts';
 import { isStoreKind, type LaunchedEventDetail, type LaunchSource, type LibraryEntry } from '../library/types';
 
 export const QUILLMAR_LAUNCHED = 'quillmar:launched';
@@ -105,7 +106,7 @@ async function launchStoreSource(entry: LibraryEntry, source: LaunchSource, opti
   if (needsInstall && kind === 'STEAM' && entry.steamAppId != null) uri = steamInstallUri(entry);
   else if (needsInstall && kind === 'EPIC') uri = epicLauncherUri(entry, 'install');
   else uri = buildStoreLaunchUri(entry, kind);
-  if (!uri) throw new Error(translate('launch.errors.missingIdentifier', { store: kind }));
+  if (!uri) throw new Error(UNKEYED_TEXTS.missingIdentifier.replace('{store}', kind));
   const shell = isShellWebview();
 
   if (needsInstall) {

@@ -2,6 +2,8 @@
 import type { ComponentType } from 'react';
 
 import { PagePlaceholder } from '../app/PagePlaceholder';
+import { DashboardPage } from '../library/screens/DashboardBody';
+import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
 import { translate } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
 import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
@@ -17,8 +19,8 @@ const placeholder = (tab: LauncherTab): ComponentType => {
 };
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
-  dashboard: placeholder('dashboard'),
-  games: placeholder('games'),
+  dashboard: DashboardPage,
+  games: GamesLibraryPage,
   friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
   account: placeholder('account'),

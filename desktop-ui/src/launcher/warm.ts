@@ -1,27 +1,68 @@
-// The launcher's warm-up: one per user per page, shared by the boot page and the launcher. Its
-// promise always fulfils. The prefetches it runs are added by the screens that need them.
-export type WarmTask = (userId: string) => Promise<unknown>;
+// The launcher's warm-up after sign-in: the lists the first screens need are fetched at once (the
+// critical phase), the rest once the page is idle (the deferred phase). One warm-up per user per
+// page; a sign-in of another user starts a new generation whose predecessor starts nothing more.
+// The phases are loaded on first use: this module is imported by the sign-in code, below the
+// library modules the phases stand on.
+import type { QueryClient } from '@tanstack/react-query';
 
-const tasks: WarmTask[] = [];
-const warmups = new Map<string, Promise<void>>();
+import { getPageQueryClient } from '../query/client';
 
-export function addLauncherWarmTask(task: WarmTask): void {
-  tasks.push(task);
+export const LAUNCHER_WARM_STALE_MS = 300000;
+
+interface WarmRecord {
+  userId: string;
+  criticalDone: boolean;
+  promise: Promise<void> | null;
 }
 
-export function startLauncherWarm(userId: string): Promise<void> {
-  let p = warmups.get(userId);
-  if (!p) {
-    p = Promise.allSettled(tasks.map((t) => Promise.resolve().then(() => t(userId)))).then(() => undefined);
-    warmups.set(userId, p);
-  }
-  return p;
+let generation = 0;
+let record: WarmRecord | null = null;
+
+function run(queryClient: QueryClient, userId: string, gen: number, rec: WarmRecord): Promise<void> {
+  const current = () => gen === generation && record === rec;
+  const phases = import('../library/launcherWarm');
+  return phases.then((p) => p.warmLauncherCacheCritical(queryClient, userId)).then(
+    () => {
+      if (!current()) return;
+      rec.criticalDone = true;
+      // The deferred phase runs on its own: the launcher shows once the critical lists are in.
+      void phases.then((p) => p.warmLauncherCacheDeferred(queryClient, userId)).catch(() => {});
+    },
+    () => {
+      if (current()) rec.criticalDone = true;
+    },
+  );
 }
 
-export function waitLauncherWarmReady(userId: string): Promise<void> {
-  return startLauncherWarm(userId);
+function clientAndUser(a: QueryClient | string, b?: string): { client: QueryClient | null; userId: string } {
+  if (typeof a === 'string') return { client: getPageQueryClient(), userId: a };
+  return { client: a, userId: b ?? '' };
+}
+
+/** The warm-up of the user, started when there is none for them yet. Always fulfils. */
+export function startLauncherWarm(queryClient: QueryClient, userId: string): Promise<void>;
+export function startLauncherWarm(userId: string): Promise<void>;
+export function startLauncherWarm(a: QueryClient | string, b?: string): Promise<void> {
+  const { client, userId } = clientAndUser(a, b);
+  if (record && record.userId === userId && record.promise) return record.promise;
+  const gen = ++generation;
+  const rec: WarmRecord = { userId, criticalDone: false, promise: null };
+  record = rec;
+  // Without a page cache (a page that has not mounted its root yet) there is nothing to fill.
+  rec.promise = client && userId ? run(client, userId, gen, rec) : Promise.resolve();
+  return rec.promise;
+}
+
+export function waitLauncherWarmReady(userId: string, queryClient?: QueryClient): Promise<void> {
+  if (record && record.userId === userId && record.promise) return record.promise;
+  return queryClient ? startLauncherWarm(queryClient, userId) : startLauncherWarm(userId);
 }
 
 export function resetLauncherWarm(): void {
-  warmups.clear();
+  generation++;
+  record = null;
+}
+
+export function launcherWarmState(): { userId: string; criticalDone: boolean } | null {
+  return record ? { userId: record.userId, criticalDone: record.criticalDone } : null;
 }

@@ -89,8 +89,8 @@ export function getLaunchErrorWithHint(error: unknown, entry: LibraryEntry): str
       : '';
   const message = raw || translate('launch.errors.defaultFailed');
   const source = getDefaultLaunchSource(entry);
-  if (!source) return translate('launch.hints.noDefault');
-  return translate(source.kind === 'LOCAL_FILE' ? 'launch.hints.localFile' : 'launch.hints.store', { message });
+  if (!source) return translate('launch.errors.noDefaultSource');
+  return translate(source.kind === 'LOCAL_FILE' ? 'launch.errors.localFileHint' : 'launch.errors.genericHint', { message });
 }
 
 export function epicLauncherUri(entry: LibraryEntry, action: 'launch' | 'install'): string | null {

@@ -10,6 +10,7 @@ import {
   sortByRecentActivity,
   titleGradientHues,
 } from './recentActivity';
+import { translate } from '../i18n/translate';
 import { entry } from './testFixtures';
 
 const NOW = Date.UTC(2026, 2, 1, 12, 0, 0);
@@ -80,7 +81,16 @@ describe('filters, groups and counter', () => {
   });
 
   it.each([
-    ['source', [['Epic Games (1)', ['epic']], ['Local (1)', ['local']], ['Other platform (1)', ['gog']], ['Steam (1)', ['both']]]],
+    // Store names come from the shared table; the groups are ordered by the names shown.
+    [
+      'source',
+      [
+        [`${translate('platforms.storeEpic')} (1)`, ['epic']],
+        ['Local (1)', ['local']],
+        ['Other platform (1)', ['gog']],
+        [`${translate('platforms.storeSteam')} (1)`, ['both']],
+      ].sort((a, b) => new Intl.Collator('en').compare(a[0] as string, b[0] as string)),
+    ],
     ['genre', [['Action (1)', ['gog']], ['No genre (2)', ['both', 'local']], ['Puzzle (1)', ['epic']]]],
     ['developer', [['Ann (1)', ['epic']], ['Unknown (3)', ['both', 'gog', 'local']]]],
   ] as const)('grouping by %s', (grouping, want) => {

@@ -1,4 +1,5 @@
 // Ordering and wording of a game's recent activity, shared by the dashboard and the detail dialog.
+import { translate } from '../i18n/translate';
 import type { LibraryEntry } from './types';
 
 function validTime(text: string | null | undefined): number | null {
@@ -46,17 +47,17 @@ function firstListItem(text: string | null | undefined): string | null {
 export function formatRecentActivitySubtitle(e: LibraryEntry, now: number = Date.now()): string | null {
   const launched = validTime(e.lastLaunchedAt);
   if (launched != null && launched <= now) {
-    if (now - launched < 60000) return 'Just now';
+    if (now - launched < 60000) return translate('library.recent.justNow');
     const ended = validTime(e.lastPlayedEndedAt);
     const ref = ended != null && ended >= launched && ended <= now ? ended : launched;
     const m = Math.floor((now - ref) / 60000);
-    if (m < 1) return 'Just now';
-    if (m < 60) return `${m}m ago`;
+    if (m < 1) return translate('library.recent.justNow');
+    if (m < 60) return translate('library.recent.minutesAgo', { minutes: m });
     const h = Math.floor(m / 60);
-    if (h < 24) return `${h}h ago`;
+    if (h < 24) return translate('library.recent.hoursAgo', { hours: h });
     const d = Math.floor(h / 24);
-    if (d < 14) return `${d}d ago`;
-    return `${Math.floor(d / 7)}w ago`;
+    if (d < 14) return translate('library.recent.daysAgo', { days: d });
+    return translate('library.recent.weeksAgo', { weeks: Math.floor(d / 7) });
   }
   const twoWeeks = e.playtime2WeeksMinutes ?? 0;
   if (twoWeeks > 0) return `${formatPlaytime(twoWeeks)} in last 2 weeks`;
@@ -88,15 +89,15 @@ export function filterByStore(entries: readonly LibraryEntry[], filter: StoreFil
 function groupName(e: LibraryEntry, grouping: Grouping): string {
   switch (grouping) {
     case 'genre':
-      return firstListItem(e.genre) ?? 'No genre';
+      return firstListItem(e.genre) ?? translate('library.group.noGenre');
     case 'developer':
-      return firstListItem(e.developers) ?? 'Unknown';
+      return firstListItem(e.developers) ?? translate('common.unknown');
     case 'source':
-      if (e.steamAppId != null) return 'Steam';
-      if (e.epicCatalogId != null) return 'Epic Games';
+      if (e.steamAppId != null) return translate('platforms.storeSteam');
+      if (e.epicCatalogId != null) return translate('platforms.storeEpic');
       if (e.gogProductId != null || e.xboxTitleId != null || e.eaProductId != null || e.ubisoftSpaceId != null)
-        return 'Other platform';
-      return 'Local';
+        return translate('library.group.otherPlatform');
+      return translate('library.group.local');
     default:
       return '';
   }
@@ -123,9 +124,9 @@ export function groupEntries(entries: readonly LibraryEntry[], grouping: Groupin
 }
 
 export function libraryCounterText(visible: number, total: number, filtered: boolean): string {
-  if (filtered) return `${visible} / ${total} games`;
-  if (total === 1) return '1 game';
-  return `${total} games`;
+  if (filtered) return translate('library.toolbar.gamesCountFraction', { visible, total });
+  if (total === 1) return translate('library.toolbar.gamesCountOne');
+  return translate('library.toolbar.gamesCount', { count: total });
 }
 
 export const LIBRARY_PAGE_SIZE = 48;

@@ -1,6 +1,5 @@
 // The shared modules the library code stands on, gathered in one place: the bridge, logger,
-// service client, offline store and query cache. The library's texts stay in ./texts until the
-// shared text table carries them.
+// service client, offline store, text table and query cache.
 import {
   fetchAllLibraryEntriesWithOfflineFallback as fetchAllShared,
   fetchLibraryPage as fetchLibraryPageShared,
@@ -11,7 +10,7 @@ import { getLibraryCache as getCacheShared, setLibraryCache as setCacheShared } 
 import { useQueryClient } from '@tanstack/react-query';
 
 import type { LibraryEntry } from './types';
-import { libraryTexts } from './texts';
+import { translate as translateShared } from '../i18n/translate';
 
 export { api, getApiErrorMessage } from '../api';
 export { createLogger } from '../diagnostics/logger';
@@ -22,9 +21,7 @@ export { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync } from '../offline/replay';
 export { isLibraryListFullyLoaded } from '../offline/library';
 
 export function translate(key: string, vars?: Record<string, string | number>): string {
-  let text = libraryTexts[key] ?? key;
-  for (const [name, value] of Object.entries(vars ?? {})) text = text.split(`{${name}}`).join(String(value));
-  return text;
+  return translateShared(key, vars);
 }
 
 export async function fetchAllLibraryEntriesWithOfflineFallback(options: { sortField: string; sortDir: 'asc' | 'desc' }): Promise<LibraryEntry[]> {

@@ -33,6 +33,7 @@ export interface LibraryEntry {
   playtime2WeeksMinutes?: number;
   lastLaunchedAt?: string | null;
   lastPlayedEndedAt?: string | null;
+  addedAt?: string | null;
   launchSources: LaunchSource[];
   defaultLaunchSourceId: string | null;
   launchPreferenceRequired: boolean;

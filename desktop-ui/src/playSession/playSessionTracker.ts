@@ -2,7 +2,7 @@
 // minutes while the game runs, end when it exits. Without the service the same steps go to the
 // shell's telemetry queue and are replayed later.
 import { patchLibraryEntryLastPlayedEnded } from '../library/lastPlayed';
-import { api, createLogger, enqueueTelemetry, getApiErrorMessage, isShellWebview, qmInvoke, type QueryClientLike } from '../library/shellDeps';
+import { api, createLogger, enqueueTelemetry, getApiErrorMessage, isShellWebview, qmInvoke, translate, type QueryClientLike } from '../library/shellDeps';
 import type { LaunchedEventDetail } from '../library/types';
 
 export const HEARTBEAT_MS = 180000;
@@ -33,11 +33,11 @@ interface PlaySessionStatus {
   treePids?: number[];
 }
 
-const INSIGHT_TEXTS: Record<string, string> = {
-  first_play: 'First session logged — your play rhythm will build from here.',
-  pattern_emerging: 'A regular play window is taking shape.',
+const INSIGHT_TEXT_KEYS: Record<string, string> = {
+  first_play: 'dashboard.rhythm.toastFirstPlay',
+  pattern_emerging: 'dashboard.rhythm.toastPattern',
 };
-const INSIGHT_DEFAULT = 'Your weekly rhythm looks solid now.';
+const INSIGHT_DEFAULT_KEY = 'dashboard.rhythm.toastReliable';
 
 export interface TrackerView {
   banner: PlaySessionBanner | null;
@@ -228,7 +228,7 @@ export class PlaySessionTrackerCore {
       })
       .catch(() => {});
     if (this.toastTimer) clearTimeout(this.toastTimer);
-    this.toast = INSIGHT_TEXTS[insight] ?? INSIGHT_DEFAULT;
+    this.toast = translate(INSIGHT_TEXT_KEYS[insight] ?? INSIGHT_DEFAULT_KEY);
     this.changed();
     this.toastTimer = setTimeout(() => {
       this.toast = null;

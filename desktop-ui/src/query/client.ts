@@ -3,6 +3,14 @@ import { QueryClient } from '@tanstack/react-query';
 /** Unused queries stay cached for a week; the per-user offline copy refills a fresh page. */
 export const QUERY_GC_TIME_MS = 604_800_000;
 
+let pageClient: QueryClient | null = null;
+
 export function createPageQueryClient(): QueryClient {
-  return new QueryClient({ defaultOptions: { queries: { gcTime: QUERY_GC_TIME_MS } } });
+  pageClient = new QueryClient({ defaultOptions: { queries: { gcTime: QUERY_GC_TIME_MS } } });
+  return pageClient;
+}
+
+/** The page's query cache, for code started outside the component tree (the launcher warm-up). */
+export function getPageQueryClient(): QueryClient | null {
+  return pageClient;
 }

@@ -70,9 +70,11 @@ describe('library paging', () => {
     await page.goto(site.url + '/games/');
     await page.locator('.games-counter', { hasText: '49 games' }).waitFor({ timeout: 15_000 });
     await page.locator('.games-more').scrollIntoViewIfNeeded();
-    await waitFor(() => api.requestsTo('GET', '/games').length >= 2 || undefined, 'the second library page');
+    await waitFor(() => api.requestsTo('GET', '/games').some((r) => r.query.offset === '48') || undefined, 'the second library page');
     const games = api.requestsTo('GET', '/games');
-    assert.deepEqual(games.map((r) => r.query.offset), ['0', '48']);
+    // The launcher warm-up also reads the whole library in pages of 200; the list asks in pages of 48.
+    const listPages = games.filter((r) => r.query.limit === '48');
+    assert.deepEqual(listPages.map((r) => r.query.offset), ['0', '48']);
     for (const r of games) assert.equal(r.headers.authorization, 'Bearer tok-1');
     assert.ok(firstGamesAt >= meAnsweredAt - 50, 'GET /games went out only after the session check answered');
     await page.close();

@@ -1,6 +1,9 @@
+import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
-import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, type ArtworkDisplay } from '../artwork';
+import { qk } from '../../query/keys';
+import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, isSteamCdnImage, type ArtworkDisplay } from '../artwork';
+import { isShellWebview } from '../shellDeps';
 import type { LibraryEntry } from '../types';
 
 function useOnline(): boolean {
@@ -18,31 +21,43 @@ function useOnline(): boolean {
   return online;
 }
 
-// Each entry asks the shell once per page life for the same URLs.
-const artworkMemo = new Map<string, Promise<ArtworkDisplay>>();
+const remoteOnly = (cover: string | null, header: string | null): ArtworkDisplay => ({
+  coverRemote: cover,
+  coverLocal: null,
+  headerRemote: header,
+  headerLocal: null,
+});
 
-export function useGameArtworkDisplay(entry: LibraryEntry | null, { resolveLocalFiles = true } = {}): ArtworkDisplay {
+// The artwork query never goes stale: each entry asks the shell at most once per page life for
+// the same URLs. Until it answers, the remote URLs are shown.
+export function useGameArtworkDisplay(
+  entry: LibraryEntry | null,
+  { resolveLocalFiles = true }: { resolveLocalFiles?: boolean } = {},
+): ArtworkDisplay {
   const cover = entry ? coverForEntry(entry) : null;
   const header = entry ? headerForEntry(entry) : null;
-  const remoteOnly: ArtworkDisplay = { coverRemote: cover, coverLocal: null, headerRemote: header, headerLocal: null };
-  const [display, setDisplay] = useState<ArtworkDisplay>(remoteOnly);
-  const key = entry ? JSON.stringify([entry.gameId, entry.coverUrl ?? '', entry.headerUrl ?? '', entry.steamAppId ?? '']) : '';
-  useEffect(() => {
-    if (!entry || !resolveLocalFiles) return;
-    let live = true;
-    let pending = artworkMemo.get(key);
-    if (!pending) {
-      pending = cacheArtworkFiles(entry.gameId, cover, header);
-      artworkMemo.set(key, pending);
-    }
-    void pending.then((d) => live && setDisplay(d));
-    return () => {
-      live = false;
-    };
-    // The key covers every input of the lookup.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [key, resolveLocalFiles]);
-  return display;
+  const enabled = entry != null && (!isShellWebview() || resolveLocalFiles);
+  const query = useQuery({
+    queryKey: qk.gameArtworkFiles(entry?.gameId ?? '', entry?.coverUrl ?? '', entry?.headerUrl ?? '', entry?.steamAppId ?? ''),
+    queryFn: () => cacheArtworkFiles(entry?.gameId ?? '', cover, header),
+    staleTime: Infinity,
+    enabled,
+  });
+  return query.data ?? remoteOnly(cover, header);
+}
+
+export function useGameDtoCoverArtwork(
+  game: { id: string; coverUrl?: string | null; steamAppId?: number | string | null } | null,
+  { resolveLocalFiles = true }: { resolveLocalFiles?: boolean } = {},
+): { coverRemote: string | null; coverLocal: string | null } {
+  const cover = game?.coverUrl?.trim() || null;
+  const query = useQuery({
+    queryKey: qk.gameArtworkFiles(game?.id ?? '', cover ?? '', '', game?.steamAppId ?? ''),
+    queryFn: () => cacheArtworkFiles(game?.id ?? '', cover, cover),
+    staleTime: Infinity,
+    enabled: game != null && cover != null && (!isShellWebview() || resolveLocalFiles),
+  });
+  return { coverRemote: cover, coverLocal: query.data?.coverLocal ?? null };
 }
 
 export function LibraryArtworkImage({
@@ -50,12 +65,16 @@ export function LibraryArtworkImage({
   local,
   alt,
   priority = false,
+  fill = false,
+  sizes,
   className,
 }: {
   remote: string | null;
   local: string | null;
   alt: string;
   priority?: boolean;
+  fill?: boolean;
+  sizes?: string;
   className?: string;
 }) {
   const online = useOnline();
@@ -64,19 +83,25 @@ export function LibraryArtworkImage({
   const sig = candidates.join('\n');
   useEffect(() => setFailed(0), [sig]);
   const src = candidates[failed];
+  const classes = ['artwork', fill ? 'artwork--fill' : '', className ?? ''].filter(Boolean).join(' ');
   if (!src) {
     return (
-      <div className={`artwork-placeholder ${className ?? ''}`} role="img" aria-label={alt}>
-        {alt}
+      <div className={`${classes} artwork-placeholder`} role="img" aria-label={alt}>
+        <span>{alt}</span>
       </div>
     );
   }
   return (
     <img
-      className={className}
+      key={src}
+      className={classes}
       src={src}
       alt={alt}
+      sizes={sizes}
+      // Store CDN images are decoded off the main thread; they are the bulk of a library grid.
+      decoding={isSteamCdnImage(src) ? 'async' : undefined}
       loading={priority ? 'eager' : 'lazy'}
+      draggable={false}
       onError={() => setFailed((n) => n + 1)}
     />
   );

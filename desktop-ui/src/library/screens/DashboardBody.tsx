@@ -1,45 +1,101 @@
-import { useEffect, useState } from 'react';
+// The dashboard: the whole library (the offline copy first), the recently played games installed
+// on this PC, and room for the setup banner above them.
+import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
+import { useAuth } from '../../auth/AuthState';
 import type { LaunchOptions } from '../../launch/launchGame';
+import { useCompactLauncherShell } from '../../launcher/contexts';
+import { prefetchRecentInstallStates } from '../launcherWarm';
+import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { fetchAllLibraryEntriesWithOfflineFallback, getLibraryCache, isShellWebview, useQueryClientLike } from '../shellDeps';
+import { fetchAllLibraryEntriesWithOfflineFallback, useQueryClientLike } from '../shellDeps';
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
+import { useOfflineSeed } from './GamesLibraryPage';
 import { RecentGamesPanel } from './RecentGamesPanel';
+import { PlayRhythmWidget } from '../../social/PlayRhythmWidget';
+import { SignedInPage } from '../../social/SignedInPage';
+import './library.css';
 
-// The dashboard's library: the offline copy at once, then the service's whole library.
-export function DashboardBody() {
-  const [games, setGames] = useState<LibraryEntry[]>([]);
-  const [loading, setLoading] = useState(true);
-  const [selected, setSelected] = useState<LibraryEntry | null>(null);
-  const [adding, setAdding] = useState(false);
+export const DASHBOARD_LIBRARY_STALE_MS = 300000;
+
+export function useWholeLibrary(): { entries: LibraryEntry[]; loading: boolean } {
+  const { user } = useAuth();
+  const seed = useOfflineSeed();
+  const query = useQuery({
+    queryKey: qk.games.root,
+    queryFn: () => fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' }),
+    enabled: user != null,
+    staleTime: DASHBOARD_LIBRARY_STALE_MS,
+    initialData: seed.length > 0 ? seed : undefined,
+    initialDataUpdatedAt: seed.length > 0 ? 0 : undefined,
+  });
+  const entries = query.data && query.data.length > 0 ? query.data : seed;
+  return { entries, loading: query.isLoading || (query.isFetching && entries.length === 0) };
+}
+
+function scheduleIdle(run: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(run, { timeout: 2000 });
+    return () => window.cancelIdleCallback?.(id);
+  }
+  const id = setTimeout(run, 300);
+  return () => clearTimeout(id);
+}
+
+export function DashboardBody({ setupBanner, aside }: { setupBanner?: ReactNode; aside?: ReactNode } = {}) {
   const queryClient = useQueryClientLike();
-  const launchOpts: LaunchOptions = {
-    onLaunchRecorded: (id) => {
-      const at = new Date().toISOString();
-      void patchLibraryEntryLastLaunched(queryClient, id, at);
-      // The panel holds its own copy of the library; show the launch there at once too.
-      setGames((list) => list.map((g) => (g.userGameId === id ? { ...g, lastLaunchedAt: at } : g)));
-      for (const queryKey of [['games'], ['libraryLaunchKind'], ['launchInstallState']]) void queryClient.invalidateQueries({ queryKey });
-    },
-  };
+  const realClient = useQueryClient();
+  const compact = useCompactLauncherShell();
+  const { entries, loading } = useWholeLibrary();
+  const [selectedId, setSelectedId] = useState<string | null>(null);
+  const [adding, setAdding] = useState(false);
+
+  const launchOpts = useMemo<LaunchOptions>(
+    () => ({
+      onLaunchRecorded: (id) => {
+        void patchLibraryEntryLastLaunched(queryClient, id);
+        for (const queryKey of [qk.games.root, qk.libraryLaunchKind.root, qk.launchInstallState.root]) {
+          void queryClient.invalidateQueries({ queryKey });
+        }
+      },
+    }),
+    [queryClient],
+  );
+
   useEffect(() => {
-    let live = true;
-    if (isShellWebview()) void getLibraryCache().then((seed) => live && seed.length > 0 && setGames((g) => (g.length ? g : seed)));
-    fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' })
-      .then((all) => live && all.length > 0 && setGames(all))
-      .catch(() => {})
-      .finally(() => live && setLoading(false));
-    return () => {
-      live = false;
-    };
-  }, []);
+    if (entries.length === 0) return;
+    return scheduleIdle(() => void prefetchRecentInstallStates(realClient, entries));
+  }, [entries, realClient]);
+
+  const selected = selectedId ? (entries.find((e) => e.userGameId === selectedId) ?? null) : null;
   return (
-    <main className="dashboard" aria-label="Dashboard">
-      <RecentGamesPanel games={games} loading={loading} launchOpts={launchOpts} onOpenDetails={setSelected} onAddGames={() => setAdding(true)} />
+    <div className="dashboard" data-testid="dashboard">
+      <div className="dashboard__setup-banner">{setupBanner}</div>
+      <RecentGamesPanel
+        games={entries}
+        loading={loading}
+        launchOpts={launchOpts}
+        onOpenDetails={(e) => setSelectedId(e.userGameId)}
+        onAddGames={() => setAdding(true)}
+        compact={compact}
+      />
+      {aside && <div className="dashboard__aside">{aside}</div>}
       <AddGameModal open={adding} onClose={() => setAdding(false)} />
-      <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
-    </main>
+      <GameDetailModal entry={selected} onClose={() => setSelectedId(null)} />
+    </div>
+  );
+}
+
+/** The dashboard tab: the setup banner's place, the recent games and the play-rhythm card. */
+export function DashboardPage({ setupBanner }: { setupBanner?: ReactNode } = {}) {
+  const compact = useCompactLauncherShell();
+  return (
+    <DashboardBody
+      setupBanner={setupBanner}
+      aside={<SignedInPage render={(viewer) => <PlayRhythmWidget viewer={viewer} compact={compact} />} />}
+    />
   );
 }

@@ -1,104 +1,410 @@
+// The detail dialog of one library entry: launch bar, activity, Steam store details and the
+// settings of each launch source.
+import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
-import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, type LaunchOptions } from '../../launch/launchGame';
+import { confirmDialog } from '../../frame/ConfirmDialog';
+import { useTranslation } from '../../i18n/I18nProvider';
+import type { LaunchOptions } from '../../launch/launchGame';
+import { qk } from '../../query/keys';
 import { canLaunch, getDefaultLaunchSource, getLaunchErrorWithHint, trimInvokePath } from '../launchSources';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { formatRecentActivitySubtitle } from '../recentActivity';
+import { useLaunchAction } from '../queries';
+import { formatPlaytime, formatRecentActivitySubtitle } from '../recentActivity';
 import { api, getApiErrorMessage, useQueryClientLike } from '../shellDeps';
-import { getStoreInstallAwareLaunchAction } from '../storeExecutables';
+import { UNKEYED_TEXTS } from '../texts';
 import type { LaunchSource, LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
-import { RELAUNCH_QUESTION } from './launchFromCard';
+import { dialogUi, launchWithRelaunchPrompt } from './launchFromCard';
+import { kindDisplayName } from './storeNames';
+import './library.css';
 
-const KIND_NAMES: Record<string, string> = {
-  STEAM: 'Steam',
-  EPIC: 'Epic Games',
-  GOG: 'GOG',
-  XBOX: 'Xbox',
-  EA: 'EA',
-  UBISOFT: 'Ubisoft',
-  LOCAL_FILE: 'Local',
-  QUILLMAR_SEED: 'Catalog',
-};
-
+export const STEAM_DETAILS_STALE_MS = 300000;
 const isSteamOrEpic = (s: LaunchSource) => s.kind === 'STEAM' || s.kind === 'EPIC';
+const seg = (id: string) => encodeURIComponent(id);
 
-function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: () => void }) {
+type Refresh = () => void;
+
+function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: Refresh }) {
+  const { t } = useTranslation();
   const stored = trimInvokePath(source.executablePath) ?? '';
   const [value, setValue] = useState(stored);
   const [error, setError] = useState<string | null>(null);
+  const [busy, setBusy] = useState(false);
   useEffect(() => setValue(stored), [stored]);
-  const save = async (path: string, failure: string) => {
+  const save = async (path: string, failureKey: string) => {
     setError(null);
+    setBusy(true);
     try {
-      await api.patch(`/library/launch-sources/${encodeURIComponent(source.id)}/executable-path`, { executablePath: path });
+      await api.patch(`/library/launch-sources/${seg(source.id)}/executable-path`, { executablePath: path });
       onChanged();
     } catch (e) {
-      setError(getApiErrorMessage(e, failure));
+      setError(getApiErrorMessage(e, t(failureKey)));
+    } finally {
+      setBusy(false);
     }
   };
   const local = source.kind === 'LOCAL_FILE';
   return (
-    <div className="path-editor">
-      <label>
-        .exe file (session tracking)
+    <div className="source-field">
+      <label className="field">
+        <span>{t('gameDetail.exeTrackingLabel')}</span>
         <input
+          className="input"
           value={value}
-          placeholder={local ? 'Required .exe path' : 'C:\\Games\\Example\\game.exe'}
+          placeholder={local ? t('gameDetail.pathRequired') : t('gameDetail.pathOptional')}
           onChange={(e) => setValue(e.target.value)}
         />
       </label>
-      <button type="button" disabled={value.trim() === stored} onClick={() => void save(value.trim(), 'Could not save.')}>
-        Save path
-      </button>
-      {!local && (
-        <button type="button" disabled={!stored} onClick={() => void save('', 'Could not remove path.')}>
-          Remove path
+      <div className="source-field__actions">
+        <button type="button" className="button button--small" disabled={busy || value.trim() === stored} onClick={() => void save(value.trim(), 'gameDetail.saveFailed')}>
+          {t('gameDetail.savePath')}
         </button>
+        {!local && (
+          <button type="button" className="button button--small button--ghost" disabled={busy || !stored} onClick={() => void save('', 'gameDetail.removePathFailed')}>
+            {t('gameDetail.removePath')}
+          </button>
+        )}
+        {!stored && !local && (
+          <span className="note">{source.kind === 'XBOX' ? t('gameDetail.noSavedPath') : t('gameDetail.notInDb')}</span>
+        )}
+      </div>
+      {error && (
+        <p className="field-error" role="alert">
+          {error}
+        </p>
       )}
-      {!stored && !local && (
-        <span className="note">
-          {source.kind === 'XBOX'
-            ? 'no saved path'
-            : 'not in database. Quillmar will try local .exe detection on launch (store client)'}
-        </span>
-      )}
-      {error && <p role="alert">{error}</p>}
     </div>
   );
 }
 
-function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onChanged: () => void }) {
-  const [args, setArgs] = useState(source.launchArgs ?? '');
-  const [dir, setDir] = useState(source.workingDir ?? '');
+function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onChanged: Refresh }) {
+  const { t } = useTranslation();
+  const storedArgs = (source.launchArgs ?? '').trim();
+  const storedDir = (source.workingDir ?? '').trim();
+  const [args, setArgs] = useState(storedArgs);
+  const [dir, setDir] = useState(storedDir);
   const [error, setError] = useState<string | null>(null);
-  const changed = args.trim() !== (source.launchArgs ?? '').trim() || dir.trim() !== (source.workingDir ?? '').trim();
+  useEffect(() => setArgs(storedArgs), [storedArgs]);
+  useEffect(() => setDir(storedDir), [storedDir]);
+  const changed = args.trim() !== storedArgs || dir.trim() !== storedDir;
+  const save = async () => {
+    setError(null);
+    try {
+      await api.patch(`/library/launch-sources/${seg(source.id)}/local-launch`, { launchArgs: args.trim(), workingDir: dir.trim() });
+      onChanged();
+    } catch (e) {
+      setError(getApiErrorMessage(e, t('gameDetail.saveFailed')));
+    }
+  };
   return (
-    <div className="local-options">
-      <label>
-        Arguments <input value={args} onChange={(e) => setArgs(e.target.value)} />
+    <div className="source-field">
+      <p className="source-field__heading">{t('gameDetail.launchOptions')}</p>
+      <p className="note">{t('gameDetail.launchOptionsHint')}</p>
+      <label className="field">
+        <span>{t('gameDetail.arguments')}</span>
+        <input className="input" value={args} placeholder={t('gameDetail.argsPlaceholder')} onChange={(e) => setArgs(e.target.value)} />
       </label>
-      <label>
-        Working directory <input value={dir} onChange={(e) => setDir(e.target.value)} />
+      <label className="field">
+        <span>{t('gameDetail.workingDir')}</span>
+        <input className="input" value={dir} placeholder={t('gameDetail.workingDirPlaceholder')} onChange={(e) => setDir(e.target.value)} />
       </label>
-      <button
-        type="button"
-        disabled={!changed}
-        onClick={async () => {
-          try {
-            await api.patch(`/library/launch-sources/${encodeURIComponent(source.id)}/local-launch`, {
-              launchArgs: args.trim(),
-              workingDir: dir.trim(),
-            });
-            onChanged();
-          } catch (e) {
-            setError(getApiErrorMessage(e, 'Could not save.'));
-          }
-        }}
-      >
-        Save launch options
+      <div className="source-field__actions">
+        <button type="button" className="button button--small" disabled={!changed} onClick={() => void save()}>
+          {t('gameDetail.saveLaunchOptions')}
+        </button>
+      </div>
+      {error && (
+        <p className="field-error" role="alert">
+          {error}
+        </p>
+      )}
+    </div>
+  );
+}
+
+export function GameDetailLaunchPreferencePanel({ entry, onChanged }: { entry: LibraryEntry; onChanged: Refresh }) {
+  const { t } = useTranslation();
+  const storeSources = entry.launchSources.filter(isSteamOrEpic);
+  if (storeSources.length <= 1) return null;
+  const choose = async (id: string) => {
+    try {
+      await api.patch(`/library/user-games/${seg(entry.userGameId)}/default-launch`, { launchSourceId: id });
+    } catch {
+      // The radio shows the stored choice again after the refresh.
+    }
+    onChanged();
+  };
+  return (
+    <fieldset className={`launch-preference${entry.launchPreferenceRequired ? ' launch-preference--required' : ''}`}>
+      <legend>{t('gameDetail.launchPreferenceTitle')}</legend>
+      {entry.launchPreferenceRequired && <p>{t('gameDetail.launchPreferenceHint')}</p>}
+      <div className="launch-preference__options">
+        {storeSources.map((s) => (
+          <label key={s.id} className="radio">
+            <input type="radio" name={`default-store-${entry.userGameId}`} checked={entry.defaultLaunchSourceId === s.id} onChange={() => void choose(s.id)} />
+            {kindDisplayName(s.kind)}
+          </label>
+        ))}
+      </div>
+    </fieldset>
+  );
+}
+
+export function GameDetailLaunchBar({ entry, options }: { entry: LibraryEntry; options: LaunchOptions }) {
+  const { t } = useTranslation();
+  const launchable = canLaunch(entry) && !entry.launchPreferenceRequired;
+  const action = useLaunchAction(entry, launchable);
+  if (entry.launchPreferenceRequired) return <div className="launch-bar"><p>{t('gameDetail.pickDefaultStore')}</p></div>;
+  if (!launchable) return null;
+  const play = () =>
+    void launchWithRelaunchPrompt(entry, options, dialogUi, (error) => dialogUi.alert(getLaunchErrorWithHint(error, entry)));
+  if (!action.data) {
+    return (
+      <div className="launch-bar">
+        <p>{t('gameDetail.checkingLocalInstall')}</p>
+        <button type="button" className="button button--primary" disabled>
+          …
+        </button>
+      </div>
+    );
+  }
+  const install = action.data === 'install';
+  return (
+    <div className="launch-bar">
+      <p>{install ? t('gameDetail.noInstallOpenStore') : t('gameDetail.startFromDefault')}</p>
+      <button type="button" className="button button--primary button--large" onClick={play} data-testid="detail-launch">
+        {install ? t('gameDetail.installViaStore') : t('gameDetail.play')}
       </button>
-      {error && <p role="alert">{error}</p>}
+    </div>
+  );
+}
+
+export interface SteamAppDetails {
+  shortDescription?: string | null;
+  developers?: string[] | string | null;
+  publishers?: string[] | string | null;
+  releaseDate?: string | { date?: string } | null;
+  metacriticScore?: number | null;
+  metacritic?: number | { score?: number } | null;
+  genres?: (string | { description?: string })[] | null;
+  categories?: (string | { description?: string })[] | null;
+  playtimeForeverMinutes?: number | null;
+  playtime2WeeksMinutes?: number | null;
+  achievementsUnlocked?: number | null;
+  achievementsTotal?: number | null;
+  achievements?: { unlocked?: number; total?: number } | null;
+}
+
+const joinList = (v: string[] | string | null | undefined) => (Array.isArray(v) ? v.filter(Boolean).join(', ') : (v ?? '').trim());
+const names = (v: (string | { description?: string })[] | null | undefined) =>
+  (v ?? []).map((x) => (typeof x === 'string' ? x : (x?.description ?? ''))).filter(Boolean);
+const splitList = (v: string | null | undefined) => (v ?? '').split(',').map((s) => s.trim()).filter(Boolean);
+
+export function metacriticTone(score: number): 'good' | 'mixed' | 'bad' {
+  return score >= 75 ? 'good' : score >= 50 ? 'mixed' : 'bad';
+}
+
+function Stat({ label, value }: { label: string; value: string }) {
+  return (
+    <div className="stat">
+      <span className="stat__label">{label}</span>
+      <span className="stat__value">{value}</span>
+    </div>
+  );
+}
+
+export function SteamDetailsPanel({ entry }: { entry: LibraryEntry }) {
+  const { t } = useTranslation();
+  const id = entry.steamAppId;
+  const query = useQuery({
+    queryKey: qk.steam.app(id ?? ''),
+    queryFn: async () => (await api.get<SteamAppDetails>(`/steam/app/${seg(String(id))}`)).data ?? null,
+    staleTime: STEAM_DETAILS_STALE_MS,
+    enabled: id != null,
+  });
+  const categoriesOfEntry = (entry.steamStoreCategories ?? []).map((c) => c.description).filter(Boolean);
+  if (id == null) {
+    if (entry.epicCatalogId != null) {
+      return (
+        <section className="detail-section">
+          {entry.description && <p className="detail-description">{entry.description}</p>}
+          <p className="note">{t('gameDetail.modal.epicMetadataHint')}</p>
+          <p className="note">{t('gameDetail.modal.epicCatalogId', { id: entry.epicCatalogId })}</p>
+          {categoriesOfEntry.length > 0 && <p className="note">{t('gameDetail.modal.steamStoreMatchHint')}</p>}
+        </section>
+      );
+    }
+    return categoriesOfEntry.length > 0 ? <p className="note">{t('gameDetail.modal.steamStoreMatchHint')}</p> : null;
+  }
+  if (query.isPending) return <p className="note">{t('gameDetail.modal.loadingSteamDetails')}</p>;
+  const d = query.data;
+  if (!d) return <p className="note">{t('gameDetail.modal.noSteamData')}</p>;
+  const description = d.shortDescription?.trim() || entry.description || '';
+  const developers = joinList(d.developers) || entry.developers || '';
+  const publishers = joinList(d.publishers) || entry.publishers || '';
+  const release = typeof d.releaseDate === 'string' ? d.releaseDate : (d.releaseDate?.date ?? entry.releaseDate ?? '');
+  const score = d.metacriticScore ?? (typeof d.metacritic === 'number' ? d.metacritic : d.metacritic?.score) ?? null;
+  const genres = names(d.genres).length ? names(d.genres) : splitList(entry.genre);
+  const features = names(d.categories).length ? names(d.categories) : categoriesOfEntry;
+  const unlocked = d.achievementsUnlocked ?? d.achievements?.unlocked ?? null;
+  const total = d.achievementsTotal ?? d.achievements?.total ?? null;
+  const minutes = (v: number | null | undefined) => (typeof v === 'number' ? formatPlaytime(v) : '-');
+  return (
+    <section className="detail-section steam-details" data-testid="steam-details">
+      {description && <p className="detail-description">{description}</p>}
+      <dl className="facts">
+        {developers && (
+          <>
+            <dt>{t('gameDetail.modal.developer')}</dt>
+            <dd>{developers}</dd>
+          </>
+        )}
+        {publishers && (
+          <>
+            <dt>{t('gameDetail.modal.publisher')}</dt>
+            <dd>{publishers}</dd>
+          </>
+        )}
+        {release && (
+          <>
+            <dt>{t('gameDetail.modal.release')}</dt>
+            <dd>{release}</dd>
+          </>
+        )}
+        {(entry.storeMaxPlayers ?? 0) > 0 && (
+          <>
+            <dt>{t('gameDetail.modal.playersStore')}</dt>
+            <dd>{t('gameDetail.modal.playersUpTo', { count: entry.storeMaxPlayers ?? 0 })}</dd>
+          </>
+        )}
+        {typeof score === 'number' && (
+          <>
+            <dt>{t('gameDetail.modal.metacritic')}</dt>
+            <dd>
+              <span className={`score-badge score-badge--${metacriticTone(score)}`}>{score}</span>
+            </dd>
+          </>
+        )}
+      </dl>
+      <h4 className="detail-subheading">{t('gameDetail.modal.statsSteam')}</h4>
+      <p className="note">{t('gameDetail.modal.statsSteamHint')}</p>
+      <div className="stats">
+        <Stat label={t('gameDetail.modal.playtime')} value={minutes(d.playtimeForeverMinutes)} />
+        <Stat label={t('gameDetail.modal.last2Weeks')} value={minutes(d.playtime2WeeksMinutes)} />
+        <Stat label={t('gameDetail.modal.achievements')} value={unlocked != null && total != null ? `${unlocked} / ${total}` : '-'} />
+        <Stat
+          label={t('gameDetail.modal.progress')}
+          value={unlocked != null && total != null && total > 0 ? `${Math.round((unlocked / total) * 100)}%` : '-'}
+        />
+      </div>
+      {genres.length > 0 && (
+        <div className="tag-row">
+          <span className="tag-row__label">{UNKEYED_TEXTS.genres}</span>
+          {genres.map((g) => (
+            <span key={g} className="tag">
+              {g}
+            </span>
+          ))}
+        </div>
+      )}
+      {features.length > 0 && (
+        <div className="tag-row">
+          <span className="tag-row__label">{UNKEYED_TEXTS.featuresSteam}</span>
+          {features.map((g) => (
+            <span key={g} className="tag tag--muted">
+              {g}
+            </span>
+          ))}
+        </div>
+      )}
+    </section>
+  );
+}
+
+function GameDetailLaunchSources({ entry, onChanged }: { entry: LibraryEntry; onChanged: Refresh }) {
+  const { t } = useTranslation();
+  const defaultSource = getDefaultLaunchSource(entry);
+  const chooser = entry.launchSources.filter(isSteamOrEpic).length > 1;
+  const setDefault = async (id: string) => {
+    try {
+      await api.patch(`/library/user-games/${seg(entry.userGameId)}/default-launch`, { launchSourceId: id });
+    } catch {
+      // Shown as it is stored after the refresh.
+    }
+    onChanged();
+  };
+  const remove = async (id: string) => {
+    try {
+      await api.delete(`/library/launch-sources/${seg(id)}`);
+    } catch {
+      // The source stays listed after the refresh.
+    }
+    onChanged();
+  };
+  return (
+    <section className="detail-section launch-sources">
+      <h4 className="detail-subheading">{t('gameDetail.launchSources')}</h4>
+      <p className="note">{t('gameDetail.exePathIntro')}</p>
+      {entry.launchSources.map((s) => {
+        const isDefault = defaultSource?.id === s.id;
+        return (
+          <div key={s.id} className="launch-source" data-testid="launch-source">
+            <div className="launch-source__head">
+              <strong>{kindDisplayName(s.kind)}</strong>
+              {isDefault && <span className="pill">{t('gameDetail.defaultBadge')}</span>}
+              {s.label && <span className="launch-source__label">{s.label}</span>}
+              <span className="launch-source__spacer" />
+              {!isDefault && !(chooser && isSteamOrEpic(s)) && (
+                <button type="button" className="button button--small button--ghost" onClick={() => void setDefault(s.id)}>
+                  {t('gameDetail.setAsDefault')}
+                </button>
+              )}
+              {s.kind !== 'STEAM' && (
+                <button type="button" className="button button--small button--danger-ghost" onClick={() => void remove(s.id)}>
+                  {t('gameDetail.removeSource')}
+                </button>
+              )}
+            </div>
+            {s.kind === 'LOCAL_FILE' && <p className="note">{t('gameDetail.leagueLocalHint')}</p>}
+            {s.kind !== 'QUILLMAR_SEED' ? (
+              <PathEditor source={s} onChanged={onChanged} />
+            ) : (
+              <span className="note">{t('gameDetail.noSavedPath')}</span>
+            )}
+            {s.kind === 'LOCAL_FILE' && <LocalLaunchOptions source={s} onChanged={onChanged} />}
+          </div>
+        );
+      })}
+    </section>
+  );
+}
+
+function GameDetailRemoveEntry({ entry, onChanged, onClose }: { entry: LibraryEntry; onChanged: Refresh; onClose: () => void }) {
+  const { t } = useTranslation();
+  const [error, setError] = useState<string | null>(null);
+  const remove = async () => {
+    const ok = await confirmDialog({ message: t('gameDetail.confirmRemove'), destructive: true, confirmLabel: t('common.confirm') });
+    if (!ok) return;
+    setError(null);
+    try {
+      await api.delete(`/library/user-games/${seg(entry.userGameId)}`);
+      onChanged();
+      onClose();
+    } catch (e) {
+      setError(getApiErrorMessage(e, t('gameDetail.saveFailed')));
+    }
+  };
+  return (
+    <div className="detail-remove">
+      <button type="button" className="button button--danger" onClick={() => void remove()}>
+        {t('gameDetail.removeFromLibrary')}
+      </button>
+      {error && (
+        <p className="field-error" role="alert">
+          {error}
+        </p>
+      )}
     </div>
   );
 }
@@ -112,168 +418,70 @@ export function GameDetailModal({
   onClose: () => void;
   launchOpts?: LaunchOptions;
 }) {
+  const { t } = useTranslation();
   const queryClient = useQueryClientLike();
-  const [action, setAction] = useState<'launch' | 'install' | null>(null);
   const art = useGameArtworkDisplay(entry);
   const refresh = () => {
-    void queryClient.invalidateQueries({ queryKey: ['games'] });
-    void queryClient.invalidateQueries({ queryKey: ['libraryLaunchKind'] });
+    void queryClient.invalidateQueries({ queryKey: qk.games.root });
+    void queryClient.invalidateQueries({ queryKey: qk.libraryLaunchKind.root });
   };
 
   useEffect(() => {
     if (!entry) return;
-    const onKey = (e: KeyboardEvent) => e.key === 'Escape' && onClose();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') onClose();
+    };
     window.addEventListener('keydown', onKey);
     return () => window.removeEventListener('keydown', onKey);
   }, [entry, onClose]);
 
-  useEffect(() => {
-    setAction(null);
-    if (!entry || !canLaunch(entry) || entry.launchPreferenceRequired) return;
-    let live = true;
-    void getStoreInstallAwareLaunchAction(entry).then((a) => live && setAction(a));
-    return () => {
-      live = false;
-    };
-  }, [entry]);
-
   if (!entry) return null;
-  const options = launchOpts ?? {
+  const options: LaunchOptions = launchOpts ?? {
     onLaunchRecorded: (id: string) => {
       void patchLibraryEntryLastLaunched(queryClient, id);
       refresh();
     },
   };
-  const defaultSource = getDefaultLaunchSource(entry);
-  const storeSources = entry.launchSources.filter(isSteamOrEpic);
-  const chooser = storeSources.length > 1;
   const activity = formatRecentActivitySubtitle(entry);
-
-  const setDefault = async (id: string) => {
-    try {
-      await api.patch(`/library/user-games/${encodeURIComponent(entry.userGameId)}/default-launch`, { launchSourceId: id });
-    } finally {
-      refresh();
-    }
-  };
-
-  const play = async () => {
-    try {
-      await launchLibraryEntry(entry, options);
-    } catch (error) {
-      if (error instanceof LaunchInProgressError) {
-        if (!window.confirm(RELAUNCH_QUESTION)) return;
-        abortLaunchForGame(entry.userGameId);
-        try {
-          await launchLibraryEntry(entry, options);
-        } catch (again) {
-          window.alert(getLaunchErrorWithHint(again, entry));
-        }
-        return;
-      }
-      window.alert(getLaunchErrorWithHint(error, entry));
-    }
-  };
+  const tags = [
+    entry.steamAppId != null && kindDisplayName('STEAM'),
+    entry.epicCatalogId != null && kindDisplayName('EPIC'),
+    entry.gogProductId != null && kindDisplayName('GOG'),
+    entry.xboxTitleId != null && kindDisplayName('XBOX'),
+  ].filter((x): x is string => typeof x === 'string');
 
   return (
-    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal game-detail" role="dialog" aria-label={entry.title}>
-        <h2>{entry.title}</h2>
-        <LibraryArtworkImage remote={art.coverRemote} local={art.coverLocal} alt={entry.title} priority />
-        {chooser && (
-          <fieldset className={entry.launchPreferenceRequired ? 'highlight' : undefined}>
-            <legend>Default launch platform</legend>
-            {entry.launchPreferenceRequired && <p>Choose the store used when launching this game quickly from the library.</p>}
-            {storeSources.map((s) => (
-              <label key={s.id}>
-                <input
-                  type="radio"
-                  name="default-store"
-                  checked={entry.defaultLaunchSourceId === s.id}
-                  onChange={() => void setDefault(s.id)}
-                />
-                {KIND_NAMES[s.kind] ?? s.kind}
-              </label>
-            ))}
-          </fieldset>
-        )}
-        <div className="launch-bar">
-          {entry.launchPreferenceRequired ? (
-            <p>Pick a default store above to install or launch from there.</p>
-          ) : !canLaunch(entry) ? null : action === null ? (
-            <>
-              <p>Checking whether the game is installed locally…</p>
-              <button type="button" disabled>
-                …
-              </button>
-            </>
-          ) : action === 'install' ? (
-            <>
-              <p>No local install found. We will open Steam or Epic to install the game.</p>
-              <button type="button" onClick={() => void play()}>
-                Install via store
-              </button>
-            </>
-          ) : (
-            <>
-              <p>You can start the game from the default source.</p>
-              <button type="button" onClick={() => void play()}>
-                Play
-              </button>
-            </>
-          )}
-        </div>
-        {activity && (
-          <p>
-            Last activity: {activity}
-          </p>
-        )}
-        <section className="launch-sources">
-          {entry.launchSources.map((s) => (
-            <div key={s.id} className="launch-source">
-              <strong>{KIND_NAMES[s.kind] ?? s.kind}</strong>
-              {defaultSource?.id === s.id && ' (default)'}
-              {s.label && <span> {s.label}</span>}
-              {defaultSource?.id !== s.id && !(chooser && isSteamOrEpic(s)) && (
-                <button type="button" onClick={() => void setDefault(s.id)}>
-                  Set as default
-                </button>
-              )}
-              {s.kind !== 'STEAM' && (
-                <button
-                  type="button"
-                  onClick={async () => {
-                    try {
-                      await api.delete(`/library/launch-sources/${encodeURIComponent(s.id)}`);
-                    } finally {
-                      refresh();
-                    }
-                  }}
-                >
-                  Remove
-                </button>
-              )}
-              {s.kind !== 'QUILLMAR_SEED' && <PathEditor source={s} onChanged={refresh} />}
-              {s.kind === 'LOCAL_FILE' && <LocalLaunchOptions source={s} onChanged={refresh} />}
-            </div>
-          ))}
-        </section>
-        <button
-          type="button"
-          className="danger"
-          onClick={async () => {
-            if (!window.confirm('Remove this game from your library?')) return;
-            try {
-              await api.delete(`/library/user-games/${encodeURIComponent(entry.userGameId)}`);
-              refresh();
-              onClose();
-            } catch {
-              refresh();
-            }
-          }}
-        >
-          Remove from library
+    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()} data-testid="game-detail-backdrop">
+      <div className="modal game-detail" role="dialog" aria-modal="true" aria-labelledby="game-detail-title" data-testid="game-detail">
+        <button type="button" className="icon-button modal__close" aria-label={t('gameDetail.modal.closeAria')} onClick={onClose}>
+          ×
         </button>
+        <div className="game-detail__hero">
+          <div className="game-detail__cover">
+            <LibraryArtworkImage remote={art.coverRemote} local={art.coverLocal} alt={entry.title} priority fill />
+          </div>
+          <div className="game-detail__summary">
+            <h2 id="game-detail-title">{entry.title}</h2>
+            <div className="tag-row">
+              {tags.map((tag) => (
+                <span key={tag} className="tag tag--store">
+                  {tag}
+                </span>
+              ))}
+              {entry.genre && <span className="tag tag--muted">{entry.genre}</span>}
+            </div>
+            {activity && (
+              <p className="game-detail__activity">
+                {t('gameDetail.modal.lastActivity')} {activity}
+              </p>
+            )}
+            <GameDetailLaunchPreferencePanel entry={entry} onChanged={refresh} />
+            <GameDetailLaunchBar entry={entry} options={options} />
+          </div>
+        </div>
+        <SteamDetailsPanel entry={entry} />
+        <GameDetailLaunchSources entry={entry} onChanged={refresh} />
+        <GameDetailRemoveEntry entry={entry} onChanged={refresh} onClose={onClose} />
       </div>
     </div>
   );

@@ -22,6 +22,8 @@ vi.mock('../shellDeps', async (importOriginal) => {
   };
 });
 
+vi.mock('../../auth/AuthState', () => ({ useAuth: () => ({ user: { id: 'user-1' } }) }));
+
 const { GamesLibraryPage } = await import('./GamesLibraryPage');
 
 afterEach(() => {
@@ -54,7 +56,7 @@ it('a debounced search asks with the trimmed text once and reports its use', asy
     </QueryClientProvider>,
   );
   await screen.findByText('3 games');
-  const box = screen.getByRole('searchbox', { name: 'Search' });
+  const box = screen.getByRole('searchbox', { name: 'Search games, genres…' });
   fireEvent.change(box, { target: { value: 'h' } });
   fireEvent.change(box, { target: { value: ' hollow ' } });
   await waitFor(() => expect(events.map((e) => e.name)).toContain('library_search_used'));

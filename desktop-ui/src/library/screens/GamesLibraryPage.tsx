@@ -1,6 +1,13 @@
+// The All games tab: a paged, searchable list of the whole library with the offline copy as its
+// first screen, three views, store filter, grouping and the launch of a game from its tile.
+import { keepPreviousData, useInfiniteQuery, useQuery, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
-import { fetchLibraryPage, getLibraryCache, isLibraryListFullyLoaded, isShellWebview, setLibraryCache } from '../shellDeps';
+import { useAuth } from '../../auth/AuthState';
+import { useTranslation } from '../../i18n/I18nProvider';
+import type { LaunchOptions } from '../../launch/launchGame';
+import { qk } from '../../query/keys';
+import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import {
   filterByStore,
   groupEntries,
@@ -11,13 +18,23 @@ import {
   type LibraryPage,
   type StoreFilter,
 } from '../recentActivity';
+import { fetchLibraryPage, getLibraryCache, isLibraryListFullyLoaded, isShellWebview, setLibraryCache, useQueryClientLike } from '../shellDeps';
+import { UNKEYED_TEXTS } from '../texts';
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
-import { GameCard } from './GameCard';
-import { emitLibraryProductEvent } from './productEvents';
+import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCard';
 import { GameDetailModal } from './GameDetailModal';
+import { LibraryOnboardingBanner } from './OnboardingBanner';
+import { emitLibraryProductEvent } from './productEvents';
+import './library.css';
 
-const SEARCH_DEBOUNCE_MS = 350;
+export const SEARCH_DEBOUNCE_MS = 350;
+export const LIBRARY_STALE_MS = 300000;
+export const LIBRARY_GC_MS = 604800000;
+export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
+
+export type LibraryView = 'covers' | 'icons' | 'list';
+type SortField = 'title' | 'playtime' | 'lastLaunchedAt' | 'addedAt' | 'genre';
 
 function useDebounced(value: string, ms: number): string {
   const [v, setV] = useState(value);
@@ -28,83 +45,102 @@ function useDebounced(value: string, ms: number): string {
   return v;
 }
 
+export function useOfflineSeed(): LibraryEntry[] {
+  const seed = useQuery({
+    queryKey: qk.games.offlineSeed,
+    queryFn: getLibraryCache,
+    staleTime: Infinity,
+    enabled: isShellWebview(),
+  });
+  return seed.data ?? [];
+}
+
+const SORT_FIELDS: { value: SortField; key: string }[] = [
+  { value: 'title', key: 'library.sort.title' },
+  { value: 'playtime', key: 'library.sort.playtime' },
+  { value: 'lastLaunchedAt', key: 'library.sort.lastLaunched' },
+  { value: 'addedAt', key: 'library.sort.addedAt' },
+  { value: 'genre', key: 'library.sort.genre' },
+];
+const GROUPINGS: Grouping[] = ['none', 'genre', 'source', 'developer'];
+const VIEWS: { value: LibraryView; key: string; glyph: string }[] = [
+  { value: 'covers', key: 'library.toolbar.coversLayoutAria', glyph: '▦' },
+  { value: 'icons', key: 'library.toolbar.iconsLayoutAria', glyph: '▤' },
+  { value: 'list', key: 'library.toolbar.listLayoutAria', glyph: '☰' },
+];
+
 export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: LibraryEntry) => void } = {}) {
+  const { t } = useTranslation();
+  const { user } = useAuth();
+  const queryClient = useQueryClientLike();
   const [searchInput, setSearchInput] = useState('');
   const search = useDebounced(searchInput.trim(), SEARCH_DEBOUNCE_MS);
-  const [sortField, setSortField] = useState('title');
+  const [sortField, setSortField] = useState<SortField>('title');
   const [sortDir, setSortDir] = useState<'asc' | 'desc'>('asc');
   const [grouping, setGrouping] = useState<Grouping>('none');
+  const [view, setView] = useState<LibraryView>('covers');
   const [storeFilter, setStoreFilter] = useState<StoreFilter>('all');
   const [installedOnly, setInstalledOnly] = useState(false);
-  const [seed, setSeed] = useState<LibraryEntry[]>([]);
-  const [pages, setPages] = useState<LibraryPage[]>([]);
-  const [loading, setLoading] = useState(false);
-  const [failed, setFailed] = useState(false);
-  const generation = useRef(0);
+  const [menuOpen, setMenuOpen] = useState(false);
+  const [selected, setSelected] = useState<LibraryEntry | null>(null);
+  const [adding, setAdding] = useState(false);
+  const seed = useOfflineSeed();
 
-  useEffect(() => {
-    if (!isShellWebview()) return;
-    void getLibraryCache().then(setSeed);
-  }, []);
+  const seedStarts = seed.length > 0 && !search && !installedOnly;
+  const list = useInfiniteQuery({
+    queryKey: qk.games.library(search, sortField, sortDir, installedOnly),
+    queryFn: ({ pageParam }) =>
+      fetchLibraryPage({
+        offset: pageParam,
+        limit: LIBRARY_PAGE_SIZE,
+        search: search || undefined,
+        sortField,
+        sortDir,
+        installedOnly: installedOnly || undefined,
+      }),
+    initialPageParam: 0,
+    getNextPageParam: (last: LibraryPage) => nextLibraryPageOffset(last),
+    enabled: user != null,
+    staleTime: LIBRARY_STALE_MS,
+    gcTime: LIBRARY_GC_MS,
+    placeholderData: keepPreviousData,
+    // The offline copy is shown at once and fetched again straight away (fetched "at time 0").
+    initialData: seedStarts
+      ? (): InfiniteData<LibraryPage, number> => ({ pages: [{ items: seed, offset: 0, total: seed.length }], pageParams: [0] })
+      : undefined,
+    initialDataUpdatedAt: seedStarts ? 0 : undefined,
+  });
 
-  const loadPage = useCallback(
-    async (offset: number, gen: number) => {
-      setLoading(true);
-      try {
-        const page = await fetchLibraryPage({
-          offset,
-          limit: LIBRARY_PAGE_SIZE,
-          search: search || undefined,
-          sortField,
-          sortDir,
-          installedOnly: installedOnly || undefined,
-        });
-        if (gen !== generation.current) return;
-        setFailed(false);
-        setPages((old) => (offset === 0 ? [page] : [...old, page]));
-      } catch {
-        if (gen === generation.current) setFailed(true);
-      } finally {
-        if (gen === generation.current) setLoading(false);
-      }
-    },
-    [search, sortField, sortDir, installedOnly],
-  );
-
-  // A new key starts again from the first page; the previous list stays until it answers.
-  useEffect(() => {
-    const gen = ++generation.current;
-    void loadPage(0, gen);
-  }, [loadPage]);
-
-  const loaded = pages.flatMap((p) => p.items);
-  const useSeed = loaded.length === 0 && !search && !installedOnly;
-  const shown = loaded.length > 0 ? loaded : useSeed ? seed : [];
+  const pages = useMemo(() => list.data?.pages ?? [], [list.data]);
+  const loaded = useMemo(() => pages.flatMap((p) => p.items), [pages]);
+  const shown = loaded.length > 0 ? loaded : !search && !installedOnly ? seed : [];
   const total = pages[0]?.total ?? shown.length;
-  const next = pages.length ? nextLibraryPageOffset(pages[pages.length - 1]) : undefined;
+  const fromService = list.isSuccess && list.dataUpdatedAt > 0 && !list.isPlaceholderData;
 
+  // A complete, unfiltered list is the new offline copy.
   useEffect(() => {
-    if (pages.length && isLibraryListFullyLoaded(pages as never) && loaded.length && !search && !installedOnly) {
-      void setLibraryCache(loaded);
-    }
-    // Written once per completed load.
+    if (!fromService || !isLibraryListFullyLoaded(pages as never) || loaded.length === 0 || search || installedOnly) return;
+    void setLibraryCache(loaded);
+    // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pages]);
+  }, [pages, fromService]);
 
   const sentinel = useRef<HTMLDivElement | null>(null);
+  const { hasNextPage, isFetchingNextPage, fetchNextPage } = list;
   useEffect(() => {
     const el = sentinel.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
     const io = new IntersectionObserver(
       (items) => {
-        if (items.some((i) => i.isIntersecting) && next !== undefined && !loading) void loadPage(next, generation.current);
+        if (items.some((i) => i.isIntersecting) && hasNextPage && !isFetchingNextPage) void fetchNextPage();
       },
       { rootMargin: '240px', threshold: 0 },
     );
     io.observe(el);
     return () => io.disconnect();
-  }, [next, loading, loadPage]);
+  }, [hasNextPage, isFetchingNextPage, fetchNextPage]);
 
+  // Product events of the tab.
   const lastSearch = useRef('');
   useEffect(() => {
     if (search && search !== lastSearch.current) emitLibraryProductEvent('library_search_used', { queryLength: search.length });
@@ -114,7 +150,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const firstPageSeen = useRef(new Set<string>());
   const maxPages = useRef(0);
   useEffect(() => {
-    if (pages.length === 0) return;
+    if (!fromService || pages.length === 0) return;
     const combo = JSON.stringify([search, sortField, sortDir]);
     if (!firstPageSeen.current.has(combo)) {
       firstPageSeen.current.add(combo);
@@ -126,78 +162,188 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     maxPages.current = Math.max(maxPages.current, pages.length);
     // Counted once per loaded page.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [pages]);
+  }, [pages, fromService]);
+
+  const scrollState = useRef({ pages: 0, loaded: 0, queryLength: 0 });
+  scrollState.current = { pages: pages.length, loaded: shown.length, queryLength: search.length };
+  const lastScrollLaunch = useRef<number | null>(null);
+  const launchOpts = useMemo<LaunchOptions>(
+    () => ({
+      onLaunchRecorded: (id) => {
+        void patchLibraryEntryLastLaunched(queryClient, id);
+        void queryClient.invalidateQueries({ queryKey: qk.games.root });
+        void queryClient.invalidateQueries({ queryKey: qk.libraryLaunchKind.root });
+      },
+      onLaunchCompleted: () => {
+        const s = scrollState.current;
+        const now = Date.now();
+        if (s.pages < 2) return;
+        if (lastScrollLaunch.current !== null && now - lastScrollLaunch.current < LAUNCH_AFTER_SCROLL_MIN_GAP_MS) return;
+        lastScrollLaunch.current = now;
+        emitLibraryProductEvent('library_launch_after_scroll', { pageNumber: s.pages, loadedCount: s.loaded, queryLength: s.queryLength });
+      },
+    }),
+    [queryClient],
+  );
 
   const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
-  const groups = groupEntries(visible, grouping);
-  const clearFilters = () => {
+  const groups = useMemo(() => groupEntries(visible, grouping), [visible, grouping]);
+  const clearFilters = useCallback(() => {
     setSearchInput('');
     setStoreFilter('all');
     setInstalledOnly(false);
-  };
-  const [selected, setSelected] = useState<LibraryEntry | null>(null);
-  const [adding, setAdding] = useState(false);
+  }, []);
   const open = onOpenDetails ?? setSelected;
+  // The dialog shows the entry as the screen now holds it, so a change made there shows at once.
+  const selectedNow = selected ? (shown.find((e) => e.userGameId === selected.userGameId) ?? selected) : null;
+
+  const firstLoad = shown.length === 0 && (list.isLoading || (list.isFetching && pages.length === 0));
+  const failed = list.isError && shown.length === 0;
+  const empty = !failed && !firstLoad && visible.length === 0 && (pages.length > 0 || !list.isFetching);
 
   return (
-    <main className="games-library" aria-label="All games">
-      <button type="button" onClick={() => setAdding(true)}>
-        Add games
-      </button>
-      <AddGameModal open={adding} onClose={() => setAdding(false)} />
-      <div className="games-toolbar">
-        <input type="search" aria-label="Search" value={searchInput} onChange={(e) => setSearchInput(e.target.value)} />
-        <select aria-label="Store" value={storeFilter} onChange={(e) => setStoreFilter(e.target.value as StoreFilter)}>
-          <option value="all">All</option>
-          <option value="steam">Steam</option>
-          <option value="epic">Epic</option>
-        </select>
-        <select aria-label="Sort" value={`${sortField}:${sortDir}`} onChange={(e) => {
-          const [f, d] = e.target.value.split(':');
-          setSortField(f);
-          setSortDir(d as 'asc' | 'desc');
-        }}>
-          <option value="title:asc">Title</option>
-          <option value="playtime:desc">Playtime</option>
-          <option value="lastLaunchedAt:desc">Last launched</option>
-          <option value="addedAt:desc">Added</option>
-          <option value="genre:asc">Genre</option>
-        </select>
-        <select aria-label="Group" value={grouping} onChange={(e) => setGrouping(e.target.value as Grouping)}>
-          <option value="none">No grouping</option>
-          <option value="genre">Genre</option>
-          <option value="source">Source</option>
-          <option value="developer">Developer</option>
-        </select>
-        <label>
-          <input type="checkbox" checked={installedOnly} onChange={(e) => setInstalledOnly(e.target.checked)} /> Installed locally only
-        </label>
-        <span className="games-counter">{libraryCounterText(visible.length, total, visible.length !== shown.length)}</span>
+    <div className="games-library" data-testid="games-library">
+      <LibraryOnboardingBanner userId={user?.id} />
+      <div className="games-library__top">
+        <button type="button" className="button button--primary" onClick={() => setAdding(true)}>
+          + {t('dashboard.addGames')}
+        </button>
+        <span className="games-counter" data-testid="games-counter">
+          {libraryCounterText(visible.length, total, visible.length !== shown.length)}
+        </span>
       </div>
-      {failed && shown.length === 0 && <p role="alert">Could not load library. Check your connection and try refreshing.</p>}
-      {!failed && !loading && pages.length > 0 && visible.length === 0 && (
+      <div className="games-toolbar" role="toolbar">
+        <input
+          type="search"
+          className="input games-toolbar__search"
+          aria-label={t('library.toolbar.searchPlaceholder')}
+          placeholder={t('library.toolbar.searchPlaceholder')}
+          value={searchInput}
+          onChange={(e) => setSearchInput(e.target.value)}
+        />
+        <div className="segmented" role="group" aria-label={t('library.toolbar.filterByStoreAria')}>
+          {(['all', 'steam', 'epic'] as const).map((f) => (
+            <button
+              key={f}
+              type="button"
+              className={storeFilter === f ? 'is-active' : undefined}
+              aria-pressed={storeFilter === f}
+              aria-label={
+                f === 'all'
+                  ? t('library.toolbar.allStoresAria')
+                  : t('library.toolbar.storeFilterAria', { store: t(f === 'steam' ? 'platforms.storeSteam' : 'platforms.storeEpicShort') })
+              }
+              onClick={() => setStoreFilter(f)}
+            >
+              {f === 'all' ? t('library.toolbar.allStores') : t(f === 'steam' ? 'platforms.storeSteam' : 'platforms.storeEpicShort')}
+            </button>
+          ))}
+        </div>
+        <div className="menu-anchor">
+          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="true" onClick={() => setMenuOpen((o) => !o)}>
+            {t('library.toolbar.sortGroup')} ▾
+          </button>
+          {menuOpen && (
+            <div className="menu-panel" role="group" aria-label={t('library.toolbar.sortGroup')}>
+              <label className="field">
+                <span>{t('library.toolbar.sortBy')}</span>
+                <select className="input" value={sortField} onChange={(e) => setSortField(e.target.value as SortField)}>
+                  {SORT_FIELDS.map((f) => (
+                    <option key={f.value} value={f.value}>
+                      {t(f.key)}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <label className="field">
+                <span>{t('library.toolbar.direction')}</span>
+                <select className="input" value={sortDir} onChange={(e) => setSortDir(e.target.value as 'asc' | 'desc')}>
+                  <option value="asc">{t('library.sort.ascending')}</option>
+                  <option value="desc">{t('library.sort.descending')}</option>
+                </select>
+              </label>
+              <label className="field">
+                <span>{t('library.toolbar.groupBy')}</span>
+                <select className="input" value={grouping} onChange={(e) => setGrouping(e.target.value as Grouping)}>
+                  {GROUPINGS.map((g) => (
+                    <option key={g} value={g}>
+                      {t(`library.group.${g}`)}
+                    </option>
+                  ))}
+                </select>
+              </label>
+              <label className="check">
+                <input type="checkbox" checked={installedOnly} onChange={(e) => setInstalledOnly(e.target.checked)} />
+                {t('library.toolbar.installedOnly')}
+              </label>
+            </div>
+          )}
+        </div>
+        <div className="segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
+          {VIEWS.map((v) => (
+            <button
+              key={v.value}
+              type="button"
+              className={view === v.value ? 'is-active' : undefined}
+              aria-pressed={view === v.value}
+              aria-label={t(v.key)}
+              onClick={() => setView(v.value)}
+            >
+              {v.glyph}
+            </button>
+          ))}
+        </div>
+      </div>
+
+      {failed && (
+        <p className="games-library__error" role="alert">
+          {UNKEYED_TEXTS.loadFailed}
+        </p>
+      )}
+      {firstLoad && !failed && (
+        <div className={`games-grid games-grid--${view}`} aria-busy="true" aria-label={t('shell.loadingLibraryAria')}>
+          {Array.from({ length: 12 }, (_, i) => (
+            <GameTileSkeleton key={i} view={view} />
+          ))}
+        </div>
+      )}
+      {empty && (
         <div className="games-empty">
-          <p>No games match</p>
-          <p>Try a different search term or remove the active filters.</p>
-          <button type="button" onClick={clearFilters}>
-            Clear filters
+          <p className="games-empty__title">{t('library.empty.noMatch')}</p>
+          <p>{t('library.empty.noMatchDescription')}</p>
+          <button type="button" className="button button--ghost" onClick={clearFilters}>
+            {t('library.empty.clearFilters')}
           </button>
         </div>
       )}
-      {groups.map((g) => (
-        <section key={g.heading ?? 'all'}>
-          {g.heading && <h3>{g.heading}</h3>}
-          <div className="games-grid">
-            {g.entries.map((e) => (
-              <GameCard key={e.userGameId} entry={e} onOpen={open} />
-            ))}
-          </div>
-        </section>
-      ))}
+      {groups.map((g) =>
+        g.entries.length === 0 ? null : (
+          <section key={g.heading ?? 'all'} className="games-group">
+            {g.heading && <h3 className="games-group__heading">{g.heading}</h3>}
+            <div className={`games-grid games-grid--${view}`} role={view === 'list' ? 'list' : undefined}>
+              {g.entries.map((e) =>
+                view === 'covers' ? (
+                  <GameCard key={e.userGameId} entry={e} onOpen={open} />
+                ) : view === 'icons' ? (
+                  <GameIconTile key={e.userGameId} entry={e} launchOpts={launchOpts} onOpen={open} />
+                ) : (
+                  <GameListRow key={e.userGameId} entry={e} launchOpts={launchOpts} onOpen={open} />
+                ),
+              )}
+            </div>
+          </section>
+        ),
+      )}
       <div ref={sentinel} className="games-more">
-        {next !== undefined && (loading ? <span className="spinner" aria-label="Loading" /> : 'Scroll down to load more')}
+        {hasNextPage &&
+          (isFetchingNextPage ? (
+            <span className="spinner" role="status" aria-label={t('shell.loadingMoreGamesAria')} />
+          ) : (
+            t('library.launch.scrollLoadMore')
+          ))}
       </div>
-      <GameDetailModal entry={selected} onClose={() => setSelected(null)} />
-    </main>
+      <AddGameModal open={adding} onClose={() => setAdding(false)} />
+      <GameDetailModal entry={selectedNow} onClose={() => setSelected(null)} />
+    </div>
   );
 }

@@ -1,67 +1,82 @@
-import { useEffect, useState } from 'react';
+// "Recently on this PC": the installed games of the library in recent-activity order, launched
+// with one click.
+import { useQueries } from '@tanstack/react-query';
+import { useMemo } from 'react';
 
+import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
+import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
+import { ShellSafeLink } from '../../navigation/ShellSafeLink';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
+import { installStateQueryOptions, useLaunchAction } from '../queries';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
-import { useLaunchAction } from '../queries';
-import { isDefaultSourceLocallyInstalled } from '../storeExecutables';
+import { UNKEYED_TEXTS } from '../texts';
 import type { LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
+import { initialsGradient } from './GameCard';
 import { launchFromCard } from './launchFromCard';
+import { usePrefetchInView } from './usePrefetchInView';
+import { titleInitials } from '../recentActivity';
 
-const INSTALL_CHECKS = 48;
+export const DASHBOARD_INSTALL_CHECKS = 48;
+export const RECENT_LIMIT = 12;
+export const RECENT_LIMIT_COMPACT = 24;
 
 const BADGES: Record<string, string> = { steam: 'STEAM', epic: 'EPIC', gog: 'GOG', xbox: 'XBOX' };
 
-// Installed games first known from stored data, then those the shell confirms.
+// Installed games known from stored data, then those the shell confirms among the first 48.
 export function useRecentInstalledGames(games: readonly LibraryEntry[], limit: number) {
-  const [confirmed, setConfirmed] = useState<Set<string>>(new Set());
-  const [checking, setChecking] = useState(false);
-  useEffect(() => {
-    let live = true;
-    const unknown = sortByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g))).slice(0, INSTALL_CHECKS);
-    if (unknown.length === 0) return;
-    setChecking(true);
-    void Promise.all(unknown.map(async (g) => ((await isDefaultSourceLocallyInstalled(g)) ? g.userGameId : null))).then((ids) => {
-      if (!live) return;
-      setConfirmed(new Set(ids.filter((x): x is string => x != null)));
-      setChecking(false);
-    });
-    return () => {
-      live = false;
-    };
-  }, [games]);
+  const toCheck = useMemo(
+    () => sortByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g))).slice(0, DASHBOARD_INSTALL_CHECKS),
+    [games],
+  );
+  const checks = useQueries({ queries: toCheck.map((g) => installStateQueryOptions(g)) });
+  const checking = checks.some((c) => c.isPending);
+  const confirmed = new Set(toCheck.filter((_, i) => checks[i]?.data === true).map((g) => g.userGameId));
   const seen = new Set<string>();
-  const shown = sortByRecentActivity(
-    games.filter((g) => {
-      if (seen.has(g.userGameId)) return false;
-      if (!isSyncKnownLocallyInstalled(g) && !confirmed.has(g.userGameId)) return false;
-      seen.add(g.userGameId);
-      return true;
-    }),
-  ).slice(0, limit);
-  return { shown, checking };
+  const picked = games.filter((g) => {
+    if (seen.has(g.userGameId)) return false;
+    if (!isSyncKnownLocallyInstalled(g) && !confirmed.has(g.userGameId)) return false;
+    seen.add(g.userGameId);
+    return true;
+  });
+  return { shown: sortByRecentActivity(picked).slice(0, limit), checking };
 }
 
 function RecentCard({ entry, onLaunch, onDetails }: { entry: LibraryEntry; onLaunch: () => void; onDetails: () => void }) {
-  const art = useGameArtworkDisplay(entry);
-  const action = useLaunchAction(entry);
+  const { t } = useTranslation();
+  const { ref, shouldPrefetch } = usePrefetchInView({ key: `recent:${entry.userGameId}` });
+  const art = useGameArtworkDisplay(entry, { resolveLocalFiles: shouldPrefetch });
+  const action = useLaunchAction(entry, shouldPrefetch);
+  const subtitle = formatRecentActivitySubtitle(entry);
+  const title = entry.title ?? '';
+  const hasArt = !!(art.coverRemote || art.coverLocal);
   return (
-    <div className="recent-card" style={{ background: cardGradientFor(entry.userGameId) }}>
-      <button type="button" className="recent-card-launch" onClick={onLaunch} aria-label={`Launch ${entry.title}`}>
-        <LibraryArtworkImage remote={art.coverRemote} local={art.coverLocal} alt={entry.title} />
-        <span className="recent-card-badge">{BADGES[primaryStore(entry)] ?? 'OTHER'}</span>
-        <span className="recent-card-title">{entry.title}</span>
-        <span className="recent-card-subtitle">{formatRecentActivitySubtitle(entry)}</span>
+    <div ref={ref} className="recent-card" style={{ background: cardGradientFor(entry.userGameId) }} data-testid="recent-card">
+      <button type="button" className="recent-card__launch" onClick={onLaunch} aria-label={t('library.launch.ariaLaunch', { title })}>
+        <span className="recent-card__art">
+          {hasArt ? (
+            <LibraryArtworkImage remote={art.coverRemote} local={art.coverLocal} alt={title} fill />
+          ) : (
+            <span className="game-initials" style={{ background: initialsGradient(title) }} aria-hidden="true">
+              {titleInitials(title)}
+            </span>
+          )}
+          <span className="recent-card__badge">{BADGES[primaryStore(entry)] ?? UNKEYED_TEXTS.storeOther}</span>
+        </span>
+        <span className="recent-card__title">{title}</span>
+        {subtitle && <span className="recent-card__subtitle">{subtitle}</span>}
       </button>
-      {action.data === 'install' && (
-        <button type="button" className="recent-card-install" onClick={onLaunch}>
-          Install
+      <div className="recent-card__actions">
+        {action.data === 'install' && (
+          <button type="button" className="button button--small button--primary" onClick={onLaunch}>
+            {t('library.launch.install')}
+          </button>
+        )}
+        <button type="button" className="icon-button recent-card__details" onClick={onDetails} aria-label={t('library.launch.gameDetails')}>
+          i
         </button>
-      )}
-      <button type="button" className="recent-card-details" onClick={onDetails} aria-label={`Details of ${entry.title}`}>
-        i
-      </button>
+      </div>
     </div>
   );
 }
@@ -81,46 +96,54 @@ export function RecentGamesPanel({
   onAddGames: () => void;
   compact?: boolean;
 }) {
-  const { shown, checking } = useRecentInstalledGames(games, compact ? 24 : 12);
+  const { t } = useTranslation();
+  const { shown, checking } = useRecentInstalledGames(games, compact ? RECENT_LIMIT_COMPACT : RECENT_LIMIT);
   const addTile = (
-    <button type="button" className="recent-add" onClick={onAddGames}>
-      <span>Add games</span>
-      <span>Link Steam or Epic</span>
+    <button type="button" className="recent-add" onClick={onAddGames} data-testid="recent-add-games">
+      <span className="recent-add__plus" aria-hidden="true">
+        +
+      </span>
+      <span className="recent-add__title">{t('dashboard.addGames')}</span>
+      <span className="recent-add__hint">{t('dashboard.addGamesHint')}</span>
     </button>
   );
+  let body;
+  if (loading && games.length === 0) body = <p className="panel-note">{t('dashboard.recentLoading')}</p>;
+  else if (checking && shown.length === 0) body = <p className="panel-note">{t('library.empty.checkingInstalls')}</p>;
+  else if (shown.length === 0)
+    body = (
+      <div className="recent-empty">
+        <p>{t('dashboard.recentEmpty')}</p>
+        <ShellSafeLink href={LAUNCHER_TAB_HREFS.games} className="link">
+          {t('dashboard.openLibrary')}
+        </ShellSafeLink>
+        <div className="recent-grid">{addTile}</div>
+      </div>
+    );
+  else
+    body = (
+      <div className="recent-grid">
+        {shown.map((e) => (
+          <RecentCard
+            key={e.userGameId}
+            entry={e}
+            onLaunch={() => void launchFromCard(e, launchOpts, onOpenDetails, { quiet: true })}
+            onDetails={() => onOpenDetails(e)}
+          />
+        ))}
+        {addTile}
+      </div>
+    );
   return (
-    <section className="recent-games" aria-label="Recently on this PC">
-      <header>
-        <h2>Recently on this PC</h2>
-        <a href="/games/">All games</a>
+    <section className="panel recent-games" aria-labelledby="recent-games-title" data-testid="recent-games">
+      <header className="panel__head">
+        <h2 id="recent-games-title">{t('dashboard.recentTitle')}</h2>
+        <ShellSafeLink href={LAUNCHER_TAB_HREFS.games} className="link">
+          {t('dashboard.recentAllGames')}
+        </ShellSafeLink>
       </header>
-      <p>
-        Installed locally, recent activity first (Quillmar telemetry, then Steam playtime). Full library and filters are in the
-        next tab.
-      </p>
-      {loading && games.length === 0 ? (
-        <p>Loading…</p>
-      ) : checking && shown.length === 0 ? (
-        <p>Checking installs…</p>
-      ) : shown.length === 0 ? (
-        <div>
-          <p>No games with a detected local install yet, or nothing launched from the launcher recently.</p>
-          <a href="/games/">Open library</a>
-          {addTile}
-        </div>
-      ) : (
-        <div className="recent-grid">
-          {shown.map((e) => (
-            <RecentCard
-              key={e.userGameId}
-              entry={e}
-              onLaunch={() => void launchFromCard(e, launchOpts, onOpenDetails, { quiet: true })}
-              onDetails={() => onOpenDetails(e)}
-            />
-          ))}
-          {addTile}
-        </div>
-      )}
+      <p className="panel__intro">{t('dashboard.recentIntro')}</p>
+      {body}
     </section>
   );
 }

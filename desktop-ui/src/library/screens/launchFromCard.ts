@@ -1,18 +1,45 @@
+import { alertDialog, confirmDialog } from '../../frame/ConfirmDialog';
+import { translate } from '../../i18n/translate';
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, type LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint } from '../launchSources';
 import type { LibraryEntry } from '../types';
 
+export const RELAUNCH_QUESTION_KEY = 'library.launch.confirmRelaunch';
 export const RELAUNCH_QUESTION = 'This game is already launching. Abort previous attempt and launch again?';
 
 export interface CardLaunchUi {
-  confirm(text: string): boolean;
-  alert(text: string): void;
+  confirm(text: string): boolean | Promise<boolean>;
+  alert(text: string): void | Promise<void>;
 }
 
-const windowUi: CardLaunchUi = {
-  confirm: (t) => window.confirm(t),
-  alert: (t) => window.alert(t),
+export const dialogUi: CardLaunchUi = {
+  confirm: (message) => confirmDialog({ message }),
+  alert: (message) => alertDialog({ message }),
 };
+
+/**
+ * Launches an entry; on a launch already in flight the user may abort it and start again. Used by
+ * the cards and the detail dialog's launch bar.
+ */
+export async function launchWithRelaunchPrompt(
+  entry: LibraryEntry,
+  options: LaunchOptions,
+  ui: CardLaunchUi,
+  onFailure: (error: unknown) => void | Promise<void>,
+): Promise<void> {
+  try {
+    await launchLibraryEntry(entry, options);
+  } catch (error) {
+    if (!(error instanceof LaunchInProgressError)) return onFailure(error);
+    if (!(await ui.confirm(translate(RELAUNCH_QUESTION_KEY)))) return;
+    abortLaunchForGame(entry.userGameId);
+    try {
+      await launchLibraryEntry(entry, options);
+    } catch (again) {
+      await onFailure(again);
+    }
+  }
+}
 
 // Cards open the details instead when the game cannot start; the dashboard passes quiet = true
 // so that a failure only opens the details.
@@ -20,30 +47,22 @@ export async function launchFromCard(
   entry: LibraryEntry,
   options: LaunchOptions,
   openDetails: (e: LibraryEntry) => void,
-  { quiet = false, ui = windowUi }: { quiet?: boolean; ui?: CardLaunchUi } = {},
+  { quiet = false, ui = dialogUi }: { quiet?: boolean; ui?: CardLaunchUi } = {},
 ): Promise<void> {
   if (entry.launchPreferenceRequired || !canLaunch(entry)) {
     openDetails(entry);
     return;
   }
-  try {
-    await launchLibraryEntry(entry, options);
-  } catch (error) {
-    if (error instanceof LaunchInProgressError) {
-      if (quiet || !ui.confirm(RELAUNCH_QUESTION)) {
-        if (quiet) openDetails(entry);
-        return;
-      }
-      abortLaunchForGame(entry.userGameId);
-      try {
-        await launchLibraryEntry(entry, options);
-      } catch (again) {
-        ui.alert(getLaunchErrorWithHint(again, entry));
-        openDetails(entry);
-      }
-      return;
+  if (quiet) {
+    try {
+      await launchLibraryEntry(entry, options);
+    } catch {
+      openDetails(entry);
     }
-    if (!quiet) ui.alert(getLaunchErrorWithHint(error, entry));
-    openDetails(entry);
+    return;
   }
+  await launchWithRelaunchPrompt(entry, options, ui, async (error) => {
+    await ui.alert(getLaunchErrorWithHint(error, entry));
+    openDetails(entry);
+  });
 }

@@ -1,9 +1,9 @@
 import { mountPage } from '../../app/mount';
-import { DashboardBody } from '../../library/screens/DashboardBody';
+import { DashboardPage } from '../../library/screens/DashboardBody';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
 
 mountPage(
   <LauncherLayout>
-    <DashboardBody />
+    <DashboardPage />
   </LauncherLayout>,
 );

@@ -1,0 +1,101 @@
+// The two phases of the launcher warm-up: the lists the first screens need, fetched at once, and
+// the rest, fetched once the page is idle.
+import type { QueryClient } from '@tanstack/react-query';
+
+import { scheduleDeferredInstallPathEnrichment } from './enrichment';
+import { installStateQueryOptions } from './queries';
+import { isSyncKnownLocallyInstalled } from './launchSources';
+import { fetchPlatformStatuses } from './platformMutations';
+import { LIBRARY_PAGE_SIZE, nextLibraryPageOffset, sortByRecentActivity } from './recentActivity';
+import { fetchAllLibraryEntriesWithOfflineFallback, fetchLibraryPage, getLibraryCache, isShellWebview } from './shellDeps';
+import type { LibraryEntry } from './types';
+import { qk } from '../query/keys';
+import { LAUNCHER_SOCIAL_SESSIONS_LIMIT } from '../sessions/sessionsModel';
+import { LAUNCHER_SOCIAL_FRIENDS_LIMIT } from '../social/friendsModel';
+import { fetchFriendsForPicker, fetchFriendsPage, fetchSessionsPage, fetchWeeklyActivity } from '../social/socialApi';
+
+export const LAUNCHER_WARM_STALE_MS = 300000;
+export const RECENT_INSTALL_PREFETCH_LIMIT = 32;
+const FRIENDS_FIRST_PAGE = 30;
+const SESSIONS_FIRST_PAGE = 20;
+const DEFERRED_IDLE_TIMEOUT_MS = 3500;
+const DEFERRED_FALLBACK_MS = 600;
+
+const byTitle = { sortField: 'title', sortDir: 'asc' } as const;
+
+export function prefetchRecentInstallStates(queryClient: QueryClient, entries: readonly LibraryEntry[]): Promise<void> {
+  const picked = sortByRecentActivity(entries.filter((e) => !isSyncKnownLocallyInstalled(e))).slice(0, RECENT_INSTALL_PREFETCH_LIMIT);
+  return Promise.all(picked.map((e) => queryClient.prefetchQuery(installStateQueryOptions(e)))).then(() => undefined);
+}
+
+export async function warmLauncherCacheCritical(queryClient: QueryClient, userId: string): Promise<void> {
+  if (isShellWebview()) {
+    const seed = await getLibraryCache();
+    if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
+  }
+  const staleTime = LAUNCHER_WARM_STALE_MS;
+  await Promise.all([
+    queryClient.prefetchQuery({
+      queryKey: qk.games.root,
+      queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(byTitle),
+      staleTime,
+    }),
+    queryClient.prefetchInfiniteQuery({
+      queryKey: qk.games.library('', 'title', 'asc', false),
+      queryFn: ({ pageParam }: { pageParam: number }) => fetchLibraryPage({ offset: pageParam, limit: LIBRARY_PAGE_SIZE, ...byTitle }),
+      initialPageParam: 0,
+      getNextPageParam: nextLibraryPageOffset,
+      staleTime,
+    }),
+    queryClient.prefetchQuery({
+      queryKey: qk.friends.paginated(0, ''),
+      queryFn: () => fetchFriendsPage(0, FRIENDS_FIRST_PAGE),
+      staleTime,
+    }),
+    queryClient.prefetchQuery({
+      queryKey: qk.sessions.list(userId, 0, ''),
+      queryFn: () => fetchSessionsPage({ offset: 0, limit: SESSIONS_FIRST_PAGE }),
+      staleTime,
+    }),
+    queryClient.prefetchQuery({ queryKey: qk.friends.participantPicker, queryFn: fetchFriendsForPicker, staleTime }),
+    queryClient.prefetchQuery({
+      queryKey: qk.telemetry.weeklyActivityNewSession(userId, []),
+      queryFn: () => fetchWeeklyActivity([userId]),
+      staleTime,
+    }),
+  ]);
+}
+
+function whenIdle(): Promise<void> {
+  return new Promise((resolve) => {
+    if (typeof window !== 'undefined' && typeof window.requestIdleCallback === 'function') {
+      window.requestIdleCallback(() => resolve(), { timeout: DEFERRED_IDLE_TIMEOUT_MS });
+    } else {
+      setTimeout(resolve, DEFERRED_FALLBACK_MS);
+    }
+  });
+}
+
+export async function warmLauncherCacheDeferred(queryClient: QueryClient, userId: string): Promise<void> {
+  await whenIdle();
+  const staleTime = LAUNCHER_WARM_STALE_MS;
+  await Promise.all([
+    queryClient.prefetchQuery({
+      queryKey: qk.friends.socialPreview(LAUNCHER_SOCIAL_FRIENDS_LIMIT),
+      queryFn: () => fetchFriendsPage(0, LAUNCHER_SOCIAL_FRIENDS_LIMIT),
+      staleTime,
+    }),
+    queryClient.prefetchQuery({
+      queryKey: qk.sessions.socialPreview(userId, LAUNCHER_SOCIAL_SESSIONS_LIMIT),
+      queryFn: () => fetchSessionsPage({ offset: 0, limit: LAUNCHER_SOCIAL_SESSIONS_LIMIT }),
+      staleTime,
+    }),
+    queryClient.prefetchQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime }),
+  ]);
+  const games = queryClient.getQueryData<LibraryEntry[]>(qk.games.root);
+  if (Array.isArray(games) && games.length > 0) {
+    scheduleDeferredInstallPathEnrichment(queryClient, games);
+    await prefetchRecentInstallStates(queryClient, games);
+  }
+}
+
