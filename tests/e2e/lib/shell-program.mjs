@@ -35,8 +35,14 @@ async function waitForDriver(url, child, timeoutMs) {
 // its suites start the fake service there with startFakeApi({ port: e2eApiPort }).
 export const e2eApiPort = Number(process.env.QM_E2E_API_PORT || 47615);
 
-export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {} } = {}) {
-  const home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-'));
+/**
+ * `home`: start with an existing HOME (a restart of the program on the same user data); the
+ * caller then owns that folder and removes it itself. Without it a fresh HOME is made, and
+ * removed by stop().
+ */
+export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome } = {}) {
+  const home = givenHome ?? (await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-')));
+  const ownHome = givenHome === undefined;
   const dirs = {
     HOME: home,
     XDG_DATA_HOME: join(home, '.local/share'),
@@ -94,7 +100,7 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
       .build();
   } catch (e) {
     await stopGroup();
-    await rm(home, { recursive: true, force: true });
+    if (ownHome) await rm(home, { recursive: true, force: true });
     throw new Error(`${e.message}\n--- driver output ---\n${driverLog}`);
   }
 
@@ -111,7 +117,7 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
         /* the group is ended below either way */
       }
       await stopGroup();
-      await rm(home, { recursive: true, force: true });
+      if (ownHome) await rm(home, { recursive: true, force: true });
     },
   };
 }
