@@ -1,6 +1,7 @@
 // The view of each tab. A tab whose screens are not built yet shows an empty body.
 import type { ComponentType } from 'react';
 
+import { AccountPage } from '../account/AccountPage';
 import { PagePlaceholder } from '../app/PagePlaceholder';
 import { DashboardPage } from '../library/screens/DashboardBody';
 import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
@@ -10,20 +11,13 @@ import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
 import { SessionsPage } from '../sessions/SessionsPage';
 import { FriendsPage } from '../social/FriendsPage';
 import { SignedInPage } from '../social/SignedInPage';
-import { TAB_TITLE_KEYS } from './tabs';
-
-const placeholder = (tab: LauncherTab): ComponentType => {
-  const View = () => <PagePlaceholder name={translate(TAB_TITLE_KEYS[tab])} />;
-  View.displayName = `${tab}TabView`;
-  return View;
-};
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   dashboard: DashboardPage,
   games: GamesLibraryPage,
   friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
-  account: placeholder('account'),
+  account: AccountPage,
 };
 
 export function SessionCreateView({ mode, gameId }: { mode: string; gameId?: string }) {

@@ -57,7 +57,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
   const [menuOpen, setMenuOpen] = useState(false);
   const menuRef = useRef<HTMLSpanElement>(null);
   const [offset, setOffset] = useState(0);
-  const drag = useRef<{ x: number; y: number; axis: SwipeAxis } | null>(null);
+  const drag = useRef<{ x: number; y: number; axis: SwipeAxis; offset: number } | null>(null);
 
   useEffect(() => {
     if (!menuOpen) return;
@@ -90,7 +90,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
     ? {
         onTouchStart: (e: TouchEvent) => {
           const p = e.touches[0];
-          drag.current = { x: p.clientX, y: p.clientY, axis: 'undecided' };
+          drag.current = { x: p.clientX, y: p.clientY, axis: 'undecided', offset: 0 };
         },
         onTouchMove: (e: TouchEvent) => {
           const d = drag.current;
@@ -98,13 +98,16 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
           const p = e.touches[0];
           const dx = p.clientX - d.x;
           if (d.axis === 'undecided') d.axis = swipeAxis(dx, p.clientY - d.y);
-          if (d.axis === 'horizontal') setOffset(clampSwipe(dx));
+          if (d.axis === 'horizontal') {
+            d.offset = clampSwipe(dx);
+            setOffset(d.offset);
+          }
         },
         onTouchEnd: () => {
           const d = drag.current;
           drag.current = null;
           if (d?.axis === 'horizontal') {
-            const outcome = swipeOutcome(offset, joinEnabled);
+            const outcome = swipeOutcome(d.offset, joinEnabled);
             if (outcome === 'open') props.onOpen();
             else if (outcome === 'join') primary();
           }

@@ -29,18 +29,18 @@ export function LauncherFriendsList({
   const { t } = useTranslation();
   const sorted = useMemo(() => sortFriendsByName(rows), [rows]);
   return (
-    <section className={`friends-list${fill ? ' friends-list--fill' : ''}`} aria-label={t('launcher.friendsList.title')}>
+    <section className={`friends-list${fill ? ' friends-list--fill' : ''}`} aria-label={t('friends.title')}>
       <header className="friends-list__header">
         <div>
-          <h3>{t('launcher.friendsList.title')}</h3>
+          <h3>{t('friends.title')}</h3>
           <span className="muted">
             {rows.length === 1
               ? t('launcher.friendsList.descriptionOne')
               : t('launcher.friendsList.descriptionMany', { count: rows.length })}
           </span>
         </div>
-        <ShellSafeLink href="/friends/" className="friends-list__add" aria-label={t('friends.list.addFriendAria')}>
-          {t('launcher.friendsList.addFriendAria')}
+        <ShellSafeLink href="/friends/" className="friends-list__add">
+          {t('friends.list.addFriendAria')}
         </ShellSafeLink>
       </header>
       {pending && pending.length > 0 && (

@@ -12,6 +12,7 @@ import {
   type WeeklyActivity,
 } from './heatmapModel';
 import { translate as t } from '../i18n/translate';
+import './heatmap.css';
 import { formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
 
 export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;

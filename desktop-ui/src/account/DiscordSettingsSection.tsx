@@ -1,0 +1,130 @@
+// Discord on the account page: link or disconnect, the bot's message preferences, the bot invite.
+import { useQueryClient } from '@tanstack/react-query';
+import { useState } from 'react';
+
+import { api } from '../api';
+import { useTranslation } from '../i18n/I18nProvider';
+import type { TextKey } from '../i18n/translate';
+import { connectDiscordSessionInvites } from '../oauth/links';
+import { useDiscordConnection } from '../oauth/useDiscordConnection';
+import { DiscordBotInviteButton } from './DiscordBotInviteButton';
+import { SectionMessage, type Message } from './SectionMessage';
+
+export const DISCORD_PREFERENCES = [
+  { member: 'dmOptIn', label: 'account.discord.prefs.allowDms' },
+  { member: 'sessionInvites', label: 'account.discord.prefs.sessionInvites' },
+  { member: 'sessionReminders', label: 'account.discord.prefs.reminders' },
+  { member: 'rsvpUpdates', label: 'account.discord.prefs.rsvpUpdates' },
+] as const satisfies readonly { member: string; label: TextKey }[];
+
+type PreferenceMember = (typeof DISCORD_PREFERENCES)[number]['member'];
+
+const text = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : '');
+
+export function DiscordSettingsSection() {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const { configured, status, loading, refresh } = useDiscordConnection();
+  const [message, setMessage] = useState<Message | null>(null);
+  const [connecting, setConnecting] = useState(false);
+  // A ticked box shows its new value while its save runs, then the refreshed status again.
+  const [saving, setSaving] = useState<Partial<Record<PreferenceMember, boolean>>>({});
+
+  if (!configured && !loading) return null;
+
+  const linked = status?.linked === true;
+  const globalName = text(status?.discordGlobalName);
+  const username = text(status?.discordUsername);
+
+  const connect = async () => {
+    setMessage(null);
+    setConnecting(true);
+    try {
+      const result = await connectDiscordSessionInvites(qc, '/account/');
+      if (!result.ok) setMessage({ text: result.message, ok: false });
+      else if (result.linked) setMessage({ text: t('account.page.discordConnected'), ok: true });
+      else if (!result.navigatedAway) setMessage({ text: t('platforms.oauth.discordLinkIncomplete'), ok: false });
+    } catch {
+      setMessage({ text: t('platforms.discordConnectStartFailed'), ok: false });
+    } finally {
+      setConnecting(false);
+    }
+  };
+
+  const disconnect = async () => {
+    setMessage(null);
+    try {
+      await api.delete('/discord/link');
+      await refresh();
+      setMessage({ text: t('platforms.discordDisconnected'), ok: true });
+    } catch {
+      setMessage({ text: t('platforms.discordDisconnectFailed'), ok: false });
+    }
+  };
+
+  const savePreference = async (member: PreferenceMember, value: boolean) => {
+    setMessage(null);
+    setSaving((s) => ({ ...s, [member]: value }));
+    try {
+      await api.patch('/discord/preferences', { [member]: value });
+      await refresh();
+      setMessage({ text: t('account.discord.prefsSaved'), ok: true });
+    } catch {
+      setMessage({ text: t('account.discord.prefsSaveFailed'), ok: false });
+    } finally {
+      setSaving((s) => {
+        const next = { ...s };
+        delete next[member];
+        return next;
+      });
+    }
+  };
+
+  return (
+    <section className="account-section" aria-labelledby="account-discord-title" data-section="discord">
+      <h3 id="account-discord-title" className="account-section__title">
+        {t('account.discord.title')}
+      </h3>
+      <p className="account-section__intro">{t('account.discord.description')}</p>
+      <SectionMessage message={message} />
+      {loading ? (
+        <p className="account-muted">{t('account.discord.loading')}</p>
+      ) : linked ? (
+        <>
+          <div className="discord-account">
+            <div className="discord-account__names">
+              <span className="discord-account__name">{globalName || username}</span>
+              {username && <span className="discord-account__handle">@{username}</span>}
+            </div>
+            <button type="button" className="button button--outline" disabled={connecting} onClick={() => void disconnect()}>
+              {t('account.discord.disconnect')}
+            </button>
+          </div>
+          <div className="account-checks">
+            {DISCORD_PREFERENCES.map(({ member, label }) => {
+              const pending = saving[member];
+              const checked = pending ?? status?.[member] !== false;
+              return (
+                <label key={member} className="account-check">
+                  <input
+                    type="checkbox"
+                    checked={checked}
+                    disabled={pending !== undefined}
+                    onChange={(e) => void savePreference(member, e.target.checked)}
+                  />
+                  <span>{t(label)}</span>
+                </label>
+              );
+            })}
+          </div>
+          <p className="account-section__intro">{t('account.discord.botInviteIntro')}</p>
+          <DiscordBotInviteButton variant="outline" />
+        </>
+      ) : (
+        <button type="button" className="button" disabled={connecting} onClick={() => void connect()}>
+          {connecting ? t('common.connectingEllipsis') : t('account.discord.connectForInvites')}
+        </button>
+      )}
+    </section>
+  );
+}

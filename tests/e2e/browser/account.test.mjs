@@ -1,0 +1,129 @@
+// The account page in headless Chromium with the recording fake bridge and the fake service API:
+// the start-up setting through the shell, the support package and log files, account deletion.
+import assert from 'node:assert/strict';
+import { mkdtemp, rm } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, beforeEach, describe, it } from 'node:test';
+
+import { launchBrowser, waitFor } from '../lib/browser.mjs';
+import { buildUi } from '../lib/build-ui.mjs';
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { startPageServer } from '../lib/page-server.mjs';
+
+let api;
+let site;
+let browser;
+let outDir;
+
+const USER = {
+  id: 'u-1',
+  email: 'ana@example.com',
+  displayName: 'Ana Lima',
+  avatarUrl: null,
+  createdAt: '2026-01-01T00:00:00Z',
+  shareActivityScheduleWithFriends: true,
+  activityTimezone: 'UTC',
+};
+const ZIP = '/home/ana/.local/share/Quillmar/logs/quillmar-diagnostics-20261216-120000.zip';
+const LOGS = { logDir: '/home/ana/.local/share/Quillmar/logs', correlationId: 'c0ffee00-1111-4222-8333-444455556666', files: [{ name: 'app.log', sizeBytes: 100 }] };
+
+before(async () => {
+  api = await startFakeApi();
+  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-account-'));
+  buildUi(outDir, api.url);
+  site = await startPageServer({ root: outDir });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await site?.stop();
+  await api?.stop();
+  if (outDir) await rm(outDir, { recursive: true, force: true });
+});
+
+beforeEach(() => {
+  api.reset();
+  api.answer('GET', '/auth/me', { body: USER });
+  api.answer('GET', '/users/me/notification-preferences', {
+    body: { emailEnabled: true, inAppEnabled: true, desktopOsEnabled: false, reminderOffsetsMinutes: [60], startingSoonOffsetMinutes: 15, eventChannelPrefs: {} },
+  });
+  api.answer('GET', '/discord/configured', { body: { configured: false } });
+  api.answer('GET', '/platforms/status', { body: [] });
+});
+
+async function openAccount(answers = {}) {
+  const s = await browser.newPage({
+    answers: {
+      auth_get_token: { value: 'tok-1' },
+      auth_set_token: { value: null },
+      auth_set_refresh_token: { value: null },
+      auth_clear_token: { value: null },
+      offline_switch_user: { value: null },
+      offline_get_library: { value: [] },
+      offline_telemetry_queue_status: { value: { pending: 0, oldestPendingAgeMs: null } },
+      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
+      diag_logs_status: { value: LOGS },
+      ...answers,
+    },
+  });
+  await s.page.goto(site.url + '/account/index.html');
+  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
+  await s.page.locator('.account-page').waitFor({ timeout: 10_000 });
+  return s;
+}
+
+const message = (page) => page.locator('.account-page__message').textContent();
+
+describe('account page', () => {
+  it('reads the start-up setting from the shell and saves it back through the bridge', async () => {
+    const { page, calls, errors } = await openAccount({
+      set_startup_preferences: { value: { launchOnStartup: true, startMinimized: true } },
+    });
+    const box = page.getByRole('checkbox', { name: /Start Quillmar when Windows starts/ });
+    await waitFor(async () => !(await box.isDisabled()), 'the start-up setting to load');
+    assert.equal(await box.isChecked(), false);
+    await box.check();
+    await page.getByRole('button', { name: 'Save desktop settings' }).click();
+    await waitFor(async () => (await message(page)) === 'Desktop settings saved.', 'the saved message');
+    const sets = calls.filter((c) => c.cmd === 'set_startup_preferences');
+    assert.deepEqual(sets.map((c) => c.args), [{ preferences: { launchOnStartup: true, startMinimized: true } }]);
+    assert.ok(calls.findIndex((c) => c.cmd === 'get_startup_preferences') < calls.indexOf(sets[0]));
+    assert.equal(await box.isChecked(), true);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
+  it('lists a 100-byte log as "1 KB" and shows the path of the exported support package', async () => {
+    const { page, calls } = await openAccount({ export_diagnostics_zip: { value: ZIP } });
+    await page.getByText('app.log (1 KB)').waitFor({ timeout: 10_000 });
+    assert.ok(await page.getByText(`Support reference: ${LOGS.correlationId}`).isVisible());
+    await page.getByRole('button', { name: 'Export support package' }).click();
+    await waitFor(async () => (await message(page)) === `Support package saved: ${ZIP}`, 'the export path');
+    assert.deepEqual(calls.filter((c) => c.cmd === 'export_diagnostics_zip').map((c) => c.args), [{ destination: null }]);
+    const logged = calls
+      .filter((c) => c.cmd === 'diag_log')
+      .map((c) => c.args.record)
+      .find((r) => r.event === 'export_completed');
+    assert.deepEqual(logged, { level: 'INFO', module: 'ui.diagnostics', event: 'export_completed', context: { pathLength: ZIP.length } });
+    await page.close();
+  });
+
+  it('deletes the account with the password in the body, then goes to the sign-in page', async () => {
+    api.answer('DELETE', '/users/me', { status: 200, body: {} });
+    const { page } = await openAccount();
+    const del = page.locator('[data-section="delete"]');
+    await del.getByLabel('Password').fill('correct horse');
+    await del.getByRole('button', { name: 'Delete account' }).click();
+    const dialog = page.getByRole('alertdialog');
+    assert.equal(await dialog.getByRole('heading').textContent(), 'Delete Quillmar account permanently? This action cannot be undone.');
+    assert.equal(api.requestsTo('DELETE', '/users/me').length, 0, 'nothing is sent before the question is answered');
+    await dialog.getByRole('button', { name: 'Confirm' }).click();
+    await page.waitForURL(/\/login\//, { timeout: 10_000 });
+    const sent = api.requestsTo('DELETE', '/users/me');
+    assert.equal(sent.length, 1);
+    assert.deepEqual(sent[0].json, { password: 'correct horse' });
+    await page.close();
+  });
+});
