@@ -48,6 +48,13 @@ elseif(QM_API_BASE_URL MATCHES "^http://(127\\.0\\.0\\.1|localhost):[0-9]+(/|$)"
 else()
   message(FATAL_ERROR "QM_API_BASE_URL must be an https URL (or http://127.0.0.1:<port> for tests), got '${QM_API_BASE_URL}'")
 endif()
+# The hosted sign-in service is an https origin (or empty); plain http only on a loopback host
+# with a port, where the real-program tests serve a stand-in of its sign-in page.
+if(NOT QM_SIGNIN_SERVICE_URL STREQUAL ""
+   AND NOT QM_SIGNIN_SERVICE_URL MATCHES "^https://[^/?#]+/?$"
+   AND NOT QM_SIGNIN_SERVICE_URL MATCHES "^http://(127\\.0\\.0\\.1|localhost):[0-9]+/?$")
+  message(FATAL_ERROR "QM_SIGNIN_SERVICE_URL must be empty or an https origin (or http://127.0.0.1:<port> for tests), got '${QM_SIGNIN_SERVICE_URL}'")
+endif()
 foreach(v QM_SIGNIN_SERVICE_DOMAIN QM_STEAM_STATIC_CDN_DOMAIN QM_STEAM_IMAGE_CDN_DOMAIN QM_GAME_DB_IMAGE_HOST QM_CAPTCHA_HOST)
   if(NOT ${v} MATCHES "^[A-Za-z0-9.-]+$")
     message(FATAL_ERROR "${v} must be a bare host name, got '${${v}}'")

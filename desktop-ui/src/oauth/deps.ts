@@ -13,3 +13,8 @@ export type Unlisten = () => void;
 export async function listenMainWindow(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
   return shellListen(event, (e) => handler(e?.payload));
 }
+
+/** Sends the page itself to another address (the browser sign-in flow). */
+export function leavePageFor(url: string): void {
+  window.location.assign(url);
+}

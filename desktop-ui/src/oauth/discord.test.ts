@@ -5,9 +5,12 @@ import { httpError, makeFakeShell } from './testBridge';
 const shell = makeFakeShell();
 const posts: { path: string; body: unknown }[] = [];
 let postAnswer: (path: string) => unknown = () => ({ user: { id: 'u1' } });
+let inShell = true;
+const left: string[] = [];
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
-  isShellWebview: () => true,
+  isShellWebview: () => inShell,
+  leavePageFor: (url: string) => void left.push(url),
   qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
   listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   apiPlain: {
@@ -25,6 +28,8 @@ const ACCESS = 'aaaaaaaaaa.bbbbbbbbbb';
 const REFRESH = 'rrrrrrrrrr';
 
 beforeEach(() => {
+  inShell = true;
+  left.length = 0;
   shell.calls.length = 0;
   posts.length = 0;
   postAnswer = () => ({ user: { id: 'u1' } });
@@ -98,6 +103,19 @@ describe('signInWithDiscord', () => {
     shell.emit({ windowLabel: label, code });
     await expect(run).rejects.toThrow(message);
     expect(posts).toEqual([]);
+  });
+
+  it('outside the shell sends the page to the hosted service and keeps what the callback page needs', async () => {
+    inShell = false;
+    void d.signInWithDiscord({ friendInviteToken: ' inv ' });
+    await vi.waitFor(() => expect(left).toHaveLength(1));
+    const url = new URL(left[0]);
+    expect(url.searchParams.get('redirect_to')).toBe(`${window.location.origin}/auth/callback/`);
+    const verifier = getPendingPkceCodeVerifier()!;
+    expect(url.searchParams.get('code_challenge')).toBe(await pkceChallenge(verifier));
+    expect(sessionStorage.getItem('quillmar:oauth:flowStarted')).toBe('1');
+    expect(sessionStorage.getItem('quillmar:oauth:friendInvite')).toBe('inv');
+    expect(shell.calls).toEqual([]);
   });
 
   it('fails with the not-configured text when no configuration can be found', async () => {

@@ -1,6 +1,6 @@
-import { apiPlain, clearStoredTokens, createLogger, initAuthTokenStorage, isHttpError, isShellWebview, getApiErrorMessage } from './deps';
+import { apiPlain, clearStoredTokens, createLogger, initAuthTokenStorage, isHttpError, isShellWebview, getApiErrorMessage, leavePageFor } from './deps';
 import { ensureHostedSignInConfig } from './hostedConfig';
-import { clearPendingPkceCodeVerifier, generatePkcePair, getPendingPkceCodeVerifier } from './pkce';
+import { clearPendingPkceCodeVerifier, generatePkcePair, getPendingPkceCodeVerifier, markOAuthFlowStarted, setPendingPkceCodeVerifier } from './pkce';
 import { translate as t } from '../i18n/translate';
 import { runOauthInAppWindow } from './window';
 
@@ -10,6 +10,8 @@ export type SignInAnswer = Record<string, unknown>;
 export type DiscordSignInOptions = { friendInviteToken?: string | null };
 
 export const LOOPBACK_REDIRECT = 'http://127.0.0.1:38492/auth/callback/';
+/** A friend invite carried over the browser flow's redirect, read back by the callback page. */
+export const FRIEND_INVITE_STORAGE_KEY = 'quillmar:oauth:friendInvite';
 
 export function getOAuthRedirectUrl(): string {
   return isShellWebview() ? LOOPBACK_REDIRECT : `${window.location.origin}/auth/callback/`;
@@ -114,6 +116,23 @@ export async function completeDiscordOAuthFromCallbackUrl(callbackUrl: string, o
   throw new Error(t('auth.discord.oauth.noAuthorizationData'));
 }
 
+/**
+ * Outside the shell the page itself goes to the hosted sign-in page, which sends it back to
+ * "/auth/callback/"; the callback page finishes with the verifier and invite kept here.
+ */
+function startBrowserSignIn(url: string, verifier: string, opts?: DiscordSignInOptions): Promise<never> {
+  setPendingPkceCodeVerifier(verifier);
+  markOAuthFlowStarted();
+  const invite = inviteOf(opts).friendInviteToken;
+  try {
+    if (invite) sessionStorage.setItem(FRIEND_INVITE_STORAGE_KEY, invite);
+    else sessionStorage.removeItem(FRIEND_INVITE_STORAGE_KEY);
+  } catch { /* storage blocked: the sign-in goes on without the invite */ }
+  leavePageFor(url);
+  // The page is leaving; nothing more happens here.
+  return new Promise<never>(() => undefined);
+}
+
 /** Discord sign-in through the shell's sign-in window; the answer goes to the sign-in completion. */
 export async function signInWithDiscord(opts?: DiscordSignInOptions): Promise<SignInAnswer> {
   await initAuthTokenStorage();
@@ -123,6 +142,7 @@ export async function signInWithDiscord(opts?: DiscordSignInOptions): Promise<Si
   const pair = await generatePkcePair();
   const url = buildDiscordAuthorizeUrl(cfg.url, pair.challenge, getOAuthRedirectUrl());
   log.info('oauth_authorize_start', { verifierLength: pair.verifier.length });
+  if (!isShellWebview()) return startBrowserSignIn(url, pair.verifier, opts);
   const res = await runOauthInAppWindow({ url, codeQueryParam: 'code', providerId: 'discord', pkceVerifier: pair.verifier });
   const verifier = res.pkceVerifier || pair.verifier;
   const code = res.code.trim();

@@ -49,3 +49,11 @@ export function clearPendingPkceCodeVerifier(): void {
   delete (globalThis as Record<string, unknown>)[WINDOW_PROP];
   try { sessionStorage.removeItem(STORAGE_KEY); } catch { /* nothing stored */ }
 }
+
+// Set when this browser session starts a Discord sign-in and cleared by the callback page, so
+// that the callback page only completes a sign-in this session asked for.
+export const OAUTH_FLOW_STORAGE_KEY = 'quillmar:oauth:flowStarted';
+
+export function markOAuthFlowStarted(): void {
+  try { sessionStorage.setItem(OAUTH_FLOW_STORAGE_KEY, '1'); } catch { /* storage blocked: the callback will refuse */ }
+}

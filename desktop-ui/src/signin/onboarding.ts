@@ -1,8 +1,6 @@
 export const PENDING_ONBOARDING_STORAGE_KEY = 'quillmar:pendingOnboarding';
-export const FRIEND_INVITE_STORAGE_KEY = 'quillmar:oauth:friendInvite';
-// Set when this browser session starts a Discord sign-in and cleared when it ends, so that the
-// callback page only completes a sign-in this session asked for.
-export const OAUTH_FLOW_STORAGE_KEY = 'quillmar:oauth:flowStarted';
+export { FRIEND_INVITE_STORAGE_KEY } from '../oauth/discord';
+export { OAUTH_FLOW_STORAGE_KEY } from '../oauth/pkce';
 
 export type OnboardingStep = 'schedule' | 'games' | 'discord' | 'friends' | 'done';
 const STEPS: readonly string[] = ['schedule', 'games', 'discord', 'friends', 'done'];

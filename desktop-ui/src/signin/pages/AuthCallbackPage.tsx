@@ -11,10 +11,7 @@ import {
 } from '../onboarding';
 import { translate as t } from '../../i18n/translate';
 
-/** Marks that this browser session started a Discord sign-in whose redirect may land here. */
-export function markOAuthFlowStarted(): void {
-  try { sessionStorage.setItem(OAUTH_FLOW_STORAGE_KEY, '1'); } catch { /* storage blocked: the callback will refuse */ }
-}
+export { markOAuthFlowStarted } from '../../oauth/pkce';
 
 export default function AuthCallbackPage() {
   const auth = useAuth();
