@@ -10,24 +10,11 @@ namespace {
 
 constexpr std::string_view kFields[] = {"gameId", "coverUrl", "headerUrl"};
 
-// How the JSON reader names a value in its type errors.
-std::string describe(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case Json::value_t::string: return "string";
-        default: return v.type_name();
-    }
-}
-
 }  // namespace
 
 Result<CacheGameArtworkInput> decode_cache_game_artwork_input(const Json& value) {
     if (!value.is_object() && !value.is_array()) {
-        return err("invalid type: " + describe(value) + ", expected struct CacheGameArtworkInput");
+        return err(support::json_type_error(value, "struct CacheGameArtworkInput"));
     }
     main_app::RecordReader r = QM_TRY(main_app::RecordReader::open(value, kFields));
     CacheGameArtworkInput input;

@@ -11,23 +11,8 @@ std::string arg_error(std::string_view command, std::string_view key, std::strin
 
 namespace {
 
-// How a value is named in a type error; numbers show themselves so "5.0" and "-1" are visible.
-std::string describe(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case Json::value_t::string: return "string";
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return v.type_name();
-    }
-}
-
 std::string type_error(const Json& v, std::string_view expected) {
-    return "invalid type: " + describe(v) + ", expected " + std::string(expected);
+    return support::json_type_error(v, expected);
 }
 
 Result<const Json*> member(const CommandArgs& args, std::string_view key, bool optional) {

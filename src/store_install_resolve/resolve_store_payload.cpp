@@ -22,22 +22,8 @@ constexpr std::array<KindInfo, 4> kKinds = {{
     {"ubisoft", "ubisoft_space_id", "struct variant ResolveStoreExePayload::Ubisoft"},
 }};
 
-std::string describe(const Json& v) {
-    switch (v.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
-        case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "integer `" + v.dump() + "`";
-        case Json::value_t::number_float: return "floating point `" + v.dump() + "`";
-        case Json::value_t::string: return "string";
-        case Json::value_t::array: return "sequence";
-        case Json::value_t::object: return "map";
-        default: return v.type_name();
-    }
-}
-
 Result<const KindInfo*> kind_of(const Json& tag) {
-    if (!tag.is_string()) return err("invalid type: " + describe(tag) + ", expected variant identifier");
+    if (!tag.is_string()) return err(support::json_type_error(tag, "variant identifier"));
     const std::string& kind = tag.get_ref<const std::string&>();
     for (const KindInfo& k : kKinds) {
         if (k.kind == kind) return &k;
@@ -73,7 +59,7 @@ Result<ResolveStoreExePayload> decode_resolve_store_payload(const Json& value) {
         }
         return decode_member(*k, value[1]);
     }
-    return err("invalid type: " + describe(value) + ", expected " + std::string(kEnumName));
+    return err(support::json_type_error(value, kEnumName));
 }
 
 std::string_view store_kind_name(const ResolveStoreExePayload& payload) { return kKinds[payload.index()].kind; }

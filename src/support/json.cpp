@@ -37,4 +37,20 @@ std::string dump_json_pretty(const OrderedJson& v) {
     return v.dump(2, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
+std::string json_type_error(const Json& v, std::string_view expected) {
+    std::string what;
+    switch (v.type()) {
+        case Json::value_t::null: what = "null"; break;
+        case Json::value_t::boolean: what = v.get<bool>() ? "boolean `true`" : "boolean `false`"; break;
+        case Json::value_t::number_integer:
+        case Json::value_t::number_unsigned: what = "integer `" + v.dump() + "`"; break;
+        case Json::value_t::number_float: what = "floating point `" + v.dump() + "`"; break;
+        case Json::value_t::string: what = "string"; break;
+        case Json::value_t::array: what = "sequence"; break;
+        case Json::value_t::object: what = "map"; break;
+        default: what = v.type_name(); break;
+    }
+    return "invalid type: " + what + ", expected " + std::string(expected);
+}
+
 }  // namespace quillmar::support

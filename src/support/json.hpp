@@ -34,4 +34,8 @@ std::string dump_json(const OrderedJson& value);
 std::string dump_json_pretty(const Json& value);
 std::string dump_json_pretty(const OrderedJson& value);
 
+// The argument reader's type error: "invalid type: <what v is>, expected <expected>", where
+// numbers show themselves so "5.0" and "-1" are visible ("integer `3`", "sequence", "map").
+std::string json_type_error(const Json& v, std::string_view expected);
+
 }  // namespace quillmar::support

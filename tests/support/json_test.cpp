@@ -47,5 +47,18 @@ TEST(Json, DumpIsCompactUnescapedAndReplacesInvalidUtf8) {
     EXPECT_EQ(dump_json_pretty(Json{{"a", 1}}), "{\n  \"a\": 1\n}");
 }
 
+TEST(Json, TypeErrorsNameTheValueTheWayTheArgumentReaderDoes) {
+    const std::pair<Json, std::string> cases[] = {
+        {Json(nullptr), "invalid type: null, expected u32"},
+        {Json(true), "invalid type: boolean `true`, expected u32"},
+        {Json(-1), "invalid type: integer `-1`, expected u32"},
+        {Json(5.0), "invalid type: floating point `5.0`, expected u32"},
+        {Json("5"), "invalid type: string, expected u32"},
+        {Json::array({1}), "invalid type: sequence, expected u32"},
+        {Json::object(), "invalid type: map, expected u32"},
+    };
+    for (const auto& [value, text] : cases) EXPECT_EQ(json_type_error(value, "u32"), text) << value.dump();
+}
+
 }  // namespace
 }  // namespace quillmar::support

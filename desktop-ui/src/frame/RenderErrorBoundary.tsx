@@ -7,6 +7,7 @@ import { createLogger } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
 import { openUrlInSystemBrowser } from './openUrl';
 import { buildSupportMailtoUrl } from './supportMail';
+import { WindowTitleBar } from './WindowTitleBar';
 
 const log = createLogger('ui.router');
 
@@ -41,6 +42,30 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, { fa
   }
 
   render(): ReactNode {
-    return this.state.failed ? <ErrorScreen /> : this.props.children;
+    if (!this.state.failed) return this.props.children;
+    // The window has no system frame: keep its title bar so it can still be moved and hidden.
+    return (
+      <div className="page-column">
+        <QuietBoundary>
+          <WindowTitleBar />
+        </QuietBoundary>
+        <div className="page-content">
+          <ErrorScreen />
+        </div>
+      </div>
+    );
+  }
+}
+
+/** Renders nothing instead of children that fail (the error is already on screen). */
+class QuietBoundary extends Component<{ children: ReactNode }, { failed: boolean }> {
+  state = { failed: false };
+
+  static getDerivedStateFromError(): { failed: boolean } {
+    return { failed: true };
+  }
+
+  render(): ReactNode {
+    return this.state.failed ? null : this.props.children;
   }
 }

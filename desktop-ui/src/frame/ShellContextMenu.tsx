@@ -1,6 +1,7 @@
 // Replaces the web view's context menu with one "Refresh" item, except inside text fields.
 import { useEffect, useRef, useState } from 'react';
 
+import { Icon } from '../components/Icon';
 import { useTranslation } from '../i18n/I18nProvider';
 import { isShellWebview } from '../shell/bridge';
 import { useMounted } from './useMounted';
@@ -72,6 +73,7 @@ export function ShellContextMenu() {
           window.location.reload();
         }}
       >
+        <Icon name="refresh" size={14} />
         {t('shell.refresh')}
       </button>
     </div>

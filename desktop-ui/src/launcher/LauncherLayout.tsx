@@ -4,6 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
+import { Icon } from '../components/Icon';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
@@ -24,6 +25,7 @@ import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoon
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { isShellWebview } from '../shell/bridge';
+import { SocialDock, SocialRail } from '../social/SocialRail';
 import { UpdaterButton } from '../updater/UpdaterButton';
 import {
   LauncherTabContext,
@@ -137,7 +139,12 @@ function NavItem({ tab }: { tab: LauncherTab }) {
     ? activeTab === tab
     : window.location.pathname === href || window.location.pathname.startsWith(href);
   const className = `nav-item${active ? ' nav-item--active' : ''}`;
-  const label = t(TAB_LABEL_KEYS[tab]);
+  const label = (
+    <>
+      <Icon name={tab === 'account' ? 'settings' : tab} className="nav-item__icon" />
+      <span>{t(TAB_LABEL_KEYS[tab])}</span>
+    </>
+  );
   return (
     <li>
       {useClientTabs ? (
@@ -187,7 +194,7 @@ function ProfileCard() {
         </span>
       </button>
       <button type="button" className="icon-button" aria-label={t('nav.settingsAria')} onClick={openAccount}>
-        ⚙
+        <Icon name="settings" />
       </button>
       <button
         type="button"
@@ -199,7 +206,7 @@ function ProfileCard() {
           shellRouterReplace(pageRouter, '/login/');
         }}
       >
-        ⎋
+        <Icon name="logout" />
       </button>
     </div>
   );
@@ -251,12 +258,12 @@ function LauncherHeader() {
             aria-controls="launcher-social-sheet"
             onClick={drawer.toggle}
           >
-            ☰
+            <Icon name="panel" />
           </button>
         )}
-        <UpdaterButton />
-        <NotificationBell />
         <span className="launcher-header__divider" aria-hidden="true" />
+        <NotificationBell />
+        <UpdaterButton />
       </div>
     </header>
   );
@@ -295,9 +302,49 @@ function LauncherMain({ children }: { children: ReactNode }) {
   return <main className="launcher-main">{body}</main>;
 }
 
+/** The social sheet: the rail's content, from the bottom in compact mode, else from the right. */
+function SocialSheet() {
+  const { t } = useTranslation();
+  const { open, setOpen } = useRightRailDrawer();
+  const { activeTab, clientRoute } = useLauncherTab();
+  const compact = useCompactLauncherShell();
+
+  // Going somewhere from inside the sheet shows that place, not the sheet over it.
+  useEffect(() => setOpen(false), [activeTab, clientRoute, setOpen]);
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setOpen(false);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [open, setOpen]);
+
+  return (
+    <div className={`social-sheet-layer${open ? ' social-sheet-layer--open' : ''}`} inert={!open} aria-hidden={open ? undefined : true}>
+      <div className="social-sheet__scrim" onClick={() => setOpen(false)} />
+      <aside
+        id="launcher-social-sheet"
+        className={`social-sheet social-sheet--${compact ? 'bottom' : 'right'}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('shell.friendsSessionsPanel')}
+      >
+        <div className="social-sheet__bar">
+          <button type="button" className="icon-button" aria-label={t('common.close')} onClick={() => setOpen(false)}>
+            <Icon name="close" />
+          </button>
+        </div>
+        <div className="social-sheet__body">{open && <SocialRail />}</div>
+      </aside>
+    </div>
+  );
+}
+
 function LauncherBody({ children }: { children: ReactNode }) {
   const { t } = useTranslation();
   const { shellReady } = useLauncherWarm();
+  const compact = useCompactLauncherShell();
   return (
     <div className="launcher">
       {!shellReady && (
@@ -313,8 +360,15 @@ function LauncherBody({ children }: { children: ReactNode }) {
             <PlaySessionTracker />
             <div className="launcher__row">
               <LauncherMain>{children}</LauncherMain>
+              {!compact && (
+                <aside className="launcher__rail">
+                  <SocialRail />
+                </aside>
+              )}
             </div>
+            {compact && <SocialDock />}
           </div>
+          <SocialSheet />
         </RightRailDrawerProvider>
       </div>
     </div>

@@ -284,6 +284,8 @@ describe('errors', () => {
     for (const part of ['Something went wrong', 'Quillmar hit an unexpected error.', 'QM-UI-ROUTER-001']) {
       assert.ok(text.includes(part), part);
     }
+    // The frameless window keeps its title bar, so it can still be moved and hidden.
+    await s.page.getByTitle('Hide to tray').waitFor();
     const rec = await waitFor(() => diagRecords(s.calls).find((r) => r.event === 'react_render_error'), 'the render error record');
     assert.equal(rec.level, 'FATAL');
     assert.equal(rec.module, 'ui.router');
