@@ -19,7 +19,7 @@ export type PanelMessage = { text: string; ok: boolean } | null;
 /** The Epic sign-in URL is kept this long; it is fetched only while Epic is not linked. */
 export const EPIC_START_URL_STALE_MS = 600000;
 
-const PLATFORM_NAME: Record<StorePlatform, string> = { steam: 'Steam', epic: 'Epic Games' };
+const PLATFORM_NAME_KEY = { steam: 'platforms.storeSteam', epic: 'platforms.storeEpic' } as const;
 
 export type PlatformStoreConnectPanelProps = {
   platform: StorePlatform;
@@ -47,7 +47,7 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const statuses = usePlatformStatuses();
   const status = statusOf(statuses.data, platform);
   const linked = status?.linked === true;
-  const name = PLATFORM_NAME[platform];
+  const name = t(PLATFORM_NAME_KEY[platform]);
   const mutations = usePlatformMutations({ steamSynced: t('platforms.steamSynced'), synced: t('platforms.librarySynced') });
   const [connecting, setConnecting] = useState(false);
 
