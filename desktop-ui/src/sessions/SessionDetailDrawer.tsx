@@ -10,7 +10,9 @@ import { useFriendsParticipantPicker, useInvalidate, type SessionMutations } fro
 import { sessionCalls } from '../social/socialApi';
 import { useToast } from '../social/toast';
 import { formatUserDateTime } from '../time/zones';
+import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { confirmLeave, useConfirmRemove } from './sessionActions';
+import { ShortlistVotesPanel } from './ShortlistVotesPanel';
 import { isSessionPast, sessionDisplayTitle, type Session } from './sessionsModel';
 
 export interface SessionDetailDrawerProps {
@@ -85,6 +87,9 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
       </div>
       <h3 className="session-drawer__title">{title}</h3>
       {session.title && session.title !== title && <p className="session-drawer__own-title">{session.title}</p>}
+      {SHORTLIST_SESSIONS_ENABLED && (session.candidates?.length ?? 0) > 0 && (
+        <span className="session-badge">{isCreator ? t('session.list.shortlist') : t('session.list.shortlistVoting')}</span>
+      )}
       <p className="session-drawer__when">{formatUserDateTime(session.scheduledAt, zone)}</p>
       <p className="muted">
         {t('session.list.host', { name: session.creator?.displayName || 'Host' })} ·{' '}
@@ -94,6 +99,9 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
         <SessionEditor key={session.id} session={session} startEditing={props.startEditing ?? false} />
       ) : (
         <HostNotes notes={session.hostNotes} />
+      )}
+      {SHORTLIST_SESSIONS_ENABLED && (session.candidates?.length ?? 0) > 0 && (
+        <ShortlistVotesPanel session={session} viewerId={viewerId} mutations={mutations} />
       )}
       {mine && !isCreator && (
         <p>

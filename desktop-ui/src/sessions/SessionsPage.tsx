@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 
 import { getApiErrorMessage, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
+import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { useDebounced } from '../social/FriendsPage';
 import { SEARCH_DEBOUNCE_MS } from '../social/friendsModel';
@@ -151,9 +152,16 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
           <h1>{t('session.page.title')}</h1>
           <p className="muted">{t('session.page.subtitle')}</p>
         </div>
-        <ShellSafeLink href="/sessions/new/" className="button button--primary">
-          {t('session.page.newSession')}
-        </ShellSafeLink>
+        <span className="social-page__header-actions">
+          {SHORTLIST_SESSIONS_ENABLED && (
+            <ShellSafeLink href="/sessions/new/shortlist" className="button">
+              {t('session.page.withShortlist')}
+            </ShellSafeLink>
+          )}
+          <ShellSafeLink href="/sessions/new/" className="button button--primary">
+            {t('session.page.newSession')}
+          </ShellSafeLink>
+        </span>
       </header>
       <div className="sessions-page__search">
         <input

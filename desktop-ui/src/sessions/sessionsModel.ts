@@ -82,6 +82,9 @@ export interface PlannerRow {
   filled: number;
   capacity: number;
   myStatus: ParticipantStatus | undefined;
+  /** The shortlist to vote on, when the session has one. */
+  shortlistCandidates: Array<{ gameId: string; title: string }>;
+  myVoteGameId: string | null;
 }
 
 const firstChar = (name: string | null | undefined) => {
@@ -121,6 +124,11 @@ export function upcomingLauncherSessions(
         filled: acceptedPeople.length,
         capacity: Math.max(4, session.participants.length),
         myStatus: session.participants.find((p) => p.userId === viewerId)?.status,
+        shortlistCandidates: (session.candidates ?? []).map((c) => ({
+          gameId: c.gameId,
+          title: c.game?.title || session.game?.title || t('session.list.gameFallback'),
+        })),
+        myVoteGameId: session.myVoteGameId ?? null,
       };
     });
 }

@@ -2,6 +2,7 @@
 import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PLANNER_ROWS, upcomingLauncherSessions, type Session } from '../sessions/sessionsModel';
 import './social.css';
@@ -22,6 +23,7 @@ export function SessionPlannerPanel({
   zone,
   onOpen,
   onJoin,
+  onVote,
   joiningId = null,
 }: {
   sessions: Session[];
@@ -29,7 +31,9 @@ export function SessionPlannerPanel({
   zone: string;
   onOpen(id: string): void;
   onJoin(id: string): void;
-  /** The session whose join is on its way. */
+  /** The quick vote on a session's shortlist. */
+  onVote?(id: string, gameId: string): void;
+  /** The session whose join or vote is on its way. */
   joiningId?: string | null;
 }) {
   const { t } = useTranslation();
@@ -111,6 +115,22 @@ export function SessionPlannerPanel({
                   >
                     {t('session.planner.join')}
                   </button>
+                )}
+                {SHORTLIST_SESSIONS_ENABLED && onVote && row.shortlistCandidates.length > 0 && !row.myVoteGameId && (
+                  <div className="session-planner__vote">
+                    <span className="muted">{t('session.planner.quickVote')}</span>
+                    {row.shortlistCandidates.map((c) => (
+                      <button
+                        key={c.gameId}
+                        type="button"
+                        className="button button--small"
+                        disabled={joiningId === row.id}
+                        onClick={() => onVote(row.id, c.gameId)}
+                      >
+                        {c.title}
+                      </button>
+                    ))}
+                  </div>
                 )}
               </li>
             );

@@ -57,6 +57,7 @@ export function SocialRail() {
           zone={zone}
           onOpen={goToSession}
           onJoin={(id) => void mutations.respond(id, 'ACCEPTED')}
+          onVote={(id, gameId) => void mutations.castVote(id, gameId)}
           joiningId={mutations.pending}
         />
       )}

@@ -1,6 +1,9 @@
-// A minimal keyed cache for these pages until the shared query cache lands: entries addressed by
-// key arrays, and invalidating a root key refetches every mounted entry below it.
+// A minimal keyed cache that the session-creation screen still reads: entries addressed by key
+// arrays, and invalidating a root key refetches every mounted entry below it. The friends and
+// sessions screens live in the page's query cache, so an invalidation here reaches that too.
 import { useCallback, useEffect, useRef, useState } from 'react';
+
+import { getPageQueryClient } from '../query/client';
 
 export type QueryKey = readonly unknown[];
 
@@ -20,6 +23,7 @@ function startsWith(key: QueryKey, root: QueryKey): boolean {
 }
 
 export function invalidateQueries(root: QueryKey): void {
+  void getPageQueryClient()?.invalidateQueries({ queryKey: root });
   for (const [text, set] of listeners) {
     if (!startsWith(JSON.parse(text) as QueryKey, root)) continue;
     const entry = entries.get(text);

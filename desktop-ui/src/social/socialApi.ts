@@ -80,6 +80,7 @@ export const sessionCalls = {
   respond: (id: string, status: 'ACCEPTED' | 'DECLINED') => api.patch(`/sessions/${seg(id)}/participation`, { status }),
   leave: (id: string) => api.delete(`/sessions/${seg(id)}/participation`),
   joinOpen: (id: string) => api.post(`/sessions/${seg(id)}/join`),
+  pin: (id: string, gameId: string) => api.patch(`/sessions/${seg(id)}`, { gameId }),
   vote: (id: string, gameId: string) => api.put(`/sessions/${seg(id)}/vote`, { gameId }),
   invite: (id: string, participantUserIds: string[]) => api.post(`/sessions/${seg(id)}/invite`, { participantUserIds }),
   edit: (id: string, body: { title: string | null; hostNotes: string | null }) => api.patch(`/sessions/${seg(id)}`, body),
