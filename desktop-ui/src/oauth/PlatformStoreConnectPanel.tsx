@@ -19,7 +19,7 @@ export type PanelMessage = { text: string; ok: boolean } | null;
 /** The Epic sign-in URL is kept this long; it is fetched only while Epic is not linked. */
 export const EPIC_START_URL_STALE_MS = 600000;
 
-const PLATFORM_NAME: Record<StorePlatform, string> = { steam: 'Steam', epic: 'Epic Games' };
+const PLATFORM_NAME_KEY = { steam: 'platforms.storeSteam', epic: 'platforms.storeEpic' } as const;
 
 export type PlatformStoreConnectPanelProps = {
   platform: StorePlatform;
@@ -47,7 +47,7 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const statuses = usePlatformStatuses();
   const status = statusOf(statuses.data, platform);
   const linked = status?.linked === true;
-  const name = PLATFORM_NAME[platform];
+  const name = t(PLATFORM_NAME_KEY[platform]);
   const mutations = usePlatformMutations({ steamSynced: t('platforms.steamSynced'), synced: t('platforms.librarySynced') });
   const [connecting, setConnecting] = useState(false);
 
@@ -100,7 +100,9 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const unlinking = mutations.pending === 'unlinkSteam' || mutations.pending === 'unlinkPlatform';
   const busy = mutations.pending !== null;
   const syncedAt = platform === 'epic' ? syncedAtOf(status) : null;
-  const account = typeof status?.accountId === 'string' ? status.accountId.trim() : '';
+  const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
+  const accountId = text(status?.accountId);
+  const account = platform === 'steam' ? (accountId ? t('platforms.accountSteam', { id: accountId }) : '') : text(status?.displayName) || accountId;
 
   let actions;
   if (!statuses.isSuccess && statuses.isLoading) {

@@ -48,4 +48,9 @@ export const qk = {
     list: (page: number) => ['notifications', 'list', page] as const,
     unreadCount: ['notifications', 'unread-count'] as const,
   },
+  discord: {
+    savedChannels: ['discord', 'saved-channels'] as const,
+    guilds: ['discord', 'guilds'] as const,
+    channels: (guildId: string) => ['discord', 'channels', guildId] as const,
+  },
 };

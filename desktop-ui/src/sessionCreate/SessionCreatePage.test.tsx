@@ -1,10 +1,10 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
 import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
 import { pageRouter } from '../navigation/navigate';
-import { clearQueriesForTest } from '../social/queryLite';
 import { emptyWeekGrid } from '../time/zones';
 import { DRAFT_STORAGE_ITEM } from './planning';
 import { SessionCreatePage } from './SessionCreatePage';
@@ -15,7 +15,6 @@ let fake: FakeApi;
 
 beforeEach(() => {
   vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  clearQueriesForTest();
   resetAuthSessionGateForTest();
   markAuthSessionReady();
   sessionStorage.clear();
@@ -43,8 +42,14 @@ async function settle() {
   });
 }
 
-const renderPage = (zone = 'America/Los_Angeles') =>
-  render(<SessionCreatePage viewer={{ id: 'me', activityTimezone: zone }} initialGameId="g1" />);
+const renderPage = (zone = 'America/Los_Angeles', props: { mode?: 'classic' | 'shortlist'; initialGameId?: string } = {}) => {
+  const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+  return render(
+    <QueryClientProvider client={client}>
+      <SessionCreatePage viewer={{ id: 'me', activityTimezone: zone }} initialGameId={props.initialGameId ?? 'g1'} mode={props.mode} />
+    </QueryClientProvider>,
+  );
+};
 
 describe('session creation page', () => {
   it('posts the Friday 18:00 fallback range in the user zone as the exact UTC instant and opens the session', async () => {

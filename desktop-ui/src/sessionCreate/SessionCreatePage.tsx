@@ -1,37 +1,45 @@
+// The create-session page: who plays, which game (or a shortlist), when, then name and create.
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { api, getApiErrorMessage } from '../api';
+import { isShellWebview } from '../api/platform';
+import { useTranslation } from '../i18n/I18nProvider';
+import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
-import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
-import { invalidateQueries, useLiteQuery } from '../social/queryLite';
-import { fetchFriendsForPicker, fetchWeeklyActivity, qk } from '../social/socialApi';
-import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
+import { ShellSafeLink } from '../navigation/ShellSafeLink';
+import { connectDiscordSessionInvites } from '../oauth/links';
+import { useDiscordConnection } from '../oauth/useDiscordConnection';
+import { qk } from '../query/keys';
+import { minDatetimeLocalInZone, resolveDisplayTimeZone } from '../time/zones';
+import { ChannelPicker, DiscordConnectBox, InviteModeChooser } from './DiscordInvite';
+import { GameStep } from './GameStep';
+import { ParticipantGrid } from './ParticipantGrid';
+import { PlanningStep } from './PlanningStep';
 import {
-  formatUserTime,
-  minDatetimeLocalInZone,
-  resolveDisplayTimeZone,
-  utcMsFromLocalPlanYmdHour,
-} from '../time/zones';
-import {
-  buildClassicRequest,
+  buildCreateRequest,
   channelPostFailureText,
   clampOccurrences,
+  emptyForm,
   gridScaleForZone,
   initialRange,
+  keepShared,
   nearestDateWithWeekday,
+  orderForShortlist,
+  readDraft,
+  removeDraft,
+  saveDraft,
   scheduledAtFromPlan,
-  takeDraft,
-  type ClassicForm,
+  suggestionScore,
+  toggleShortlist,
+  type CreateMode,
+  type InviteMode,
   type PlanRange,
   type Recurrence,
+  type SessionForm,
 } from './planning';
-
-interface SharedGame {
-  id: string;
-  title: string;
-  genre?: string | null;
-  coverUrl?: string | null;
-}
+import { useDiscordLists, useLibraryGames, useNewSessionActivity, useParticipantPicker, useSharedGames } from './queries';
+import './sessionCreate.css';
 
 interface CreatedSession {
   id: string;
@@ -39,85 +47,114 @@ interface CreatedSession {
   discordChannelPostError?: string | null;
 }
 
-const CREATE_PATH = '/sessions/new/';
+const CREATE_PATHS: Record<CreateMode, string> = { classic: '/sessions/new/', shortlist: '/sessions/new/shortlist/' };
+const SUGGESTED_SCORE = 5;
 
-function initialForm(gameId: string): ClassicForm {
-  return {
-    gameId,
-    title: '',
-    hostNotes: '',
-    scheduledAt: '',
-    recurrence: 'NONE',
-    occurrences: 2,
-    participantUserIds: [],
-    discordInviteMode: 'friends',
-    discordGuildId: '',
-    discordChannelId: '',
-  };
+interface Opening {
+  form: SessionForm;
+  linked: boolean;
+  failed: boolean;
+  removeDraft: boolean;
 }
 
-/** Restores a draft saved before a Discord round trip, once, and tidies the URL. */
-function readOpeningState(initialGameId: string): { form: ClassicForm; message: string | null } {
+/** The page's first state: a draft saved before a Discord round trip, when it should come back. */
+function readOpening(mode: CreateMode, initialGameId: string): Opening {
   const params = new URLSearchParams(window.location.search);
   const linked = params.get('discordLinked') === '1';
   const failed = params.has('discordError');
-  const snapshot = takeDraft(window.sessionStorage, 'classic', linked);
-  if (linked || failed) window.history.replaceState(window.history.state, '', CREATE_PATH);
-  const form = snapshot ? { ...initialForm(initialGameId), ...snapshot } : initialForm(initialGameId);
-  const message = linked
-    ? 'Discord connected. You can create the session when ready.'
-    : failed
-      ? 'Could not connect Discord. Try again or connect from Account.'
-      : null;
-  return { form, message };
+  let storage: Storage | null = null;
+  try {
+    storage = window.sessionStorage;
+  } catch {
+    storage = null;
+  }
+  const draft = storage ? readDraft(storage, mode, linked) : { snapshot: null, remove: false };
+  const form = { ...emptyForm(mode === 'classic' ? initialGameId : ''), ...(draft.snapshot ?? {}) };
+  return { form, linked, failed, removeDraft: draft.remove };
 }
 
 export function SessionCreatePage({
   viewer,
   initialGameId = '',
+  mode = 'classic',
 }: {
   viewer: { id: string; activityTimezone?: string | null };
   initialGameId?: string;
+  mode?: CreateMode;
 }) {
+  const { t } = useTranslation();
+  const qc = useQueryClient();
+  const classic = mode === 'classic';
+  const createPath = CREATE_PATHS[mode];
   const zone = resolveDisplayTimeZone(viewer.activityTimezone ?? null);
   const scale = gridScaleForZone(zone);
-  const [opening] = useState(() => readOpeningState(initialGameId));
-  const [form, setForm] = useState<ClassicForm>(opening.form);
+
+  const [opening] = useState(() => readOpening(mode, initialGameId));
+  const [form, setForm] = useState<SessionForm>(opening.form);
   const [minLocal] = useState(() => minDatetimeLocalInZone(zone));
   const [error, setError] = useState<string | null>(null);
-  const [discordMessage] = useState<string | null>(opening.message);
+  const [discordMessage, setDiscordMessage] = useState<string | null>(() =>
+    opening.linked ? t('session.create.discord.connectedReady') : null,
+  );
+  const [connectError, setConnectError] = useState<string | null>(() =>
+    opening.failed && !opening.linked ? t('session.create.discord.connectFailed') : null,
+  );
   const [creating, setCreating] = useState(false);
+  const [connecting, setConnecting] = useState(false);
   const [range, setRange] = useState<PlanRange | null>(null);
   const [anchor, setAnchor] = useState<{ day: number; hour: number } | null>(null);
   const [planDate, setPlanDate] = useState(() => nearestDateWithWeekday(3, zone, scale));
-  const update = (patch: Partial<ClassicForm>) => setForm((f) => ({ ...f, ...patch }));
+  const update = (patch: Partial<SessionForm>) => setForm((f) => ({ ...f, ...patch }));
+  const inFlight = useRef(false);
 
-  const picker = useLiteQuery(qk.friendsPicker, fetchFriendsForPicker, { staleMs: 60_000 });
-  const friends = picker.data?.friends ?? [];
-  const effective = form.participantUserIds.filter((id) => friends.some((f) => f.id === id));
-  const sharedKey = ['games', 'shared', [...effective].sort().join(',')];
-  const shared = useLiteQuery(
-    sharedKey,
-    async () => (await api.post<SharedGame[]>('/games/shared', { participantUserIds: effective })).data ?? [],
-    { enabled: effective.length > 0 },
-  );
-  const library = useLiteQuery(['games'], () => fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' }), {
-    staleMs: 300_000,
-  });
-  const activity = useLiteQuery(qk.weeklyNewSession(viewer.id, form.participantUserIds), () =>
-    fetchWeeklyActivity([viewer.id, ...form.participantUserIds]),
-  );
+  const discord = useDiscordConnection();
+  const linked = discord.status?.linked === true;
+  const discordReady = discord.configured && linked;
 
-  const sharedGames = effective.length > 0 ? (shared.data ?? []) : [];
-  const libraryGames = useMemo(
-    () =>
-      [...(library.data ?? [])]
-        .map((e) => ({ id: e.gameId, title: String((e as { title?: unknown }).title ?? '') }))
-        .sort((a, b) => a.title.localeCompare(b.title, 'en')),
-    [library.data],
+  // Tidy up after a Discord round trip: drop the draft and the URL's markers, once.
+  const openingDone = useRef(false);
+  useEffect(() => {
+    if (openingDone.current) return;
+    openingDone.current = true;
+    if (opening.removeDraft) removeDraft(window.sessionStorage);
+    if (opening.linked) void discord.refresh();
+    if (opening.linked || opening.failed) window.history.replaceState(window.history.state, '', createPath);
+  }, [opening, createPath, discord]);
+
+  const picker = useParticipantPicker();
+  const friends = useMemo(() => picker.data?.friends ?? [], [picker.data]);
+  const effective = useMemo(
+    () => form.participantUserIds.filter((id) => friends.some((f) => f.id === id)),
+    [form.participantUserIds, friends],
   );
+  const shared = useSharedGames(effective);
+  const sharedLoading = effective.length > 0 && shared.isPending;
+  const sharedRaw = useMemo(() => (effective.length > 0 ? (shared.data ?? []) : []), [effective.length, shared.data]);
+  const players = effective.length + 1;
+  const sharedGames = useMemo(() => (classic ? sharedRaw : orderForShortlist(sharedRaw, players)), [classic, sharedRaw, players]);
+  const suggested = useMemo(
+    () => new Set(classic ? [] : sharedGames.filter((g) => suggestionScore(g, players) >= SUGGESTED_SCORE).map((g) => g.id)),
+    [classic, sharedGames, players],
+  );
+  const library = useLibraryGames(classic);
+  const libraryGames = useMemo(() => library.data ?? [], [library.data]);
+  const activity = useNewSessionActivity(viewer.id, form.participantUserIds);
+  const channelMode = classic && form.discordInviteMode === 'channel';
+  const lists = useDiscordLists(discordReady && classic, form.discordGuildId);
+
+  // The shortlist keeps only games the group still shares.
+  useEffect(() => {
+    if (classic || effective.length === 0 || !shared.data) return;
+    setForm((f) => {
+      const kept = keepShared(f.selectedGameIds, shared.data);
+      return kept === f.selectedGameIds ? f : { ...f, selectedGameIds: kept };
+    });
+  }, [classic, effective.length, shared.data]);
+
   const titleOf = (id: string) => sharedGames.find((g) => g.id === id)?.title ?? libraryGames.find((g) => g.id === id)?.title;
-  const chosenTitle = form.gameId ? titleOf(form.gameId) : undefined;
+  const chosenId = classic ? form.gameId : (form.selectedGameIds[0] ?? '');
+  const chosenTitle = chosenId ? titleOf(chosenId) : undefined;
+  const gameReady = classic ? !!chosenTitle : form.selectedGameIds.length >= 2 && !!chosenTitle;
 
   // The initial range is chosen once per participant set, so refreshes never move the user's choice.
   const rangeFor = useRef<string | null>(null);
@@ -145,265 +182,257 @@ export function SessionCreatePage({
     setPlanDate(nearestDateWithWeekday(day, zone, scale));
   };
 
-  const hourLabel = (h: number) =>
-    h === 24
-      ? formatUserTime(utcMsFromLocalPlanYmdHour(planDate, 23, zone) + 3_600_000, zone)
-      : formatUserTime(utcMsFromLocalPlanYmdHour(planDate, h, zone), zone);
-
   const toggleFriend = (id: string) =>
-    update({
-      participantUserIds: form.participantUserIds.includes(id)
-        ? form.participantUserIds.filter((x) => x !== id)
-        : [...form.participantUserIds, id],
-    });
+    setForm((f) => ({
+      ...f,
+      participantUserIds: f.participantUserIds.includes(id)
+        ? f.participantUserIds.filter((x) => x !== id)
+        : [...f.participantUserIds, id],
+    }));
 
-  const chooseGame = (game: { id: string; title: string }) => {
-    if (form.gameId === game.id) update({ gameId: '' });
-    else update({ gameId: game.id, title: form.title.trim() === '' ? game.title : form.title });
+  const chooseGame = (game: { id: string; title: string }) =>
+    setForm((f) =>
+      f.gameId === game.id
+        ? { ...f, gameId: '' }
+        : { ...f, gameId: game.id, title: f.title.trim() === '' ? game.title : f.title },
+    );
+
+  const chooseSolo = (id: string) =>
+    setForm((f) => ({ ...f, gameId: id, title: f.title.trim() === '' && id ? (titleOf(id) ?? '') : f.title }));
+
+  const chooseInviteMode = (value: InviteMode) =>
+    setForm((f) =>
+      value === 'channel'
+        ? { ...f, discordInviteMode: value, participantUserIds: [] }
+        : { ...f, discordInviteMode: value, discordGuildId: '', discordChannelId: '' },
+    );
+
+  const connect = async () => {
+    setError(null);
+    setDiscordMessage(null);
+    setConnectError(null);
+    if (!isShellWebview()) {
+      try {
+        saveDraft(window.sessionStorage, { mode, savedAt: Date.now(), reason: 'discord_oauth', snapshot: form });
+      } catch {
+        // No storage: the page opens empty after the round trip.
+      }
+    }
+    setConnecting(true);
+    try {
+      const result = await connectDiscordSessionInvites(qc, `${createPath}?discordLinked=1`);
+      if (!result.ok) setConnectError(result.message);
+      else if (result.navigatedAway) return;
+      else if (result.linked) {
+        await discord.refresh();
+        setDiscordMessage(t('session.create.discord.connectedReady'));
+      } else setConnectError(t('platforms.oauth.discordLinkIncomplete'));
+    } catch {
+      setConnectError(t('platforms.discordConnectStartFailed'));
+    } finally {
+      setConnecting(false);
+    }
   };
 
   const submit = async () => {
+    if (inFlight.current || connecting) return;
     setError(null);
-    const built = buildClassicRequest(form, {
+    const built = buildCreateRequest(mode, form, {
       zone,
       effectiveParticipants: effective,
       sharedGameIds: shared.data && effective.length > 0 ? shared.data.map((g) => g.id) : null,
-      discordLinked: false,
+      discordLinked: linked,
     });
     if ('error' in built) {
       setError(built.error);
       return;
     }
+    inFlight.current = true;
     setCreating(true);
     try {
       const res = await api.post<CreatedSession>('/sessions', built.request);
-      try {
-        window.sessionStorage.removeItem('quillmar:sessionCreateDraft');
-      } catch {
-        // No storage: nothing to remove.
-      }
-      invalidateQueries(qk.sessionsRoot);
+      removeDraft(window.sessionStorage);
+      void qc.invalidateQueries({ queryKey: qk.sessions.root });
       if (res.data?.discordChannelPost === 'failed') {
         setError(channelPostFailureText(res.data.discordChannelPostError));
         return;
       }
       shellRouterReplace(pageRouter, `/sessions/#session-${res.data.id}`);
     } catch (e) {
-      setError(getApiErrorMessage(e, 'Could not create session. Check game, friends, and date.'));
+      setError(getApiErrorMessage(e, t(classic ? 'session.create.errors.createFailedClassic' : 'session.create.errors.createFailedShortlist')));
     } finally {
+      inFlight.current = false;
       setCreating(false);
     }
   };
 
+  let submitLabel: string;
+  if (creating) submitLabel = t('session.create.finalize.creating');
+  else if (classic) submitLabel = chosenTitle ? t('session.create.finalize.createForGame', { game: chosenTitle }) : t('session.create.finalize.createSession');
+  else submitLabel = gameReady ? t('session.create.finalize.createShortlistForGame', { game: chosenTitle }) : t('session.create.finalize.createShortlist');
+
+  const showAlt = SHORTLIST_SESSIONS_ENABLED || !classic;
+  const headerKey = classic ? 'session.create.header.classic' : 'session.create.header.shortlist';
+
   return (
-    <main className="session-create" aria-label="Plan a game" data-page="Plan a game">
-      <a href="/sessions/">Sessions</a>
-      <h1>Plan a game</h1>
-      <p>
-        Invite friends who already accepted your request. Shared games are titles everyone in the group owns. On Schedule,
-        the grid uses overall play time. Pick a range, then set the exact start time.
-      </p>
+    <main className="session-create" aria-labelledby="sc-title" data-mode={mode}>
+      <header className="sc-header">
+        <ShellSafeLink href="/sessions/" className="sc-back">
+          <span aria-hidden="true">← </span>
+          {t('session.create.breadcrumb')}
+        </ShellSafeLink>
+        <h1 className="sc-title" id="sc-title">
+          {t(`${headerKey}.title`)}
+        </h1>
+        <p className="sc-description">{t(`${headerKey}.description`)}</p>
+        {showAlt && (
+          <ShellSafeLink href={classic ? '/sessions/new/shortlist' : '/sessions/new/'} className="sc-link">
+            {t(`${headerKey}.altLabel`)}
+          </ShellSafeLink>
+        )}
+      </header>
 
-      <section>
-        <h2>1. Who are you playing with?</h2>
-        <p>Select one or more friends. They receive in-app and email invites; Discord DMs follow each person's Account settings.</p>
-        {friends.length === 0 ? (
-          <p>
-            You have no friends yet. <a href="/friends/">Add by email</a>.
+      {classic && discordReady && <InviteModeChooser mode={form.discordInviteMode} onChange={chooseInviteMode} />}
+      {classic && discordReady && channelMode && (
+        <ChannelPicker
+          saved={lists.saved}
+          guilds={lists.guilds}
+          channels={lists.channels}
+          guildId={form.discordGuildId}
+          channelId={form.discordChannelId}
+          onChange={(discordGuildId, discordChannelId) => update({ discordGuildId, discordChannelId })}
+        />
+      )}
+
+      {!channelMode && (
+        <section className="sc-card sc-step" aria-labelledby="sc-step-who">
+          <h2 className="sc-step-title" id="sc-step-who">
+            {t('session.create.steps.participantsTitle')}
+          </h2>
+          <p className="sc-hint">
+            {t(classic ? 'session.create.participants.classicHint' : 'session.create.participants.shortlistMinFriends')}
           </p>
-        ) : (
-          <ul className="participant-grid">
-            {friends.map((f) => (
-              <li key={f.id}>
-                <button type="button" aria-pressed={form.participantUserIds.includes(f.id)} onClick={() => toggleFriend(f.id)}>
-                  {f.displayName}
-                </button>
-              </li>
-            ))}
-          </ul>
-        )}
-      </section>
+          <ParticipantGrid friends={friends} selected={form.participantUserIds} onToggle={toggleFriend} />
+        </section>
+      )}
 
-      <section>
-        <h2>2. Shared game</h2>
-        {effective.length === 0 ? (
-          <>
-            <p>
-              Optionally select friends above to see only games shared by you and all selected friends. You can also plan
-              solo and pick a game from the list below.
-            </p>
-            <label>
-              Game (without selecting friends)
-              <select value={form.gameId} onChange={(e) => update({ gameId: e.target.value, title: form.title.trim() === '' ? (titleOf(e.target.value) ?? '') : form.title })}>
-                <option value="">Select…</option>
-                {libraryGames.map((g) => (
-                  <option key={g.id} value={g.id}>
-                    {g.title}
-                  </option>
-                ))}
-              </select>
-            </label>
-          </>
-        ) : (
-          <>
-            {form.gameId && shared.data && shared.data.length > 0 && !shared.data.some((g) => g.id === form.gameId) && (
-              <p role="note">
-                {libraryGames.find((g) => g.id === form.gameId)?.title ?? 'This game'} is in your library but not shared with
-                everyone you invited. Pick a title from the group list below, or remove friends to plan solo with your own pick.
-              </p>
-            )}
-            <p>
-              {shared.loading
-                ? 'Loading shared games…'
-                : effective.length === 1
-                  ? `Shared with 1 friend: ${sharedGames.length} titles`
-                  : `Shared by you and all ${effective.length} friends: ${sharedGames.length} titles`}
-            </p>
-            <ul className="game-grid">
-              {sharedGames.map((g) => (
-                <li key={g.id}>
-                  <button
-                    type="button"
-                    aria-label={`${form.gameId === g.id ? 'Deselect' : 'Select'} ${g.title}`}
-                    onClick={() => chooseGame(g)}
-                  >
-                    {g.coverUrl && <img src={g.coverUrl} alt="" />}
-                    <span>{form.gameId === g.id ? `Selected · ${g.title}` : g.title}</span>
-                    {g.genre && <span>{g.genre}</span>}
-                  </button>
-                </li>
-              ))}
-            </ul>
-            {!shared.loading && sharedGames.length === 0 && (
-              <p>
-                No games shared by the entire group. Everyone must have the same title in their library (for example after
-                Steam and Epic sync).
-              </p>
-            )}
-          </>
-        )}
-        <p>{form.gameId && !chosenTitle ? 'Pick a game on the Game step first.' : `Game for this session: ${chosenTitle ?? ''}`}</p>
-      </section>
+      <GameStep
+        mode={mode}
+        effective={effective}
+        games={sharedGames}
+        loading={sharedLoading}
+        suggested={suggested}
+        gameId={form.gameId}
+        selectedGameIds={form.selectedGameIds}
+        library={libraryGames}
+        chosenTitle={classic ? chosenTitle : undefined}
+        onChoose={chooseGame}
+        onSoloChoose={chooseSolo}
+        onToggleShortlist={(id) => setForm((f) => ({ ...f, selectedGameIds: toggleShortlist(f.selectedGameIds, id) }))}
+      />
 
-      <section>
-        <h2>3. Shared windows and schedule</h2>
-        <p>
-          Heatmap for you and selected friends uses overall play time (all titles), not a single picked game. Sweet spot marks
-          overlapping activity. You can choose a wider range than one cell.
+      {viewer.id !== '' && (
+        <PlanningStep
+          viewerId={viewer.id}
+          zone={zone}
+          scale={scale}
+          activity={activity.data}
+          loading={activity.isPending}
+          failed={activity.isError && !activity.data}
+          range={range}
+          anchor={anchor}
+          planDate={planDate}
+          scheduledAt={form.scheduledAt}
+          minLocal={minLocal}
+          onCellClick={onCellClick}
+          onRange={setRange}
+          onPlanDate={setPlanDate}
+          onScheduledAt={(scheduledAt) => update({ scheduledAt })}
+        />
+      )}
+
+      <section className="sc-card sc-step" aria-labelledby="sc-step-final">
+        <h2 className="sc-step-title" id="sc-step-final">
+          {t('session.create.steps.finalizeTitle')}
+        </h2>
+        <p className="sc-chosen">
+          {gameReady ? `${t('session.create.gameBanner')}${chosenTitle}` : t('session.create.pickedOutsideShared')}
         </p>
-        {activity.loading && <p>Loading heatmap…</p>}
-        {activity.error !== undefined && !activity.data ? (
-          <div>
-            <p>Could not load heatmap.</p>
-            <h3>Session start</h3>
-            <p>Heatmap is unavailable. Set date and start time manually.</p>
-            <label>
-              Date and start time (local)
-              <input type="datetime-local" min={minLocal} value={form.scheduledAt} onChange={(e) => update({ scheduledAt: e.target.value })} />
-            </label>
-          </div>
-        ) : (
-          activity.data && (
-            <WeeklyActivityHeatmap
-              activity={activity.data}
-              timeZone={zone}
-              viewerId={viewer.id}
-              interaction={{ range, pendingAnchor: anchor, onCellClick }}
-            />
-          )
-        )}
-        {range && (
-          <div>
-            <h3>Range, date, and session start</h3>
-            <p>
-              Hours use one shared scale (same as heatmap and telemetry); shown here in your timezone ({zone}). You can
-              fine-tune exact start time below.
-            </p>
-            <label>
-              From
-              <select
-                value={range.startH}
-                onChange={(e) => {
-                  const h = Number(e.target.value);
-                  setRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
-                }}
-              >
-                {Array.from({ length: 24 }, (_, h) => (
-                  <option key={h} value={h}>
-                    {hourLabel(h)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              To
-              <select
-                value={range.endH + 1}
-                onChange={(e) => {
-                  const endH = Number(e.target.value) - 1;
-                  setRange({ ...range, endH, startH: Math.min(range.startH, endH) });
-                }}
-              >
-                {Array.from({ length: 24 - range.startH }, (_, i) => range.startH + 1 + i).map((v) => (
-                  <option key={v} value={v}>
-                    {hourLabel(v)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label>
-              Session date
-              <input type="date" min={minLocal.slice(0, 10)} value={planDate} onChange={(e) => e.target.value && setPlanDate(e.target.value)} />
-            </label>
-            <p>Defaults to the nearest matching weekday from the heatmap. You can pick any other date.</p>
-            <label>
-              Session start (fine-tune in calendar)
-              <input type="datetime-local" min={minLocal} value={form.scheduledAt} onChange={(e) => update({ scheduledAt: e.target.value })} />
-            </label>
-          </div>
-        )}
-      </section>
-
-      <section>
-        <h2>4. Name and create</h2>
-        <p>{chosenTitle ? `Game for this session: ${chosenTitle}` : 'Pick a game on the Game step first.'}</p>
-        <label>
-          Name (optional)
-          <input value={form.title} placeholder={chosenTitle ?? 'e.g. Co-op evening'} onChange={(e) => update({ title: e.target.value })} />
-        </label>
-        <label>
-          Notes for participants (optional)
-          <textarea
-            value={form.hostNotes}
-            placeholder="e.g. Discord link, game mode, what to bring…"
-            onChange={(e) => update({ hostNotes: e.target.value })}
-          />
-        </label>
-        <label>
-          Recurrence
-          <select value={form.recurrence} onChange={(e) => update({ recurrence: e.target.value as Recurrence })}>
-            <option value="NONE">One-time</option>
-            <option value="DAILY">Daily</option>
-            <option value="WEEKLY">Weekly</option>
-            <option value="MONTHLY">Monthly</option>
-          </select>
-        </label>
-        {form.recurrence !== 'NONE' && (
-          <label>
-            Occurrences
+        <div className="sc-fields">
+          <label className="sc-field">
+            <span className="sc-label">{t('session.create.fields.nameOptional')}</span>
             <input
-              type="number"
-              min={2}
-              max={52}
-              value={form.occurrences}
-              onChange={(e) => update({ occurrences: clampOccurrences(e.target.value, form.occurrences) })}
+              value={form.title}
+              maxLength={200}
+              placeholder={
+                chosenTitle
+                  ? t('session.create.finalize.titlePlaceholderWithGame', { game: chosenTitle })
+                  : t('session.create.finalize.titlePlaceholderEmpty')
+              }
+              onChange={(e) => update({ title: e.target.value })}
             />
           </label>
+          {classic && (
+            <label className="sc-field">
+              <span className="sc-label">{t('session.create.fields.notesOptional')}</span>
+              <textarea
+                value={form.hostNotes}
+                rows={3}
+                placeholder={t('session.create.finalize.notesPlaceholder')}
+                onChange={(e) => update({ hostNotes: e.target.value })}
+              />
+            </label>
+          )}
+          <div className="sc-fields-row">
+            <label className="sc-field">
+              <span className="sc-label">{t('session.create.recurrence.label')}</span>
+              <select value={form.recurrence} onChange={(e) => update({ recurrence: e.target.value as Recurrence })}>
+                <option value="NONE">{t('session.create.recurrence.none')}</option>
+                <option value="DAILY">{t('session.create.recurrence.daily')}</option>
+                <option value="WEEKLY">{t('session.create.recurrence.weekly')}</option>
+                <option value="MONTHLY">{t('session.create.recurrence.monthly')}</option>
+              </select>
+            </label>
+            {form.recurrence !== 'NONE' && (
+              <label className="sc-field">
+                <span className="sc-label">{t('session.create.recurrence.occurrences')}</span>
+                <input
+                  type="number"
+                  min={2}
+                  max={52}
+                  step={1}
+                  value={form.occurrences}
+                  onChange={(e) => {
+                    const value = e.target.value;
+                    setForm((f) => ({ ...f, occurrences: clampOccurrences(value, f.occurrences) }));
+                  }}
+                />
+              </label>
+            )}
+          </div>
+        </div>
+        {discordMessage && <p className="sc-success">{discordMessage}</p>}
+        {classic && discord.configured && !linked && channelMode && (
+          <DiscordConnectBox connecting={connecting} error={connectError} onConnect={() => void connect()} />
         )}
-        {discordMessage && <p className="success">{discordMessage}</p>}
-        {error && <p role="alert">{error}</p>}
-        <button type="button" disabled={creating} onClick={() => void submit()}>
-          {creating ? 'Creating…' : chosenTitle ? `Create session for ${chosenTitle}` : 'Create session'}
+        {connectError && !(classic && discord.configured && !linked && channelMode) && (
+          <p className="sc-error" role="alert">
+            {connectError}
+          </p>
+        )}
+        {error && (
+          <p className="sc-error" role="alert">
+            {error}
+          </p>
+        )}
+        {connecting && <p className="sc-hint">{t('session.create.discord.waitForConnect')}</p>}
+        <button
+          type="button"
+          className="sc-button sc-button-primary sc-submit"
+          disabled={creating || connecting}
+          onClick={() => void submit()}
+        >
+          {submitLabel}
         </button>
       </section>
     </main>

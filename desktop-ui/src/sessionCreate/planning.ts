@@ -10,6 +10,7 @@ import {
   type WeekGrid,
 } from '../time/zones';
 import type { WeeklyActivity } from '../time/heatmapModel';
+import { translate } from '../i18n/translate';
 
 export interface PlanRange {
   day: number;
@@ -120,28 +121,55 @@ export function startToUtcIso(scheduledAt: string, zone: string): string | null 
   }
 }
 
-export interface ClassicForm {
+export type CreateMode = 'classic' | 'shortlist';
+export type InviteMode = 'friends' | 'channel';
+
+/** Everything the user sets on the page; the draft keeps exactly this. */
+export interface SessionForm {
   gameId: string;
+  selectedGameIds: string[];
   title: string;
   hostNotes: string;
   scheduledAt: string;
   recurrence: Recurrence;
   occurrences: number;
   participantUserIds: string[];
-  discordInviteMode: 'friends' | 'channel';
+  discordInviteMode: InviteMode;
   discordGuildId: string;
   discordChannelId: string;
+}
+/** The form without the shortlist, as older callers build it. */
+export type ClassicForm = Omit<SessionForm, 'selectedGameIds'> & { selectedGameIds?: string[] };
+
+export const MAX_SHORTLIST = 5;
+export const MIN_SHORTLIST = 2;
+
+export function emptyForm(gameId = ''): SessionForm {
+  return {
+    gameId,
+    selectedGameIds: [],
+    title: '',
+    hostNotes: '',
+    scheduledAt: '',
+    recurrence: 'NONE',
+    occurrences: 2,
+    participantUserIds: [],
+    discordInviteMode: 'friends',
+    discordGuildId: '',
+    discordChannelId: '',
+  };
 }
 
 export interface CreateRequest {
   gameId: string;
+  candidateGameIds?: string[];
   scheduledAt: string;
   title: string | null;
   hostNotes: string | null;
   participantUserIds: string[];
   recurrence: Recurrence;
   occurrences: number;
-  discordInviteMode: 'friends' | 'channel';
+  discordInviteMode: InviteMode;
   discordGuildId: string | null;
   discordChannelId: string | null;
 }
@@ -153,43 +181,167 @@ export interface ValidationContext {
   discordLinked: boolean;
 }
 
-/** The create request, or the first validation failure's text. */
-export function buildClassicRequest(form: ClassicForm, ctx: ValidationContext): { request: CreateRequest } | { error: string } {
-  if (!form.gameId) return { error: 'Select a game.' };
-  if (!form.scheduledAt) return { error: 'Choose a date and time on the Schedule step.' };
-  const start = startToUtcIso(form.scheduledAt, ctx.zone);
-  if (!start) return { error: 'Enter a valid date and time on the Schedule step.' };
+/** The validation texts, keyed like the text table's session.create.errors. */
+export type CreateErrorKey =
+  | 'selectGame'
+  | 'scheduleRequired'
+  | 'scheduleRequiredShort'
+  | 'scheduleInvalid'
+  | 'scheduleInvalidShort'
+  | 'selectFriend'
+  | 'shortlistGameCount'
+  | 'gameNotShared'
+  | 'connectDiscordForDm'
+  | 'selectDiscordChannel';
+
+const trimmedOrNull = (text: string) => (text.trim() === '' ? null : text.trim());
+
+/** The create request, or the text of the first validation failure. */
+export function buildCreateRequest(
+  mode: CreateMode,
+  form: ClassicForm,
+  ctx: ValidationContext,
+): { request: CreateRequest } | { error: string } {
+  const built = validateAndBuild(mode, form, ctx);
+  return 'error' in built ? { error: translate(`session.create.errors.${built.error}`) } : built;
+}
+
+export function buildClassicRequest(form: ClassicForm, ctx: ValidationContext) {
+  return buildCreateRequest('classic', form, ctx);
+}
+
+function validateAndBuild(
+  mode: CreateMode,
+  form: ClassicForm,
+  ctx: ValidationContext,
+): { request: CreateRequest } | { error: CreateErrorKey } {
+  const selected = form.selectedGameIds ?? [];
+  if (mode === 'classic') {
+    if (!form.gameId) return { error: 'selectGame' };
+    if (!form.scheduledAt) return { error: 'scheduleRequired' };
+    if (!startToUtcIso(form.scheduledAt, ctx.zone)) return { error: 'scheduleInvalid' };
+  } else {
+    if (ctx.effectiveParticipants.length === 0) return { error: 'selectFriend' };
+    if (selected.length < MIN_SHORTLIST || selected.length > MAX_SHORTLIST) return { error: 'shortlistGameCount' };
+    if (!form.scheduledAt) return { error: 'scheduleRequiredShort' };
+    if (!startToUtcIso(form.scheduledAt, ctx.zone)) return { error: 'scheduleInvalid' };
+  }
   if (
+    mode === 'classic' &&
     ctx.effectiveParticipants.length > 0 &&
     ctx.sharedGameIds &&
     ctx.sharedGameIds.length > 0 &&
     !ctx.sharedGameIds.includes(form.gameId)
   ) {
-    return { error: 'Selected game is not shared with all invited friends. Pick a title from the group list.' };
+    return { error: 'gameNotShared' };
   }
-  const channel = form.discordInviteMode === 'channel';
-  if (channel && !ctx.discordLinked) return { error: 'Connect Discord first to post session invites to a channel.' };
-  if (channel && (!form.discordGuildId || !form.discordChannelId)) return { error: 'Select a Discord server and channel.' };
-  const trimmedOrNull = (text: string) => (text.trim() === '' ? null : text.trim());
+  const start = startToUtcIso(form.scheduledAt, ctx.zone);
+  if (!start) return { error: 'scheduleInvalidShort' };
+  const channel = mode === 'classic' && form.discordInviteMode === 'channel';
+  if (channel && !ctx.discordLinked) return { error: 'connectDiscordForDm' };
+  if (channel && (!form.discordGuildId || !form.discordChannelId)) return { error: 'selectDiscordChannel' };
+  if (mode === 'shortlist' && form.participantUserIds.length === 0) return { error: 'selectFriend' };
+  const common = {
+    scheduledAt: start,
+    title: trimmedOrNull(form.title),
+    hostNotes: trimmedOrNull(form.hostNotes),
+    recurrence: form.recurrence,
+    occurrences: form.recurrence === 'NONE' ? 1 : clampOccurrenceCount(form.occurrences),
+  };
+  if (mode === 'shortlist') {
+    return {
+      request: {
+        gameId: selected[0],
+        candidateGameIds: [...selected].sort(),
+        ...common,
+        participantUserIds: form.participantUserIds,
+        discordInviteMode: 'friends',
+        discordGuildId: null,
+        discordChannelId: null,
+      },
+    };
+  }
   return {
     request: {
       gameId: form.gameId,
-      scheduledAt: start,
-      title: trimmedOrNull(form.title),
-      hostNotes: trimmedOrNull(form.hostNotes),
+      ...common,
       participantUserIds: channel ? [] : form.participantUserIds,
-      recurrence: form.recurrence,
-      occurrences: form.recurrence === 'NONE' ? 1 : form.occurrences,
-      discordInviteMode: form.discordInviteMode,
-      discordGuildId: channel && form.discordChannelId ? form.discordGuildId || null : null,
-      discordChannelId: form.discordChannelId || null,
+      discordInviteMode: channel ? 'channel' : 'friends',
+      discordGuildId: channel ? form.discordGuildId : null,
+      discordChannelId: channel ? form.discordChannelId : null,
     },
   };
 }
 
+function clampOccurrenceCount(n: number): number {
+  return Number.isFinite(n) ? Math.min(52, Math.max(2, Math.floor(n))) : 2;
+}
+
+// --- the shortlist --------------------------------------------------------------------------
+
+export interface SharedGame {
+  id: string;
+  title: string;
+  genre?: string | null;
+  coverUrl?: string | null;
+  storeMaxPlayers?: number | null;
+  steamStoreCategories?: Array<{ id?: unknown }> | null;
+  epicCategoryPaths?: string[] | null;
+}
+
+const ONLINE_COOP = /\bonline|multiplayer|co[\s_-]?op\b/i;
+const LOCAL_COOP = /\bsplit[\s_-]*screen|local[\s_-]*coop|couch\b/i;
+
+/** How well a shared game suits a group of `players`: store player count, co-op tags, a cover. */
+export function suggestionScore(game: SharedGame, players: number): number {
+  let score = 0;
+  const max = game.storeMaxPlayers;
+  if (typeof max === 'number' && Number.isFinite(max)) {
+    if (max >= players) score += 4;
+    else if (max >= 2) score += 1;
+  }
+  const ids = (game.steamStoreCategories ?? [])
+    .map((c) => (c && typeof c === 'object' ? c.id : undefined))
+    .map((id) => (typeof id === 'number' ? id : typeof id === 'string' && id.trim() !== '' ? Number(id) : NaN))
+    .filter((id) => Number.isFinite(id));
+  const paths = (game.epicCategoryPaths ?? [])
+    .filter((p): p is string => typeof p === 'string')
+    .map((p) => p.toLowerCase())
+    .filter((p) => p !== '')
+    .join(' ');
+  if (ids.includes(38) || ONLINE_COOP.test(paths)) score += 2;
+  if (ids.includes(39) || LOCAL_COOP.test(paths)) score += 1;
+  if (game.coverUrl) score += 1;
+  return score;
+}
+
+const englishCollator = new Intl.Collator('en');
+
+/** The shared list ordered for a shortlist: best suggestion first, ties by title. */
+export function orderForShortlist(games: SharedGame[], players: number): SharedGame[] {
+  return games
+    .map((g) => ({ g, score: suggestionScore(g, players) }))
+    .sort((a, b) => b.score - a.score || englishCollator.compare(a.g.title, b.g.title))
+    .map((x) => x.g);
+}
+
+/** A tile click on the shortlist: add while there is room, remove when chosen. */
+export function toggleShortlist(selected: string[], id: string): string[] {
+  if (selected.includes(id)) return selected.filter((x) => x !== id);
+  return selected.length < MAX_SHORTLIST ? [...selected, id] : selected;
+}
+
+/** The shortlist after the shared list changed: only games still shared, in their order. */
+export function keepShared(selected: string[], shared: SharedGame[]): string[] {
+  if (shared.length === 0) return selected.length === 0 ? selected : [];
+  const ids = new Set(shared.map((g) => g.id));
+  const kept = selected.filter((id) => ids.has(id));
+  return kept.length === selected.length ? selected : kept;
+}
+
 export function channelPostFailureText(detail: string | null | undefined): string {
   const text = (detail ?? '').trim() || 'Unknown error';
-  return `Session was saved. Discord channel post did not go through: ${text}. Check bot permissions on that channel, wait a minute if rate limited, then create another session or post manually.`;
+  return translate('session.create.errors.discordChannelFailed', { detail: text });
 }
 
 // --- the draft kept across a Discord connect in the browser -----------------------------------
@@ -201,7 +353,7 @@ export interface SessionCreateDraft {
   mode: 'classic' | 'shortlist';
   savedAt: number;
   reason: 'discord_oauth';
-  snapshot: ClassicForm & { selectedGameIds: string[] };
+  snapshot: SessionForm;
 }
 
 export function saveDraft(storage: Storage, draft: SessionCreateDraft): void {
@@ -212,33 +364,29 @@ export function saveDraft(storage: Storage, draft: SessionCreateDraft): void {
   }
 }
 
-/** Reads the draft once at page open: only a fresh draft of this mode after a Discord link. */
-export function takeDraft(
+/**
+ * What the page does with a stored draft when it opens: restore it only when it is fresh, of this
+ * mode and the URL says Discord was linked; drop it unless it belongs to the other mode.
+ */
+export function readDraft(
   storage: Storage,
-  mode: 'classic' | 'shortlist',
+  mode: CreateMode,
   discordLinked: boolean,
   now = Date.now(),
-): SessionCreateDraft['snapshot'] | null {
+): { snapshot: Partial<SessionForm> | null; remove: boolean } {
   let raw: string | null;
   try {
     raw = storage.getItem(DRAFT_STORAGE_ITEM);
   } catch {
-    return null;
+    return { snapshot: null, remove: false };
   }
-  if (raw === null) return null;
+  if (raw === null) return { snapshot: null, remove: false };
   let draft: Partial<SessionCreateDraft> | null = null;
   try {
     draft = JSON.parse(raw) as Partial<SessionCreateDraft>;
   } catch {
     draft = null;
   }
-  const remove = () => {
-    try {
-      storage.removeItem(DRAFT_STORAGE_ITEM);
-    } catch {
-      // Nothing more to do.
-    }
-  };
   const valid =
     !!draft &&
     typeof draft === 'object' &&
@@ -247,11 +395,53 @@ export function takeDraft(
     now - draft.savedAt < DRAFT_MAX_AGE_MS &&
     !!draft.snapshot &&
     typeof draft.snapshot === 'object';
-  if (valid && draft!.mode !== mode) return null;
-  if (!valid) {
-    remove();
-    return null;
+  if (valid && draft!.mode !== mode) return { snapshot: null, remove: false };
+  return { snapshot: valid && discordLinked ? sanitizeSnapshot(draft!.snapshot) : null, remove: true };
+}
+
+export function removeDraft(storage: Storage): void {
+  try {
+    storage.removeItem(DRAFT_STORAGE_ITEM);
+  } catch {
+    // No storage: nothing to remove.
   }
-  remove();
-  return discordLinked ? draft!.snapshot! : null;
+}
+
+/** Reads the draft once at page open and removes what it should. */
+export function takeDraft(
+  storage: Storage,
+  mode: CreateMode,
+  discordLinked: boolean,
+  now = Date.now(),
+): Partial<SessionForm> | null {
+  const { snapshot, remove } = readDraft(storage, mode, discordLinked, now);
+  if (remove) removeDraft(storage);
+  return snapshot;
+}
+
+/** Only the members of the form, each of its own type: a tampered draft cannot break the page. */
+function sanitizeSnapshot(raw: unknown): Partial<SessionForm> {
+  const out: Partial<SessionForm> = {};
+  if (!raw || typeof raw !== 'object') return out;
+  const r = raw as Record<string, unknown>;
+  const text = (k: 'gameId' | 'title' | 'hostNotes' | 'scheduledAt' | 'discordGuildId' | 'discordChannelId') => {
+    if (typeof r[k] === 'string') out[k] = r[k] as string;
+  };
+  text('gameId');
+  text('title');
+  text('hostNotes');
+  text('scheduledAt');
+  text('discordGuildId');
+  text('discordChannelId');
+  const ids = (v: unknown) => (Array.isArray(v) ? v.filter((x): x is string => typeof x === 'string') : undefined);
+  const selected = ids(r.selectedGameIds);
+  if (selected) out.selectedGameIds = selected.slice(0, MAX_SHORTLIST);
+  const participants = ids(r.participantUserIds);
+  if (participants) out.participantUserIds = participants;
+  if (r.recurrence === 'NONE' || r.recurrence === 'DAILY' || r.recurrence === 'WEEKLY' || r.recurrence === 'MONTHLY') {
+    out.recurrence = r.recurrence;
+  }
+  if (typeof r.occurrences === 'number' && Number.isFinite(r.occurrences)) out.occurrences = clampOccurrenceCount(r.occurrences);
+  if (r.discordInviteMode === 'friends' || r.discordInviteMode === 'channel') out.discordInviteMode = r.discordInviteMode;
+  return out;
 }

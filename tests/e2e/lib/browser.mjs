@@ -19,7 +19,8 @@ const FLAGS = [
   '--no-first-run',
 ];
 
-export async function launchBrowser() {
+/** `contextOptions` go to the browser context as they are (for example `timezoneId`). */
+export async function launchBrowser(contextOptions = {}) {
   const executablePath = process.env.QM_CHROMIUM || CANDIDATES.find((p) => existsSync(p));
   if (!executablePath) throw new Error('no Chromium found (install chromium-headless-shell)');
   const { chromium } = requireDep('playwright-core');
@@ -30,6 +31,7 @@ export async function launchBrowser() {
     args: FLAGS,
     viewport: { width: 1280, height: 800 },
     timeout: 30_000,
+    ...contextOptions,
   });
   return {
     context,

@@ -1,0 +1,168 @@
+// A calendar and time picker on wall-clock texts in the user's zone.
+import { useEffect, useId, useRef, useState } from 'react';
+
+import { useTranslation } from '../i18n/I18nProvider';
+import { CALENDAR_WEEKDAY_KEYS } from '../time/WeeklyActivityHeatmap';
+import {
+  chooseDay,
+  chooseHour,
+  chooseMinute,
+  formatWallClock,
+  initialMonth,
+  isDayBeforeMinimum,
+  monthTitle,
+  monthWeeks,
+  parseWallClock,
+  roundedMinute,
+  shiftMonth,
+} from './dateTime';
+
+const HOURS = Array.from({ length: 24 }, (_, h) => h);
+const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+export interface DateTimePickerProps {
+  value: string;
+  onChange: (value: string) => void;
+  zone: string;
+  min?: string | null;
+  label?: string;
+}
+
+export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePickerProps) {
+  const { t } = useTranslation();
+  const [open, setOpen] = useState(false);
+  const [shown, setShown] = useState(() => initialMonth(value, min, zone));
+  const root = useRef<HTMLDivElement>(null);
+  const labelId = useId();
+  const panelId = useId();
+  const current = parseWallClock(value);
+  const valueDate = value.slice(0, 10);
+
+  // The month follows the value when it changes.
+  useEffect(() => {
+    const w = parseWallClock(value);
+    if (w) setShown({ year: w.year, month: w.month });
+  }, [value]);
+
+  useEffect(() => {
+    if (!open) return;
+    const onDown = (e: MouseEvent) => {
+      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
+    };
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setOpen(false);
+    };
+    document.addEventListener('mousedown', onDown);
+    document.addEventListener('keydown', onKey);
+    return () => {
+      document.removeEventListener('mousedown', onDown);
+      document.removeEventListener('keydown', onKey);
+    };
+  }, [open]);
+
+  const text = formatWallClock(value) ?? t('common.select');
+  const move = (by: number) => setShown((s) => shiftMonth(s.year, s.month, by));
+
+  return (
+    <div className="sc-dtp" ref={root}>
+      <span className="sc-label" id={labelId}>
+        {label ?? t('calendar.dateAndTime')}
+      </span>
+      <button
+        type="button"
+        className="sc-dtp-button"
+        aria-labelledby={labelId}
+        aria-haspopup="dialog"
+        aria-expanded={open}
+        aria-controls={open ? panelId : undefined}
+        data-value={value}
+        onClick={() => setOpen((o) => !o)}
+      >
+        <span className="sc-dtp-icon" aria-hidden="true" />
+        <span className="sc-dtp-text">{text}</span>
+      </button>
+      {open && (
+        <div className="sc-dtp-panel" id={panelId} role="dialog" aria-labelledby={labelId}>
+          <div className="sc-dtp-head">
+            <button type="button" className="sc-dtp-nav" aria-label={t('common.previousMonthAria')} onClick={() => move(-1)}>
+              {t('common.prevShort')}
+            </button>
+            <span className="sc-dtp-month" aria-live="polite">
+              {monthTitle(shown.year, shown.month)}
+            </span>
+            <button type="button" className="sc-dtp-nav" aria-label={t('common.nextMonthAria')} onClick={() => move(1)}>
+              {t('common.nextShort')}
+            </button>
+          </div>
+          <table className="sc-dtp-grid" role="grid">
+            <thead>
+              <tr>
+                {CALENDAR_WEEKDAY_KEYS.map((k) => (
+                  <th key={k} scope="col">
+                    {t(`calendar.weekdays.${k}`)}
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {monthWeeks(shown.year, shown.month).map((week) => (
+                <tr key={week[0]}>
+                  {week.map((date) => {
+                    const inMonth = Number(date.slice(5, 7)) === shown.month;
+                    const chosen = date === valueDate;
+                    return (
+                      <td key={date}>
+                        <button
+                          type="button"
+                          className={`sc-dtp-day${inMonth ? '' : ' sc-dtp-day-outside'}${chosen ? ' sc-dtp-day-chosen' : ''}`}
+                          disabled={isDayBeforeMinimum(date, min)}
+                          aria-pressed={chosen}
+                          data-date={date}
+                          onClick={() => onChange(chooseDay(value, date, min))}
+                        >
+                          {Number(date.slice(8, 10))}
+                        </button>
+                      </td>
+                    );
+                  })}
+                </tr>
+              ))}
+            </tbody>
+          </table>
+          <div className="sc-dtp-time">
+            <span className="sc-label">{t('calendar.time')}</span>
+            <select
+              aria-label={`${t('calendar.time')} (h)`}
+              value={current ? current.hour : ''}
+              onChange={(e) => onChange(chooseHour(value, Number(e.target.value), min, zone))}
+            >
+              {!current && <option value="">--</option>}
+              {HOURS.map((h) => (
+                <option key={h} value={h}>
+                  {pad2(h)}
+                </option>
+              ))}
+            </select>
+            <span aria-hidden="true">:</span>
+            <select
+              aria-label={`${t('calendar.time')} (min)`}
+              value={current ? roundedMinute(current.minute) : ''}
+              onChange={(e) => onChange(chooseMinute(value, Number(e.target.value), min, zone))}
+            >
+              {!current && <option value="">--</option>}
+              {MINUTES.map((m) => (
+                <option key={m} value={m}>
+                  {pad2(m)}
+                </option>
+              ))}
+            </select>
+            <button type="button" className="sc-button sc-button-primary sc-dtp-done" onClick={() => setOpen(false)}>
+              {t('common.done')}
+            </button>
+          </div>
+        </div>
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,140 @@
+// The schedule step: the group's weekly heatmap with a clickable range, the range and date
+// fields, and the exact start; without a heatmap, the start alone.
+import { useTranslation } from '../i18n/I18nProvider';
+import type { WeeklyActivity } from '../time/heatmapModel';
+import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
+import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
+import { DateTimePicker } from './DateTimePicker';
+import type { GridScale, PlanRange } from './planning';
+
+const HOUR_MS = 3_600_000;
+const pad2 = (n: number) => String(n).padStart(2, '0');
+
+export interface PlanningStepProps {
+  viewerId: string;
+  zone: string;
+  scale: GridScale;
+  activity: WeeklyActivity | undefined;
+  loading: boolean;
+  failed: boolean;
+  range: PlanRange | null;
+  anchor: { day: number; hour: number } | null;
+  planDate: string;
+  scheduledAt: string;
+  minLocal: string;
+  onCellClick: (day: number, hour: number) => void;
+  onRange: (range: PlanRange) => void;
+  onPlanDate: (date: string) => void;
+  onScheduledAt: (value: string) => void;
+}
+
+export function PlanningStep(p: PlanningStepProps) {
+  const { t } = useTranslation();
+  // The instant an hour of the plan date starts; 24 is the end of its last hour.
+  const hourStart = (h: number) =>
+    p.scale === 'utc'
+      ? Date.parse(`${p.planDate}T${pad2(Math.min(h, 23))}:00:00Z`) + (h === 24 ? HOUR_MS : 0)
+      : utcMsFromLocalPlanYmdHour(p.planDate, Math.min(h, 23), p.zone) + (h === 24 ? HOUR_MS : 0);
+  const hourLabel = (h: number) => formatUserTime(hourStart(h), p.zone);
+  const range = p.range;
+  const rangeText = range
+    ? [hourStart(range.startH), hourStart(range.endH + 1)]
+        .map((ms) => `${formatUserDate(ms, p.zone).split(',')[0]} ${formatUserTime(ms, p.zone)}`)
+        .join(' - ')
+    : '';
+
+  return (
+    <section className="sc-card sc-step" aria-labelledby="sc-step-planning">
+      <h2 className="sc-step-title" id="sc-step-planning">
+        {t('session.planning.title')}
+      </h2>
+      <p className="sc-hint">{t('session.planning.intro')}</p>
+      {p.loading && <p className="sc-count">{t('session.planning.loadingHeatmap')}</p>}
+      {p.failed ? (
+        <>
+          <p className="sc-error">{t('session.planning.heatmapFailed')}</p>
+          <div className="sc-subcard">
+            <h3 className="sc-subtitle">{t('session.planning.fallbackTitle')}</h3>
+            <p className="sc-hint">{t('session.planning.fallbackHint')}</p>
+            <DateTimePicker
+              label={t('session.planning.dateAndTimeLocal')}
+              value={p.scheduledAt}
+              onChange={p.onScheduledAt}
+              zone={p.zone}
+              min={p.minLocal}
+            />
+          </div>
+        </>
+      ) : (
+        p.activity && (
+          <div className="sc-heatmap">
+            <WeeklyActivityHeatmap
+              activity={p.activity}
+              timeZone={p.zone}
+              viewerId={p.viewerId}
+              interaction={{ range: p.range, pendingAnchor: p.anchor, onCellClick: p.onCellClick }}
+            />
+          </div>
+        )
+      )}
+      {range && !p.failed && (
+        <div className="sc-subcard">
+          <h3 className="sc-subtitle">{t('session.planning.rangeHeading')}</h3>
+          <p className="sc-hint">{t('session.planning.rangeHint', { tz: p.zone })}</p>
+          <div className="sc-fields sc-fields-row">
+            <label className="sc-field">
+              <span className="sc-label">{t('session.planning.from')}</span>
+              <select
+                value={range.startH}
+                onChange={(e) => {
+                  const h = Number(e.target.value);
+                  p.onRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
+                }}
+              >
+                {Array.from({ length: 24 }, (_, h) => (
+                  <option key={h} value={h}>
+                    {hourLabel(h)}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="sc-field">
+              <span className="sc-label">{t('session.planning.to')}</span>
+              <select
+                value={range.endH + 1}
+                onChange={(e) => {
+                  const endH = Number(e.target.value) - 1;
+                  p.onRange({ ...range, endH, startH: Math.min(range.startH, endH) });
+                }}
+              >
+                {Array.from({ length: 24 - range.startH }, (_, i) => range.startH + 1 + i).map((v) => (
+                  <option key={v} value={v}>
+                    {hourLabel(v)}
+                  </option>
+                ))}
+              </select>
+            </label>
+            <label className="sc-field">
+              <span className="sc-label">{t('session.planning.sessionDate')}</span>
+              <input
+                type="date"
+                min={p.minLocal.slice(0, 10)}
+                value={p.planDate}
+                onChange={(e) => e.target.value && p.onPlanDate(e.target.value)}
+              />
+            </label>
+          </div>
+          <p className="sc-hint">{t('session.planning.weekdayDefaultHint')}</p>
+          <DateTimePicker
+            label={t('session.planning.startFineTune')}
+            value={p.scheduledAt}
+            onChange={p.onScheduledAt}
+            zone={p.zone}
+            min={p.minLocal}
+          />
+          <p className="sc-range-text">{`${t('session.planning.selectedRange')} ${rangeText}.`}</p>
+        </div>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,98 @@
+// Discord sign-in in the real shell: the sign-in page asks the shell for a sign-in window on the
+// hosted sign-in service (here a loopback stand-in served by the fake service, the build's
+// sign-in service URL), the stand-in sends the window on to the loopback callback, the shell
+// catches that navigation and hands the callback to the page, and the page exchanges the code
+// with the verifier the shell kept for the window.
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { after, before, describe, it } from 'node:test';
+
+import { requireDep } from '../lib/deps.mjs';
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+
+const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+const CODE = 'e2e-discord-code';
+const LOOPBACK = 'http://127.0.0.1:38492/auth/callback/';
+
+const b64url = (s) => Buffer.from(s).toString('base64url');
+// An access token whose expiry lies an hour ahead, so the next page does not refresh it first.
+const ACCESS = `${b64url('{"alg":"none"}')}.${b64url(JSON.stringify({ sub: USER.id, exp: Math.floor(Date.now() / 1000) + 3600 }))}.sig`;
+const REFRESH = 'e2e-refresh-token-0123456789';
+
+// The hosted sign-in page's part: after a moment it sends the window to the redirect address
+// with an authorization code, as the real one does once the user has signed in with Discord.
+const STAND_IN_PAGE = `<!doctype html><html><head><title>Sign in</title></head><body><p>Signing in…</p><script>
+  const to = new URL(location.href).searchParams.get('redirect_to');
+  setTimeout(() => { location.href = to + '?code=${CODE}'; }, 300);
+</script></body></html>`;
+
+let api;
+let shell;
+
+before(async () => {
+  api = await startFakeApi({ port: e2eApiPort });
+  api.answer('GET', '/auth/v1/authorize', { body: STAND_IN_PAGE, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+  api.answer('POST', '/auth/oauth/exchange', { body: { accessToken: ACCESS, refreshToken: REFRESH, user: USER } });
+  api.answer('GET', '/auth/me', { body: USER });
+  shell = await startShellProgram();
+});
+
+after(async () => {
+  await shell?.stop();
+  await api?.stop();
+});
+
+async function eventually(fn, what, timeoutMs = 30_000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+function invoke(driver, cmd, args = {}) {
+  return driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
+    cmd,
+    args,
+  );
+}
+
+describe('Discord sign-in in the real shell', () => {
+  it('signs the user in through the sign-in window and the loopback callback', async () => {
+    const { driver } = shell;
+    await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
+    const { By } = requireDep('selenium-webdriver');
+    const button = await eventually(async () => {
+      const found = await driver.findElements(By.xpath("//button[normalize-space()='Continue with Discord']"));
+      return found[0] && (await found[0].isEnabled()) ? found[0] : null;
+    }, 'the Discord button');
+    await button.click();
+
+    await eventually(async () => (await driver.getCurrentUrl()).includes('/dashboard/'), 'the dashboard after sign-in', 60_000);
+
+    const [authorize] = api.requestsTo('GET', '/auth/v1/authorize');
+    assert.ok(authorize, 'the sign-in window opened the hosted sign-in page');
+    assert.equal(authorize.query.provider, 'discord');
+    assert.equal(authorize.query.redirect_to, LOOPBACK);
+    assert.equal(authorize.query.scopes, 'identify email');
+    assert.equal(authorize.query.code_challenge_method, 's256');
+
+    const [exchange] = api.requestsTo('POST', '/auth/oauth/exchange');
+    assert.ok(exchange, 'the page exchanged the code');
+    assert.equal(exchange.json.code, CODE);
+    assert.equal(exchange.json.redirectTo, LOOPBACK);
+    // The verifier came back with the window's result and matches the challenge it was opened with.
+    assert.equal(exchange.json.codeVerifier.length, 86);
+    assert.equal(createHash('sha256').update(exchange.json.codeVerifier).digest('base64url'), authorize.query.code_challenge);
+
+    // The session is in the shell's sealed storage, so the next start is signed in too.
+    assert.deepEqual(await invoke(driver, 'auth_get_token'), { value: ACCESS });
+    assert.deepEqual(await invoke(driver, 'auth_get_refresh_token'), { value: REFRESH });
+  });
+});
