@@ -1,0 +1,148 @@
+// The account page on the real program, signed in against the fake service: the support package
+// is written to disk where the page says, and the start-up setting reaches the settings file.
+import assert from 'node:assert/strict';
+import { readFile, readdir, stat } from 'node:fs/promises';
+import { dirname, join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { requireDep } from '../lib/deps.mjs';
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+
+const { By } = requireDep('selenium-webdriver');
+
+const USER = {
+  id: 'u-e2e-account',
+  email: 'ana@example.com',
+  displayName: 'Ana Lima',
+  avatarUrl: null,
+  createdAt: '2026-01-01T00:00:00Z',
+  shareActivityScheduleWithFriends: true,
+  activityTimezone: 'UTC',
+};
+const REFRESH = 'refresh-token-e2e-account-0123456789';
+
+/** An access token the page will not refresh during the test: its expiry is an hour away. */
+function accessToken() {
+  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
+  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: USER.id })}.sig`;
+}
+
+async function eventually(fn, what, timeoutMs = 30_000) {
+  const end = Date.now() + timeoutMs;
+  let last;
+  while (Date.now() < end) {
+    last = await fn();
+    if (last) return last;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const onPage = (driver, path) =>
+  eventually(async () => {
+    const u = await driver.getCurrentUrl();
+    return new URL(u).pathname.startsWith(path) ? u : null;
+  }, `the page ${path}`);
+
+const pageMessage = (driver) =>
+  driver.executeScript(`const m = document.querySelector('.account-page__message'); return m ? m.textContent : null;`);
+
+/** Clicks the button with exactly this text inside the account page (scrolled into view first). */
+async function clickButton(driver, text) {
+  const button = await eventually(async () => {
+    for (const b of await driver.findElements(By.css('.account-page button'))) {
+      if ((await b.getText()).trim() === text && (await b.isEnabled())) return b;
+    }
+    return null;
+  }, `the enabled button "${text}"`);
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
+  await button.click();
+}
+
+let api;
+let shell;
+
+before(async () => {
+  api = await startFakeApi({ port: e2eApiPort });
+  const token = accessToken();
+  api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: REFRESH, user: USER } });
+  api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: USER } : { status: 401, body: {} }));
+  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+  api.answer('GET', '/platforms/status', { body: [] });
+  api.answer('GET', '/discord/configured', { body: { configured: false } });
+  api.answer('GET', '/users/me/notification-preferences', {
+    body: { emailEnabled: true, inAppEnabled: true, desktopOsEnabled: false, reminderOffsetsMinutes: [60], startingSoonOffsetMinutes: 15, eventChannelPrefs: {} },
+  });
+
+  shell = await startShellProgram();
+  const { driver } = shell;
+  // Signed in through the real sign-in page, as a user would.
+  await onPage(driver, '/login/');
+  const email = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
+  await email.sendKeys(USER.email);
+  await driver.findElement(By.id('login-password')).sendKeys('correct horse');
+  await driver.findElement(By.css('form button[type="submit"]')).click();
+  await onPage(driver, '/dashboard/');
+  // The account tab, through the sidebar, once the launcher has shown itself.
+  await eventually(
+    () => driver.executeScript(`return !!document.querySelector('.launcher__frame:not(.launcher__frame--hidden) [data-tab="account"]')`),
+    'the launcher with its sidebar',
+  );
+  await driver.findElement(By.css('[data-tab="account"]')).click();
+  await eventually(
+    () => driver.executeScript(`return !!document.querySelector('[data-tab-panel="account"]:not([hidden]) .account-page [data-logs-box]')`),
+    'the account page with its logs box',
+  );
+});
+
+after(async () => {
+  await shell?.stop();
+  await api?.stop();
+});
+
+describe('account page on the real program', () => {
+  it('exports the support package: the page shows its path and the ZIP is on disk in the log folder', async () => {
+    const { driver } = shell;
+    await clickButton(driver, 'Export support package');
+    const shown = await eventually(async () => {
+      const m = await pageMessage(driver);
+      return m && m.startsWith('Support package saved: ') ? m : null;
+    }, 'the export message');
+    const path = shown.slice('Support package saved: '.length);
+    assert.equal(dirname(path), shell.logsDir);
+    assert.match(path, /\/quillmar-diagnostics-\d{8}-\d{6}\.zip$/);
+    const info = await stat(path);
+    assert.ok(info.isFile() && info.size > 22, `a ZIP of ${info.size} bytes`);
+    const head = (await readFile(path)).subarray(0, 4);
+    assert.deepEqual([...head], [0x50, 0x4b, 0x03, 0x04], 'a ZIP archive');
+    // The page lists the log folder and the run's support reference; the ZIP is among the files.
+    const box = await driver.executeScript(`return document.querySelector('[data-logs-box]').innerText`);
+    assert.ok(box.includes(shell.logsDir), box);
+    assert.match(box, /Support reference: [0-9a-f-]{36}/);
+    const names = await readdir(shell.logsDir);
+    assert.ok(names.includes(path.slice(shell.logsDir.length + 1)), names.join(', '));
+  });
+
+  it('saves the start-up setting into the shell, which writes the settings file and the autostart entry', async () => {
+    const { driver } = shell;
+    const box = await driver.findElement(By.css('[data-section="desktop"] input[type="checkbox"]'));
+    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', box);
+    if (!(await box.isSelected())) await box.click();
+    await clickButton(driver, 'Save desktop settings');
+    await eventually(async () => (await pageMessage(driver)) === 'Desktop settings saved.', 'the saved message');
+    const file = join(shell.dirs.XDG_DATA_HOME, 'Quillmar', 'settings', 'startup-preferences.json');
+    assert.deepEqual(JSON.parse(await readFile(file, 'utf8')), { launchOnStartup: true, startMinimized: true });
+    const autostart = await readdir(join(shell.dirs.XDG_CONFIG_HOME, 'autostart'));
+    assert.equal(autostart.length, 1, autostart.join(', '));
+
+    // And back off: the entry goes, the file says so.
+    await box.click();
+    await clickButton(driver, 'Save desktop settings');
+    await eventually(async () => {
+      const stored = JSON.parse(await readFile(file, 'utf8'));
+      return stored.launchOnStartup === false && stored.startMinimized === false;
+    }, 'the setting switched off on disk');
+    assert.deepEqual(await readdir(join(shell.dirs.XDG_CONFIG_HOME, 'autostart')).catch(() => []), []);
+  });
+});
