@@ -100,7 +100,9 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const unlinking = mutations.pending === 'unlinkSteam' || mutations.pending === 'unlinkPlatform';
   const busy = mutations.pending !== null;
   const syncedAt = platform === 'epic' ? syncedAtOf(status) : null;
-  const account = typeof status?.accountId === 'string' ? status.accountId.trim() : '';
+  const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
+  const accountId = text(status?.accountId);
+  const account = platform === 'steam' ? (accountId ? t('platforms.accountSteam', { id: accountId }) : '') : text(status?.displayName) || accountId;
 
   let actions;
   if (!statuses.isSuccess && statuses.isLoading) {
