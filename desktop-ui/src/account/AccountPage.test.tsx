@@ -483,6 +483,12 @@ describe('notification settings', () => {
     await waitFor(() => expect(shell.args('plugin:notification|request_permission')).toHaveLength(1));
   });
 
+  it('says why when the preferences cannot be loaded, instead of loading for ever', async () => {
+    api.on('GET /users/me/notification-preferences', () => json(503, {}));
+    renderPage();
+    expect(await section('notifications').findByText('Quillmar servers are temporarily unavailable. Try again in a few minutes.')).toBeTruthy();
+  });
+
   it('lists the starting-soon choices and keeps the edits after a failed save', async () => {
     api.on('PATCH /users/me/notification-preferences', () => json(500, {}));
     const s = await ready();
