@@ -591,6 +591,21 @@ describe('Discord', () => {
   });
 
   it.each([
+    ['/account/?discordLinked=1', 'Discord connected for session invites.'],
+    ['/account/index.html?discordError=denied', 'Could not connect Discord. Try again from Account.'],
+    ['/dashboard/?discordLinked=1', ''],
+  ])('the page at %s shows %j', async (href, shown) => {
+    window.history.replaceState(null, '', href);
+    try {
+      renderPage();
+      await screen.findByText('Profile');
+      expect(pageMessage()).toBe(shown);
+    } finally {
+      window.history.replaceState(null, '', '/');
+    }
+  });
+
+  it.each([
     ['?discordLinked=1', '/sessions/new/', { goTo: '/sessions/new/' }],
     ['?discordLinked=1', null, { message: { text: 'Discord connected for session invites.', ok: true } }],
     ['?discordLinked=1', 'https://evil.example/', { message: { text: 'Discord connected for session invites.', ok: true } }],
