@@ -643,6 +643,25 @@ describe('connected platforms', () => {
     );
   });
 
+  it('says so on the page when an unlink fails, and sends nothing when the question is declined', async () => {
+    api.on('GET /platforms/status', () => json(200, [{ platform: 'epic', linked: true, accountId: 'e-1', displayName: 'AnaEpic' }]));
+    api.on('DELETE /platforms/epic/link', () => json(500, { message: 'Epic is unreachable' }));
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    renderPage();
+    const row = await waitFor(() => {
+      const el = document.querySelector<HTMLElement>('[data-platform="epic"][data-linked="true"]');
+      if (!el) throw new Error('epic not linked yet');
+      return within(el);
+    });
+    expect(row.getByText('AnaEpic')).toBeTruthy();
+    fireEvent.click(row.getByRole('button'));
+    await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
+    expect(api.count('DELETE /platforms/epic/link')).toBe(0);
+    confirm.mockReturnValue(true);
+    fireEvent.click(row.getByRole('button'));
+    await waitFor(() => expect(pageMessage()).toBe('Epic is unreachable'));
+  });
+
   it.each([
     [{ platform: 'steam', linked: true, accountId: '7656' }, 'id 7656'],
     [{ platform: 'epic', linked: true, accountId: 'e-1', displayName: 'AnaEpic' }, 'AnaEpic'],
