@@ -12,6 +12,12 @@ import type { OfflineSyncStatus } from '../offline/replay';
 import { AccountPageBody, linkedAccountText, offlineSyncLineKey } from './AccountPage';
 import { DISCORD_LINK_RETURN_STORAGE_KEY, handleDiscordReturn } from './discordReturn';
 
+const links = vi.hoisted(() => ({ connect: vi.fn() }));
+vi.mock('../oauth/links', async (original) => ({
+  ...(await original<typeof import('../oauth/links')>()),
+  connectDiscordSessionInvites: links.connect,
+}));
+
 const USER: AuthUser = {
   id: 'u-1',
   email: 'Ana@Example.com',
@@ -75,6 +81,7 @@ beforeEach(() => {
   api.on('GET /users/me/notification-preferences', () => json(200, PREFS));
   api.on('GET /discord/configured', () => json(200, { configured: false }));
   api.on('GET /platforms/status', () => json(200, []));
+  links.connect.mockReset();
   records = [];
   resetDiagnosticsForTest();
   configureDiagnostics({ sink: (r) => void records.push(r), minLevel: 'DEBUG' });
@@ -462,6 +469,26 @@ describe('notification settings', () => {
     expect(pageMessage()).toBe('');
   });
 
+  it('asks for the Windows notification permission after saving with toasts on', async () => {
+    const shell = installShell({
+      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
+      diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
+      'plugin:notification|is_permission_granted': { value: false },
+      'plugin:notification|request_permission': { value: 'granted' },
+    });
+    api.on('PATCH /users/me/notification-preferences', (req) => json(200, req.body));
+    const s = await ready();
+    fireEvent.click(s.getByRole('switch', { name: 'Windows toasts' }));
+    fireEvent.click(button(s, 'Save notification settings'));
+    await waitFor(() => expect(shell.args('plugin:notification|request_permission')).toHaveLength(1));
+  });
+
+  it('says why when the preferences cannot be loaded, instead of loading for ever', async () => {
+    api.on('GET /users/me/notification-preferences', () => json(503, {}));
+    renderPage();
+    expect(await section('notifications').findByText('Quillmar servers are temporarily unavailable. Try again in a few minutes.')).toBeTruthy();
+  });
+
   it('lists the starting-soon choices and keeps the edits after a failed save', async () => {
     api.on('PATCH /users/me/notification-preferences', () => json(500, {}));
     const s = await ready();
@@ -514,6 +541,38 @@ describe('Discord', () => {
     expect(api.seen.filter((r) => r.method === 'PATCH').map((r) => r.body)).toEqual([{ sessionInvites: false }]);
     await waitFor(() => expect(document.querySelector<HTMLInputElement>('[data-event="sessionInvite"] [data-channel="discord"] input')?.disabled).toBe(false));
     expect(document.querySelector('[data-event="sessionInvite"] [data-channel="discord"]')?.textContent).toBe('Discord');
+  });
+
+  it.each<[string, () => Promise<unknown>, string | null]>([
+    ['a failed link', async () => ({ ok: false, message: 'Discord sign-in timed out.' }), 'Discord sign-in timed out.'],
+    ['a link made', async () => ({ ok: true, linked: true, navigatedAway: false }), 'Discord connected for session invites.'],
+    ['a flow that went to the browser', async () => ({ ok: true, linked: false, navigatedAway: true }), null],
+    ['a flow that ended unlinked', async () => ({ ok: true, linked: false, navigatedAway: false }), 'Discord connection did not complete. Try again.'],
+    ['a flow that could not start', async () => Promise.reject(new Error('HTTP 500')), 'Could not start Discord connection.'],
+  ])('not linked: connecting after %s shows its line in the section', async (_what, outcome, shown) => {
+    api.on('GET /discord/configured', () => json(200, { configured: true }));
+    api.on('GET /discord/status', () => json(200, { linked: false }));
+    links.connect.mockImplementation(outcome);
+    renderPage();
+    fireEvent.click(await screen.findByRole('button', { name: 'Connect Discord for invites' }));
+    await waitFor(() => expect(links.connect).toHaveBeenCalledTimes(1));
+    expect(links.connect.mock.calls[0][1]).toBe('/account/');
+    await waitFor(() => expect(button(section('discord'), 'Connect Discord for invites').disabled).toBe(false));
+    const line = document.querySelector('[data-section="discord"] .account-message');
+    expect(line?.textContent ?? null).toBe(shown);
+    expect(pageMessage()).toBe('');
+  });
+
+  it.each([
+    [200, 'Discord disconnected.'],
+    [500, 'Could not disconnect Discord.'],
+  ])('disconnect answered %i shows %s', async (status, shown) => {
+    api.on('GET /discord/configured', () => json(200, { configured: true }));
+    api.on('GET /discord/status', () => json(200, STATUS));
+    api.on('DELETE /discord/link', () => json(status, {}));
+    renderPage();
+    fireEvent.click(await screen.findByRole('button', { name: 'Disconnect' }));
+    expect(await within(document.querySelector<HTMLElement>('[data-section="discord"]')!).findByText(shown)).toBeTruthy();
   });
 
   it('the bot invite opens only a web address from the service', async () => {

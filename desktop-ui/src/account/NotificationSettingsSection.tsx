@@ -3,7 +3,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
-import { api } from '../api';
+import { api, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
 import type { TextKey } from '../i18n/translate';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
@@ -103,7 +103,12 @@ export function NotificationSettingsSection() {
         <h3 id="account-notifications-title" className="account-section__title">
           {t('account.notifications.title')}
         </h3>
-        <p className="account-muted">{t('account.notifications.loading')}</p>
+        {query.isError ? (
+          // Loading failed for good (the query has given up retrying): say why instead of waiting forever.
+          <SectionMessage message={{ text: getApiLoadFailureHint(query.error), ok: false }} />
+        ) : (
+          <p className="account-muted">{t('account.notifications.loading')}</p>
+        )}
       </section>
     );
   }

@@ -20,6 +20,21 @@ describe('sensitive keys', () => {
     expect(out[key] === '[REDACTED]').toBe(redacted);
   });
 
+  it('redacts every name of the sensitive-key table, in any letter case', () => {
+    const names = [
+      'password', 'passwd', 'token', 'accessToken', 'access_token', 'refreshToken', 'refresh_token', 'authorization',
+      'cookie', 'set-cookie', 'secret', 'apiKey', 'api_key', 'client_secret', 'code', 'sessionId', 'session_id', 'email',
+      'displayName', 'userId', 'user_id', 'connectionString', 'database_url',
+    ];
+    for (const name of names) {
+      for (const variant of [name, name.toUpperCase(), name.toLowerCase()]) {
+        expect((redactValue({ [variant]: 42 }) as Record<string, unknown>)[variant], variant).toBe('[REDACTED]');
+      }
+      // Only the whole name counts.
+      expect((redactValue({ [`${name}X`]: 42 }) as Record<string, unknown>)[`${name}X`], `${name}X`).toBe(42);
+    }
+  });
+
   it('redacts a sensitive key whatever its value, and keeps member order', () => {
     expect(redactValue({ z: 1, code: { nested: true }, a: null, b: undefined, ok: false })).toEqual({
       z: 1,

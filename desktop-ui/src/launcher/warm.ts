@@ -18,9 +18,13 @@ interface WarmRecord {
 let generation = 0;
 let record: WarmRecord | null = null;
 
+type Phases = typeof import('../library/launcherWarm');
+let phasesModule: Promise<Phases> | null = null;
+const loadPhases = () => (phasesModule ??= import('../library/launcherWarm'));
+
 function run(queryClient: QueryClient, userId: string, gen: number, rec: WarmRecord): Promise<void> {
   const current = () => gen === generation && record === rec;
-  const phases = import('../library/launcherWarm');
+  const phases = loadPhases();
   return phases.then((p) => p.warmLauncherCacheCritical(queryClient, userId)).then(
     () => {
       if (!current()) return;

@@ -5,6 +5,7 @@ import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync, useQueryClientLike } from '../library/shellDeps';
 import type { LaunchedEventDetail } from '../library/types';
 import { PlaySessionTrackerCore, type TrackerView } from './playSessionTracker';
+import './playSession.css';
 
 export function PlaySessionTracker() {
   const queryClient = useQueryClientLike();

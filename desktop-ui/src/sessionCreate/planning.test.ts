@@ -5,8 +5,16 @@ import {
   bestRun,
   buildClassicRequest,
   channelPostFailureText,
+  buildCreateRequest,
   clampOccurrences,
   DRAFT_STORAGE_ITEM,
+  emptyForm,
+  keepShared,
+  orderForShortlist,
+  suggestionScore,
+  toggleShortlist,
+  type SessionForm,
+  type SharedGame,
   initialRange,
   nearestDateWithWeekday,
   saveDraft,
@@ -158,5 +166,113 @@ describe('draft across a Discord connect', () => {
     sessionStorage.setItem(DRAFT_STORAGE_ITEM, '{not json');
     expect(takeDraft(sessionStorage, 'classic', true, NOW)).toBeNull();
     expect(sessionStorage.getItem(DRAFT_STORAGE_ITEM)).toBeNull();
+  });
+});
+
+describe('shortlist', () => {
+  const game = (over: Partial<SharedGame> & { id: string }): SharedGame => ({ title: over.id, coverUrl: null, ...over });
+
+  it.each([
+    ['no facts', game({ id: 'a' }), 3, 0],
+    ['enough store players', game({ id: 'a', storeMaxPlayers: 4 }), 3, 4],
+    ['too few store players but a multiplayer game', game({ id: 'a', storeMaxPlayers: 2 }), 3, 1],
+    ['a solo game', game({ id: 'a', storeMaxPlayers: 1 }), 3, 0],
+    ['Steam online co-op', game({ id: 'a', steamStoreCategories: [{ id: 38 }] }), 2, 2],
+    ['Steam ids as text, split screen', game({ id: 'a', steamStoreCategories: [{ id: '39' }, { id: 'x' }, {}] }), 2, 1],
+    ['Epic multiplayer path, any case', game({ id: 'a', epicCategoryPaths: ['games/MULTIPLAYER', ''] }), 2, 2],
+    ['Epic couch path', game({ id: 'a', epicCategoryPaths: ['games/Couch'] }), 2, 1],
+    ['everything', game({ id: 'a', storeMaxPlayers: 8, steamStoreCategories: [{ id: 38 }, { id: 39 }], coverUrl: 'https://x/c.jpg' }), 4, 8],
+  ])('scores %s', (_label, g, players, score) => {
+    expect(suggestionScore(g, players)).toBe(score);
+  });
+
+  it('orders by score, then by title', () => {
+    const games = [
+      game({ id: '1', title: 'Zeta' }),
+      game({ id: '2', title: 'beta', coverUrl: 'https://x/b.jpg' }),
+      game({ id: '3', title: 'Alpha', coverUrl: 'https://x/a.jpg' }),
+      game({ id: '4', title: 'Gamma', storeMaxPlayers: 6 }),
+    ];
+    expect(orderForShortlist(games, 3).map((g) => g.title)).toEqual(['Gamma', 'Alpha', 'beta', 'Zeta']);
+  });
+
+  it('holds at most five games and ignores a sixth', () => {
+    let picked: string[] = [];
+    for (const id of ['a', 'b', 'c', 'd', 'e', 'f']) picked = toggleShortlist(picked, id);
+    expect(picked).toEqual(['a', 'b', 'c', 'd', 'e']);
+    expect(toggleShortlist(picked, 'b')).toEqual(['a', 'c', 'd', 'e']);
+  });
+
+  it('keeps only games still shared, in the order chosen', () => {
+    const shared = [game({ id: 'c' }), game({ id: 'a' })];
+    expect(keepShared(['a', 'b', 'c'], shared)).toEqual(['a', 'c']);
+    const same = ['c', 'a'];
+    expect(keepShared(same, shared)).toBe(same);
+    expect(keepShared(['a'], [])).toEqual([]);
+  });
+
+  const shortlistForm = (over: Partial<SessionForm> = {}): SessionForm => ({
+    ...emptyForm(),
+    selectedGameIds: ['g3', 'g1'],
+    scheduledAt: '2024-01-05T18:00',
+    participantUserIds: ['f1'],
+    ...over,
+  });
+
+  it('sends the first game chosen as the game and the candidates sorted by id', () => {
+    expect(buildCreateRequest('shortlist', shortlistForm({ discordInviteMode: 'channel', discordGuildId: 'gd' }), ctx)).toEqual({
+      request: {
+        gameId: 'g3',
+        candidateGameIds: ['g1', 'g3'],
+        scheduledAt: '2024-01-06T02:00:00.000Z',
+        title: null,
+        hostNotes: null,
+        participantUserIds: ['f1'],
+        recurrence: 'NONE',
+        occurrences: 1,
+        discordInviteMode: 'friends',
+        discordGuildId: null,
+        discordChannelId: null,
+      },
+    });
+  });
+
+  it.each([
+    ['no friend', shortlistForm(), { ...ctx, effectiveParticipants: [] }, 'Select at least one friend.'],
+    ['one game', shortlistForm({ selectedGameIds: ['g1'] }), ctx, 'Select between 2 and 5 games on the shortlist.'],
+    ['six games', shortlistForm({ selectedGameIds: ['1', '2', '3', '4', '5', '6'] }), ctx, 'Select between 2 and 5 games on the shortlist.'],
+    ['no start', shortlistForm({ scheduledAt: '' }), ctx, 'Choose a date and time.'],
+    ['a bad start', shortlistForm({ scheduledAt: '2024-13-45T99:99' }), ctx, 'Enter a valid date and time on the Schedule step.'],
+  ])('refuses %s', (_label, f, c, error) => {
+    expect(buildCreateRequest('shortlist', f, c)).toEqual({ error });
+  });
+});
+
+describe('draft contents', () => {
+  it('restores only the members of the form, each of its own type', () => {
+    sessionStorage.clear();
+    sessionStorage.setItem(
+      DRAFT_STORAGE_ITEM,
+      JSON.stringify({
+        mode: 'shortlist',
+        savedAt: NOW,
+        reason: 'discord_oauth',
+        snapshot: {
+          title: 'Raid',
+          occurrences: 70,
+          recurrence: 'HOURLY',
+          selectedGameIds: ['a', 1, 'b', 'c', 'd', 'e', 'f'],
+          participantUserIds: 'f1',
+          discordInviteMode: 'channel',
+          injected: '<b>',
+        },
+      }),
+    );
+    expect(takeDraft(sessionStorage, 'shortlist', true, NOW)).toEqual({
+      title: 'Raid',
+      occurrences: 52,
+      selectedGameIds: ['a', 'b', 'c', 'd', 'e'],
+      discordInviteMode: 'channel',
+    });
   });
 });

@@ -11,6 +11,7 @@ import {
 } from '../time/zones';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { translate } from '../i18n/translate';
+import { parseWallClock } from './dateTime';
 
 export interface PlanRange {
   day: number;
@@ -112,6 +113,8 @@ export function clampOccurrences(typed: string, current: number): number {
 export function startToUtcIso(scheduledAt: string, zone: string): string | null {
   try {
     if (/^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}/.test(scheduledAt) && !/(Z|[+-]\d{2}:\d{2})$/i.test(scheduledAt)) {
+      // A month 13 or an hour 99 would roll over into another date instead of failing.
+      if (!parseWallClock(scheduledAt)) return null;
       return datetimeLocalToUtcIso(scheduledAt, zone);
     }
     const ms = Date.parse(scheduledAt);

@@ -6,7 +6,7 @@ import { api } from '../api';
 import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
 import { ensureOfflineSynced } from '../offline/replay';
 import { qk } from '../query/keys';
-import { fetchFriendsForPicker, fetchWeeklyActivity } from '../social/socialApi';
+import { fetchWeeklyActivity } from '../social/socialApi';
 import type { SharedGame } from './planning';
 
 const FIVE_MINUTES = 300_000;
@@ -36,9 +36,7 @@ export interface LibraryGame {
 
 const list = <T>(data: unknown): T[] => (Array.isArray(data) ? (data as T[]) : []);
 
-export function useParticipantPicker() {
-  return useQuery({ queryKey: qk.friends.participantPicker, queryFn: fetchFriendsForPicker, staleTime: 60_000 });
-}
+export { useFriendsParticipantPicker as useParticipantPicker } from '../social/queries';
 
 export function useSharedGames(effective: string[]) {
   const id = [...effective].sort().join(',');

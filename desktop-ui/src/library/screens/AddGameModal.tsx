@@ -1,56 +1,104 @@
 // The add-game dialog: one tab per store whose panel syncs that store's library. Linking the
 // store account happens in the store's sign-in window; once a store shows up as linked, the
 // dialog has done its job and closes.
-import { useEffect, useRef, useState, type ComponentType } from 'react';
+import { useEffect, useRef, useState, type FormEvent } from 'react';
 
 import { useTranslation } from '../../i18n/I18nProvider';
-import { usePlatformMutations, type PlatformStatus } from '../platformMutations';
+import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
+import type { PlatformStatus } from '../platformMutations';
+import { qk } from '../../query/keys';
+import { api, useQueryClientLike } from '../shellDeps';
 import { usePlatformStatuses } from '../queries';
 import './library.css';
 
 // The manual tab is built but not offered.
-export const MANUAL_GAMES_ENABLED = false;
+export const MANUAL_GAMES_ENABLED: boolean = false;
 export const PLATFORM_STATUS_POLL_MS = 5000;
 
-type StoreTab = 'steam' | 'epic';
+type StoreTab = StorePlatform;
+type Tab = StoreTab | 'manual';
 
-/** The store connection card shown in a tab, when the sign-in screens provide one. */
-let StoreConnectPanel: ComponentType<{ platform: StoreTab }> | null = null;
-export function setAddGameStorePanel(panel: ComponentType<{ platform: StoreTab }> | null): void {
-  StoreConnectPanel = panel;
+export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
+  const { t } = useTranslation();
+  const queryClient = useQueryClientLike();
+  const [title, setTitle] = useState('');
+  const [path, setPath] = useState('');
+  const [args, setArgs] = useState('');
+  const [cover, setCover] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [message, setMessage] = useState<PanelMessage>(null);
+  const canSubmit = title.trim() !== '' && path.trim() !== '' && !busy;
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    if (!canSubmit) return;
+    const body: Record<string, string> = { title: title.trim(), executablePath: path.trim() };
+    if (args.trim()) body.launchArgs = args.trim();
+    if (cover.trim()) body.coverUrl = cover.trim();
+    setBusy(true);
+    setMessage(null);
+    try {
+      await api.post('/library/manual', body);
+      setMessage({ text: t('addGame.modal.added'), ok: true });
+      setTitle('');
+      setPath('');
+      setArgs('');
+      setCover('');
+      void queryClient.invalidateQueries({ queryKey: qk.games.root });
+      onAdded?.();
+    } catch {
+      setMessage({ text: t('addGame.modal.addFailed'), ok: false });
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <form className="add-game__panel add-game__manual" onSubmit={(e) => void submit(e)}>
+      <label className="field">
+        <span>{t('addGame.manual.titleLabel')}</span>
+        <input className="input" value={title} placeholder={t('addGame.manual.titlePlaceholder')} onChange={(e) => setTitle(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>{t('addGame.manual.pathLabel')}</span>
+        <input className="input" value={path} placeholder={t('addGame.manual.pathPlaceholder')} onChange={(e) => setPath(e.target.value)} />
+      </label>
+      <label className="field">
+        <span>
+          {t('addGame.manual.argsLabel')} {t('addGame.manual.optional')}
+        </span>
+        <input className="input" value={args} placeholder={t('addGame.manual.argsPlaceholder')} onChange={(e) => setArgs(e.target.value)} />
+        <span className="note">{t('addGame.manual.riotHint')}</span>
+      </label>
+      <label className="field">
+        <span>
+          {t('addGame.manual.coverLabel')} {t('addGame.manual.optional')}
+        </span>
+        <input className="input" value={cover} placeholder={t('addGame.manual.coverPlaceholder')} onChange={(e) => setCover(e.target.value)} />
+      </label>
+      <button type="submit" className="button button--primary" disabled={!canSubmit}>
+        {busy ? t('addGame.manual.adding') : t('addGame.manual.addGame')}
+      </button>
+      {message && (
+        <p className={message.ok ? 'status-line status-line--ok' : 'status-line status-line--error'} role={message.ok ? 'status' : 'alert'}>
+          {message.text}
+        </p>
+      )}
+    </form>
+  );
 }
 
 function linkedStores(statuses: readonly PlatformStatus[] | undefined): boolean {
   return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked);
 }
 
-function SyncPanel({ platform }: { platform: StoreTab }) {
-  const { t } = useTranslation();
-  const { syncSteam, syncPlatform, pending } = usePlatformMutations();
-  const [message, setMessage] = useState<{ text: string; ok: boolean } | null>(null);
-  const name = platform === 'steam' ? t('platforms.storeSteam') : t('platforms.storeEpicShort');
-  const sync = async () => {
-    const r = platform === 'steam' ? await syncSteam() : await syncPlatform('epic');
-    setMessage({ text: r.message, ok: r.ok });
-  };
-  return (
-    <div className="add-game__panel">
-      <p>{platform === 'steam' ? t('platforms.steamIntro') : t('platforms.epicIntro')}</p>
-      <button type="button" className="button button--primary" disabled={pending !== null} onClick={() => void sync()}>
-        {pending !== null ? t('common.syncing') : t('platforms.syncPlatformLibrary', { platform: name })}
-      </button>
-      {message && (
-        <p className={`status-line ${message.ok ? 'status-line--ok' : 'status-line--error'}`} role="status">
-          {message.text}
-        </p>
-      )}
-    </div>
-  );
+// The tab's store card with its one message line, started afresh each time the dialog opens.
+function StorePanel({ platform }: { platform: StoreTab }) {
+  const [message, setMessage] = useState<PanelMessage>(null);
+  return <PlatformStoreConnectPanel platform={platform} message={message} onMessage={setMessage} />;
 }
 
 export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => void }) {
   const { t } = useTranslation();
-  const [tab, setTab] = useState<StoreTab>('steam');
+  const [tab, setTab] = useState<Tab>('steam');
   const [resetKey, setResetKey] = useState(0);
   const statuses = usePlatformStatuses({ enabled: open, refetchInterval: open ? PLATFORM_STATUS_POLL_MS : undefined });
   const firstReading = useRef<boolean | null>(null);
@@ -80,11 +128,11 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
   }, [open, onClose]);
 
   if (!open) return null;
-  const Panel = StoreConnectPanel ?? SyncPanel;
-  const tabs: { id: StoreTab; label: string }[] = [
+  const tabs: { id: Tab; label: string }[] = [
     { id: 'steam', label: t('addGame.modal.steamTab') },
     { id: 'epic', label: t('addGame.modal.epicTab') },
   ];
+  if (MANUAL_GAMES_ENABLED) tabs.push({ id: 'manual', label: t('addGame.modal.manualTab') });
   return (
     <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
       <div className="modal add-game" role="dialog" aria-modal="true" aria-labelledby="add-game-title" data-testid="add-game-modal">
@@ -107,7 +155,11 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
           ))}
         </div>
         <div role="tabpanel">
-          <Panel key={`${tab}-${resetKey}`} platform={tab} />
+          {tab === 'manual' ? (
+            <ManualGameForm key={`manual-${resetKey}`} />
+          ) : (
+            <StorePanel key={`${tab}-${resetKey}`} platform={tab} />
+          )}
         </div>
       </div>
     </div>

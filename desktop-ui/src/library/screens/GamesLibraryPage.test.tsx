@@ -1,6 +1,6 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, expect, it, vi } from 'vitest';
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { entry } from '../testFixtures';
 
@@ -64,4 +64,51 @@ it('a debounced search asks with the trimmed text once and reports its use', asy
     expect.objectContaining({ path: '/telemetry/product-events', screen: 'games_library', queryLength: 6 }),
   ]);
   expect(events.filter((e) => e.name === 'library_page_loaded')).toHaveLength(2);
+});
+
+describe('scrolling to the end of the list', () => {
+  let observers: { cb: IntersectionObserverCallback; el: Element }[] = [];
+  beforeEach(() => {
+    observers = [];
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(private cb: IntersectionObserverCallback) {}
+        observe(el: Element) {
+          observers.push({ cb: this.cb, el });
+        }
+        disconnect() {}
+        unobserve() {}
+      },
+    );
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  const reachEnd = () =>
+    act(() => {
+      for (const o of observers.filter((x) => x.el.classList.contains('games-more'))) {
+        o.cb([{ isIntersecting: true, target: o.el } as IntersectionObserverEntry], {} as IntersectionObserver);
+      }
+    });
+
+  it.each([
+    [48, [{ offset: 0, limit: 48 }]],
+    [49, [{ offset: 0, limit: 48 }, { offset: 48, limit: 48 }]],
+  ])('a library of %i entries asks for %j', async (total, asked) => {
+    libraryTotal = total;
+    render(
+      <QueryClientProvider client={new QueryClient()}>
+        <GamesLibraryPage />
+      </QueryClientProvider>,
+    );
+    await screen.findByText(`${total} games`);
+    await reachEnd();
+    await waitFor(() => expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(total));
+    await reachEnd();
+    expect(requests).toEqual(asked);
+    if (total > 48) {
+      await waitFor(() => expect(events.map((e) => e.name)).toContain('library_load_more'));
+      expect(events.find((e) => e.name === 'library_load_more')).toMatchObject({ pageNumber: 2, loadedCount: 49 });
+    }
+  });
 });
