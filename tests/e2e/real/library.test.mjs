@@ -7,11 +7,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
-
-const { By } = requireDep('selenium-webdriver');
 
 const GRACE_MS = 120_000;
 const USER = { id: 'u-e2e-2', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
@@ -42,6 +39,16 @@ const invoke = async (driver, cmd, args = {}) => {
   if (r.error) throw new Error(`${cmd}: ${r.error}`);
   return r.value;
 };
+
+// The first element for the selector that is laid out and not inside a hidden part of the page
+// (the driver's own visibility check does not finish on these pages).
+const shownElement = `
+  for (const el of document.querySelectorAll(arguments[0])) {
+    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
+    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
+    return el;
+  }
+  return null;`;
 
 function alive(pid) {
   try {
@@ -111,11 +118,9 @@ describe('launching a local game on the real program', () => {
     await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
     await invoke(driver, 'auth_set_token', { token });
     await driver.get('quillmar-app://localhost/games/');
-    const card = await eventually(async () => {
-      const cards = await driver.findElements(By.css('[data-testid="game-card"]'));
-      for (const c of cards) if ((await c.getText()).includes(entry.title) && (await c.isDisplayed())) return c;
-      return null;
-    }, 'the game card');
+    // The launcher keeps its frame hidden until its warm-up is done: wait for a card on screen.
+    const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen');
+    assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
 
     // The watch ends a session only 120 s after the launch; the page's clock is moved on once the
     // game has exited instead of waiting that long.
@@ -126,8 +131,7 @@ describe('launching a local game on the real program', () => {
       window.__qmSkew = (ms) => { skew += ms; };
       window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
     await card.click();
-    const play = await eventually(async () => (await driver.findElements(By.css('[data-testid="detail-launch"]')))[0], 'the Play button');
-    await eventually(async () => (await play.isEnabled()) && (await play.isDisplayed()), 'Play enabled');
+    const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
     await play.click();
 
     const gamePid = await eventually(async () => {
