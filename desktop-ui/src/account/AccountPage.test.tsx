@@ -591,6 +591,21 @@ describe('Discord', () => {
   });
 
   it.each([
+    ['/account/?discordLinked=1', 'Discord connected for session invites.'],
+    ['/account/index.html?discordError=denied', 'Could not connect Discord. Try again from Account.'],
+    ['/dashboard/?discordLinked=1', ''],
+  ])('the page at %s shows %j', async (href, shown) => {
+    window.history.replaceState(null, '', href);
+    try {
+      renderPage();
+      await screen.findByText('Profile');
+      expect(pageMessage()).toBe(shown);
+    } finally {
+      window.history.replaceState(null, '', '/');
+    }
+  });
+
+  it.each([
     ['?discordLinked=1', '/sessions/new/', { goTo: '/sessions/new/' }],
     ['?discordLinked=1', null, { message: { text: 'Discord connected for session invites.', ok: true } }],
     ['?discordLinked=1', 'https://evil.example/', { message: { text: 'Discord connected for session invites.', ok: true } }],
@@ -626,6 +641,25 @@ describe('connected platforms', () => {
     expect(confirm).toHaveBeenCalledWith(
       translate('platforms.unlinkPrompt', { platform: translate('platforms.storeSteam'), confirm: translate('platforms.unlinkConfirm') }),
     );
+  });
+
+  it('says so on the page when an unlink fails, and sends nothing when the question is declined', async () => {
+    api.on('GET /platforms/status', () => json(200, [{ platform: 'epic', linked: true, accountId: 'e-1', displayName: 'AnaEpic' }]));
+    api.on('DELETE /platforms/epic/link', () => json(500, { message: 'Epic is unreachable' }));
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(false);
+    renderPage();
+    const row = await waitFor(() => {
+      const el = document.querySelector<HTMLElement>('[data-platform="epic"][data-linked="true"]');
+      if (!el) throw new Error('epic not linked yet');
+      return within(el);
+    });
+    expect(row.getByText('AnaEpic')).toBeTruthy();
+    fireEvent.click(row.getByRole('button'));
+    await waitFor(() => expect(confirm).toHaveBeenCalledTimes(1));
+    expect(api.count('DELETE /platforms/epic/link')).toBe(0);
+    confirm.mockReturnValue(true);
+    fireEvent.click(row.getByRole('button'));
+    await waitFor(() => expect(pageMessage()).toBe('Epic is unreachable'));
   });
 
   it.each([

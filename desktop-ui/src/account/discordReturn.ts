@@ -39,9 +39,13 @@ export function handleDiscordReturn(search: string): { goTo: string } | { messag
   return null;
 }
 
-/** Runs once per change of the page's query. */
+/**
+ * Runs once per change of the page's query, on the account page only: in the shell the account
+ * tab is mounted behind the other tabs too, and the dashboard reads the same query itself.
+ */
 export function useDiscordReturn(show: (m: Message) => void): void {
-  const search = typeof window === 'undefined' ? '' : window.location.search;
+  const onAccount = typeof window !== 'undefined' && /^\/account(\/|$)/i.test(window.location.pathname);
+  const search = onAccount ? window.location.search : '';
   useEffect(() => {
     const outcome = handleDiscordReturn(search);
     if (!outcome) return;

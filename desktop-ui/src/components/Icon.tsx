@@ -50,6 +50,12 @@ const PATHS: Record<string, ReactNode> = {
       <path d="M15 4v16" />
     </>
   ),
+  bell: (
+    <>
+      <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
+      <path d="M10.3 21a1.9 1.9 0 0 0 3.4 0" />
+    </>
+  ),
   close: <path d="M6 6l12 12M18 6L6 18" />,
   refresh: (
     <>

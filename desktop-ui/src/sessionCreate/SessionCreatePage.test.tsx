@@ -255,6 +255,13 @@ describe('shortlist mode', () => {
       participantUserIds: ['f2'],
       discordInviteMode: 'friends',
     });
+
+    // Without friends nothing is shared, and the shortlist empties.
+    fireEvent.click(screen.getByRole('button', { name: 'Remove Chen Wei from participants' }));
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Add Chen Wei as participant' }));
+    await settle();
+    expect(screen.getByText('Selected 0/5 · min. 2 · default title: first on list')).toBeTruthy();
   });
 });
 

@@ -142,11 +142,13 @@ export function SessionCreatePage({
   const channelMode = classic && form.discordInviteMode === 'channel';
   const lists = useDiscordLists(discordReady && classic, form.discordGuildId);
 
-  // The shortlist keeps only games the group still shares.
+  // The shortlist keeps only games the group still shares; without friends nothing is shared.
   useEffect(() => {
-    if (classic || effective.length === 0 || !shared.data) return;
+    if (classic) return;
+    const list = effective.length === 0 ? [] : shared.data;
+    if (!list) return;
     setForm((f) => {
-      const kept = keepShared(f.selectedGameIds, shared.data);
+      const kept = keepShared(f.selectedGameIds, list);
       return kept === f.selectedGameIds ? f : { ...f, selectedGameIds: kept };
     });
   }, [classic, effective.length, shared.data]);

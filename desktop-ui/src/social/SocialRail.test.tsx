@@ -96,6 +96,22 @@ describe('SocialRail', () => {
     expect(client.getQueryData<{ friends: unknown[] }>(qk.friends.participantPicker)?.friends).toHaveLength(2);
   });
 
+  it('shows what the launcher warm-up cached, in the same shape, without asking again', async () => {
+    serve([], [], []);
+    const client = createTestQueryClient();
+    client.setQueryData(qk.friends.socialPreview(50), {
+      payload: { friends: [{ id: 'w', displayName: 'Warm', avatarUrl: null }], pendingIncoming: [], pendingOutgoing: [] },
+      total: 1,
+    });
+    client.setQueryData(qk.sessions.socialPreview('me', 200), { items: [session('s9', 1)], total: 1 });
+    renderWithQueryClient(<SocialRail />, client);
+    await wait();
+    expect(screen.getByText('Warm')).toBeTruthy();
+    expect(screen.getByText('Game s9')).toBeTruthy();
+    expect(fake.seen).toHaveLength(0);
+    expect(client.getQueryData<{ friends: unknown[] }>(qk.friends.participantPicker)?.friends).toHaveLength(1);
+  });
+
   it('leaves the planner out while the sessions tab is active', async () => {
     serve(['Zed'], [], [session('s1', 2)]);
     renderWithQueryClient(

@@ -61,7 +61,7 @@ function cachedFirstFriendsPage(client: QueryClient): FriendsPayload | undefined
 export function pickerPlaceholderFromCache(client: QueryClient): FriendsPayload | undefined {
   return getFriendsPickerPlaceholder(
     client.getQueryData<FriendsPayload>(qk.friends.participantPicker),
-    client.getQueryData<FriendsPayload>(qk.friends.socialPreview(LAUNCHER_SOCIAL_FRIENDS_LIMIT)),
+    client.getQueryData<FriendsPageData>(qk.friends.socialPreview(LAUNCHER_SOCIAL_FRIENDS_LIMIT))?.payload,
     cachedFirstFriendsPage(client),
   );
 }
@@ -96,11 +96,7 @@ export function useFriendsList(search: string, enabled = true) {
   const results = useQueries({
     queries: offsets.map((offset) => ({
       queryKey: qk.friends.paginated(offset, search),
-      queryFn: async (): Promise<FriendsPageData> => {
-        const page = await fetchFriendsPage(offset, FRIENDS_PAGE_SIZE, search || undefined);
-        if (search === '') seedParticipantPickerCache(client, page.payload);
-        return page;
-      },
+      queryFn: (): Promise<FriendsPageData> => fetchFriendsPage(offset, FRIENDS_PAGE_SIZE, search || undefined),
       staleTime: LIST_FRESH_MS,
       refetchOnWindowFocus: true,
       retry: false,
@@ -122,6 +118,14 @@ export function useFriendsList(search: string, enabled = true) {
     // eslint-disable-next-line react-hooks/exhaustive-deps
     [results.map((r) => r.dataUpdatedAt).join(','), first],
   );
+  const seedKey = search === '' ? results.map((r) => r.dataUpdatedAt).join(',') : '';
+  useEffect(() => {
+    // Every page of the unfiltered list fills the picker, also one the launcher warm-up fetched.
+    if (search !== '') return;
+    for (const page of pages) seedParticipantPickerCache(client, page.payload);
+    // The pages change exactly when their answer times do.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [client, seedKey]);
   const total = pages.length > 0 ? pages[pages.length - 1].total : 0;
   const shown = payload?.friends.length ?? 0;
   const fetchingMore = results.length > 1 && results[results.length - 1].isPending;
@@ -165,11 +169,7 @@ export function useSocialPreview(userId: string | null) {
   const client = useQueryClient();
   const friends = useQuery({
     queryKey: qk.friends.socialPreview(LAUNCHER_SOCIAL_FRIENDS_LIMIT),
-    queryFn: async () => {
-      const { payload } = await fetchFriendsPage(0, LAUNCHER_SOCIAL_FRIENDS_LIMIT);
-      seedParticipantPickerCache(client, payload);
-      return payload;
-    },
+    queryFn: (): Promise<FriendsPageData> => fetchFriendsPage(0, LAUNCHER_SOCIAL_FRIENDS_LIMIT),
     enabled: !!userId,
     staleTime: LIST_FRESH_MS,
   });
@@ -179,10 +179,15 @@ export function useSocialPreview(userId: string | null) {
     enabled: !!userId,
     staleTime: LIST_FRESH_MS,
   });
+  const payload = friends.data?.payload;
+  // Seeded on every answer, also one the launcher warm-up fetched.
+  useEffect(() => {
+    if (payload) seedParticipantPickerCache(client, payload);
+  }, [client, payload]);
   const items = sessions.data?.items;
   const merged = useMemo(() => mergeApiSessionsForList(items ?? []), [items]);
   return {
-    friends: friends.data,
+    friends: payload,
     sessions: merged,
     pending: !!userId && (friends.isPending || sessions.isPending),
   };

@@ -156,6 +156,55 @@ describe('launcher tabs', () => {
   });
 });
 
+describe('social rail, dock and sheet', () => {
+  async function openAt(width, height) {
+    api.answer('GET', '/auth/me', { body: USER });
+    const s = await browser.newPage({ viewport: { width, height }, answers: { auth_get_token: { value: 'tok-1' } } });
+    await s.page.goto(site.url + '/dashboard/index.html');
+    await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
+    return s;
+  }
+
+  it('shows the rail as a column on a wide window, with no dock and no sheet button', async () => {
+    const { page } = await openAt(1440, 900);
+    const rail = page.locator('.launcher__rail');
+    await rail.waitFor();
+    assert.equal(Math.round((await rail.boundingBox()).width), 320);
+    assert.equal(await page.locator('.social-dock').count(), 0);
+    assert.equal(await page.getByRole('button', { name: 'Friends & sessions panel' }).count(), 0);
+    await page.close();
+  });
+
+  it('in compact mode docks the summary at the bottom and opens the sheet from the header and the dock', async () => {
+    const { page } = await openAt(1100, 800);
+    assert.equal(await page.locator('.launcher__rail').count(), 0);
+    await page.locator('.launcher__column > .social-dock').waitFor();
+    const toggle = page.getByRole('button', { name: 'Friends & sessions panel' });
+    assert.equal(await toggle.getAttribute('aria-controls'), 'launcher-social-sheet');
+    assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+    const sheet = page.locator('#launcher-social-sheet');
+    await toggle.click();
+    assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+    await waitFor(async () => (await sheet.boundingBox())?.y < 800 - 300, 'the sheet to rise from the bottom');
+    const box = await sheet.boundingBox();
+    assert.equal(Math.round(box.width), 1100);
+    assert.ok(box.height <= 800 * 0.85 + 1, `sheet height ${box.height}`);
+    await page.keyboard.press('Escape');
+    assert.equal(await toggle.getAttribute('aria-expanded'), 'false');
+
+    await page.getByRole('button', { name: 'Expand friends and sessions panel' }).click();
+    assert.equal(await toggle.getAttribute('aria-expanded'), 'true');
+    // Going to another tab shows that tab, not the sheet over it.
+    await page.evaluate(() => {
+      history.pushState(null, '', '/friends/');
+      dispatchEvent(new PopStateEvent('popstate'));
+    });
+    await waitFor(async () => (await toggle.getAttribute('aria-expanded')) === 'false', 'the sheet to close');
+    assert.equal(await page.locator('.launcher-header h1').textContent(), 'Friends');
+    await page.close();
+  });
+});
+
 describe('title bar', () => {
   it('calls the window commands and follows the maximised state', async () => {
     const s = await browser.newPage();

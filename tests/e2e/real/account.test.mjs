@@ -56,8 +56,22 @@ async function clickButton(driver, text) {
     }
     return null;
   }, `the enabled button "${text}"`);
-  await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', button);
+  await scrollIntoView(driver, button);
   await button.click();
+}
+
+/** Scrolls at once (the page may scroll smoothly) and waits until the element is on screen. */
+async function scrollIntoView(driver, el) {
+  await driver.executeScript('arguments[0].scrollIntoView({ block: "center", behavior: "instant" })', el);
+  await eventually(
+    () =>
+      driver.executeScript(
+        'const r = arguments[0].getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight',
+        el,
+      ),
+    'the element on screen',
+    5_000,
+  );
 }
 
 let api;
@@ -127,7 +141,7 @@ describe('account page on the real program', () => {
   it('saves the start-up setting into the shell, which writes the settings file and the autostart entry', async () => {
     const { driver } = shell;
     const box = await driver.findElement(By.css('[data-section="desktop"] input[type="checkbox"]'));
-    await driver.executeScript('arguments[0].scrollIntoView({ block: "center" })', box);
+    await scrollIntoView(driver, box);
     if (!(await box.isSelected())) await box.click();
     await clickButton(driver, 'Save desktop settings');
     await eventually(async () => (await pageMessage(driver)) === 'Desktop settings saved.', 'the saved message');
