@@ -6,6 +6,7 @@ import { entry } from '../testFixtures';
 
 const requests: { offset: number; limit: number }[] = [];
 let libraryTotal = 0;
+let withSteamIds = false;
 const events: Record<string, unknown>[] = [];
 vi.mock('../shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../shellDeps')>();
@@ -14,7 +15,7 @@ vi.mock('../shellDeps', async (importOriginal) => {
     fetchLibraryPage: async (q: { offset: number; limit: number }) => {
       requests.push({ offset: q.offset, limit: q.limit });
       const n = Math.max(0, Math.min(q.limit, libraryTotal - q.offset));
-      const items = Array.from({ length: n }, (_, i) => entry({ userGameId: `u${q.offset + i}`, title: `Game ${q.offset + i}` }));
+      const items = Array.from({ length: n }, (_, i) => entry({ userGameId: `u${q.offset + i}`, title: `Game ${q.offset + i}`, steamAppId: withSteamIds ? 100 + q.offset + i : null }));
       return { items, offset: q.offset, total: libraryTotal };
     },
     setLibraryCache: async () => {},
@@ -109,6 +110,43 @@ describe('scrolling to the end of the list', () => {
     if (total > 48) {
       await waitFor(() => expect(events.map((e) => e.name)).toContain('library_load_more'));
       expect(events.find((e) => e.name === 'library_load_more')).toMatchObject({ pageNumber: 2, loadedCount: 49 });
+    }
+  });
+
+  it('a launch after scrolling to a second page is reported at most once per 2500 ms', async () => {
+    libraryTotal = 49;
+    withSteamIds = true;
+    let now = 1_000_000;
+    const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);
+    try {
+      render(
+        <QueryClientProvider client={new QueryClient()}>
+          <GamesLibraryPage />
+        </QueryClientProvider>,
+      );
+      await screen.findByText('49 games');
+      fireEvent.click(screen.getByRole('button', { name: 'Icons layout' }));
+      // Steam games without a detected install are offered for install; either way the tile launches.
+      const tileName = (title: string) => new RegExp(`^(Launch ${title}|Install ${title} via store client)$`);
+      const launch = async (title: string) => {
+        fireEvent.click(await screen.findByRole('button', { name: tileName(title) }));
+        await act(async () => {});
+      };
+      // One page loaded: a launch is not "after scrolling".
+      await launch('Game 1');
+      await reachEnd();
+      await screen.findByRole('button', { name: tileName('Game 48') });
+      await launch('Game 2');
+      now += 1000;
+      await launch('Game 3');
+      now += 2500;
+      await launch('Game 4');
+      const reported = () => events.filter((e) => e.name === 'library_launch_after_scroll');
+      await waitFor(() => expect(reported()).toHaveLength(2));
+      expect(reported()[0]).toMatchObject({ screen: 'games_library', pageNumber: 2, loadedCount: 49, queryLength: 0 });
+    } finally {
+      clock.mockRestore();
+      withSteamIds = false;
     }
   });
 });
