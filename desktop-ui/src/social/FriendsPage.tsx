@@ -1,6 +1,6 @@
 // The friends page: find and invite people, answer requests, the friends list and the shared
 // play-time heatmap with one friend.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import { qk } from '../query/keys';
@@ -11,6 +11,7 @@ import { LauncherFriendsList } from './LauncherFriendsList';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
+import { useDebounced } from './useDebounced';
 import { useDebouncedUserSearch } from './useDebouncedUserSearch';
 import './social.css';
 
@@ -19,15 +20,6 @@ export { LauncherFriendsList } from './LauncherFriendsList';
 export interface FriendsViewer {
   id: string;
   activityTimezone?: string | null;
-}
-
-export function useDebounced(value: string, ms: number): string {
-  const [settled, setSettled] = useState(value);
-  useEffect(() => {
-    const timer = setTimeout(() => setSettled(value), ms);
-    return () => clearTimeout(timer);
-  }, [value, ms]);
-  return settled;
 }
 
 function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null): void }) {
