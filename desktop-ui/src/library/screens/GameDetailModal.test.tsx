@@ -1,0 +1,75 @@
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { cleanup, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { translate } from '../../i18n/translate';
+import { entry, source } from '../testFixtures';
+
+let steamApp: unknown = null;
+vi.mock('../shellDeps', async (importOriginal) => {
+  const real = await importOriginal<typeof import('../shellDeps')>();
+  const ok = async () => ({ status: 200, headers: {}, data: null });
+  return { ...real, api: { get: async () => ({ status: 200, headers: {}, data: steamApp }), post: ok, patch: ok, put: ok, delete: ok } };
+});
+
+const { GameDetailModal, metacriticTone } = await import('./GameDetailModal');
+
+afterEach(() => {
+  cleanup();
+  steamApp = null;
+});
+
+function show(e: ReturnType<typeof entry>) {
+  render(
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <GameDetailModal entry={e} onClose={() => {}} />
+    </QueryClientProvider>,
+  );
+}
+
+describe('game detail dialog', () => {
+  it('the store chooser covers Steam and Epic; other sources keep "Set as default"; Steam cannot be removed', () => {
+    show(
+      entry({
+        steamAppId: null,
+        epicCatalogId: 'ns:item',
+        defaultLaunchSourceId: 'steam',
+        launchSources: [
+          source({ id: 'steam', kind: 'STEAM', isDefault: true }),
+          source({ id: 'epic', kind: 'EPIC', isDefault: false }),
+          source({ id: 'local', kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe', isDefault: false }),
+        ],
+      }),
+    );
+    expect(screen.getAllByRole('radio')).toHaveLength(2);
+    const blocks = screen.getAllByTestId('launch-source');
+    const buttons = (i: number) => within(blocks[i]).queryAllByRole('button').map((b) => b.textContent);
+    expect(buttons(0)).not.toContain(translate('gameDetail.setAsDefault'));
+    expect(buttons(0)).not.toContain(translate('gameDetail.removeSource'));
+    expect(buttons(1)).not.toContain(translate('gameDetail.setAsDefault'));
+    expect(buttons(1)).toContain(translate('gameDetail.removeSource'));
+    expect(buttons(2)).toEqual(expect.arrayContaining([translate('gameDetail.setAsDefault'), translate('gameDetail.removeSource')]));
+    // Only store sources other than Xbox get the note about detection on launch.
+    expect(within(blocks[1]).getByText(translate('gameDetail.notInDb'))).toBeTruthy();
+    expect(within(blocks[2]).queryByText(translate('gameDetail.notInDb'))).toBeNull();
+  });
+
+  it('shows the Steam statistics with a progress only when there are achievements', async () => {
+    steamApp = { shortDescription: 'Space.', playtimeForeverMinutes: 61, playtime2WeeksMinutes: 0, achievementsUnlocked: 0, achievementsTotal: 0, metacriticScore: 74 };
+    show(entry({ steamAppId: 10, launchSources: [source({ kind: 'STEAM' })] }));
+    const panel = await screen.findByTestId('steam-details');
+    expect(within(panel).getByText('Space.')).toBeTruthy();
+    expect(within(panel).getByText('1h 1m')).toBeTruthy();
+    expect(within(panel).getByText('0 / 0')).toBeTruthy();
+    expect(within(panel).getByText('74').className).toContain('score-badge--mixed');
+    const progress = within(panel).getByText(translate('gameDetail.modal.progress')).nextSibling;
+    expect(progress?.textContent).toBe('-');
+  });
+
+  it.each([
+    [75, 'good'],
+    [74, 'mixed'],
+    [50, 'mixed'],
+    [49, 'bad'],
+  ] as const)('a Metacritic score of %i is %s', (score, tone) => expect(metacriticTone(score)).toBe(tone));
+});

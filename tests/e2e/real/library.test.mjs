@@ -1,0 +1,179 @@
+// A local game launched from its card on the real program: the shell starts it, sees it
+// running, and the play session ends at the fake service once it has exited. The game is a small
+// script made by the test in the temporary HOME; every process it starts is ended by its pid.
+import assert from 'node:assert/strict';
+import { chmod, copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+
+const GRACE_MS = 120_000;
+const USER = { id: 'u-e2e-2', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+const REFRESH = 'refresh-token-e2e-0123456789';
+
+function accessToken() {
+  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
+  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: USER.id })}.sig`;
+}
+
+async function eventually(fn, what, timeoutMs = 30_000) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    const v = await fn();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  throw new Error(`timed out waiting for ${what}`);
+}
+
+const invoke = async (driver, cmd, args = {}) => {
+  const r = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
+    cmd,
+    args,
+  );
+  if (r.error) throw new Error(`${cmd}: ${r.error}`);
+  return r.value;
+};
+
+// The first element for the selector that is laid out and not inside a hidden part of the page
+// (the driver's own visibility check does not finish on these pages).
+const shownElement = `
+  for (const el of document.querySelectorAll(arguments[0])) {
+    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
+    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
+    return el;
+  }
+  return null;`;
+
+function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+let api;
+let shell;
+let home;
+const startedPids = [];
+
+before(async () => {
+  api = await startFakeApi({ port: e2eApiPort });
+  home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-library-home-'));
+});
+
+after(async () => {
+  for (const pid of startedPids) if (alive(pid)) process.kill(pid, 'SIGKILL');
+  await shell?.stop();
+  await api?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+});
+
+describe('launching a local game on the real program', () => {
+  it('starts the game from its card, sees it running, and ends the session once it exits', async () => {
+    // The game: a script that records its pid, then becomes a program of its own folder that
+    // runs for a while. The shell counts a game as running while any process runs from one of
+    // its executables, so the game must not run from a program every machine runs (such as sh).
+    const gameDir = await mkdtemp(join(home, 'game-'));
+    const game = join(gameDir, 'star-drifter.sh');
+    const engine = join(gameDir, 'drifter-engine');
+    const marker = join(gameDir, 'started.txt');
+    await copyFile('/bin/sleep', engine);
+    await chmod(engine, 0o755);
+    await writeFile(game, `#!/bin/sh\necho "$$" > '${marker}'\nexec '${engine}' 8\n`);
+    await chmod(game, 0o755);
+    const entry = {
+      userGameId: 'ug-local-1',
+      gameId: 'g-local-1',
+      title: 'Star Drifter',
+      steamAppId: null,
+      coverUrl: null,
+      headerUrl: null,
+      playtimeMinutes: 0,
+      lastLaunchedAt: null,
+      lastPlayedEndedAt: null,
+      defaultLaunchSourceId: 'ls-local-1',
+      launchPreferenceRequired: false,
+      launchSources: [{ id: 'ls-local-1', kind: 'LOCAL_FILE', executablePath: game, workingDir: null, launchArgs: null, isDefault: true, label: null }],
+    };
+    const token = accessToken();
+    api.answer('GET', '/auth/me', { body: USER });
+    api.answer('GET', '/games', { body: [entry], headers: { 'x-library-total': '1' } });
+    api.answer('POST', `/games/${entry.userGameId}/record-launch`, { status: 204 });
+    api.answer('POST', '/telemetry/play-sessions', { body: { id: 'ps-real-1' } });
+    api.answer('PATCH', '/telemetry/play-sessions/ps-real-1/heartbeat', { status: 204 });
+    api.answer('POST', '/telemetry/play-sessions/ps-real-1/end', { body: {} });
+
+    shell = await startShellProgram({ home });
+    const { driver } = shell;
+    await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
+    // Signed in as the shell keeps it: both tokens in its store, then the launcher from the start.
+    await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
+    await invoke(driver, 'auth_set_token', { token });
+    await driver.get('quillmar-app://localhost/games/');
+    // The launcher keeps its frame hidden until its warm-up is done: wait for a card on screen.
+    const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen');
+    assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
+
+    // The watch ends a session only 120 s after the launch; the page's clock is moved on once the
+    // game has exited instead of waiting that long.
+    await driver.executeScript(`
+      const real = Date.now.bind(Date);
+      let skew = 0;
+      Date.now = () => real() + skew;
+      window.__qmSkew = (ms) => { skew += ms; };
+      window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
+    await card.click();
+    const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
+    await play.click();
+
+    const gamePid = await eventually(async () => {
+      try {
+        const pid = Number((await readFile(marker, 'utf8')).trim());
+        return pid > 0 ? pid : null;
+      } catch {
+        return null;
+      }
+    }, 'the game to start');
+    startedPids.push(gamePid);
+    const launched = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
+    assert.equal(launched.pid, gamePid, 'the shell answered the pid of the started game');
+    assert.equal(launched.source, 'LOCAL');
+    assert.equal(launched.watchExePath, game);
+
+    // The shell sees the game running, from its own executable.
+    const seen = await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: null, knownExePaths: [], knownPids: [] });
+    assert.equal(seen.running, true);
+    assert.deepEqual(seen.treePids, [gamePid]);
+    assert.deepEqual(seen.treeExePaths, [engine.toLowerCase().replace(/\//g, '\\')]);
+    assert.equal(await invoke(driver, 'is_process_running', { pid: gamePid }), true);
+    await eventually(() => api.requestsTo('PATCH', '/telemetry/play-sessions/ps-real-1/heartbeat').length > 0, 'the first heartbeat');
+    const [start] = api.requestsTo('POST', '/telemetry/play-sessions');
+    assert.deepEqual(start.json, { userGameId: entry.userGameId, source: 'LOCAL' });
+    assert.equal(api.requestsTo('POST', '/telemetry/play-sessions/ps-real-1/end').length, 0, 'the session stays open while the game runs');
+
+    // The game exits by itself; the shell reaps it and no longer sees it.
+    await eventually(() => !alive(gamePid), 'the game to exit', 20_000);
+    // Its path stays in the shell's snapshot until the next full refresh (at most 2.5 s on).
+    await eventually(
+      async () =>
+        !(await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: game, knownExePaths: seen.treeExePaths, knownPids: [gamePid] }))
+          .running,
+      'the shell to see the game gone',
+      10_000,
+    );
+    await driver.executeScript(`window.__qmSkew(${GRACE_MS})`);
+    await eventually(() => api.requestsTo('POST', '/telemetry/play-sessions/ps-real-1/end').length > 0, 'the end of the session', 30_000).catch((e) => {
+      throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path}`).join(', ')}`);
+    });
+    const log = await readFile(join(shell.logsDir, 'app.log'), 'utf8').catch(() => '');
+    assert.ok(log.includes('"cmd":"check_local_play_session"'), 'the page polled the shell while the game ran');
+  });
+});
