@@ -17,7 +17,7 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
     'login.password login.showPassword passwordCriteria.noSpaces passwordStrength.fair',
     'passwordStrength.good passwordStrength.strong passwordStrength.weak register.confirmPassword',
     'register.displayName register.email register.password register.signIn register.signUp',
-    'resetPassword.backToSignIn resetPassword.goToSignIn',
+    'resetPassword.backToSignIn resetPassword.goToSignIn passwordStrength.empty',
   ].join(' '),
   calendar: [
     'dateAndTime time weekdays.fri weekdays.mon weekdays.sat weekdays.sun weekdays.thu weekdays.tue',
@@ -55,6 +55,7 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
   ].join(' '),
   platforms: 'unlink',
   session: [
+    'create.recurrence.occurrences',
     'actions.copyInviteLink actions.inviteFriends actions.joinSession actions.leaveSession',
     'actions.openSession actions.viewDetails card.pinTitle card.pinned card.vote card.yourVote',
     'create.discord.accountSettings create.discord.recentChannels create.finalize.createSession',
@@ -71,9 +72,6 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
   shell: 'hideToTray maximize minimize refresh restore',
 };
 
-/** Groups whose texts must all be real now; the other groups are reported until they are done. */
-const STRICT_GROUPS = new Set(['common', 'nav', 'app', 'shell', 'launcher', 'productScope', 'api', 'telemetry', 'diagnostics']);
-const STRICT_ALL = false;
 
 export function plainWording(key: string): string {
   const words = key.replace(/([a-z0-9])([A-Z])/g, '$1 $2').toLowerCase();
@@ -115,12 +113,7 @@ describe('plain wording of a key', () => {
 });
 
 describe('text table', () => {
-  const found = standInTexts(EN);
-  const strict = found.filter((f) => STRICT_ALL || STRICT_GROUPS.has(f.split('.')[0]));
-
   it('holds real texts, not the plain wording of their keys', () => {
-    const reported = found.filter((f) => !strict.includes(f));
-    if (reported.length > 0) console.warn(`${reported.length} texts still read as their key's wording:\n  ${reported.join('\n  ')}`);
-    expect(strict).toEqual([]);
+    expect(standInTexts(EN)).toEqual([]);
   });
 });
