@@ -29,6 +29,9 @@ describe('support mail', () => {
     const url = buildSupportMailtoUrl('bug', 'desktop', 'a&b=c?d');
     expect(url.indexOf('?')).toBe(`mailto:${SUPPORT_EMAIL}`.length);
     expect(url).not.toMatch(/[\n ]/);
+    // Spaces as %20: mail programs show a "+" as a plus sign.
+    expect(url).toContain('subject=%5BQuillmar%20Bug%5D');
+    expect(buildSupportMailtoUrl('bug', 'desktop', 'a+b')).toContain('Support%20reference%3A%20a%2Bb');
     expect(parts(url).body).toContain('Support reference: a&b=c?d');
   });
 });

@@ -18,5 +18,7 @@ export function buildSupportMailtoUrl(kind: SupportMailKind, platform?: string, 
     subject: kind === 'bug' ? '[Quillmar Bug]' : '[Quillmar Suggestion]',
     body: lines.join('\n'),
   });
-  return `mailto:${SUPPORT_EMAIL}?${params.toString()}`;
+  // Mail programs read mailto: fields as URI text, where "+" is a plus sign, not a space; form
+  // encoding writes a literal plus as %2B, so every "+" left is a space.
+  return `mailto:${SUPPORT_EMAIL}?${params.toString().replace(/\+/g, '%20')}`;
 }

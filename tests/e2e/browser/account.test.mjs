@@ -120,7 +120,13 @@ describe('account page', () => {
     assert.equal(await dialog.getByRole('heading').textContent(), 'Delete Quillmar account permanently? This action cannot be undone.');
     assert.equal(api.requestsTo('DELETE', '/users/me').length, 0, 'nothing is sent before the question is answered');
     await dialog.getByRole('button', { name: 'Confirm' }).click();
-    await page.waitForURL(/\/login\//, { timeout: 10_000 });
+    // Sign-out sends the page to /login/ from two places (the page and the launcher's guard);
+    // the second load aborts the first, so wait for where the page ends up, not for one load.
+    const end = Date.now() + 10_000;
+    while (!/\/login\//.test(page.url())) {
+      assert.ok(Date.now() < end, `still on ${page.url()}`);
+      await new Promise((r) => setTimeout(r, 100));
+    }
     const sent = api.requestsTo('DELETE', '/users/me');
     assert.equal(sent.length, 1);
     assert.deepEqual(sent[0].json, { password: 'correct horse' });

@@ -344,7 +344,7 @@ describe('errors', () => {
 
     await s.page.getByRole('button', { name: 'Report this issue' }).click();
     const open = await waitFor(() => s.calls.find((c) => c.cmd === 'open_url_in_system_browser'), 'the support mail');
-    assert.match(open.args.url, /^mailto:[^?]+\?subject=%5BQuillmar\+Bug%5D&body=What\+happened/);
+    assert.match(open.args.url, /^mailto:[^?]+\?subject=%5BQuillmar%20Bug%5D&body=What%20happened/);
     await s.page.close();
   });
 

@@ -53,11 +53,13 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
   for (const d of Object.values(dirs)) await mkdir(d, { recursive: true, mode: 0o700 });
 
   const port = await freePort();
-  const childEnv = { ...process.env, ...dirs, WEBKIT_DISABLE_COMPOSITING_MODE: '1', ...env };
+  // No accessibility bus, and a session bus of our own: without one GTK autolaunches a bus
+  // daemon that leaves the process group and outlives the test.
+  const childEnv = { ...process.env, ...dirs, WEBKIT_DISABLE_COMPOSITING_MODE: '1', NO_AT_BRIDGE: '1', ...env };
   delete childEnv.DISPLAY;
   delete childEnv.WAYLAND_DISPLAY;
   delete childEnv.DBUS_SESSION_BUS_ADDRESS;
-  const driverProc = spawn('xvfb-run', ['-a', 'WebKitWebDriver', `--port=${port}`], {
+  const driverProc = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', 'WebKitWebDriver', `--port=${port}`], {
     env: childEnv,
     detached: true, // its own process group: stop() ends the driver, Xvfb and the shell together
     stdio: ['ignore', 'ignore', 'pipe'],
