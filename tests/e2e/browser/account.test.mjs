@@ -1,20 +1,14 @@
 // The account page in headless Chromium with the recording fake bridge and the fake service API:
 // the start-up setting through the shell, the support package and log files, account deletion.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchBrowser, waitFor } from '../lib/browser.mjs';
-import { buildUi } from '../lib/build-ui.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { startPageServer } from '../lib/page-server.mjs';
+import { waitFor } from '../lib/browser.mjs';
+import { startUiSuite } from '../lib/ui-suite.mjs';
 
 let api;
 let site;
 let browser;
-let outDir;
 
 const USER = {
   id: 'u-1',
@@ -28,20 +22,13 @@ const USER = {
 const ZIP = '/home/ana/.local/share/Quillmar/logs/quillmar-diagnostics-20261216-120000.zip';
 const LOGS = { logDir: '/home/ana/.local/share/Quillmar/logs', correlationId: 'c0ffee00-1111-4222-8333-444455556666', files: [{ name: 'app.log', sizeBytes: 100 }] };
 
+let suite;
 before(async () => {
-  api = await startFakeApi();
-  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-account-'));
-  buildUi(outDir, api.url);
-  site = await startPageServer({ root: outDir });
-  browser = await launchBrowser();
+  suite = await startUiSuite('account');
+  ({ api, site, browser } = suite);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-  await api?.stop();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 beforeEach(() => {
   api.reset();

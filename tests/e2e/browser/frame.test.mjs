@@ -1,37 +1,24 @@
 // The page frame in headless Chromium, served under the shell's page policy, with a recording
 // fake of the shell bridge and the fake service API.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchBrowser, waitFor } from '../lib/browser.mjs';
-import { buildUi } from '../lib/build-ui.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { startPageServer } from '../lib/page-server.mjs';
+import { waitFor } from '../lib/browser.mjs';
+import { startUiSuite } from '../lib/ui-suite.mjs';
 
 let api;
 let site;
 let browser;
-let outDir;
 
 const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 
+let suite;
 before(async () => {
-  api = await startFakeApi();
-  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-'));
-  buildUi(outDir, api.url);
-  site = await startPageServer({ root: outDir });
-  browser = await launchBrowser();
+  suite = await startUiSuite('frame');
+  ({ api, site, browser } = suite);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-  await api?.stop();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 beforeEach(() => api.reset());
 

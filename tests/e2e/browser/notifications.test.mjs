@@ -2,20 +2,16 @@
 // shell's page policy, with the fake bridge and the fake service API. With QM_SCREENSHOT_DIR set
 // the suite also saves what it looked at there.
 import assert from 'node:assert/strict';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
+import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchBrowser, waitFor } from '../lib/browser.mjs';
-import { buildUi } from '../lib/build-ui.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { startPageServer } from '../lib/page-server.mjs';
+import { waitFor } from '../lib/browser.mjs';
+import { startUiSuite } from '../lib/ui-suite.mjs';
 
 let api;
 let site;
 let browser;
-let outDir;
 
 const USER = {
   id: 'u-1',
@@ -26,20 +22,13 @@ const USER = {
   activityTimezone: 'Asia/Tokyo',
 };
 
+let suite;
 before(async () => {
-  api = await startFakeApi();
-  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-notify-'));
-  buildUi(outDir, api.url);
-  site = await startPageServer({ root: outDir });
-  browser = await launchBrowser();
+  suite = await startUiSuite('notify');
+  ({ api, site, browser } = suite);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-  await api?.stop();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 beforeEach(() => api.reset());
 

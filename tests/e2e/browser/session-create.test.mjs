@@ -2,15 +2,10 @@
 // emulated: the heatmap's fallback range and the date-time picker are wall-clock times in that
 // zone, and the service must receive the exact UTC instants.
 import assert from 'node:assert/strict';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchBrowser, waitFor } from '../lib/browser.mjs';
-import { buildUi } from '../lib/build-ui.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { startPageServer } from '../lib/page-server.mjs';
+import { waitFor } from '../lib/browser.mjs';
+import { startUiSuite } from '../lib/ui-suite.mjs';
 
 const ZONE = 'Asia/Kolkata'; // UTC+05:30, no daylight saving
 // Wednesday 3 January 2024, 17:30 in Kolkata.
@@ -22,22 +17,14 @@ const grid = () => Array.from({ length: 7 }, () => Array(24).fill(0));
 let api;
 let site;
 let browser;
-let outDir;
 
+let suite;
 before(async () => {
-  api = await startFakeApi();
-  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-create-'));
-  buildUi(outDir, api.url);
-  site = await startPageServer({ root: outDir });
-  browser = await launchBrowser({ timezoneId: ZONE });
+  suite = await startUiSuite('create', { browserOptions: { timezoneId: ZONE } });
+  ({ api, site, browser } = suite);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-  await api?.stop();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 beforeEach(() => api.reset());
 

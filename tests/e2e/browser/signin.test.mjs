@@ -4,20 +4,14 @@
 // dropping its token from the address.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { mkdtemp, rm } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
-import { join } from 'node:path';
 import { after, before, beforeEach, describe, it } from 'node:test';
 
-import { launchBrowser, waitFor } from '../lib/browser.mjs';
-import { buildUi } from '../lib/build-ui.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { startPageServer } from '../lib/page-server.mjs';
+import { waitFor } from '../lib/browser.mjs';
+import { startUiSuite } from '../lib/ui-suite.mjs';
 
 let api;
 let site;
 let browser;
-let outDir;
 
 const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const b64url = (s) => Buffer.from(s).toString('base64url');
@@ -25,20 +19,13 @@ const ACCESS = `${b64url('{"alg":"none"}')}.${b64url(JSON.stringify({ sub: USER.
 const REFRESH = 'refresh-token-0123456789';
 const SESSION = { accessToken: ACCESS, refreshToken: REFRESH, user: USER };
 
+let suite;
 before(async () => {
-  api = await startFakeApi();
-  outDir = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-webui-signin-'));
-  buildUi(outDir, api.url);
-  site = await startPageServer({ root: outDir });
-  browser = await launchBrowser();
+  suite = await startUiSuite('signin');
+  ({ api, site, browser } = suite);
 });
 
-after(async () => {
-  await browser?.close();
-  await site?.stop();
-  await api?.stop();
-  if (outDir) await rm(outDir, { recursive: true, force: true });
-});
+after(() => suite?.stop());
 
 beforeEach(() => api.reset());
 
