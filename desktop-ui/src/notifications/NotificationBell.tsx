@@ -1,8 +1,9 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { api } from '../api';
 import { useAuth } from '../auth/AuthState';
+import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { qk } from '../query/keys';
@@ -41,6 +42,7 @@ export function NotificationBell() {
   const client = useQueryClient();
   const count = useUnreadCount();
   const [open, setOpen] = useState(false);
+  const closePopover = useCallback(() => setOpen(false), []);
   const root = useRef<HTMLDivElement>(null);
   const seen = useRef(new Set<string>());
   const list = useQuery({
@@ -56,21 +58,7 @@ export function NotificationBell() {
   const zone = user?.activityTimezone ?? null;
 
   // A click elsewhere or Escape closes the popover.
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (e: PointerEvent) => {
-      if (root.current && e.target instanceof Node && !root.current.contains(e.target)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPointer);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onPointer);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  useDismissOnOutside(open, root, closePopover);
 
   const openItem = async (n: AppNotification) => {
     setOpen(false);

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
 import { isShellWebview } from '../shell/bridge';
 import { checkForAppUpdate, displayVersion, installAppUpdate, updaterErrorMessage, type KnownUpdate } from './updater';
@@ -39,25 +40,12 @@ export function UpdaterButton() {
   const [failed, setFailed] = useState(false);
   const [update, setUpdate] = useState<KnownUpdate | null>(null);
   const [open, setOpen] = useState(false);
+  const closePopover = useCallback(() => setOpen(false), []);
   const alive = useRef(true);
   const root = useRef<HTMLDivElement>(null);
 
   // A click elsewhere or Escape closes the popover.
-  useEffect(() => {
-    if (!open) return;
-    const onPointer = (e: PointerEvent) => {
-      if (root.current && e.target instanceof Node && !root.current.contains(e.target)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
-    };
-    document.addEventListener('pointerdown', onPointer);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('pointerdown', onPointer);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  useDismissOnOutside(open, root, closePopover);
 
   const runCheck = useCallback(async () => {
     setChecking(true);
