@@ -8,6 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { accessTokenFor, eventually, onPage } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
@@ -22,28 +23,7 @@ const USER = {
 };
 const REFRESH = 'refresh-token-e2e-account-0123456789';
 
-/** An access token the page will not refresh during the test: its expiry is an hour away. */
-function accessToken() {
-  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
-  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: USER.id })}.sig`;
-}
-
-async function eventually(fn, what, timeoutMs = 30_000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await fn();
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-const onPage = (driver, path) =>
-  eventually(async () => {
-    const u = await driver.getCurrentUrl();
-    return new URL(u).pathname.startsWith(path) ? u : null;
-  }, `the page ${path}`);
+const accessToken = () => accessTokenFor(USER.id);
 
 const pageMessage = (driver) =>
   driver.executeScript(`const m = document.querySelector('.account-page__message'); return m ? m.textContent : null;`);

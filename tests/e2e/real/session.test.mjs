@@ -9,33 +9,14 @@ import { after, before, describe, it } from 'node:test';
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { accessTokenFor, eventually, onPage } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
 const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const REFRESH = 'refresh-token-e2e-0123456789';
 
-/** An access token the page will not refresh during the test: its expiry is an hour away. */
-function accessToken() {
-  const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
-  return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub: USER.id })}.sig`;
-}
-
-async function eventually(fn, what, timeoutMs = 30_000) {
-  const end = Date.now() + timeoutMs;
-  while (Date.now() < end) {
-    const v = await fn();
-    if (v) return v;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
-
-const onPage = (driver, path) =>
-  eventually(async () => {
-    const u = await driver.getCurrentUrl();
-    return new URL(u).pathname.startsWith(path) ? u : null;
-  }, `the page ${path}`);
+const accessToken = () => accessTokenFor(USER.id);
 
 /** Everything the page keeps in its local and session storage, as one text. */
 const pageStorage = (driver) =>

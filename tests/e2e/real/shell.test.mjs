@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { eventually } from '../lib/real-wait.mjs';
 
 let api;
 let shell;
@@ -29,17 +30,6 @@ async function logRecords(file) {
     if (e.code === 'ENOENT') return [];
     throw e;
   }
-}
-
-async function eventually(fn, what, timeoutMs = 20_000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await fn();
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`timed out waiting for ${what}`);
 }
 
 describe('real shell', () => {

@@ -10,6 +10,7 @@ import { after, before, describe, it } from 'node:test';
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { eventually } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const CODE = 'e2e-discord-code';
@@ -42,17 +43,6 @@ after(async () => {
   await shell?.stop();
   await api?.stop();
 });
-
-async function eventually(fn, what, timeoutMs = 30_000) {
-  const end = Date.now() + timeoutMs;
-  let last;
-  while (Date.now() < end) {
-    last = await fn();
-    if (last) return last;
-    await new Promise((r) => setTimeout(r, 200));
-  }
-  throw new Error(`timed out waiting for ${what}`);
-}
 
 function invoke(driver, cmd, args = {}) {
   return driver.executeAsyncScript(
