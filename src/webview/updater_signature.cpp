@@ -56,8 +56,9 @@ Status check_global_signature(const MinisignPublicKey& key, const MinisignSignat
 Status check_key_and_ready(const MinisignPublicKey& key, const MinisignSignature& sig) {
     if (!sodium_ready()) return err("Update signature cannot be verified: libsodium did not initialise");
     if (sig.key_id != key.key_id) {
-        return err("Update signature verification failed: it was made with another key (key id " +
-                   minisign_key_id_text(sig.key_id) + ", expected " + minisign_key_id_text(key.key_id) + ")");
+        // No key ids in the text: the page sorts update errors by words, and hex digits such as "404"
+        // would read as a missing file.
+        return err("Update signature verification failed: it was made with another key");
     }
     return ok_status();
 }
@@ -71,17 +72,6 @@ Status check_file_signature(const MinisignPublicKey& key, const MinisignSignatur
 }
 
 }  // namespace
-
-std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& id) {
-    // minisign prints the id as a little-endian 64-bit number.
-    std::string out;
-    char buf[3];
-    for (std::size_t i = id.size(); i-- > 0;) {
-        std::snprintf(buf, sizeof buf, "%02X", id[i]);
-        out += buf;
-    }
-    return out;
-}
 
 Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
     auto lines = split_lines(text);

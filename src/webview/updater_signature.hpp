@@ -40,9 +40,6 @@ Result<MinisignPublicKey> parse_updater_public_key(std::string_view base64_text)
 // The text of a .minisig file (four lines).
 Result<MinisignSignature> parse_minisign_signature(std::string_view text);
 
-// The key id as minisign prints it (16 upper-case hex digits).
-std::string minisign_key_id_text(const std::array<std::uint8_t, 8>& id);
-
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig, std::string_view message);
 // The same over a file, read in pieces for the prehashed form.
 Status verify_minisign_file(const MinisignPublicKey& key, const MinisignSignature& sig,

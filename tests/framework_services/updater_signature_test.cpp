@@ -57,14 +57,16 @@ TEST(MinisignVerify, AcceptsBothAlgorithmsAndRefusesEveryForgery) {
     }
 }
 
-TEST(MinisignVerify, KeyIdMismatchNamesBothIds) {
-    const MinisignKeys keys;
+TEST(MinisignVerify, KeyIdMismatchReadsAsASignatureErrorWhateverTheIds) {
+    // Ids whose hex holds "404" once made the page report a missing file.
+    MinisignKeys keys;
+    keys.key_id.fill(0x40);
     MinisignKeys same_key_other_id = keys;
     same_key_other_id.key_id[0] ^= 1;
     Status s = verify_text(keys, same_key_other_id.sign(kFile), kFile);
     ASSERT_FALSE(s);
-    EXPECT_NE(s.error().find(minisign_key_id_text(same_key_other_id.key_id)), std::string::npos)
-        << s.error();
+    EXPECT_NE(s.error().find("made with another key"), std::string::npos) << s.error();
+    EXPECT_EQ(s.error().find("404"), std::string::npos) << s.error();
 }
 
 TEST(MinisignPublicKey, ConfiguredFormsAndTheirErrors) {
