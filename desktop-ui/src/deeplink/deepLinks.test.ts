@@ -99,11 +99,29 @@ describe('startDeepLinks', () => {
     bridge.uninstall();
   });
 
+  // The read's answer and the events come by different ways, so an event can overtake the
+  // answer to a read made before the link arrived (null), or come with a read that also has it.
+  it.each([
+    ['the read was answered before the link came', null],
+    ['the read also gives the link', ['quillmar:/sessions/']],
+  ])('follows a link handed over while the start links are read, once: %s', async (_name, readAnswer) => {
+    const bridge = installTestBridge();
+    const p = page(HERE);
+    bridge.on.set('plugin:deep-link|get_current', () => {
+      bridge.emit('deep-link://new-url', ['quillmar:/sessions/']);
+      return readAnswer;
+    });
+    const stop = await startDeepLinks(p);
+    expect(p.replaced).toEqual(['/sessions/']);
+    stop();
+    bridge.uninstall();
+  });
+
   it('passes a failing read on to the caller', async () => {
     const bridge = installTestBridge();
     bridge.on.set('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
     await expect(startDeepLinks(page(HERE))).rejects.toThrow('no plug-in');
-    expect(bridge.handlers.size).toBe(0);
+    expect(bridge.handlers.get('deep-link://new-url')?.size ?? 0).toBe(0);
     bridge.uninstall();
   });
 });

@@ -56,9 +56,14 @@ export function deepLinkTarget(text: string, current: PageLocation): string | nu
 
 /**
  * Handles a list of link texts: the first usable one replaces the page unless it is the page
- * already shown. Returns the target that was loaded, or null.
+ * already shown, or the target this page already went to (`followed`). Returns the target that
+ * was loaded, or null.
  */
-export function handleDeepLinkUrls(urls: readonly string[] | null | undefined, current: PageLocation = window.location): string | null {
+export function handleDeepLinkUrls(
+  urls: readonly string[] | null | undefined,
+  current: PageLocation = window.location,
+  followed: string | null = null,
+): string | null {
   if (!urls || urls.length === 0) return null;
   for (const text of urls) {
     if (typeof text !== 'string') continue;
@@ -69,7 +74,7 @@ export function handleDeepLinkUrls(urls: readonly string[] | null | undefined, c
       normalizePagePath(resolved.pathname) === normalizePagePath(current.pathname) &&
       resolved.search === current.search &&
       resolved.hash === current.hash;
-    if (same) return null;
+    if (same || target === followed) return null;
     current.replace(target);
     return target;
   }
@@ -81,9 +86,19 @@ export function handleDeepLinkUrls(urls: readonly string[] | null | undefined, c
  * Failures are left to the page's unhandled-rejection record; the page goes on without links.
  */
 export async function startDeepLinks(current: PageLocation = window.location): Promise<() => void> {
-  const urls = await frameworkInvoke<string[] | null>('plugin:deep-link|get_current');
-  handleDeepLinkUrls(urls, current);
-  return frameworkListen<string[] | null>(DEEP_LINK_EVENT, (e) => {
-    handleDeepLinkUrls(e.payload, current);
-  });
+  // Listening starts before the read: a link handed over while the read is under way would
+  // otherwise wait for the next page load. The read then gives that link again; it is not
+  // loaded twice.
+  let followed: string | null = null;
+  const follow = (urls: readonly string[] | null | undefined) => {
+    followed = handleDeepLinkUrls(urls, current, followed) ?? followed;
+  };
+  const stop = await frameworkListen<string[] | null>(DEEP_LINK_EVENT, (e) => follow(e.payload));
+  try {
+    follow(await frameworkInvoke<string[] | null>('plugin:deep-link|get_current'));
+  } catch (e) {
+    stop();
+    throw e;
+  }
+  return stop;
 }
