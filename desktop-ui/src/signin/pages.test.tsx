@@ -131,6 +131,54 @@ describe('captcha gate on the forms', () => {
     expect(screen.getByText('Security check could not load. Restart the app or check your connection.')).toBeTruthy();
   });
 
+  // Each form with its filled fields and submit button; its sign-in calls go through `respond` too.
+  const FORMS: [string, () => void, string][] = [
+    ['login', () => { type('Email', 'a@b.example'); type('Password', 'pw'); }, 'Sign in'],
+    ['register', () => { type('Display name', 'Ann'); type('Email', 'a@b.example'); type('Password', 'Abcdefgh1!'); type('Confirm password', 'Abcdefgh1!'); }, 'Sign up'],
+    ['forgot-password', () => type('Email', 'a@b.example'), 'Send reset link'],
+    ['reset-password', () => { type('New password', 'Abcdefgh1!'); type('Confirm password', 'Abcdefgh1!'); }, 'Update password'],
+  ];
+  function renderForm(name: string) {
+    const auth = fakeAuth({
+      login: vi.fn(async (email: string, password: string, o?: object) => { await respond('POST', '/auth/login', { email, password, ...o }); }),
+      register: vi.fn(async (email: string, password: string, displayName: string, o?: object) => {
+        await respond('POST', '/auth/register', { email, password, displayName, ...o });
+        return { needsEmailConfirmation: false as const };
+      }),
+    });
+    if (name === 'reset-password') setAddress('/reset-password/#access_token=reset-tok');
+    const page = { login: <LoginPage />, register: <RegisterPage />, 'forgot-password': <ForgotPasswordPage />, 'reset-password': <ResetPasswordPage /> }[name];
+    render(<AuthProvider value={auth}>{page}</AuthProvider>);
+  }
+
+  it.each(FORMS)('the %s form sends only with a fresh token, and asks for a new one after a failed send', async (name, fill, button) => {
+    resetCaptchaForTests(`0x${'k'.repeat(22)}`);
+    const passed: ((token: string) => void)[] = [];
+    (globalThis as { turnstile?: unknown }).turnstile = {
+      render: (_el: HTMLElement, o: { callback: (t: string) => void }) => { passed.push(o.callback); return `w${passed.length}`; },
+      remove: () => undefined,
+    };
+    answers = Object.fromEntries(['/auth/login', '/auth/register', '/auth/forgot-password', '/auth/reset-password']
+      .map((p) => [`POST ${p}`, () => { throw httpError(400, { message: 'Service refused' }); }]));
+    renderForm(name);
+    await act(async () => { document.head.querySelector('script')!.dispatchEvent(new Event('load')); });
+    await screen.findByRole('button', { name: button });
+    fill();
+    submit(button);
+    expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
+
+    act(() => passed[0]('tok-1'));
+    submit(button);
+    expect(await screen.findByText('Service refused')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST').map((c) => (c.body as { captchaToken?: string }).captchaToken)).toEqual(['tok-1']);
+    // The spent token is dropped and a fresh widget stands in the gate.
+    expect(passed).toHaveLength(2);
+    submit(button);
+    expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST')).toHaveLength(1);
+  });
+
   it('blocks the form when the service wants a captcha the build lacks', async () => {
     publicConfig = { turnstileRequired: true };
     render(<ForgotPasswordPage />);

@@ -86,6 +86,7 @@ export default function RegisterPage() {
       startOnboarding(getCachedUser()?.id);
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.register.createFailed')));
+      captcha.renew();
     } finally {
       setSubmitting(false);
     }
@@ -128,7 +129,7 @@ export default function RegisterPage() {
         <TextField id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
         <PasswordStrengthMeter password={values.password} />
         <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
-        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
       </form>
