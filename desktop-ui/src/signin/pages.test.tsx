@@ -284,6 +284,29 @@ describe('register page', () => {
     expect((screen.getByLabelText('Email') as HTMLInputElement).readOnly).toBe(false);
   });
 
+  it.each([
+    ['succeeds', null, 'schedule'],
+    ['fails', new Error('oauth_timeout'), null],
+  ])('clears the pending-onboarding marker when a Discord sign-up in the shell %s', async (_n, failure, step) => {
+    inShell = true;
+    publicConfig = { supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' };
+    setAddress(`/register/?invite=${'i'.repeat(20)}`);
+    answers['GET /friends/email-invite/validate'] = () => ({ invitedEmail: 'friend@b.example' });
+    let markerDuring: string | null = null;
+    const loginWithDiscord = vi.fn(async () => {
+      markerDuring = sessionStorage.getItem('quillmar:pendingOnboarding');
+      if (failure) throw failure;
+    });
+    render(<AuthProvider value={fakeAuth({ loginWithDiscord })}><RegisterPage /></AuthProvider>);
+    await screen.findByText('Friend invite detected. Email pre-filled from your invite.');
+    submit(await screen.findByText('Sign up with Discord').then(() => 'Sign up with Discord'));
+    await waitFor(() => expect((screen.getByRole('button', { name: 'Sign up with Discord' }) as HTMLButtonElement).disabled).toBe(false));
+    expect(loginWithDiscord).toHaveBeenCalledWith({ friendInviteToken: 'i'.repeat(20) });
+    expect(markerDuring).toBe('1');
+    expect(sessionStorage.getItem('quillmar:pendingOnboarding')).toBeNull();
+    expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe(step);
+  });
+
   it('switches to the confirmation view', async () => {
     const register = vi.fn(async () => ({ needsEmailConfirmation: true as const }));
     render(<AuthProvider value={fakeAuth({ register })}><RegisterPage /></AuthProvider>);

@@ -6,7 +6,7 @@ import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/
 import { formatAuthFormApiError, getCachedUser, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
-import { PENDING_ONBOARDING_STORAGE_KEY, sessionSet, startOnboarding } from '../onboarding';
+import { PENDING_ONBOARDING_STORAGE_KEY, sessionRemove, sessionSet, startOnboarding } from '../onboarding';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
@@ -106,6 +106,9 @@ export default function RegisterPage() {
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
     } finally {
+      // Only a sign-up that left for the callback page still has its onboarding to start; here it
+      // has started or the sign-up failed, so a later Discord sign-in must not start it again.
+      sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
       setDiscordBusy(false);
     }
   }
