@@ -61,9 +61,12 @@ describe('hosted sign-in configuration', () => {
   ])('with %s, takes the pair from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, want) => {
     resetHostedConfigForTests(built);
     const get = vi.spyOn(deps.apiPlain, 'get');
-    expect(await ensureHostedSignInConfig()).toEqual(want);
-    expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
-    get.mockRestore();
+    try {
+      expect(await ensureHostedSignInConfig()).toEqual(want);
+      expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
+    } finally {
+      get.mockRestore();
+    }
   });
 });
 
