@@ -388,6 +388,15 @@ describe('callback page', () => {
     expect(replace).not.toHaveBeenCalled();
   });
 
+  it('says a failure without a text of its own once', async () => {
+    markOAuthFlowStarted();
+    setAddress(`/auth/callback/${tokens}`);
+    answers['POST /auth/oauth/complete'] = () => { throw new Error(''); };
+    render(<AuthProvider value={fakeAuth()}><AuthCallbackPage /></AuthProvider>);
+    expect(await screen.findAllByText('Discord sign-in failed. Please try again.')).toHaveLength(1);
+    expect(screen.getByRole('link', { name: 'Back to sign in' })).toBeTruthy();
+  });
+
   it('shows an error carried in the address as text', async () => {
     markOAuthFlowStarted();
     setAddress(`/auth/callback/?error_description=${encodeURIComponent('<img src=x onerror=alert(1)>')}`);
