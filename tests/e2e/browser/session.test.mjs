@@ -137,6 +137,53 @@ async function modulesPage(answers) {
 
 const shellCalls = (calls, ...names) => calls.filter((c) => names.includes(c.cmd));
 
+describe('offline grace', () => {
+  const DAY = 86_400_000;
+  for (const [days, signedIn] of [
+    [6, true],
+    [8, false],
+  ]) {
+    it(`last sign-in ${days} days ago and the service unreachable: ${signedIn ? 'stays signed in' : 'signed out'}`, async () => {
+      api.answer('GET', '/auth/me', { status: 503, body: { message: 'down' } });
+      api.answer('GET', '/games', { status: 503, body: { message: 'down' } });
+      const { page, calls } = await browser.newPage({
+        answers: {
+          auth_get_token: { value: accessToken() },
+          auth_get_refresh_token: { value: 'refresh-token-1' },
+          auth_clear_token: { value: null },
+          auth_clear_refresh_token: { value: null },
+          offline_switch_user: { value: null },
+          offline_get_library: { value: [] },
+          offline_telemetry_queue_status: { value: { pending: 0, oldestPendingAgeMs: null } },
+          offline_get_pending_telemetry: { value: [] },
+        },
+      });
+      // Seeded once: the page may move to /login/, which must see what the bootstrap left.
+      await page.addInitScript(
+        ([user, at]) => {
+          if (sessionStorage.getItem('qm-test-seeded')) return;
+          sessionStorage.setItem('qm-test-seeded', '1');
+          localStorage.setItem('quillmar_user_cache', JSON.stringify(user));
+          localStorage.setItem('quillmar:last_auth_ok_v1', String(at));
+        },
+        [USER, Date.now() - days * DAY],
+      );
+      await page.goto(site.url + '/dashboard/index.html');
+      if (signedIn) {
+        await page.getByText(USER.displayName).first().waitFor({ timeout: 15_000 });
+        assert.match(page.url(), /\/dashboard\//);
+        assert.equal(shellCalls(calls, 'auth_clear_token').length, 0, 'the tokens stay in the shell');
+        assert.ok(calls.some((c) => c.cmd === 'offline_switch_user' && c.args.userId === USER.id), 'the offline store is the user\'s');
+      } else {
+        await page.waitForURL(/\/login\//, { timeout: 15_000 });
+        await waitFor(() => shellCalls(calls, 'auth_clear_token').length > 0 || undefined, 'the tokens removed from the shell');
+        assert.equal(await page.evaluate(() => localStorage.getItem('quillmar_user_cache')), null);
+      }
+      await page.close();
+    });
+  }
+});
+
 describe('401 and token refresh', () => {
   it('two 401s at once make one refresh, store the new tokens refresh first, and are re-sent once each', async () => {
     const oldToken = accessToken();
