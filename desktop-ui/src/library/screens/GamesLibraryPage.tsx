@@ -221,7 +221,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           value={searchInput}
           onChange={(e) => setSearchInput(e.target.value)}
         />
-        <div className="segmented" role="group" aria-label={t('library.toolbar.filterByStoreAria')}>
+        <div className="games-segmented" role="group" aria-label={t('library.toolbar.filterByStoreAria')}>
           {(['all', 'steam', 'epic'] as const).map((f) => (
             <button
               key={f}
@@ -279,7 +279,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </div>
           )}
         </div>
-        <div className="segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
+        <div className="games-segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
           {VIEWS.map((v) => (
             <button
               key={v.value}
