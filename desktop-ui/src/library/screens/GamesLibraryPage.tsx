@@ -206,7 +206,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
       <LibraryOnboardingBanner userId={user?.id} />
       <div className="games-library__top">
         <button type="button" className="button button--primary" onClick={() => setAdding(true)}>
-          + {t('dashboard.addGames')}
+          <span aria-hidden="true">+ </span>
+          {t('dashboard.addGames')}
         </button>
         <span className="games-counter" data-testid="games-counter">
           {libraryCounterText(visible.length, total, visible.length !== shown.length)}
