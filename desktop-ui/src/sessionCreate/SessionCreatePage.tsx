@@ -55,6 +55,8 @@ interface Opening {
   linked: boolean;
   failed: boolean;
   removeDraft: boolean;
+  /** A start brought back by the draft, which the first range from the heatmap must not replace. */
+  restoredStart: boolean;
 }
 
 /** The page's first state: a draft saved before a Discord round trip, when it should come back. */
@@ -70,7 +72,7 @@ function readOpening(mode: CreateMode, initialGameId: string): Opening {
   }
   const draft = storage ? readDraft(storage, mode, linked) : { snapshot: null, remove: false };
   const form = { ...emptyForm(mode === 'classic' ? initialGameId : ''), ...(draft.snapshot ?? {}) };
-  return { form, linked, failed, removeDraft: draft.remove };
+  return { form, linked, failed, removeDraft: draft.remove, restoredStart: !!draft.snapshot?.scheduledAt };
 }
 
 export function SessionCreatePage({
@@ -169,8 +171,16 @@ export function SessionCreatePage({
     setPlanDate(nearestDateWithWeekday(chosen.day, zone, scale));
   }, [activity.data, participantsText, zone, scale]);
 
+  // The user's start from before a Discord round trip outlives the range the heatmap picks on
+  // arrival; a range or date the user changes afterwards sets the start again.
+  const keepRestoredStart = useRef(opening.restoredStart);
   useEffect(() => {
     if (!range) return;
+    if (keepRestoredStart.current) {
+      keepRestoredStart.current = false;
+      setForm((f) => (f.scheduledAt < minLocal ? { ...f, scheduledAt: minLocal } : f));
+      return;
+    }
     update({ scheduledAt: scheduledAtFromPlan(planDate, range.startH, zone, scale, minLocal) });
   }, [range, planDate, zone, scale, minLocal]);
 
