@@ -48,6 +48,7 @@ describe('wall clock to UTC', () => {
     ['2024-01-01', 0, 15, 'Asia/Kolkata', '2023-12-31T18:45:00.000Z'],
     ['2024-12-31', 23, 59, 'Asia/Kathmandu', '2024-12-31T18:14:00.000Z'],
     ['2024-07-01', 0, 0, 'Pacific/Auckland', '2024-06-30T12:00:00.000Z'],
+    ['0024-03-01', 6, 0, 'UTC', '0024-03-01T06:00:00.000Z'], // a two-digit year is not 1924
   ])('%s %i:%i in %s is %s', (ymd, hour, minute, zone, expected) => {
     expect(new Date(utcMsFromLocalPlanYmdHour(ymd, hour, zone, minute)).toISOString()).toBe(expected);
   });

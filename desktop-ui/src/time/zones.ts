@@ -122,12 +122,20 @@ export function localMonday0AndHourFromUtcMs(utcMs: number, zone: string): { day
   return { day, hour };
 }
 
+/** Date.UTC without its reading of years 0 to 99 as 1900 to 1999. */
+function utcFromFields(year: number, month: number, day: number, hour: number, minute: number, second = 0): number {
+  const at = new Date(0);
+  at.setUTCFullYear(year, month - 1, day);
+  at.setUTCHours(hour, minute, second, 0);
+  return at.getTime();
+}
+
 /** The zone's offset from UTC at an instant, in milliseconds (east of UTC positive). */
 function offsetMsAt(utcMs: number, zone: string): number {
   const wall = wallClock(utcMs, zone);
   if (!wall) return 0;
   const hour = wall.hour === 24 ? 0 : wall.hour;
-  const asUtc = Date.UTC(wall.year, wall.month - 1, wall.day, hour, wall.minute, wall.second);
+  const asUtc = utcFromFields(wall.year, wall.month, wall.day, hour, wall.minute, wall.second);
   return asUtc - Math.floor(utcMs / 1000) * 1000;
 }
 
@@ -147,7 +155,7 @@ export function utcMsFromLocalPlanYmdHour(ymd: string, hour: number, zone: strin
   const parsed = parseYmd(ymd);
   if (!parsed) return Date.UTC(1970, 0, 1, hour, minute);
   const [year, month, day] = parsed;
-  const wallAsUtc = Date.UTC(year, month - 1, day, hour, minute);
+  const wallAsUtc = utcFromFields(year, month, day, hour, minute);
   if (!Number.isFinite(wallAsUtc)) return wallAsUtc;
   const before = offsetMsAt(wallAsUtc - DAY_MS, zone);
   const candidates = [before, offsetMsAt(wallAsUtc, zone), offsetMsAt(wallAsUtc + DAY_MS, zone)]
