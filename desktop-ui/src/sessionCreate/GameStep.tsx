@@ -145,11 +145,11 @@ export function GameStep(p: GameStepProps) {
           </select>
         </label>
       )}
-      {classic && (
+      {classic && p.gameId !== '' && (
         <p className="sc-chosen">
           {p.gameId !== '' && !p.chosenTitle
             ? t('session.create.pickedOutsideShared')
-            : `${t('session.create.gameBanner')}${p.chosenTitle ?? ''}`}
+            : `${t('session.create.gameBanner')}${p.chosenTitle}`}
         </p>
       )}
     </section>
