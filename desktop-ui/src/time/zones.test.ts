@@ -4,6 +4,7 @@ import {
   datetimeLocalToUtcIso,
   dayOffsetFromTodayInZone,
   formatLocalHeatmapSlotLabel,
+  formatWeeklySlotInTimezone,
   formatUserDate,
   formatUserDateTime,
   formatUserTime,
@@ -193,5 +194,17 @@ describe('formatLocalHeatmapSlotLabel', () => {
     [2, 23, 'Wed 23:00 - Thu 00:00'],
   ])('(%i, %i) is %s', (day, hour, label) => {
     expect(formatLocalHeatmapSlotLabel(day, hour)).toBe(label);
+  });
+});
+
+describe('formatWeeklySlotInTimezone', () => {
+  // The UTC cell of this week, written in the zone on a 12-hour clock.
+  it.each([
+    [4, 18, 'Europe/Warsaw', 'Fri 7:00 PM - Fri 8:00 PM'],
+    [6, 23, 'UTC', 'Sun 11:00 PM - Mon 12:00 AM'],
+    [0, 0, 'Asia/Kolkata', 'Mon 5:30 AM - Mon 6:30 AM'],
+    [0, 1, 'America/New_York', 'Sun 8:00 PM - Sun 9:00 PM'],
+  ])('(%i, %i) in %s is %s', (day, hour, zone, label) => {
+    expect(formatWeeklySlotInTimezone(day, hour, zone, NOW).replace(/[\u202f\u00a0]/g, ' ')).toBe(label);
   });
 });
