@@ -77,6 +77,20 @@ describe('session creation page', () => {
     expect(replace).toHaveBeenCalledWith('/sessions/#session-s-new');
   });
 
+  it('opens the new session even where the browser refuses session storage', async () => {
+    const replace = vi.spyOn(pageRouter, 'replace').mockImplementation(() => {});
+    vi.spyOn(window, 'sessionStorage', 'get').mockImplementation(() => {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    });
+    fake.on('POST /sessions', () => json(201, { id: 's-new' }));
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
+    await settle();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(replace).toHaveBeenCalledWith('/sessions/#session-s-new');
+  });
+
   it('stays on the page with the failure text when the channel post failed', async () => {
     const replace = vi.spyOn(pageRouter, 'replace').mockImplementation(() => {});
     fake.on('POST /sessions', () => json(201, { id: 's-new', discordChannelPost: 'failed', discordChannelPostError: ' Missing Access ' }));
@@ -149,6 +163,15 @@ describe('session creation page', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
     await settle();
     expect(posted()[0]?.body).toMatchObject({ scheduledAt: '2024-01-03T12:00:00.000Z' });
+  });
+
+  it('says nobody is a friend only once the friends have loaded', async () => {
+    renderPage();
+    const step = () => screen.getByRole('region', { name: '1. Who are you playing with?' });
+    expect(step().textContent).toContain('Loading…');
+    expect(step().textContent).not.toContain('You have no friends yet.');
+    await settle();
+    expect(step().textContent).toContain('You have no friends yet. Add by email.');
   });
 
   it('clamps typed occurrences of a recurring session', async () => {
