@@ -32,6 +32,11 @@ describe('resolveDisplayTimeZone', () => {
     expect(resolveDisplayTimeZone(null)).toBe(system);
   });
 
+  it('gives the system zone for a profile zone the platform does not know', () => {
+    const system = Intl.DateTimeFormat().resolvedOptions().timeZone;
+    expect(resolveDisplayTimeZone(' Mars/Olympus ')).toBe(system);
+  });
+
   it('gives UTC when the system zone cannot be read', () => {
     vi.spyOn(Intl, 'DateTimeFormat').mockImplementation(() => {
       throw new Error('no zone');

@@ -16,9 +16,27 @@ function systemTimeZone(): string | null {
   }
 }
 
+const knownZones = new Map<string, boolean>();
+
+function isKnownZone(zone: string): boolean {
+  let known = knownZones.get(zone);
+  if (known === undefined) {
+    try {
+      new Intl.DateTimeFormat('en-US', { timeZone: zone });
+      known = true;
+    } catch {
+      known = false;
+    }
+    knownZones.set(zone, known);
+  }
+  return known;
+}
+
+// The profile accepts any text: a name the platform does not know gives way to the system zone,
+// so that the zone named on screen is the one the times are shown in.
 export function resolveDisplayTimeZone(zone: string | null | undefined): string {
   const trimmed = typeof zone === 'string' ? zone.trim() : '';
-  if (trimmed !== '') return trimmed;
+  if (trimmed !== '' && isKnownZone(trimmed)) return trimmed;
   return systemTimeZone() ?? 'UTC';
 }
 
