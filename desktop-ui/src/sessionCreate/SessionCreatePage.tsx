@@ -96,8 +96,11 @@ export function SessionCreatePage({
   const scale = gridScaleForZone(zone);
 
   const [opening] = useState(() => readOpening(mode, initialGameId));
-  const [form, setForm] = useState<SessionForm>(opening.form);
   const [minLocal] = useState(() => minDatetimeLocalInZone(zone));
+  // A start restored from the draft may have passed meanwhile; no start is earlier than the page.
+  const [form, setForm] = useState<SessionForm>(() =>
+    opening.restoredStart && opening.form.scheduledAt < minLocal ? { ...opening.form, scheduledAt: minLocal } : opening.form,
+  );
   const [error, setError] = useState<string | null>(null);
   const [discordMessage, setDiscordMessage] = useState<string | null>(() =>
     opening.linked ? t('session.create.discord.connectedReady') : null,
@@ -183,7 +186,6 @@ export function SessionCreatePage({
     if (!range) return;
     if (keepRestoredStart.current) {
       keepRestoredStart.current = false;
-      setForm((f) => (f.scheduledAt < minLocal ? { ...f, scheduledAt: minLocal } : f));
       return;
     }
     update({ scheduledAt: scheduledAtFromPlan(planDate, range.startH, zone, scale, minLocal) });
