@@ -17,7 +17,13 @@ import {
   type LauncherClientRoute,
   type LauncherTab,
 } from '../navigation/hrefs';
-import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
+import {
+  pageRouter,
+  registerLauncherClientRouteNav,
+  registerLauncherTabNav,
+  shellRouterPush,
+  shellRouterReplace,
+} from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
@@ -172,17 +178,19 @@ function ProfileCard() {
   const { t } = useTranslation();
   const { user, logout } = useAuth();
   const { setActiveTab, useClientTabs } = useLauncherTab();
-  const [avatarFailed, setAvatarFailed] = useState(false);
+  // The address that failed to load: a new picture gets its own chance.
+  const [failedAvatar, setFailedAvatar] = useState<string | null>(null);
   const avatar = user?.avatarUrl?.trim();
+  const avatarFailed = !!avatar && failedAvatar === avatar;
   const openAccount = () => {
     if (useClientTabs) setActiveTab('account');
-    else shellRouterReplace(pageRouter, LAUNCHER_TAB_HREFS.account);
+    else shellRouterPush(pageRouter, LAUNCHER_TAB_HREFS.account);
   };
   return (
     <div className="profile-card">
       <button type="button" className="profile-card__main" aria-label={t('nav.accountProfileAria')} onClick={openAccount}>
         {avatar && !avatarFailed ? (
-          <img className="avatar" src={avatar} alt="" onError={() => setAvatarFailed(true)} />
+          <img className="avatar" src={avatar} alt="" onError={() => setFailedAvatar(avatar)} />
         ) : (
           <span className="avatar avatar--initials">{avatarInitials(user?.displayName)}</span>
         )}
