@@ -300,3 +300,24 @@ describe('diagnostics hooks', () => {
     ]);
   });
 });
+
+describe('public configuration', () => {
+  const none = { turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null };
+  it.each([
+    [
+      'a full answer',
+      () => json(200, { turnstileRequired: true, supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' }),
+      { turnstileRequired: true, supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' },
+    ],
+    ['members of other types', () => json(200, { turnstileRequired: 'yes', supabaseUrl: 3 }), none],
+    ['a non-2xx status', () => json(503, { turnstileRequired: true }), none],
+    ['no connection', () => 'network-error' as const, none],
+  ])('%s', async (_name, answer, want) => {
+    fake.on('GET /auth/public-config', answer);
+    expect(await m.fetchPublicAuthConfig()).toEqual(want);
+    // The page's own fetch: none of the client instances' headers, no bearer.
+    const [req] = fake.seen;
+    expect(req.headers).toEqual({ Accept: 'application/json' });
+    expect(fake.seen).toHaveLength(1);
+  });
+});

@@ -3,6 +3,7 @@
 import { shellListen } from '../shell/bridge';
 
 export { api, apiPlain, getApiBaseUrl, getApiErrorMessage, fetchPublicAuthConfig, HttpError, isHttpError } from '../api';
+export type { PublicAuthConfig } from '../api';
 export { createLogger, isShellWebview, qmInvoke } from '../api/platform';
 export { clearStoredTokens, getToken, initAuthTokenStorage } from '../auth/tokenStore';
 export { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';

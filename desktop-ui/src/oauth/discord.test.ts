@@ -13,8 +13,8 @@ vi.mock('./deps', async (orig) => ({
   leavePageFor: (url: string) => void left.push(url),
   qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
   listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
+  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' }),
   apiPlain: {
-    get: async () => ({ status: 200, headers: {}, data: { supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' } }),
     post: async (path: string, body: unknown) => { posts.push({ path, body }); return { status: 200, headers: {}, data: postAnswer(path) }; },
   },
 }));
@@ -60,7 +60,7 @@ describe('hosted sign-in configuration', () => {
     ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, { url: 'https://built.example', publishableKey: 'built-key' }],
   ])('with %s, takes the pair from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, want) => {
     resetHostedConfigForTests(built);
-    const get = vi.spyOn(deps.apiPlain, 'get');
+    const get = vi.spyOn(deps, 'fetchPublicAuthConfig');
     try {
       expect(await ensureHostedSignInConfig()).toEqual(want);
       expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
@@ -131,7 +131,9 @@ describe('signInWithDiscord', () => {
 
   it('fails with the not-configured text when no configuration can be found', async () => {
     resetHostedConfigForTests({ url: '', publishableKey: '' });
-    const spy = vi.spyOn(deps.apiPlain, 'get').mockRejectedValueOnce(new Error('offline'));
+    const spy = vi
+      .spyOn(deps, 'fetchPublicAuthConfig')
+      .mockResolvedValueOnce({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null });
     await expect(d.signInWithDiscord()).rejects.toThrow('Discord sign-in is not available right now.');
     spy.mockRestore();
     expect(shell.calls).toEqual([]);

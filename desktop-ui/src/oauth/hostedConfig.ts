@@ -1,14 +1,12 @@
 import { useEffect, useState } from 'react';
 
 import { SIGNIN_PUBLISHABLE_KEY, SIGNIN_SERVICE_URL } from '../config/buildSettings';
-import { apiPlain } from './deps';
+import { fetchPublicAuthConfig, type PublicAuthConfig } from './deps';
 
 export type HostedSignInConfig = { url: string; publishableKey: string };
 
-type PublicConfig = { supabaseUrl?: unknown; supabasePublishableKey?: unknown; turnstileRequired?: unknown };
-
 let built: HostedSignInConfig = { url: SIGNIN_SERVICE_URL, publishableKey: SIGNIN_PUBLISHABLE_KEY };
-let publicConfig: Promise<PublicConfig | null> | null = null;
+let publicConfig: Promise<PublicAuthConfig> | null = null;
 let resolved: HostedSignInConfig | null = null;
 
 const clean = (c: HostedSignInConfig): HostedSignInConfig => ({
@@ -17,14 +15,12 @@ const clean = (c: HostedSignInConfig): HostedSignInConfig => ({
 });
 const complete = (c: HostedSignInConfig) => c.url !== '' && c.publishableKey !== '';
 
-/** GET /auth/public-config, at most once per page; null when it could not be read. */
-export function loadPublicConfig(): Promise<PublicConfig | null> {
-  if (!publicConfig) {
-    publicConfig = apiPlain.get<PublicConfig>('/auth/public-config').then(
-      (r) => (r.data && typeof r.data === 'object' ? r.data : null),
-      () => null,
-    );
-  }
+/**
+ * GET /auth/public-config, at most once per page. It is read with the page's own fetch: the
+ * client's hooks would make the sign-in forms wait for the session gate and its time-out.
+ */
+export function loadPublicConfig(): Promise<PublicAuthConfig> {
+  publicConfig ??= fetchPublicAuthConfig();
   return publicConfig;
 }
 
@@ -38,8 +34,8 @@ export async function ensureHostedSignInConfig(): Promise<HostedSignInConfig | n
   // The service's pair replaces an incomplete built-in one whole, so that a built-in URL is never
   // paired with the key of another project.
   const c = clean({
-    url: str(pc?.supabaseUrl) || b.url,
-    publishableKey: str(pc?.supabasePublishableKey) || b.publishableKey,
+    url: str(pc.supabaseUrl) || b.url,
+    publishableKey: str(pc.supabasePublishableKey) || b.publishableKey,
   });
   if (!complete(c)) return null;
   return (resolved = c);

@@ -107,7 +107,7 @@ export function useCaptchaAuthConfig(): CaptchaAuthConfig {
   const [required, setRequired] = useState<boolean | null>(null);
   useEffect(() => {
     let live = true;
-    void loadPublicConfig().then((pc) => { if (live) setRequired(pc?.turnstileRequired === true); });
+    void loadPublicConfig().then((pc) => { if (live) setRequired(pc.turnstileRequired); });
     return () => { live = false; };
   }, []);
   const widgetConfigured = isCaptchaEnabled();

@@ -17,8 +17,9 @@ vi.mock('../oauth/deps', async (orig) => ({
   ...(await orig<typeof import('../oauth/deps')>()),
   isShellWebview: () => inShell,
   api: { get: (p: string) => respond('GET', p), post: (p: string, b: unknown) => respond('POST', p, b) },
+  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null, ...publicConfig }),
   apiPlain: {
-    get: async (p: string) => (p === '/auth/public-config' ? { status: 200, headers: {}, data: publicConfig } : respond('GET', p)),
+    get: (p: string) => respond('GET', p),
     post: (p: string, b: unknown) => respond('POST', p, b),
   },
 }));
