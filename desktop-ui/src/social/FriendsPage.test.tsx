@@ -77,6 +77,19 @@ describe('friends page', () => {
     expect(shownFriends()).toBe(30);
   });
 
+  it('says "Loading…" while the first page loads, and only then that the lists are empty', async () => {
+    let answer: (() => void) | null = null;
+    fake.on('GET /friends', () => new Promise((resolve) => (answer = () => resolve(json(200, { friends: [], pendingIncoming: [], pendingOutgoing: [] })))));
+    renderPage();
+    await wait(10);
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect([screen.queryByText('You have no friends yet.'), screen.queryByText('No pending invitations.')]).toEqual([null, null]);
+    answer!();
+    await wait(10);
+    expect(screen.queryByText('Loading…')).toBeNull();
+    expect([screen.getByText('You have no friends yet.'), screen.getByText('No pending invitations.')]).toHaveLength(2);
+  });
+
   it('says the friends list failed to load instead of showing no friends', async () => {
     fake.on('GET /friends', () => json(500, { message: 'Friends are resting' }));
     renderPage();

@@ -211,7 +211,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       {list.loading && <p className="muted">{t('common.loading')}</p>}
       <section className="social-card">
         <h2>{t('friends.incomingInvites')}</h2>
-        {(payload?.pendingIncoming.length ?? 0) === 0 ? (
+        {list.loading ? null : (payload?.pendingIncoming.length ?? 0) === 0 ? (
           <p className="muted">{t('friends.noPendingInvites')}</p>
         ) : (
           <ul className="request-list">
@@ -258,7 +258,8 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
             {getApiErrorMessage(list.error, t('common.somethingWentWrong'))}
           </p>
         ) : rows.length === 0 ? (
-          <p className="muted">{t('friends.noFriendsYet')}</p>
+          // While the first page loads, "Loading…" above says it all.
+          !list.loading && <p className="muted">{t('friends.noFriendsYet')}</p>
         ) : (
           <LauncherFriendsList rows={rows} fill />
         )}
