@@ -249,3 +249,54 @@ describe('client', () => {
     expect(fake.seen[0].url.search).toBe('?userIds=a%2Cb&installedOnly=true');
   });
 });
+
+describe('diagnostics hooks', () => {
+  type Rec = import('../diagnostics/logger').DiagLogRecord;
+  let records: Rec[];
+
+  beforeEach(async () => {
+    vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z'), toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date', 'performance'] });
+    records = [];
+    const logger = await import('../diagnostics/logger');
+    logger.configureDiagnostics({ sink: (r) => void records.push(r), minLevel: 'DEBUG' });
+    shell.tokens = { access: fresh(), refresh: 'refresh-token-long' };
+    m.attachQuillmarApiDiagnostics();
+  });
+
+  // A late answer; 'network-error' fails the fetch the way the page's fetch does.
+  const after = (ms: number, res: () => Response | 'network-error') => () =>
+    new Promise<Response>((resolve, reject) =>
+      setTimeout(() => {
+        const r = res();
+        if (r === 'network-error') reject(new TypeError('Failed to fetch'));
+        else resolve(r);
+      }, ms),
+    );
+  const apiRecords = () => records.filter((r) => r.module === 'ui.api').map((r) => ({ level: r.level, event: r.event, context: r.context }));
+
+  it.each<[string, 'api' | 'apiPlain', 'GET' | 'POST', string, string, number, () => Response | 'network-error', Rec['level'], string, Record<string, unknown>]>([
+    ['a slow sign-in keeps its real path', 'api', 'POST', '/auth/login', 'POST /auth/login', 2000, () => json(200, {}), 'WARN', 'http_slow', { path: '/auth/login', status: 200, durationMs: 2000 }],
+    ['a quick auth answer hides its path', 'api', 'GET', '/auth/me', 'GET /auth/me', 10, () => json(200, {}), 'DEBUG', 'http_response_auth', { path: '/auth/*', status: 200, durationMs: 10 }],
+    ['a quick answer logs the path without its query', 'api', 'GET', '/games?offset=0', 'GET /games', 1999, () => json(200, []), 'DEBUG', 'http_response', { path: '/games', status: 200, durationMs: 1999 }],
+    ['an error status', 'api', 'GET', '/games', 'GET /games', 5, () => json(500, {}), 'WARN', 'http_error', { path: '/games', status: 500, durationMs: 5 }],
+    ['no answer on an auth path', 'apiPlain', 'POST', '/auth/refresh', 'POST /auth/refresh', 5, () => 'network-error', 'WARN', 'http_error', { path: '/auth/*', status: 0, durationMs: 5 }],
+  ])('%s', async (_n, client, method, url, route, ms, answer, level, event, context) => {
+    m.markAuthSessionReady();
+    fake.on(route, after(ms, answer));
+    const call = (method === 'GET' ? m[client].get(url) : m[client].post(url, {})).catch(() => undefined);
+    await vi.advanceTimersByTimeAsync(ms);
+    await call;
+    expect(apiRecords()).toEqual([{ level, event, context: expect.objectContaining({ method, ...context }) }]);
+  });
+
+  it('counts the wait for the session gate in the measured time', async () => {
+    fake.on('GET /games', () => json(200, []));
+    const call = m.api.get('/games');
+    await vi.advanceTimersByTimeAsync(2500);
+    m.markAuthSessionReady();
+    await call;
+    expect(apiRecords()).toEqual([
+      { level: 'WARN', event: 'http_slow', context: { method: 'GET', path: '/games', status: 200, durationMs: 2500, offline: false } },
+    ]);
+  });
+});

@@ -71,6 +71,14 @@ describe('token store', () => {
     expect([store.getToken(), store.getRefreshToken()]).toEqual([null, null]);
   });
 
+  it('drops a legacy refresh token left without its access token once the shell has been read', async () => {
+    localStorage.setItem('quillmar_refresh_v1', 'legacy-refresh');
+    await store.initAuthTokenStorage();
+    expect([store.getToken(), store.getRefreshToken()]).toEqual([null, null]);
+    expect(localStorage.getItem('quillmar_refresh_v1')).toBeNull();
+    expect(shell.commands()).toEqual(['auth_get_token', 'auth_get_refresh_token']);
+  });
+
   it('an unforced clear within the grace keeps the tokens; a forced one removes them and the grace record', async () => {
     shell.tokens = { access: 'a', refresh: 'refresh-token-1' };
     localStorage.setItem('quillmar:last_auth_ok_v1', String(Date.now()));

@@ -123,6 +123,8 @@ async function load(): Promise<void> {
   } else {
     accessToken = null;
     refreshToken = null;
+    // A refresh token left without its access token is never used: do not keep it in the clear.
+    removeLegacyKeys();
   }
   loaded = true;
 }
