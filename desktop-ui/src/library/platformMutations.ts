@@ -23,7 +23,7 @@ export async function fetchPlatformStatuses(): Promise<PlatformStatus[]> {
 
 export type MutationOutcome = { ok: true; message: string } | { ok: false; message: string };
 
-export async function syncSteam(queryClient: QueryClientLike, successText = 'Steam library synced!'): Promise<MutationOutcome> {
+export async function syncSteam(queryClient: QueryClientLike, successText = translate('platforms.steamSynced')): Promise<MutationOutcome> {
   try {
     await api.post('/steam/sync', undefined, { timeout: PLATFORM_SYNC_TIMEOUT_MS });
     runAfterPlatformLibrarySync(queryClient);
@@ -33,7 +33,7 @@ export async function syncSteam(queryClient: QueryClientLike, successText = 'Ste
   }
 }
 
-export async function syncPlatform(queryClient: QueryClientLike, platform: string, successText = 'Library synced!'): Promise<MutationOutcome> {
+export async function syncPlatform(queryClient: QueryClientLike, platform: string, successText = translate('platforms.librarySynced')): Promise<MutationOutcome> {
   try {
     await api.post(`/platforms/${encodeURIComponent(platform)}/sync`, undefined, { timeout: PLATFORM_SYNC_TIMEOUT_MS });
     runAfterPlatformLibrarySync(queryClient);
@@ -58,8 +58,8 @@ export function unlinkSteam(queryClient: QueryClientLike): Promise<MutationOutco
   return unlink(
     queryClient,
     '/steam/link',
-    'Steam account unlinked. Games from this platform were removed from your library.',
-    'Could not unlink Steam.',
+    translate('platforms.steamUnlinked'),
+    translate('platforms.unlinkSteamFailed'),
   );
 }
 
@@ -67,13 +67,13 @@ export function unlinkPlatform(queryClient: QueryClientLike, platform: string): 
   return unlink(
     queryClient,
     `/platforms/${encodeURIComponent(platform)}/link`,
-    'Account unlinked. Games from this platform were removed from your library.',
-    'Could not unlink account.',
+    translate('platforms.accountUnlinked'),
+    translate('platforms.unlinkAccountFailed'),
   );
 }
 
 export function unlinkConfirmText(platform: string): string {
-  return `Unlink ${platform}? All games from this platform will be removed from your Quillmar library.`;
+  return translate('platforms.unlinkPrompt', { platform, confirm: translate('platforms.unlinkConfirm') });
 }
 
 export interface PlatformMessages {

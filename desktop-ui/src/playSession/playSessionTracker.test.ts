@@ -9,13 +9,15 @@ const svc = {
   down: false,
   failHeartbeat: false,
   endAnswer: {} as Record<string, unknown>,
+  startAnswer: undefined as unknown,
 };
 vi.mock('../library/shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../library/shellDeps')>();
   const call = (method: string) => async (path: string, body?: unknown) => {
     svc.calls.push({ method, path, body, at: Date.now() });
     if (svc.down || (svc.failHeartbeat && path.endsWith('/heartbeat'))) throw new Error('Network Error');
-    if (path === '/telemetry/play-sessions') return { status: 200, headers: {}, data: { id: `ps-${svc.calls.length}` } };
+    if (path === '/telemetry/play-sessions')
+      return { status: 200, headers: {}, data: svc.startAnswer !== undefined ? svc.startAnswer : { id: `ps-${svc.calls.length}` } };
     if (path.endsWith('/end')) return { status: 200, headers: {}, data: svc.endAnswer };
     return { status: 200, headers: {}, data: null };
   };
@@ -53,6 +55,7 @@ beforeEach(() => {
   svc.down = false;
   svc.failHeartbeat = false;
   svc.endAnswer = {};
+  svc.startAnswer = undefined;
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -112,14 +115,21 @@ describe('local watch', () => {
     expect(end && since(end)).toBe(gameExitsAt + 3 * 3000);
   });
 
-  it('a failing shell check is logged and never ends the session', async () => {
-    installFakeShell(() => {
+  it.each([
+    ['a failing shell check', () => {
       throw new Error('snapshot failed');
-    });
+    }],
+    // Seen running once, then answers that say nothing: they must not count as idle polls.
+    ['answers without a running flag', (n: number) => (n === 1 ? { running: true, treeExePaths: [], treePids: [] } : n % 2 ? null : {})],
+  ])('%s is logged and never ends the session', async (_name, answer) => {
+    let n = 0;
+    installFakeShell(() => answer(++n));
     const { tracker } = setup();
     await tracker.handleLaunched(local);
     await vi.advanceTimersByTimeAsync(300000);
+    expect(n).toBeGreaterThan(4);
     expect(tracker.view().banner).not.toBeNull();
+    expect(paths().filter((p) => p.endsWith('/end'))).toEqual([]);
   });
 });
 
@@ -167,6 +177,16 @@ describe('offline', () => {
       ['heartbeat', { userGameId: 'ug-1', source: 'LOCAL', startClientTimestamp: start, clientTimestamp: new Date(T0 + 360000).toISOString() }],
       ['end', { userGameId: 'ug-1', source: 'LOCAL', clientTimestamp: new Date(T0 + 360000).toISOString() }],
     ]);
+    expect(paths()).toEqual(['POST /telemetry/play-sessions']);
+  });
+
+  it.each([[null], [{}], [{ id: '' }], [{ id: { nested: 1 } }]])('a start answered with %j runs the session offline', async (answer) => {
+    svc.startAnswer = answer;
+    const { tracker } = setup();
+    await tracker.handleLaunched({ ...local, pid: null, watchExePath: null });
+    expect(tracker.view().banner?.sessionId).toBe(`offline-${T0}`);
+    await tracker.endPlaySession();
+    expect(svc.queue.map((q) => q.eventType)).toEqual(['start', 'end']);
     expect(paths()).toEqual(['POST /telemetry/play-sessions']);
   });
 

@@ -39,6 +39,14 @@ const INSIGHT_TEXT_KEYS: Record<string, string> = {
 };
 const INSIGHT_DEFAULT_KEY = 'dashboard.rhythm.toastReliable';
 
+const listOf = (v: unknown): unknown[] => (Array.isArray(v) ? v : []);
+
+function sessionIdOf(answer: { id?: unknown } | null | undefined): string | null {
+  const id = answer?.id;
+  if (typeof id === 'number' && Number.isFinite(id)) return String(id);
+  return typeof id === 'string' && id.trim() !== '' ? id : null;
+}
+
 export interface TrackerView {
   banner: PlaySessionBanner | null;
   toast: string | null;
@@ -84,8 +92,10 @@ export class PlaySessionTrackerCore {
     const watchExePath = detail.watchExePath ?? null;
     this.lastLaunch = { userGameId, source };
     try {
-      const answer = await api.post<{ id: string }>('/telemetry/play-sessions', { userGameId, source });
-      const id = String(answer.data.id);
+      const answer = await api.post<{ id?: unknown } | null>('/telemetry/play-sessions', { userGameId, source });
+      const id = sessionIdOf(answer.data);
+      // An answer without an id gives nothing to beat or end: keep the session in the queue instead.
+      if (id === null) throw new Error('play session answer without an id');
       this.serverSessionId = id;
       this.banner = { sessionId: id, gameTitle, source, watchExePath };
       this.changed();
@@ -99,7 +109,7 @@ export class PlaySessionTrackerCore {
     } catch (error) {
       log.warn(
         'play_session_start_failed',
-        { message: getApiErrorMessage(error, 'Could not save play time. We will retry when you are back online.') },
+        { message: getApiErrorMessage(error, translate('telemetry.saveFailed')) },
         'QM-UI-SESSION-001',
       );
       const t = new Date().toISOString();
@@ -131,22 +141,27 @@ export class PlaySessionTrackerCore {
 
   private async pollLocal(state: ExeWatchState, pid: number, path: string) {
     if (this.watch !== state) return;
-    let status: PlaySessionStatus;
+    let status: PlaySessionStatus | null;
     try {
-      status = await qmInvoke<PlaySessionStatus>('check_local_play_session', {
+      status = await qmInvoke<PlaySessionStatus | null>('check_local_play_session', {
         rootPid: pid,
         watchPath: path.trim() || null,
         knownExePaths: [...this.knownExePaths],
         knownPids: [...this.knownPids],
       });
     } catch {
+      status = null;
+    }
+    // A failed call, or an answer that says nothing, changes nothing: the watch never ends a
+    // session on a guess.
+    if (typeof status?.running !== 'boolean') {
       log.warn('check_local_play_session_failed', {}, 'QM-UI-SESSION-002');
       return;
     }
     // The session may have closed while the shell was answering.
     if (this.watch !== state) return;
-    for (const p of status.treeExePaths ?? []) this.knownExePaths.add(p);
-    for (const p of status.treePids ?? []) this.knownPids.add(p);
+    for (const p of listOf(status.treeExePaths)) if (typeof p === 'string') this.knownExePaths.add(p);
+    for (const p of listOf(status.treePids)) if (typeof p === 'number') this.knownPids.add(p);
     if (status.running) {
       state.seenProcess = true;
       state.idlePolls = 0;

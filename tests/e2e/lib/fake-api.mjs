@@ -6,7 +6,7 @@ import { createServer } from 'node:http';
 export const PAGING_TOTAL_HEADERS = ['x-library-total', 'x-friends-total', 'x-sessions-total'];
 
 /**
- * answer(method, path, reply): reply is {status, body, headers, delayMs, times} or a function
+ * answer(method, path, reply): reply is {status, body (JSON, text or a Buffer), headers, delayMs, times} or a function
  * (request) => reply. Replies for one endpoint are used in order; one with `times` is used that
  * many times, the last one stays. `path` is matched without the query. `port` 0 takes a free one;
  * the real-program suite passes the fixed port its build of the program was given.
@@ -72,7 +72,8 @@ export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000, 
       const headers = { ...cors, ...(reply.headers || {}) };
       let payload = '';
       if (reply.body !== undefined) {
-        payload = typeof reply.body === 'string' ? reply.body : JSON.stringify(reply.body);
+        // A Buffer goes out as it is (an image, say), with the content type its reply names.
+        payload = typeof reply.body === 'string' || Buffer.isBuffer(reply.body) ? reply.body : JSON.stringify(reply.body);
         if (!Object.keys(headers).some((h) => h.toLowerCase() === 'content-type')) headers['Content-Type'] = 'application/json';
       }
       res.writeHead(reply.status ?? 200, headers).end(payload);

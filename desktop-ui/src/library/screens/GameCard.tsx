@@ -122,5 +122,5 @@ export function GameListRow({ entry, launchOpts, onOpen }: TileProps) {
 }
 
 export function GameTileSkeleton({ view }: { view: 'covers' | 'icons' | 'list' }) {
-  return <div className={`skeleton skeleton--${view}`} aria-hidden="true" />;
+  return <div className={`games-skeleton games-skeleton--${view}`} aria-hidden="true" />;
 }

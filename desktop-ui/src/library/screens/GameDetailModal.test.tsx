@@ -1,14 +1,19 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen, within } from '@testing-library/react';
+import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { translate } from '../../i18n/translate';
 import { entry, source } from '../testFixtures';
 
 let steamApp: unknown = null;
+// When set, changes fail with this answer of the service.
+let failure: { status: number; data: unknown } | null = null;
 vi.mock('../shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../shellDeps')>();
-  const ok = async () => ({ status: 200, headers: {}, data: null });
+  const ok = async () => {
+    if (failure) throw Object.assign(new Error('Request failed'), { isHttpError: true, response: { ...failure, headers: {} } });
+    return { status: 200, headers: {}, data: null };
+  };
   return { ...real, api: { get: async () => ({ status: 200, headers: {}, data: steamApp }), post: ok, patch: ok, put: ok, delete: ok } };
 });
 
@@ -17,6 +22,7 @@ const { GameDetailModal, metacriticTone } = await import('./GameDetailModal');
 afterEach(() => {
   cleanup();
   steamApp = null;
+  failure = null;
 });
 
 function show(e: ReturnType<typeof entry>) {
@@ -52,6 +58,29 @@ describe('game detail dialog', () => {
     // Only store sources other than Xbox get the note about detection on launch.
     expect(within(blocks[1]).getByText(translate('gameDetail.notInDb'))).toBeTruthy();
     expect(within(blocks[2]).queryByText(translate('gameDetail.notInDb'))).toBeNull();
+  });
+
+  const twoStores = () =>
+    entry({
+      epicCatalogId: 'ns:item',
+      defaultLaunchSourceId: 'steam',
+      launchSources: [
+        source({ id: 'steam', kind: 'STEAM', isDefault: true }),
+        source({ id: 'epic', kind: 'EPIC', isDefault: false }),
+        source({ id: 'local', kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe', isDefault: false }),
+      ],
+    });
+  it.each([
+    ['choosing the default store', { status: 409, data: { message: 'Source is gone.' } }, 'Source is gone.', () => fireEvent.click(screen.getAllByRole('radio')[1])],
+    ['removing a source', { status: 500, data: null }, translate('gameDetail.saveFailed'), (blocks: HTMLElement[]) =>
+      fireEvent.click(within(blocks[2]).getByRole('button', { name: translate('gameDetail.removeSource') }))],
+    ['setting a default', { status: 400, data: { message: 'Not allowed.' } }, 'Not allowed.', (blocks: HTMLElement[]) =>
+      fireEvent.click(within(blocks[2]).getByRole('button', { name: translate('gameDetail.setAsDefault') }))],
+  ])('a failure of %s is shown', async (_name, answer, text, act) => {
+    failure = answer;
+    show(twoStores());
+    act(screen.getAllByTestId('launch-source'));
+    expect((await screen.findByRole('alert')).textContent).toBe(text);
   });
 
   it('shows the Steam statistics with a progress only when there are achievements', async () => {

@@ -125,13 +125,16 @@ function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onCha
 
 export function GameDetailLaunchPreferencePanel({ entry, onChanged }: { entry: LibraryEntry; onChanged: Refresh }) {
   const { t } = useTranslation();
+  const [error, setError] = useState<string | null>(null);
   const storeSources = entry.launchSources.filter(isSteamOrEpic);
   if (storeSources.length <= 1) return null;
   const choose = async (id: string) => {
+    setError(null);
     try {
       await api.patch(`/library/user-games/${seg(entry.userGameId)}/default-launch`, { launchSourceId: id });
-    } catch {
-      // The radio shows the stored choice again after the refresh.
+    } catch (e) {
+      // The radio shows the stored choice again after the refresh; the user is told why.
+      setError(getApiErrorMessage(e, t('gameDetail.saveFailed')));
     }
     onChanged();
   };
@@ -147,6 +150,11 @@ export function GameDetailLaunchPreferencePanel({ entry, onChanged }: { entry: L
           </label>
         ))}
       </div>
+      {error && (
+        <p className="field-error" role="alert">
+          {error}
+        </p>
+      )}
     </fieldset>
   );
 }
@@ -326,22 +334,20 @@ function GameDetailLaunchSources({ entry, onChanged }: { entry: LibraryEntry; on
   const { t } = useTranslation();
   const defaultSource = getDefaultLaunchSource(entry);
   const chooser = entry.launchSources.filter(isSteamOrEpic).length > 1;
-  const setDefault = async (id: string) => {
+  // The failure of the last action on a source, shown under that source.
+  const [failure, setFailure] = useState<{ sourceId: string; text: string } | null>(null);
+  const act = async (sourceId: string, request: () => Promise<unknown>) => {
+    setFailure(null);
     try {
-      await api.patch(`/library/user-games/${seg(entry.userGameId)}/default-launch`, { launchSourceId: id });
-    } catch {
-      // Shown as it is stored after the refresh.
+      await request();
+    } catch (e) {
+      setFailure({ sourceId, text: getApiErrorMessage(e, t('gameDetail.saveFailed')) });
     }
     onChanged();
   };
-  const remove = async (id: string) => {
-    try {
-      await api.delete(`/library/launch-sources/${seg(id)}`);
-    } catch {
-      // The source stays listed after the refresh.
-    }
-    onChanged();
-  };
+  const setDefault = (id: string) =>
+    act(id, () => api.patch(`/library/user-games/${seg(entry.userGameId)}/default-launch`, { launchSourceId: id }));
+  const remove = (id: string) => act(id, () => api.delete(`/library/launch-sources/${seg(id)}`));
   return (
     <section className="detail-section launch-sources">
       <h4 className="detail-subheading">{t('gameDetail.launchSources')}</h4>
@@ -366,6 +372,11 @@ function GameDetailLaunchSources({ entry, onChanged }: { entry: LibraryEntry; on
                 </button>
               )}
             </div>
+            {failure?.sourceId === s.id && (
+              <p className="field-error" role="alert">
+                {failure.text}
+              </p>
+            )}
             {s.kind === 'LOCAL_FILE' && <p className="note">{t('gameDetail.leagueLocalHint')}</p>}
             {s.kind !== 'QUILLMAR_SEED' ? (
               <PathEditor source={s} onChanged={onChanged} />

@@ -2,23 +2,32 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry } from '../testFixtures';
+import { entry, installFakeShell, removeFakeShell } from '../testFixtures';
 
 const requests: { offset: number; limit: number }[] = [];
 let libraryTotal = 0;
 let withSteamIds = false;
 const events: Record<string, unknown>[] = [];
+let offline = false;
+let seedEntries: ReturnType<typeof entry>[] = [];
 vi.mock('../shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../shellDeps')>();
   return {
     ...real,
-    fetchLibraryPage: async (q: { offset: number; limit: number }) => {
+    fetchLibraryPage: async (q: { offset: number; limit: number; search?: string }) => {
       requests.push({ offset: q.offset, limit: q.limit });
+      if (offline) {
+        // Offline, the first page of a search comes from the offline copy.
+        if (!q.search) throw new Error('Network Error');
+        const items = seedEntries.filter((e) => e.title.toLowerCase().includes(q.search!.toLowerCase()));
+        return { items, offset: 0, total: items.length };
+      }
       const n = Math.max(0, Math.min(q.limit, libraryTotal - q.offset));
       const items = Array.from({ length: n }, (_, i) => entry({ userGameId: `u${q.offset + i}`, title: `Game ${q.offset + i}`, steamAppId: withSteamIds ? 100 + q.offset + i : null }));
       return { items, offset: q.offset, total: libraryTotal };
     },
     setLibraryCache: async () => {},
+    getLibraryCache: async () => seedEntries,
     api: { post: async (path: string, body: { name: string }) => void events.push({ path, ...body }) },
   };
 });
@@ -31,6 +40,9 @@ afterEach(() => {
   cleanup();
   requests.length = 0;
   events.length = 0;
+  offline = false;
+  seedEntries = [];
+  removeFakeShell();
 });
 
 it.each([
@@ -65,6 +77,23 @@ it('a debounced search asks with the trimmed text once and reports its use', asy
     expect.objectContaining({ path: '/telemetry/product-events', screen: 'games_library', queryLength: 6 }),
   ]);
   expect(events.filter((e) => e.name === 'library_page_loaded')).toHaveLength(2);
+});
+
+it('offline in the shell, the offline copy is the list; a search shows the answer for the search instead', async () => {
+  offline = true;
+  seedEntries = ['Hollow Pines', 'Iron Tide', 'Quiet Harbor'].map((title, i) => entry({ userGameId: `seed-${i}`, title }));
+  installFakeShell(() => null);
+  render(
+    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
+      <GamesLibraryPage />
+    </QueryClientProvider>,
+  );
+  expect(await screen.findByText('3 games')).toBeTruthy();
+  expect(screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'))).toEqual(['Hollow Pines', 'Iron Tide', 'Quiet Harbor']);
+  expect(screen.queryByRole('alert')).toBeNull();
+  fireEvent.change(screen.getByRole('searchbox', { name: 'Search games, genres…' }), { target: { value: 'tide' } });
+  expect(await screen.findByText('1 game')).toBeTruthy();
+  expect(screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'))).toEqual(['Iron Tide']);
 });
 
 describe('scrolling to the end of the list', () => {

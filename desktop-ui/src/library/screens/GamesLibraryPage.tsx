@@ -206,7 +206,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
       <LibraryOnboardingBanner userId={user?.id} />
       <div className="games-library__top">
         <button type="button" className="button button--primary" onClick={() => setAdding(true)}>
-          + {t('dashboard.addGames')}
+          <span aria-hidden="true">+ </span>
+          {t('dashboard.addGames')}
         </button>
         <span className="games-counter" data-testid="games-counter">
           {libraryCounterText(visible.length, total, visible.length !== shown.length)}
@@ -221,7 +222,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           value={searchInput}
           onChange={(e) => setSearchInput(e.target.value)}
         />
-        <div className="segmented" role="group" aria-label={t('library.toolbar.filterByStoreAria')}>
+        <div className="games-segmented" role="group" aria-label={t('library.toolbar.filterByStoreAria')}>
           {(['all', 'steam', 'epic'] as const).map((f) => (
             <button
               key={f}
@@ -279,7 +280,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </div>
           )}
         </div>
-        <div className="segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
+        <div className="games-segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
           {VIEWS.map((v) => (
             <button
               key={v.value}

@@ -1,0 +1,99 @@
+// Game artwork on the real program: a card's cover goes through the shell's artwork cache, and
+// when the remote image cannot be shown the page shows the cached file through the asset
+// protocol. The fake service hands the image only to the shell's downloader (and the page's
+// policy does not let it load plain-http images anyway), so the page's try of the remote URL
+// fails and the card must fall back to the local copy.
+import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+import { after, before, describe, it } from 'node:test';
+
+import { startFakeApi } from '../lib/fake-api.mjs';
+import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
+
+const USER = { id: 'u-e2e-art', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+const REFRESH = 'refresh-token-e2e-art-0123456789';
+// A 2 x 3 PNG: small, and its size tells it apart from any placeholder.
+const COVER_PNG = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAIAAAA2iEnWAAAAEElEQVR4nGM4UaEBRAwoFABcbQhxorYfuAAAAABJRU5ErkJggg==',
+  'base64',
+);
+
+const invoke = async (driver, cmd, args = {}) => {
+  const r = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
+    cmd,
+    args,
+  );
+  if (r.error) throw new Error(`${cmd}: ${r.error}`);
+  return r.value;
+};
+
+let api;
+let shell;
+
+before(async () => {
+  api = await startFakeApi({ port: e2eApiPort });
+});
+
+after(async () => {
+  await shell?.stop();
+  await api?.stop();
+});
+
+describe('artwork on the real program', () => {
+  it('downloads the cover into the cache and shows the cached file when the remote image fails', async () => {
+    const coverPath = '/art/g-art-1/cover.png';
+    const entry = {
+      userGameId: 'ug-art-1',
+      gameId: 'g-art-1',
+      title: 'Lantern Bay',
+      steamAppId: null,
+      coverUrl: `${api.url}${coverPath}`,
+      headerUrl: null,
+      playtimeMinutes: 0,
+      lastLaunchedAt: null,
+      lastPlayedEndedAt: null,
+      defaultLaunchSourceId: 'ls-art-1',
+      launchPreferenceRequired: false,
+      launchSources: [{ id: 'ls-art-1', kind: 'LOCAL_FILE', executablePath: '/nonexistent/lantern', workingDir: null, launchArgs: null, isDefault: true, label: null }],
+    };
+    api.answer('GET', '/auth/me', { body: USER });
+    api.answer('GET', '/games', { body: [entry], headers: { 'x-library-total': '1' } });
+    api.answer('GET', coverPath, (req) =>
+      String(req.headers['user-agent'] || '').startsWith('Quillmar/')
+        ? { body: COVER_PNG, headers: { 'Content-Type': 'image/png' } }
+        : { status: 404, body: { message: 'not for browsers' } },
+    );
+
+    shell = await startShellProgram();
+    const { driver } = shell;
+    await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
+    await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
+    await invoke(driver, 'auth_set_token', { token: accessTokenFor(USER.id) });
+    await driver.get('quillmar-app://localhost/games/');
+
+    // The card's image ends on the cached copy, loaded through the asset protocol.
+    const shown = await eventually(
+      () =>
+        driver.executeScript(`
+          const img = document.querySelector('[data-testid="game-card"] img');
+          return img && img.complete && img.naturalWidth > 0 ? { src: img.src, w: img.naturalWidth, h: img.naturalHeight } : null;`),
+      'the cover on the card',
+      45_000,
+    ).catch((e) => {
+      throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path} (${r.headers['user-agent']})`).join(', ')}`);
+    });
+    assert.ok(shown.src.startsWith('asset://localhost/'), `the card shows ${shown.src}`);
+    assert.deepEqual([shown.w, shown.h], [2, 3]);
+
+    // The shell downloaded the cover once, into the game's folder of the artwork cache.
+    const cached = join(shell.dirs.XDG_DATA_HOME, 'Quillmar', 'library', 'files', entry.gameId, 'cover.jpg');
+    assert.deepEqual(await readFile(cached), COVER_PNG);
+    assert.equal(decodeURIComponent(shown.src.slice('asset://localhost/'.length)), cached);
+    const downloads = api.requestsTo('GET', coverPath).filter((r) => String(r.headers['user-agent']).startsWith('Quillmar/'));
+    assert.equal(downloads.length, 1);
+  });
+});
