@@ -26,7 +26,7 @@ export const EN = {
     confirm: "Confirm",
     cancel: "Cancel",
     ok: "OK",
-    select: "Select",
+    select: "Select…",
     dismiss: "Dismiss",
     previousMonthAria: "Previous month",
     nextMonthAria: "Next month",

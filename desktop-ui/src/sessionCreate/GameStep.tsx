@@ -1,8 +1,7 @@
 // The game step: shared games of the group as tiles (one pick, or a shortlist of up to five),
 // and, when planning solo, a select over the user's own library.
 import { useTranslation } from '../i18n/I18nProvider';
-import { LibraryArtworkImage, useGameArtworkDisplay } from '../library/screens/ArtworkImage';
-import type { LibraryEntry } from '../library/types';
+import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
 import { MAX_SHORTLIST, type CreateMode, type SharedGame } from './planning';
 import type { LibraryGame } from './queries';
 
@@ -12,8 +11,7 @@ const DESELECT_PREFIX = 'Deselect ';
 const THIS_GAME = 'This game';
 
 function GameCover({ game }: { game: SharedGame }) {
-  const entry = { gameId: game.id, coverUrl: game.coverUrl ?? null, headerUrl: null, steamAppId: null } as unknown as LibraryEntry;
-  const art = useGameArtworkDisplay(entry);
+  const art = useGameDtoCoverArtwork(game);
   return <LibraryArtworkImage className="sc-tile-cover" remote={art.coverRemote} local={art.coverLocal} alt="" />;
 }
 
@@ -145,11 +143,11 @@ export function GameStep(p: GameStepProps) {
           </select>
         </label>
       )}
-      {classic && (
+      {classic && p.gameId !== '' && (
         <p className="sc-chosen">
           {p.gameId !== '' && !p.chosenTitle
             ? t('session.create.pickedOutsideShared')
-            : `${t('session.create.gameBanner')}${p.chosenTitle ?? ''}`}
+            : `${t('session.create.gameBanner')}${p.chosenTitle}`}
         </p>
       )}
     </section>

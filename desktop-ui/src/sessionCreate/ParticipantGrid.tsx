@@ -7,12 +7,16 @@ export function ParticipantGrid({
   friends,
   selected,
   onToggle,
+  loading = false,
 }: {
   friends: Friend[];
   selected: string[];
   onToggle: (id: string) => void;
+  /** The first load of the picker: nothing is known yet, so "no friends" would be untrue. */
+  loading?: boolean;
 }) {
   const { t } = useTranslation();
+  if (loading && friends.length === 0) return <p className="sc-count">{t('common.loading')}</p>;
   if (friends.length === 0) {
     return (
       <p className="sc-empty">

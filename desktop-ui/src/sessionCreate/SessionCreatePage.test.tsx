@@ -77,6 +77,20 @@ describe('session creation page', () => {
     expect(replace).toHaveBeenCalledWith('/sessions/#session-s-new');
   });
 
+  it('opens the new session even where the browser refuses session storage', async () => {
+    const replace = vi.spyOn(pageRouter, 'replace').mockImplementation(() => {});
+    vi.spyOn(window, 'sessionStorage', 'get').mockImplementation(() => {
+      throw new DOMException('The operation is insecure.', 'SecurityError');
+    });
+    fake.on('POST /sessions', () => json(201, { id: 's-new' }));
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
+    await settle();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(replace).toHaveBeenCalledWith('/sessions/#session-s-new');
+  });
+
   it('stays on the page with the failure text when the channel post failed', async () => {
     const replace = vi.spyOn(pageRouter, 'replace').mockImplementation(() => {});
     fake.on('POST /sessions', () => json(201, { id: 's-new', discordChannelPost: 'failed', discordChannelPostError: ' Missing Access ' }));
@@ -114,6 +128,50 @@ describe('session creation page', () => {
     expect(screen.getByText('Discord connected. You can create the session when ready.')).toBeTruthy();
     expect(window.location.search).toBe('');
     expect(sessionStorage.getItem(DRAFT_STORAGE_ITEM)).toBeNull();
+  });
+
+  it('keeps the start restored from the draft when the heatmap range arrives, until the range changes', async () => {
+    fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
+    sessionStorage.setItem(
+      DRAFT_STORAGE_ITEM,
+      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - 60_000, reason: 'discord_oauth', snapshot: { scheduledAt: '2024-01-10T20:30' } }),
+    );
+    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    renderPage('America/Los_Angeles');
+    await settle();
+    expect(screen.getByText(/^Selected range: Fri 18:00 - Fri 21:00\.$/)).toBeTruthy();
+    const create = screen.getByRole('button', { name: 'Create session for Valheim' });
+    fireEvent.click(create);
+    await settle();
+    expect(posted()[0]?.body).toMatchObject({ scheduledAt: '2024-01-11T04:30:00.000Z' });
+    // A range the user picks afterwards sets the start again: Friday 19:00 in Los Angeles.
+    fireEvent.change(screen.getByLabelText('From'), { target: { value: '19' } });
+    fireEvent.click(create);
+    await settle();
+    expect(posted()[1]?.body).toMatchObject({ scheduledAt: '2024-01-06T03:00:00.000Z' });
+  });
+
+  it('never restores a start earlier than the moment the page opened', async () => {
+    fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
+    sessionStorage.setItem(
+      DRAFT_STORAGE_ITEM,
+      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - 60_000, reason: 'discord_oauth', snapshot: { scheduledAt: '2024-01-01T20:30' } }),
+    );
+    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    renderPage('UTC');
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
+    await settle();
+    expect(posted()[0]?.body).toMatchObject({ scheduledAt: '2024-01-03T12:00:00.000Z' });
+  });
+
+  it('says nobody is a friend only once the friends have loaded', async () => {
+    renderPage();
+    const step = () => screen.getByRole('region', { name: '1. Who are you playing with?' });
+    expect(step().textContent).toContain('Loading…');
+    expect(step().textContent).not.toContain('You have no friends yet.');
+    await settle();
+    expect(step().textContent).toContain('You have no friends yet. Add by email.');
   });
 
   it('clamps typed occurrences of a recurring session', async () => {

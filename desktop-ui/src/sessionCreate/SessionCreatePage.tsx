@@ -55,6 +55,17 @@ interface Opening {
   linked: boolean;
   failed: boolean;
   removeDraft: boolean;
+  /** A start brought back by the draft, which the first range from the heatmap must not replace. */
+  restoredStart: boolean;
+}
+
+/** The tab's session storage, or null where the browser refuses it (reading it can throw). */
+function pageStorage(): Storage | null {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
 }
 
 /** The page's first state: a draft saved before a Discord round trip, when it should come back. */
@@ -62,15 +73,10 @@ function readOpening(mode: CreateMode, initialGameId: string): Opening {
   const params = new URLSearchParams(window.location.search);
   const linked = params.get('discordLinked') === '1';
   const failed = params.has('discordError');
-  let storage: Storage | null = null;
-  try {
-    storage = window.sessionStorage;
-  } catch {
-    storage = null;
-  }
+  const storage = pageStorage();
   const draft = storage ? readDraft(storage, mode, linked) : { snapshot: null, remove: false };
   const form = { ...emptyForm(mode === 'classic' ? initialGameId : ''), ...(draft.snapshot ?? {}) };
-  return { form, linked, failed, removeDraft: draft.remove };
+  return { form, linked, failed, removeDraft: draft.remove, restoredStart: !!draft.snapshot?.scheduledAt };
 }
 
 export function SessionCreatePage({
@@ -90,8 +96,11 @@ export function SessionCreatePage({
   const scale = gridScaleForZone(zone);
 
   const [opening] = useState(() => readOpening(mode, initialGameId));
-  const [form, setForm] = useState<SessionForm>(opening.form);
   const [minLocal] = useState(() => minDatetimeLocalInZone(zone));
+  // A start restored from the draft may have passed meanwhile; no start is earlier than the page.
+  const [form, setForm] = useState<SessionForm>(() =>
+    opening.restoredStart && opening.form.scheduledAt < minLocal ? { ...opening.form, scheduledAt: minLocal } : opening.form,
+  );
   const [error, setError] = useState<string | null>(null);
   const [discordMessage, setDiscordMessage] = useState<string | null>(() =>
     opening.linked ? t('session.create.discord.connectedReady') : null,
@@ -116,7 +125,8 @@ export function SessionCreatePage({
   useEffect(() => {
     if (openingDone.current) return;
     openingDone.current = true;
-    if (opening.removeDraft) removeDraft(window.sessionStorage);
+    const storage = pageStorage();
+    if (opening.removeDraft && storage) removeDraft(storage);
     if (opening.linked) void discord.refresh();
     if (opening.linked || opening.failed) window.history.replaceState(window.history.state, '', createPath);
   }, [opening, createPath, discord]);
@@ -169,8 +179,15 @@ export function SessionCreatePage({
     setPlanDate(nearestDateWithWeekday(chosen.day, zone, scale));
   }, [activity.data, participantsText, zone, scale]);
 
+  // The user's start from before a Discord round trip outlives the range the heatmap picks on
+  // arrival; a range or date the user changes afterwards sets the start again.
+  const keepRestoredStart = useRef(opening.restoredStart);
   useEffect(() => {
     if (!range) return;
+    if (keepRestoredStart.current) {
+      keepRestoredStart.current = false;
+      return;
+    }
     update({ scheduledAt: scheduledAtFromPlan(planDate, range.startH, zone, scale, minLocal) });
   }, [range, planDate, zone, scale, minLocal]);
 
@@ -214,11 +231,9 @@ export function SessionCreatePage({
     setDiscordMessage(null);
     setConnectError(null);
     if (!isShellWebview()) {
-      try {
-        saveDraft(window.sessionStorage, { mode, savedAt: Date.now(), reason: 'discord_oauth', snapshot: form });
-      } catch {
-        // No storage: the page opens empty after the round trip.
-      }
+      // Without storage the page opens empty after the round trip.
+      const storage = pageStorage();
+      if (storage) saveDraft(storage, { mode, savedAt: Date.now(), reason: 'discord_oauth', snapshot: form });
     }
     setConnecting(true);
     try {
@@ -253,13 +268,16 @@ export function SessionCreatePage({
     setCreating(true);
     try {
       const res = await api.post<CreatedSession>('/sessions', built.request);
-      removeDraft(window.sessionStorage);
+      // The session exists from here on: nothing below may report a failure to create it.
+      const storage = pageStorage();
+      if (storage) removeDraft(storage);
       void qc.invalidateQueries({ queryKey: qk.sessions.root });
       if (res.data?.discordChannelPost === 'failed') {
         setError(channelPostFailureText(res.data.discordChannelPostError));
         return;
       }
-      shellRouterReplace(pageRouter, `/sessions/#session-${res.data.id}`);
+      const id = res.data?.id;
+      shellRouterReplace(pageRouter, id ? `/sessions/#session-${id}` : '/sessions/');
     } catch (e) {
       setError(getApiErrorMessage(e, t(classic ? 'session.create.errors.createFailedClassic' : 'session.create.errors.createFailedShortlist')));
     } finally {
@@ -314,7 +332,12 @@ export function SessionCreatePage({
           <p className="sc-hint">
             {t(classic ? 'session.create.participants.classicHint' : 'session.create.participants.shortlistMinFriends')}
           </p>
-          <ParticipantGrid friends={friends} selected={form.participantUserIds} onToggle={toggleFriend} />
+          <ParticipantGrid
+            friends={friends}
+            selected={form.participantUserIds}
+            onToggle={toggleFriend}
+            loading={picker.isPending}
+          />
         </section>
       )}
 

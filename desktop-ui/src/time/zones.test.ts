@@ -4,6 +4,7 @@ import {
   datetimeLocalToUtcIso,
   dayOffsetFromTodayInZone,
   formatLocalHeatmapSlotLabel,
+  formatWeeklySlotInTimezone,
   formatUserDate,
   formatUserDateTime,
   formatUserTime,
@@ -31,6 +32,11 @@ describe('resolveDisplayTimeZone', () => {
     expect(resolveDisplayTimeZone(null)).toBe(system);
   });
 
+  it('gives the system zone for a profile zone the platform does not know', () => {
+    const system = Intl.DateTimeFormat().resolvedOptions().timeZone;
+    expect(resolveDisplayTimeZone(' Mars/Olympus ')).toBe(system);
+  });
+
   it('gives UTC when the system zone cannot be read', () => {
     vi.spyOn(Intl, 'DateTimeFormat').mockImplementation(() => {
       throw new Error('no zone');
@@ -48,6 +54,7 @@ describe('wall clock to UTC', () => {
     ['2024-01-01', 0, 15, 'Asia/Kolkata', '2023-12-31T18:45:00.000Z'],
     ['2024-12-31', 23, 59, 'Asia/Kathmandu', '2024-12-31T18:14:00.000Z'],
     ['2024-07-01', 0, 0, 'Pacific/Auckland', '2024-06-30T12:00:00.000Z'],
+    ['0024-03-01', 6, 0, 'UTC', '0024-03-01T06:00:00.000Z'], // a two-digit year is not 1924
   ])('%s %i:%i in %s is %s', (ymd, hour, minute, zone, expected) => {
     expect(new Date(utcMsFromLocalPlanYmdHour(ymd, hour, zone, minute)).toISOString()).toBe(expected);
   });
@@ -192,5 +199,17 @@ describe('formatLocalHeatmapSlotLabel', () => {
     [2, 23, 'Wed 23:00 - Thu 00:00'],
   ])('(%i, %i) is %s', (day, hour, label) => {
     expect(formatLocalHeatmapSlotLabel(day, hour)).toBe(label);
+  });
+});
+
+describe('formatWeeklySlotInTimezone', () => {
+  // The UTC cell of this week, written in the zone on a 12-hour clock.
+  it.each([
+    [4, 18, 'Europe/Warsaw', 'Fri 7:00 PM - Fri 8:00 PM'],
+    [6, 23, 'UTC', 'Sun 11:00 PM - Mon 12:00 AM'],
+    [0, 0, 'Asia/Kolkata', 'Mon 5:30 AM - Mon 6:30 AM'],
+    [0, 1, 'America/New_York', 'Sun 8:00 PM - Sun 9:00 PM'],
+  ])('(%i, %i) in %s is %s', (day, hour, zone, label) => {
+    expect(formatWeeklySlotInTimezone(day, hour, zone, NOW).replace(/[\u202f\u00a0]/g, ' ')).toBe(label);
   });
 });

@@ -16,9 +16,27 @@ function systemTimeZone(): string | null {
   }
 }
 
+const knownZones = new Map<string, boolean>();
+
+function isKnownZone(zone: string): boolean {
+  let known = knownZones.get(zone);
+  if (known === undefined) {
+    try {
+      new Intl.DateTimeFormat('en-US', { timeZone: zone });
+      known = true;
+    } catch {
+      known = false;
+    }
+    knownZones.set(zone, known);
+  }
+  return known;
+}
+
+// The profile accepts any text: a name the platform does not know gives way to the system zone,
+// so that the zone named on screen is the one the times are shown in.
 export function resolveDisplayTimeZone(zone: string | null | undefined): string {
   const trimmed = typeof zone === 'string' ? zone.trim() : '';
-  if (trimmed !== '') return trimmed;
+  if (trimmed !== '' && isKnownZone(trimmed)) return trimmed;
   return systemTimeZone() ?? 'UTC';
 }
 
@@ -122,12 +140,20 @@ export function localMonday0AndHourFromUtcMs(utcMs: number, zone: string): { day
   return { day, hour };
 }
 
+/** Date.UTC without its reading of years 0 to 99 as 1900 to 1999. */
+function utcFromFields(year: number, month: number, day: number, hour: number, minute: number, second = 0): number {
+  const at = new Date(0);
+  at.setUTCFullYear(year, month - 1, day);
+  at.setUTCHours(hour, minute, second, 0);
+  return at.getTime();
+}
+
 /** The zone's offset from UTC at an instant, in milliseconds (east of UTC positive). */
 function offsetMsAt(utcMs: number, zone: string): number {
   const wall = wallClock(utcMs, zone);
   if (!wall) return 0;
   const hour = wall.hour === 24 ? 0 : wall.hour;
-  const asUtc = Date.UTC(wall.year, wall.month - 1, wall.day, hour, wall.minute, wall.second);
+  const asUtc = utcFromFields(wall.year, wall.month, wall.day, hour, wall.minute, wall.second);
   return asUtc - Math.floor(utcMs / 1000) * 1000;
 }
 
@@ -147,7 +173,7 @@ export function utcMsFromLocalPlanYmdHour(ymd: string, hour: number, zone: strin
   const parsed = parseYmd(ymd);
   if (!parsed) return Date.UTC(1970, 0, 1, hour, minute);
   const [year, month, day] = parsed;
-  const wallAsUtc = Date.UTC(year, month - 1, day, hour, minute);
+  const wallAsUtc = utcFromFields(year, month, day, hour, minute);
   if (!Number.isFinite(wallAsUtc)) return wallAsUtc;
   const before = offsetMsAt(wallAsUtc - DAY_MS, zone);
   const candidates = [before, offsetMsAt(wallAsUtc, zone), offsetMsAt(wallAsUtc + DAY_MS, zone)]
