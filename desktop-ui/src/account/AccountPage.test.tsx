@@ -7,6 +7,8 @@ import { installFakeApi, json, type FakeApi } from '../api/testing/fakes';
 import type { AuthUser } from '../auth/userCache';
 import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
+import { LauncherTabContext } from '../launcher/contexts';
+import type { LauncherTab } from '../navigation/hrefs';
 import { pageRouter } from '../navigation/navigate';
 import type { OfflineSyncStatus } from '../offline/replay';
 import { AccountPageBody, linkedAccountText, offlineSyncLineKey } from './AccountPage';
@@ -172,7 +174,7 @@ describe('desktop start-up setting', () => {
       module: 'ui.startup',
       errorCode: 'QM-UI-IPC-001',
     });
-    await waitFor(() => expect(pageMessage()).toMatch(/^Something went wrong/));
+    await waitFor(() => expect(pageMessage()).toBe('Something went wrong.'));
     expect(pageMessage()).not.toContain('autostart');
   });
 
@@ -220,6 +222,32 @@ describe('support package and logs', () => {
     renderPage();
     expect(await screen.findByText('No log files yet. Use Quillmar for a few minutes, then check again.')).toBeTruthy();
     expect(document.querySelector('[data-logs-box]')?.textContent).not.toContain('Support reference');
+  });
+
+  it('reads the logs status again each time the account tab is shown, not while it is hidden', async () => {
+    const shell = installShell({
+      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
+      diag_logs_status: { value: logsStatus },
+    });
+    const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
+    const inTab = (activeTab: LauncherTab) => (
+      <QueryClientProvider client={client}>
+        <LauncherTabContext.Provider
+          value={{ activeTab, setActiveTab: () => {}, useClientTabs: true, clientRoute: undefined, setClientRoute: () => {} }}
+        >
+          <AccountPageBody user={USER} refreshUser={async () => {}} logout={async () => {}} />
+        </LauncherTabContext.Provider>
+      </QueryClientProvider>
+    );
+    const view = render(inTab('games'));
+    await screen.findByText('Profile');
+    expect(shell.args('diag_logs_status')).toHaveLength(0);
+    view.rerender(inTab('account'));
+    await screen.findByText('app.log (1 KB)');
+    expect(shell.args('diag_logs_status')).toHaveLength(1);
+    view.rerender(inTab('dashboard'));
+    view.rerender(inTab('account'));
+    await waitFor(() => expect(shell.args('diag_logs_status')).toHaveLength(2));
   });
 
   it('exports into the log folder and shows the path; the logs status is read again at start and end', async () => {
@@ -311,12 +339,12 @@ describe('profile and sharing', () => {
 
   it.each([
     [400, { message: 'Display name is taken' }, 'Display name is taken'],
-    [500, {}, 'Something went wrong'],
+    [500, {}, 'Something went wrong.'],
   ])('an API error %i shows %j', async (status, body, shown) => {
     api.on('PATCH /users/me', () => json(status, body));
     renderPage();
     fireEvent.click(button(section('profile'), 'Save profile'));
-    await waitFor(() => expect(pageMessage()).toMatch(new RegExp(`^${shown}`)));
+    await waitFor(() => expect(pageMessage()).toBe(shown));
     expect((section('profile').getByLabelText('Display name') as HTMLInputElement).value).toBe('Ana Lima');
   });
 
@@ -341,6 +369,51 @@ describe('profile and sharing', () => {
   ])('offline sync status %j gives the line %s', (status, key) => {
     const base: OfflineSyncStatus = { syncing: false, pendingCount: 0, oldestPendingAgeMs: null, lastAttemptAt: null, lastSuccessAt: null, lastError: null };
     expect(offlineSyncLineKey({ ...base, ...status })).toBe(key);
+  });
+});
+
+describe('buttons while their action runs', () => {
+  const never = () => new Promise<never>(() => {});
+  const startupShell = () => {
+    const shell = installShell({
+      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
+      diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
+    });
+    // The save never answers.
+    const bridge = (window as unknown as { __QUILLMAR__: { invoke: (c: string, a?: unknown) => Promise<unknown> } }).__QUILLMAR__;
+    const invoke = bridge.invoke;
+    bridge.invoke = (cmd: string, args?: unknown) => (cmd === 'set_startup_preferences' ? never() : invoke(cmd, args));
+    return shell;
+  };
+  it.each<[string, string, string, () => void, () => Promise<void>]>([
+    ['profile', 'Save profile', 'Saving...', () => api.on('PATCH /users/me', never), async () => {}],
+    ['desktop', 'Save desktop settings', 'Saving...', startupShell, async () => {}],
+    [
+      'notifications',
+      'Save notification settings',
+      'Saving...',
+      () => api.on('PATCH /users/me/notification-preferences', never),
+      // Saving needs a change.
+      async () => void fireEvent.click(await section('notifications').findByRole('switch', { name: 'Email' })),
+    ],
+    [
+      'discord',
+      'Connect Discord for invites',
+      'Connecting...',
+      () => {
+        api.on('GET /discord/configured', () => json(200, { configured: true }));
+        api.on('GET /discord/status', () => json(200, { linked: false }));
+        links.connect.mockImplementation(never);
+      },
+      async () => void (await screen.findByRole('button', { name: 'Connect Discord for invites' })),
+    ],
+  ])('%s: "%s" reads %j and is disabled', async (id, label, pending, arrange, prepare) => {
+    arrange();
+    renderPage();
+    await prepare();
+    await waitFor(() => expect(button(section(id), label).disabled).toBe(false));
+    fireEvent.click(button(section(id), label));
+    expect((await section(id).findByRole('button', { name: pending })).hasAttribute('disabled')).toBe(true);
   });
 });
 

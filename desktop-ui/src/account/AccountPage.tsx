@@ -1,6 +1,6 @@
 // The account tab: profile, play-time sharing, desktop settings and support package, help, legal,
 // e-mail change, notifications, Discord, linked stores and account deletion.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useContext, useEffect, useState, type ReactNode } from 'react';
 
 import { api, getApiErrorMessage } from '../api';
 import { useAuth } from '../auth/AuthProvider';
@@ -9,6 +9,7 @@ import { useConfirmDialog } from '../frame/ConfirmDialog';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { buildSupportMailtoUrl, type SupportMailKind } from '../frame/supportMail';
 import { useTranslation } from '../i18n/I18nProvider';
+import { LauncherTabContext } from '../launcher/contexts';
 import { resetLauncherWarm } from '../launcher/warm';
 import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
@@ -177,10 +178,13 @@ export function AccountPageBody({ user, refreshUser, logout }: AccountPageProps)
     const s = await readLogsStatus();
     if (s) setLogs(s);
   };
+  // The launcher keeps this tab mounted behind the others: the page "opens" each time its tab is shown.
+  const tabs = useContext(LauncherTabContext);
+  const shown = !tabs || tabs.activeTab === 'account';
   useEffect(() => {
-    if (shell) void refreshLogs();
+    if (shell && shown) void refreshLogs();
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [shell]);
+  }, [shell, shown]);
   const exportPackage = async () => {
     setMessage(null);
     setExporting(true);
@@ -308,7 +312,7 @@ export function AccountPageBody({ user, refreshUser, logout }: AccountPageProps)
             disabled={savingProfile || trimmedName.length < DISPLAY_NAME_MIN}
             onClick={() => void saveProfile()}
           >
-            {savingProfile ? t('common.savingEllipsis') : t('account.profile.save')}
+            {savingProfile ? t('common.saving') : t('account.profile.save')}
           </button>
         </div>
       </Section>
@@ -348,7 +352,7 @@ export function AccountPageBody({ user, refreshUser, logout }: AccountPageProps)
         </label>
         <div className="account-actions">
           <button type="button" className="button" disabled={!startupLoaded || savingStartup} onClick={() => void saveStartup()}>
-            {savingStartup ? t('common.savingEllipsis') : t('account.desktop.save')}
+            {savingStartup ? t('common.saving') : t('account.desktop.save')}
           </button>
         </div>
         {shell && (

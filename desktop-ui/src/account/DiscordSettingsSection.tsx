@@ -122,7 +122,7 @@ export function DiscordSettingsSection() {
         </>
       ) : (
         <button type="button" className="button" disabled={connecting} onClick={() => void connect()}>
-          {connecting ? t('common.connectingEllipsis') : t('account.discord.connectForInvites')}
+          {connecting ? t('common.connecting') : t('account.discord.connectForInvites')}
         </button>
       )}
     </section>

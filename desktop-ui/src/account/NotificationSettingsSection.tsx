@@ -256,7 +256,7 @@ export function NotificationSettingsSection() {
       </div>
       <div className="account-actions">
         <button type="button" className="button" disabled={saving || !changed} onClick={() => void save()}>
-          {saving ? t('common.savingEllipsis') : t('account.saveNotifications')}
+          {saving ? t('common.saving') : t('account.saveNotifications')}
         </button>
         {changed && <span className="account-muted">{t('account.unsavedChanges')}</span>}
       </div>

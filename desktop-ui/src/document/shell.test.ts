@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { applyDocumentShell, DOCUMENT_DESCRIPTION, latinFontPreloads } from './shell';
+import { applyDocumentShell, latinFontPreloads } from './shell';
 
 const built = [
   'assets/inter-latin-ext-wght-normal-D1UEuuI2.woff2',
@@ -36,7 +36,9 @@ describe('applyDocumentShell', () => {
     expect(html.classList.contains('h-full')).toBe(true);
     expect(doc.body.className).toBe('h-full overflow-hidden font-sans');
     expect(doc.title).toBe('Quillmar');
-    expect(doc.querySelector('meta[name="description"]')?.getAttribute('content')).toBe(DOCUMENT_DESCRIPTION);
+    expect(doc.querySelector('meta[name="description"]')?.getAttribute('content')).toBe(
+      'Quillmar syncs Steam and Epic libraries, plans sessions with friends, and launches games from one Windows app.',
+    );
     expect(doc.querySelector('meta[charset]')?.getAttribute('charset')).toBe('utf-8');
     for (const rel of ['shortcut icon', 'icon', 'apple-touch-icon']) {
       expect(doc.querySelector(`link[rel="${rel}"]`)?.getAttribute('href')).toBe('/favicon.svg');

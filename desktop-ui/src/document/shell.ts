@@ -2,9 +2,11 @@
 // root element, the body classes, and in the head the title, description, icons and a preload
 // of the Latin subsets of both fonts. Applied to the built HTML by the build plugin.
 
-export const DOCUMENT_TITLE = 'Quillmar';
-export const DOCUMENT_DESCRIPTION =
-  'Quillmar syncs Steam and Epic libraries, plans sessions with friends, and launches games from one Windows app.';
+import { EN } from '../i18n/texts.en';
+
+// The page title and description are texts of the table like every other.
+export const DOCUMENT_TITLE = EN.app.brandName;
+export const DOCUMENT_DESCRIPTION = EN.app.metadataDescription;
 export const HTML_CLASSES = 'dark font-inter font-space-grotesk h-full';
 export const BODY_CLASSES = 'h-full overflow-hidden font-sans';
 export const ICON_HREF = '/favicon.svg';

@@ -17,7 +17,7 @@ export const EN = {
     connecting: "Connecting...",
     connectingEllipsis: "Connecting…",
     disconnect: "Disconnect",
-    somethingWentWrong: "Something went wrong",
+    somethingWentWrong: "Something went wrong.",
     notConnected: "Not connected",
     searchSessions: "Search sessions…",
     searchFriends: "Search friends…",

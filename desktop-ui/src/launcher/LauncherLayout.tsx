@@ -1,7 +1,7 @@
 // The launcher around every tab page: guard, warm-up, sidebar, header and the tab panels.
 // Inside the shell the first launcher page stays mounted and every tab switches in place.
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { Icon } from '../components/Icon';
@@ -17,7 +17,13 @@ import {
   type LauncherClientRoute,
   type LauncherTab,
 } from '../navigation/hrefs';
-import { pageRouter, registerLauncherClientRouteNav, registerLauncherTabNav, shellRouterReplace } from '../navigation/navigate';
+import {
+  pageRouter,
+  registerLauncherClientRouteNav,
+  registerLauncherTabNav,
+  shellRouterPush,
+  shellRouterReplace,
+} from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { NotificationBell, UnreadNotificationsWatcher } from '../notifications/NotificationBell';
@@ -172,17 +178,19 @@ function ProfileCard() {
   const { t } = useTranslation();
   const { user, logout } = useAuth();
   const { setActiveTab, useClientTabs } = useLauncherTab();
-  const [avatarFailed, setAvatarFailed] = useState(false);
+  // The address that failed to load: a new picture gets its own chance.
+  const [failedAvatar, setFailedAvatar] = useState<string | null>(null);
   const avatar = user?.avatarUrl?.trim();
+  const avatarFailed = !!avatar && failedAvatar === avatar;
   const openAccount = () => {
     if (useClientTabs) setActiveTab('account');
-    else shellRouterReplace(pageRouter, LAUNCHER_TAB_HREFS.account);
+    else shellRouterPush(pageRouter, LAUNCHER_TAB_HREFS.account);
   };
   return (
     <div className="profile-card">
       <button type="button" className="profile-card__main" aria-label={t('nav.accountProfileAria')} onClick={openAccount}>
         {avatar && !avatarFailed ? (
-          <img className="avatar" src={avatar} alt="" onError={() => setAvatarFailed(true)} />
+          <img className="avatar" src={avatar} alt="" onError={() => setFailedAvatar(avatar)} />
         ) : (
           <span className="avatar avatar--initials">{avatarInitials(user?.displayName)}</span>
         )}
@@ -289,8 +297,38 @@ function LauncherTabPanels() {
   );
 }
 
+/**
+ * The tab views share one scrolling area: each tab gets back the scroll position it was left at,
+ * and a client route (session creation) starts at the top.
+ */
+function useViewScrollMemory(scroller: RefObject<HTMLElement | null>, view: string | null): void {
+  const positions = useRef(new Map<string, number>());
+  const shown = useRef(view);
+  useEffect(() => {
+    const el = scroller.current;
+    if (!el) return;
+    const remember = () => {
+      if (shown.current) positions.current.set(shown.current, el.scrollTop);
+    };
+    el.addEventListener('scroll', remember, { passive: true });
+    return () => el.removeEventListener('scroll', remember);
+  }, [scroller]);
+  useLayoutEffect(() => {
+    const el = scroller.current;
+    if (!el || shown.current === view) return;
+    shown.current = view;
+    // Without the area's smooth scrolling: the view must open where it was, not glide there.
+    const behavior = el.style.scrollBehavior;
+    el.style.scrollBehavior = 'auto';
+    el.scrollTop = (view && positions.current.get(view)) || 0;
+    el.style.scrollBehavior = behavior;
+  }, [scroller, view]);
+}
+
 function LauncherMain({ children }: { children: ReactNode }) {
-  const { useClientTabs, clientRoute } = useLauncherTab();
+  const { useClientTabs, clientRoute, activeTab } = useLauncherTab();
+  const scroller = useRef<HTMLElement>(null);
+  useViewScrollMemory(scroller, useClientTabs ? (clientRoute ? null : activeTab) : activeTab);
   let body: ReactNode = children;
   if (useClientTabs) {
     body =
@@ -300,7 +338,11 @@ function LauncherMain({ children }: { children: ReactNode }) {
         <LauncherTabPanels />
       );
   }
-  return <main className="launcher-main">{body}</main>;
+  return (
+    <main ref={scroller} className="launcher-main">
+      {body}
+    </main>
+  );
 }
 
 /** The social sheet: the rail's content, from the bottom in compact mode, else from the right. */

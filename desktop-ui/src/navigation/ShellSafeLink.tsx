@@ -1,7 +1,7 @@
 import type { AnchorHTMLAttributes, MouseEvent } from 'react';
 
 import { isShellWebview } from '../shell/bridge';
-import { shellLinkNavigate } from './navigate';
+import { shellLinkNavigate, tryNavigateLauncherClientRoute, tryNavigateLauncherTab } from './navigate';
 
 export type HrefObject = {
   pathname: string;
@@ -28,7 +28,14 @@ export function ShellSafeLink({ href, onClick, ...rest }: Props) {
   const handle = (e: MouseEvent<HTMLAnchorElement>) => {
     onClick?.(e);
     if (e.defaultPrevented) return;
-    if (isShellWebview()) shellLinkNavigate(e, text);
+    if (!isShellWebview()) return;
+    // A tab or a session-creation link never leaves the launcher, whatever the click: a
+    // modified click would otherwise ask the web view for a page load or a second window.
+    if (tryNavigateLauncherTab(text) || tryNavigateLauncherClientRoute(text)) {
+      e.preventDefault();
+      return;
+    }
+    shellLinkNavigate(e, text);
   };
   return <a href={text} onClick={handle} {...rest} />;
 }

@@ -24,9 +24,9 @@ beforeEach(() => api.reset());
 
 const diagRecords = (calls) => calls.filter((c) => c.cmd === 'diag_log').map((c) => c.args.record);
 
-async function openSignedIn(path, extra = {}) {
+async function openSignedIn(path, extra = {}, viewport = undefined) {
   api.answer('GET', '/auth/me', { body: USER });
-  const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...extra } });
+  const s = await browser.newPage({ viewport, answers: { auth_get_token: { value: 'tok-1' }, ...extra } });
   await s.page.goto(site.url + path);
   await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
   return s;
@@ -100,6 +100,37 @@ describe('launcher tabs', () => {
     assert.equal(await page.locator('[data-tab-panel]').count(), 5);
     assert.equal(await page.evaluate(() => window.__samePage), true);
     assert.equal(api.requestsTo('GET', '/auth/me').length, 1);
+    await page.close();
+  });
+
+  it('gives each tab back its own scroll position', async () => {
+    const { page } = await openSignedIn('/dashboard/index.html', {}, { width: 1280, height: 600 });
+    const nav = page.getByRole('navigation', { name: 'Navigation' });
+    const main = page.locator('.launcher-main');
+    // Every panel taller than the window, whatever its screen shows with the fake service.
+    await page.evaluate(() => {
+      for (const panel of document.querySelectorAll('[data-tab-panel]')) {
+        const filler = document.createElement('div');
+        filler.style.height = '3000px';
+        panel.append(filler);
+      }
+    });
+    const scrollTo = (y) => main.evaluate((el, top) => {
+      el.style.scrollBehavior = 'auto';
+      el.scrollTop = top;
+      el.dispatchEvent(new Event('scroll'));
+    }, y);
+    const scrollTop = () => main.evaluate((el) => Math.round(el.scrollTop));
+
+    await nav.getByRole('button', { name: 'All games', exact: true }).click();
+    await scrollTo(900);
+    await nav.getByRole('button', { name: 'Friends', exact: true }).click();
+    assert.equal(await scrollTop(), 0, 'a tab not scrolled yet opens at the top');
+    await scrollTo(400);
+    await nav.getByRole('button', { name: 'All games', exact: true }).click();
+    assert.equal(await scrollTop(), 900);
+    await nav.getByRole('button', { name: 'Friends', exact: true }).click();
+    assert.equal(await scrollTop(), 400);
     await page.close();
   });
 

@@ -106,8 +106,9 @@ describe('launching a local game on the real program', () => {
     await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
     await invoke(driver, 'auth_set_token', { token });
     await driver.get('quillmar-app://localhost/games/');
-    // The launcher keeps its frame hidden until its warm-up is done: wait for a card on screen.
-    const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen');
+    // The launcher keeps its frame hidden until its warm-up is done, which on a busy machine can
+    // take longer than the usual wait: wait for a card on screen.
+    const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen', 60_000);
     assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
 
     // The watch ends a session only 120 s after the launch; the page's clock is moved on once the

@@ -1,9 +1,11 @@
 import { mountPage } from '../../app/mount';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { launcherClientRouteFromLocation } from '../../navigation/hrefs';
 import { SessionCreatePage } from '../../sessionCreate/SessionCreatePage';
 import { SignedInPage } from '../../social/SignedInPage';
 
-const initialGameId = new URLSearchParams(window.location.search).get('gameId') ?? '';
+// Read like the launcher's in-place route: a blank game id is none, a padded one is trimmed.
+const initialGameId = launcherClientRouteFromLocation(window.location.pathname, window.location.search)?.gameId ?? '';
 
 mountPage(
   <LauncherLayout>
