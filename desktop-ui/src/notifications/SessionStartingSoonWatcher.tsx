@@ -1,18 +1,26 @@
 import { useQueryClient } from '@tanstack/react-query';
-import { useEffect, useRef } from 'react';
+import { useEffect } from 'react';
 
 import { api } from '../api';
 import { qk } from '../query/keys';
 import { runStartingSoonCheck, STARTING_SOON_CHECK_MS, type SoonPreferences, type SoonSession } from './startingSoon';
 
+// Sessions already announced, by "<session id>:<user id>", for the life of the page: the launcher
+// layout may mount the watcher again (a new sign-in check), and a notice must not be posted twice.
+const announced = new Set<string>();
+
+/** Lets tests start from a fresh page. */
+export function resetStartingSoonForTests(): void {
+  announced.clear();
+}
+
 export function SessionStartingSoonWatcher({ userId }: { userId: string }) {
   const client = useQueryClient();
-  const done = useRef(new Set<string>());
   useEffect(() => {
     const run = () =>
       void runStartingSoonCheck({
         userId,
-        done: done.current,
+        done: announced,
         now: () => Date.now(),
         cachedSessions: () => {
           for (const [, data] of client.getQueriesData<{ items?: SoonSession[] }>({ queryKey: qk.sessions.root })) {

@@ -22,6 +22,8 @@ describe('notificationTargetPath', () => {
     ['sessions', '/sessions/'],
     // Only the path is followed, on the app's own origin.
     ['//evil.example/account', '/account/'],
+    ['https://quillmar.app//evil.example/x', '/evil.example/x/'],
+    ['/a/..//evil.example', '/evil.example/'],
     ['http://[bad', '/sessions/'],
   ])('%s -> %s', (url, path) => {
     expect(notificationTargetPath(url)).toBe(path);

@@ -30,7 +30,8 @@ export function unreadBadgeText(count: number): string | null {
 /** Where a notification's link leads: its path only, with a trailing "/"; "/sessions/" when unusable. */
 export function notificationTargetPath(actionUrl: string): string {
   try {
-    let p = new URL(actionUrl, 'https://placeholder.invalid').pathname;
+    // A path of two leading slashes would read as another host to the browser's location.
+    let p = new URL(actionUrl, 'https://placeholder.invalid').pathname.replace(/^\/{2,}/, '/');
     if (!p.endsWith('/')) p += '/';
     return p;
   } catch {

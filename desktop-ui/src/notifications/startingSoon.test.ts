@@ -58,9 +58,20 @@ describe('starting-soon check', () => {
       session('late', 16),
       session('guest-accepted', 5, { creatorId: 'x', participants: [{ userId: 'me', status: 'ACCEPTED' }] }),
       session('guest-invited', 5, { creatorId: 'x', participants: [{ userId: 'me', status: 'INVITED' }] }),
+      session('guest-declined', 5, { creatorId: 'x', participants: [{ userId: 'me', status: 'DECLINED' }] }),
     ]);
     await runStartingSoonCheck(d);
     expect(d.posts).toEqual(['edge', 'guest-accepted']);
+  });
+
+  it.each([
+    [15, 10, ['s1']],
+    [5, 10, []],
+    [5, 5, ['s1']],
+  ])('with an offset of %i minutes, a session %i minutes ahead posts %j', async (offset, minutes, posts) => {
+    const d = deps([session('s1', minutes)], { ...PREFS, startingSoonOffsetMinutes: offset });
+    await runStartingSoonCheck(d);
+    expect(d.posts).toEqual(posts);
   });
 
   it('retries a session whose post failed', async () => {

@@ -47,7 +47,11 @@ export function UpdaterButton() {
   // A click elsewhere or Escape closes the popover.
   useDismissOnOutside(open, root, closePopover);
 
+  // Checks may overlap (timer, visibility, manual): "checking" lasts until the last one ends.
+  const running = useRef(0);
+
   const runCheck = useCallback(async () => {
+    running.current += 1;
     setChecking(true);
     setError(null);
     try {
@@ -61,7 +65,8 @@ export function UpdaterButton() {
       setFailed(true);
       setError(updaterErrorMessage(e));
     } finally {
-      if (alive.current) setChecking(false);
+      running.current -= 1;
+      if (alive.current && running.current === 0) setChecking(false);
     }
   }, []);
 

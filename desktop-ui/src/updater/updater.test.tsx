@@ -198,6 +198,23 @@ describe('UpdaterButton', () => {
     expect(screen.getByText('Version 1.2.0 is ready')).toBeTruthy();
   });
 
+  it('reads "Checking for updates…" until the last of two overlapping checks ends', async () => {
+    const pending: ((u: unknown) => void)[] = [];
+    bridge.on.set('plugin:updater|check', () => new Promise((r) => pending.push(r)));
+    fireEvent.click(await mount());
+    expect(screen.getByText('Checking for updates…')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Check again' }));
+    expect(pending).toHaveLength(2);
+    // The manual check ends first; the one started on mount still runs.
+    await act(async () => pending[1](null));
+    expect(screen.getByRole('button', { name: 'Check again' }).hasAttribute('disabled')).toBe(false);
+    // The status line still says so; the button no longer does.
+    expect(screen.getAllByText('Checking for updates…')).toHaveLength(1);
+    await act(async () => pending[0](UPDATE));
+    expect(screen.getByText('Version 1.2.0 is ready')).toBeTruthy();
+    expect(screen.queryByText('Checking for updates…')).toBeNull();
+  });
+
   it('checks again every six hours and when the window becomes visible', async () => {
     vi.useFakeTimers();
     try {
