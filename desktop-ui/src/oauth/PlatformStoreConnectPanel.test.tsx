@@ -105,6 +105,7 @@ describe('store connection card, not linked', () => {
     const button = await screen.findByRole('button', { name: 'Sign in with Epic Games' });
     await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
     expect(screen.queryByText(/Connect Epic Games Store/)).toBeNull();
+    expect(screen.queryByText('Could not load Epic login URL.')).toBeNull();
     click('Sign in with Epic Games');
     expect(await screen.findByText('Epic login: waiting for code')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Signing in…' })).toBeTruthy();
@@ -115,12 +116,16 @@ describe('store connection card, not linked', () => {
     expect(screen.queryByText('Epic login: waiting for code')).toBeNull();
   });
 
-  it('keeps the Epic button disabled without a start URL', async () => {
+  it.each([
+    ['a blank URL', () => ({ url: '  ' })],
+    ['a failed request', () => { throw new Error('offline'); }],
+  ])('keeps the Epic button disabled and says why after %s', async (_n, answer) => {
     state.answers['GET /platforms/status'] = statuses([{ platform: 'epic', linked: false }]);
-    state.answers['GET /platforms/epic/start'] = () => ({ url: '  ' });
+    state.answers['GET /platforms/epic/start'] = answer;
     show({ platform: 'epic' });
-    await waitFor(() => expect(requests.some((r) => r.path === '/platforms/epic/start')).toBe(true));
-    await waitFor(() => expect(screen.getByRole('button', { name: 'Sign in with Epic Games' })).toHaveProperty('disabled', true));
+    expect(await screen.findByText('Could not load Epic login URL.')).toBeTruthy();
+    expect(requests.some((r) => r.path === '/platforms/epic/start')).toBe(true);
+    expect(screen.getByRole('button', { name: 'Sign in with Epic Games' })).toHaveProperty('disabled', true);
   });
 });
 

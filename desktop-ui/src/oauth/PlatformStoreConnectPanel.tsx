@@ -131,6 +131,10 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
         >
           {urlLoading ? t('common.loading') : connecting ? t('platforms.signingInEpic') : t('platforms.signInEpic')}
         </button>
+        {/* Says why the button stays disabled when the sign-in URL could not be had. */}
+        {!urlLoading && epicUrl.isFetched && !epicUrl.data && (
+          <p className="store-connect__muted" role="status">{t('platforms.oauth.epicUrlFailed')}</p>
+        )}
       </>
     );
   } else {

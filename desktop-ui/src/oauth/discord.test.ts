@@ -53,9 +53,20 @@ describe('PKCE pair', () => {
 });
 
 describe('hosted sign-in configuration', () => {
-  it('takes missing values from the public config, trimmed and without trailing slashes', async () => {
-    resetHostedConfigForTests({ url: '', publishableKey: '' });
-    expect(await ensureHostedSignInConfig()).toEqual({ url: 'https://auth.example', publishableKey: 'pk' });
+  it.each([
+    ['none built in', { url: '', publishableKey: '' }, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a URL built in', { url: 'https://built.example', publishableKey: ' ' }, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a key built in', { url: '', publishableKey: 'built-key' }, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, { url: 'https://built.example', publishableKey: 'built-key' }],
+  ])('with %s, takes the pair from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, want) => {
+    resetHostedConfigForTests(built);
+    const get = vi.spyOn(deps.apiPlain, 'get');
+    try {
+      expect(await ensureHostedSignInConfig()).toEqual(want);
+      expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
+    } finally {
+      get.mockRestore();
+    }
   });
 });
 

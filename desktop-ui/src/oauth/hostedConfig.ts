@@ -34,9 +34,12 @@ export async function ensureHostedSignInConfig(): Promise<HostedSignInConfig | n
   const b = clean(built);
   if (complete(b)) return (resolved = b);
   const pc = await loadPublicConfig();
+  const str = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
+  // The service's pair replaces an incomplete built-in one whole, so that a built-in URL is never
+  // paired with the key of another project.
   const c = clean({
-    url: b.url || (typeof pc?.supabaseUrl === 'string' ? pc.supabaseUrl : ''),
-    publishableKey: b.publishableKey || (typeof pc?.supabasePublishableKey === 'string' ? pc.supabasePublishableKey : ''),
+    url: str(pc?.supabaseUrl) || b.url,
+    publishableKey: str(pc?.supabasePublishableKey) || b.publishableKey,
   });
   if (!complete(c)) return null;
   return (resolved = c);

@@ -131,6 +131,54 @@ describe('captcha gate on the forms', () => {
     expect(screen.getByText('Security check could not load. Restart the app or check your connection.')).toBeTruthy();
   });
 
+  // Each form with its filled fields and submit button; its sign-in calls go through `respond` too.
+  const FORMS: [string, () => void, string][] = [
+    ['login', () => { type('Email', 'a@b.example'); type('Password', 'pw'); }, 'Sign in'],
+    ['register', () => { type('Display name', 'Ann'); type('Email', 'a@b.example'); type('Password', 'Abcdefgh1!'); type('Confirm password', 'Abcdefgh1!'); }, 'Sign up'],
+    ['forgot-password', () => type('Email', 'a@b.example'), 'Send reset link'],
+    ['reset-password', () => { type('New password', 'Abcdefgh1!'); type('Confirm password', 'Abcdefgh1!'); }, 'Update password'],
+  ];
+  function renderForm(name: string) {
+    const auth = fakeAuth({
+      login: vi.fn(async (email: string, password: string, o?: object) => { await respond('POST', '/auth/login', { email, password, ...o }); }),
+      register: vi.fn(async (email: string, password: string, displayName: string, o?: object) => {
+        await respond('POST', '/auth/register', { email, password, displayName, ...o });
+        return { needsEmailConfirmation: false as const };
+      }),
+    });
+    if (name === 'reset-password') setAddress('/reset-password/#access_token=reset-tok');
+    const page = { login: <LoginPage />, register: <RegisterPage />, 'forgot-password': <ForgotPasswordPage />, 'reset-password': <ResetPasswordPage /> }[name];
+    render(<AuthProvider value={auth}>{page}</AuthProvider>);
+  }
+
+  it.each(FORMS)('the %s form sends only with a fresh token, and asks for a new one after a failed send', async (name, fill, button) => {
+    resetCaptchaForTests(`0x${'k'.repeat(22)}`);
+    const passed: ((token: string) => void)[] = [];
+    (globalThis as { turnstile?: unknown }).turnstile = {
+      render: (_el: HTMLElement, o: { callback: (t: string) => void }) => { passed.push(o.callback); return `w${passed.length}`; },
+      remove: () => undefined,
+    };
+    answers = Object.fromEntries(['/auth/login', '/auth/register', '/auth/forgot-password', '/auth/reset-password']
+      .map((p) => [`POST ${p}`, () => { throw httpError(400, { message: 'Service refused' }); }]));
+    renderForm(name);
+    await act(async () => { document.head.querySelector('script')!.dispatchEvent(new Event('load')); });
+    await screen.findByRole('button', { name: button });
+    fill();
+    submit(button);
+    expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
+
+    act(() => passed[0]('tok-1'));
+    submit(button);
+    expect(await screen.findByText('Service refused')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST').map((c) => (c.body as { captchaToken?: string }).captchaToken)).toEqual(['tok-1']);
+    // The spent token is dropped and a fresh widget stands in the gate.
+    expect(passed).toHaveLength(2);
+    submit(button);
+    expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
+    expect(calls.filter((c) => c.method === 'POST')).toHaveLength(1);
+  });
+
   it('blocks the form when the service wants a captcha the build lacks', async () => {
     publicConfig = { turnstileRequired: true };
     render(<ForgotPasswordPage />);
@@ -236,6 +284,29 @@ describe('register page', () => {
     expect((screen.getByLabelText('Email') as HTMLInputElement).readOnly).toBe(false);
   });
 
+  it.each([
+    ['succeeds', null, 'schedule'],
+    ['fails', new Error('oauth_timeout'), null],
+  ])('clears the pending-onboarding marker when a Discord sign-up in the shell %s', async (_n, failure, step) => {
+    inShell = true;
+    publicConfig = { supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' };
+    setAddress(`/register/?invite=${'i'.repeat(20)}`);
+    answers['GET /friends/email-invite/validate'] = () => ({ invitedEmail: 'friend@b.example' });
+    let markerDuring: string | null = null;
+    const loginWithDiscord = vi.fn(async () => {
+      markerDuring = sessionStorage.getItem('quillmar:pendingOnboarding');
+      if (failure) throw failure;
+    });
+    render(<AuthProvider value={fakeAuth({ loginWithDiscord })}><RegisterPage /></AuthProvider>);
+    await screen.findByText('Friend invite detected. Email pre-filled from your invite.');
+    submit(await screen.findByText('Sign up with Discord').then(() => 'Sign up with Discord'));
+    await waitFor(() => expect((screen.getByRole('button', { name: 'Sign up with Discord' }) as HTMLButtonElement).disabled).toBe(false));
+    expect(loginWithDiscord).toHaveBeenCalledWith({ friendInviteToken: 'i'.repeat(20) });
+    expect(markerDuring).toBe('1');
+    expect(sessionStorage.getItem('quillmar:pendingOnboarding')).toBeNull();
+    expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe(step);
+  });
+
   it('switches to the confirmation view', async () => {
     const register = vi.fn(async () => ({ needsEmailConfirmation: true as const }));
     render(<AuthProvider value={fakeAuth({ register })}><RegisterPage /></AuthProvider>);
@@ -315,6 +386,15 @@ describe('callback page', () => {
     expect(calls).toEqual([]);
     expect(auth.applyOAuthSession).not.toHaveBeenCalled();
     expect(replace).not.toHaveBeenCalled();
+  });
+
+  it('says a failure without a text of its own once', async () => {
+    markOAuthFlowStarted();
+    setAddress(`/auth/callback/${tokens}`);
+    answers['POST /auth/oauth/complete'] = () => { throw new Error(''); };
+    render(<AuthProvider value={fakeAuth()}><AuthCallbackPage /></AuthProvider>);
+    expect(await screen.findAllByText('Discord sign-in failed. Please try again.')).toHaveLength(1);
+    expect(screen.getByRole('link', { name: 'Back to sign in' })).toBeTruthy();
   });
 
   it('shows an error carried in the address as text', async () => {

@@ -17,6 +17,9 @@ describe('password policy', () => {
     [`Ab1!${'x'.repeat(125)}`, false, 3, ['noSpaces', 'lower', 'upper', 'digit', 'special']],
     [`Ab1!${'x'.repeat(124)}`, true, 4, ['length', 'noSpaces', 'lower', 'upper', 'digit', 'special']],
     ['abc', false, 1, ['noSpaces', 'lower']],
+    // Seven characters, ten UTF-16 units: too short for the policy as for the length criterion.
+    ['Ab1!😀😀😀', false, 3, ['noSpaces', 'lower', 'upper', 'digit', 'special']],
+    [`Ab1!${'😀'.repeat(6)}`, true, 4, ['length', 'noSpaces', 'lower', 'upper', 'digit', 'special']],
   ])('%j', (pw, passes, score, criteria) => {
     expect(passwordMeetsPolicy(pw)).toBe(passes);
     expect(getPasswordStrengthScore(pw)).toBe(score);

@@ -2,8 +2,9 @@ import { translate as t } from '../i18n/translate';
 
 export const AUTH_PASSWORD_MIN_LENGTH = 10;
 export const AUTH_PASSWORD_MAX_LENGTH = 128;
-// "Special" means a non-word character, so "_" does not count as one.
-export const AUTH_PASSWORD_REGEX = /^(?=.*[a-z])(?=.*[A-Z])(?=.*\d)(?=.*[^A-Za-z0-9_])\S{10,128}$/;
+// "Special" means a non-word character, so "_" does not count as one. Lengths count characters
+// (code points), as the length criterion does, not UTF-16 units.
+export const AUTH_PASSWORD_REGEX = /^(?=.*[a-z])(?=.*[A-Z])(?=.*\d)(?=.*[^A-Za-z0-9_])\S{10,128}$/u;
 
 export type PasswordCriterionId = 'length' | 'noSpaces' | 'lower' | 'upper' | 'digit' | 'special';
 export type PasswordCriterion = { id: PasswordCriterionId; met: boolean; label: string };

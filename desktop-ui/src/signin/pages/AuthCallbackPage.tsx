@@ -48,9 +48,11 @@ export default function AuthCallbackPage() {
   }, [auth]);
 
   if (error === null) return <LauncherBootScreen message={t('app.completingDiscordSignIn')} />;
+  const title = t('auth.errors.discordSignInFailed');
   return (
-    <AuthFormShell title={t('auth.errors.discordSignInFailed')}>
-      <p className="form-error" role="alert">{error}</p>
+    <AuthFormShell title={title}>
+      {/* The fallback text is the title already; say it once. */}
+      {error !== title && <p className="form-error" role="alert">{error}</p>}
       <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
     </AuthFormShell>
   );

@@ -37,6 +37,7 @@ export default function ForgotPasswordPage() {
       setDone(true);
     } catch (e) {
       setFormError(getApiErrorMessage(e, t('auth.errors.forgotPasswordFailed')));
+      captcha.renew();
     } finally {
       setSubmitting(false);
     }
@@ -46,7 +47,7 @@ export default function ForgotPasswordPage() {
     <AuthFormShell title={t('auth.forgotPassword.title')} subtitle={t('auth.forgotPassword.subtitle')} footer={<a className="auth-link" href="/login/">{t('auth.forgotPassword.backToSignIn')}</a>}>
       <form onSubmit={(e) => void submit(e)} noValidate>
         <TextField id="forgot-email" label={t('auth.forgotPassword.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
-        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
       </form>

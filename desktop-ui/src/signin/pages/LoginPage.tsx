@@ -46,6 +46,7 @@ export default function LoginPage() {
       await auth.login(email.trim(), password, captcha.extra());
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.signInFailed'), { isLogin: true }));
+      captcha.renew();
     } finally {
       setSubmitting(false);
     }
@@ -85,7 +86,7 @@ export default function LoginPage() {
         <div className="auth-form__aside">
           <a className="auth-link" href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
         </div>
-        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
       </form>

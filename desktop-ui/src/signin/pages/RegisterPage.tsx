@@ -6,7 +6,7 @@ import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/
 import { formatAuthFormApiError, getCachedUser, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
-import { PENDING_ONBOARDING_STORAGE_KEY, sessionSet, startOnboarding } from '../onboarding';
+import { PENDING_ONBOARDING_STORAGE_KEY, sessionRemove, sessionSet, startOnboarding } from '../onboarding';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
@@ -86,6 +86,7 @@ export default function RegisterPage() {
       startOnboarding(getCachedUser()?.id);
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.register.createFailed')));
+      captcha.renew();
     } finally {
       setSubmitting(false);
     }
@@ -105,6 +106,9 @@ export default function RegisterPage() {
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
     } finally {
+      // Only a sign-up that left for the callback page still has its onboarding to start; here it
+      // has started or the sign-up failed, so a later Discord sign-in must not start it again.
+      sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
       setDiscordBusy(false);
     }
   }
@@ -128,7 +132,7 @@ export default function RegisterPage() {
         <TextField id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
         <PasswordStrengthMeter password={values.password} />
         <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
-        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
       </form>

@@ -69,6 +69,7 @@ export default function ResetPasswordPage() {
       setDone(true);
     } catch (e) {
       setFormError(getApiErrorMessage(e, t('auth.resetPassword.updateFailed')));
+      captcha.renew();
     } finally {
       setSubmitting(false);
     }
@@ -90,7 +91,7 @@ export default function ResetPasswordPage() {
         <div className="auth-form__aside">
           <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
         </div>
-        {captcha.cfg.widgetConfigured && <CaptchaGate onToken={captcha.setToken} />}
+        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
       </form>

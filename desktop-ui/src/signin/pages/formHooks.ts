@@ -9,10 +9,20 @@ import { translate as t } from '../../i18n/translate';
 export function useCaptchaRule() {
   const cfg = useCaptchaAuthConfig();
   const [token, setToken] = useState<string | null>(null);
+  const [gateKey, setGateKey] = useState(0);
   return {
     cfg,
     token,
     setToken,
+    // The widget's key: a new key puts a fresh widget in the gate.
+    gateKey,
+    // The service accepts a widget token only once, so after a send that failed the user passes a
+    // fresh check instead of resending a spent token.
+    renew: () => {
+      if (!token) return;
+      setToken(null);
+      setGateKey((k) => k + 1);
+    },
     block: () => captchaBlock(cfg, token),
     // Shown on the form before any submit when the service wants a captcha this build lacks.
     standing: cfg.misconfigured ? t('auth.errors.captchaMisconfigured') : null,
