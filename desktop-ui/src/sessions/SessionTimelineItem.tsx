@@ -1,7 +1,8 @@
 // One session of the sessions page: tile, title, status, schedule, people, the primary action,
 // the actions menu and, on compact shells, the row swipe.
-import { useEffect, useRef, useState, type TouchEvent } from 'react';
+import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
+import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
 import { useCompactLauncherShell } from '../launcher/contexts';
 import {
@@ -59,14 +60,8 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
   const [offset, setOffset] = useState(0);
   const drag = useRef<{ x: number; y: number; axis: SwipeAxis; offset: number } | null>(null);
 
-  useEffect(() => {
-    if (!menuOpen) return;
-    const close = (e: MouseEvent) => {
-      if (!menuRef.current?.contains(e.target as Node)) setMenuOpen(false);
-    };
-    document.addEventListener('mousedown', close);
-    return () => document.removeEventListener('mousedown', close);
-  }, [menuOpen]);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  useDismissOnOutside(menuOpen, menuRef, closeMenu);
 
   const primary = () => {
     if (action === 'join_invite') props.onJoinInvite();

@@ -101,6 +101,22 @@ describe('sessions page', () => {
     expect(window.location.hash).toBe('');
   });
 
+  it('moves the schedule text on with the clock while the page stays open', async () => {
+    vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
+    fake.on('GET /sessions', () => json(200, [session(0, { scheduledAt: new Date(NOW.getTime() + 90_000).toISOString() })], { 'x-sessions-total': '1' }));
+    renderPage();
+    await settle();
+    expect(document.querySelector('.session-item__when')?.textContent).toBe('Starts in 1m');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(60_000);
+    });
+    expect(document.querySelector('.session-item__when')?.textContent).toBe('Starts soon');
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(60_000);
+    });
+    expect(screen.getByRole('button', { name: 'Past sessions (1)' })).toBeTruthy();
+  });
+
   it('refuses to copy the link of a session whose id is not a UUID', async () => {
     const writeText = vi.fn(async () => {});
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
@@ -177,6 +193,19 @@ describe('drawer for the creator', () => {
 });
 
 describe('row menu', () => {
+  it('closes on Escape and on a press elsewhere', async () => {
+    fake.on('GET /sessions', () => json(200, [session(1, { creatorId: 'me' })], { 'x-sessions-total': '1' }));
+    renderPage();
+    await settle();
+    const toggle = screen.getByRole('button', { name: 'More session actions' });
+    fireEvent.click(toggle);
+    fireEvent.keyDown(document, { key: 'Escape' });
+    expect(screen.queryByRole('menu')).toBeNull();
+    fireEvent.click(toggle);
+    fireEvent.pointerDown(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+  });
+
   it.each([
     ['Remove event', { seriesId: 's1' }, 'DELETE', `/sessions/${UUID(1)}`],
     ['Remove series', { seriesId: 'series-9' }, 'DELETE', '/sessions/series/series-9'],

@@ -34,6 +34,18 @@ function replaceHash(id: string | null): void {
   window.history.replaceState(window.history.state, '', id ? text : text.replace(/#$/, ''));
 }
 
+// "Starts in 5m" and the split into upcoming and past follow the clock while the page stays open.
+const CLOCK_TICK_MS = 60_000;
+
+function useMinuteClock(): number {
+  const [, setTick] = useState(0);
+  useEffect(() => {
+    const timer = setInterval(() => setTick((n) => n + 1), CLOCK_TICK_MS);
+    return () => clearInterval(timer);
+  }, []);
+  return Date.now();
+}
+
 export function SessionsPage({ viewer }: { viewer: Viewer }) {
   const { t } = useTranslation();
   const zone = resolveDisplayTimeZone(viewer.activityTimezone ?? null);
@@ -66,7 +78,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
     replaceHash(null);
   }, []);
 
-  const now = Date.now();
+  const now = useMinuteClock();
   const upcoming = sessions.filter((s) => !isSessionPast(s, now));
   const past = sessions.filter((s) => isSessionPast(s, now));
   const mutations = useSessionParticipationMutations();

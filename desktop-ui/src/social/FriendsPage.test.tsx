@@ -62,6 +62,42 @@ describe('friends page', () => {
     expect(screen.queryByText('Load more')).toBeNull();
   });
 
+  it('starts a new friends search from the first page, asking nothing at the old offsets', async () => {
+    serveFriends();
+    renderPage();
+    await wait(10);
+    fireEvent.click(screen.getByText('Load more'));
+    await wait(10);
+    expect(shownFriends()).toBe(60);
+    fireEvent.change(screen.getByLabelText('Search friends…'), { target: { value: ' Friend 1 ' } });
+    await wait(310);
+    await wait(10);
+    const searched = fake.seen.filter((r) => r.method === 'GET' && r.url.searchParams.get('search') === 'Friend 1');
+    expect(searched.map((r) => r.url.searchParams.get('offset'))).toEqual(['0']);
+    expect(shownFriends()).toBe(30);
+  });
+
+  it('says "Loading…" while the first page loads, and only then that the lists are empty', async () => {
+    let answer: (() => void) | null = null;
+    fake.on('GET /friends', () => new Promise((resolve) => (answer = () => resolve(json(200, { friends: [], pendingIncoming: [], pendingOutgoing: [] })))));
+    renderPage();
+    await wait(10);
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    expect([screen.queryByText('You have no friends yet.'), screen.queryByText('No pending invitations.')]).toEqual([null, null]);
+    answer!();
+    await wait(10);
+    expect(screen.queryByText('Loading…')).toBeNull();
+    expect([screen.getByText('You have no friends yet.'), screen.getByText('No pending invitations.')]).toHaveLength(2);
+  });
+
+  it('says the friends list failed to load instead of showing no friends', async () => {
+    fake.on('GET /friends', () => json(500, { message: 'Friends are resting' }));
+    renderPage();
+    await wait(10);
+    expect(screen.getByRole('alert').textContent).toBe('Friends are resting');
+    expect(screen.queryByText('You have no friends yet.')).toBeNull();
+  });
+
   it('searches users only from two characters, 300 ms after the last keystroke', async () => {
     serveFriends([]);
     fake.on('GET /users/search', (req) => json(200, { users: [{ id: 'u9', displayName: `Found ${req.url.searchParams.get('displayName')}` }] }));
@@ -113,6 +149,26 @@ describe('friends page', () => {
     fireEvent.click(screen.getByText('Accept'));
     await wait(10);
     expect(fake.count('GET /friends')).toBe(before + 1);
+  });
+
+  it.each([
+    ['Accept', 'POST /friends/r1/accept', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
+    ['Decline', 'POST /friends/r1/reject', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
+    ['Cancel', 'DELETE /friends/r1', { pendingOutgoing: [{ id: 'r1', receiver: { displayName: 'Pia' } }] }],
+  ])('sends "%s" once while it waits, and allows it again after a failure', async (label, route, extra) => {
+    serveFriends([], extra);
+    let answer: (() => void) | null = null;
+    fake.on(route, () => new Promise((resolve) => (answer = () => resolve(json(500, {})))));
+    renderPage();
+    await wait(10);
+    const button = screen.getByText(label) as HTMLButtonElement;
+    fireEvent.click(button);
+    fireEvent.click(button);
+    await wait(10);
+    expect([fake.count(route), button.disabled]).toEqual([1, true]);
+    answer!();
+    await wait(10);
+    expect(button.disabled).toBe(false);
   });
 
   it.each([

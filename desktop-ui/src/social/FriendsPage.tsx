@@ -2,6 +2,7 @@
 // play-time heatmap with one friend.
 import { useMemo, useState } from 'react';
 
+import { getApiErrorMessage } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
 import { qk } from '../query/keys';
 import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
@@ -114,6 +115,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
             <span className="field__label">{t('friends.friendEmail')}</span>
             <input
               type="email"
+              required
               className="input"
               placeholder={t('friends.emailPlaceholder')}
               value={email}
@@ -179,12 +181,18 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
   const rows = useMemo(() => mapFriendsPayloadToLauncherRows(payload), [payload]);
   const showing = showingText(rows.length, list.total);
 
-  const act = async (call: () => Promise<unknown>) => {
+  // The request being accepted, declined or cancelled: its buttons wait for the answer, so a
+  // second click cannot send the same answer twice.
+  const [answering, setAnswering] = useState<string | null>(null);
+  const act = async (id: string, call: () => Promise<unknown>) => {
+    setAnswering(id);
     try {
       await call();
       invalidate(qk.friends.root);
     } catch {
       // The lists stay as they are; the buttons are usable again.
+    } finally {
+      setAnswering((current) => (current === id ? null : current));
     }
   };
 
@@ -203,7 +211,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       {list.loading && <p className="muted">{t('common.loading')}</p>}
       <section className="social-card">
         <h2>{t('friends.incomingInvites')}</h2>
-        {(payload?.pendingIncoming.length ?? 0) === 0 ? (
+        {list.loading ? null : (payload?.pendingIncoming.length ?? 0) === 0 ? (
           <p className="muted">{t('friends.noPendingInvites')}</p>
         ) : (
           <ul className="request-list">
@@ -211,10 +219,20 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
               <li key={r.id} className="request-list__row">
                 <span>{r.sender?.displayName || t('friends.unknown')}</span>
                 <span className="request-list__actions">
-                  <button type="button" className="button button--primary button--small" onClick={() => void act(() => friendRequests.accept(r.id))}>
+                  <button
+                    type="button"
+                    className="button button--primary button--small"
+                    disabled={answering === r.id}
+                    onClick={() => void act(r.id, () => friendRequests.accept(r.id))}
+                  >
                     {t('session.list.accept')}
                   </button>
-                  <button type="button" className="button button--small" onClick={() => void act(() => friendRequests.reject(r.id))}>
+                  <button
+                    type="button"
+                    className="button button--small"
+                    disabled={answering === r.id}
+                    onClick={() => void act(r.id, () => friendRequests.reject(r.id))}
+                  >
                     {t('session.list.decline')}
                   </button>
                 </span>
@@ -234,7 +252,17 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           onChange={(e) => setListText(e.target.value)}
         />
         {showing && <p className="muted">{showing}</p>}
-        {rows.length === 0 ? <p className="muted">{t('friends.noFriendsYet')}</p> : <LauncherFriendsList rows={rows} fill />}
+        {list.error && rows.length === 0 ? (
+          // A failed load is not an empty list: say what went wrong rather than "no friends".
+          <p role="alert" className="form-error">
+            {getApiErrorMessage(list.error, t('common.somethingWentWrong'))}
+          </p>
+        ) : rows.length === 0 ? (
+          // While the first page loads, "Loading…" above says it all.
+          !list.loading && <p className="muted">{t('friends.noFriendsYet')}</p>
+        ) : (
+          <LauncherFriendsList rows={rows} fill />
+        )}
         {list.hasMore && (
           <button type="button" className="button" disabled={list.fetchingMore} onClick={list.loadMore}>
             {t('common.loadMore')}
@@ -248,7 +276,12 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           {payload?.pendingOutgoing.map((r) => (
             <li key={r.id} className="request-list__row">
               <span>{r.receiver?.displayName || t('friends.unknown')}</span>
-              <button type="button" className="button button--small" onClick={() => void act(() => friendRequests.cancel(r.id))}>
+              <button
+                type="button"
+                className="button button--small"
+                disabled={answering === r.id}
+                onClick={() => void act(r.id, () => friendRequests.cancel(r.id))}
+              >
                 {t('friends.cancelInvite')}
               </button>
             </li>

@@ -32,7 +32,7 @@ export function LauncherFriendsList({
     <section className={`friends-list${fill ? ' friends-list--fill' : ''}`} aria-label={t('friends.title')}>
       <header className="friends-list__header">
         <div>
-          <h3>{t('friends.title')}</h3>
+          <h3>{t('launcher.friendsList.title')}</h3>
           <span className="muted">
             {rows.length === 1
               ? t('launcher.friendsList.descriptionOne')
@@ -40,7 +40,7 @@ export function LauncherFriendsList({
           </span>
         </div>
         <ShellSafeLink href="/friends/" className="friends-list__add">
-          {t('friends.list.addFriendAria')}
+          {t('launcher.friendsList.addFriendAria')}
         </ShellSafeLink>
       </header>
       {pending && pending.length > 0 && (

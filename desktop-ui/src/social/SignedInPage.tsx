@@ -2,6 +2,7 @@
 import type { ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthProvider';
+import { useTranslation } from '../i18n/I18nProvider';
 
 export interface PageViewer {
   id: string;
@@ -9,8 +10,9 @@ export interface PageViewer {
 }
 
 export function SignedInPage({ render }: { render: (viewer: PageViewer) => ReactNode }) {
+  const { t } = useTranslation();
   const { user, loading } = useAuth();
-  if (!user) return loading ? <p>Loading…</p> : null;
+  if (!user) return loading ? <p className="muted">{t('common.loading')}</p> : null;
   const zone = (user as { activityTimezone?: string | null }).activityTimezone ?? null;
   return <>{render({ id: user.id, activityTimezone: zone })}</>;
 }

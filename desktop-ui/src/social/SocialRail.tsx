@@ -97,7 +97,7 @@ export function SocialDock() {
               rows.slice(0, 4).map((row) => <FriendAvatar key={row.id} row={row} />)
             )}
           </span>
-          <span className="social-dock__label">{t('friends.title')}</span>
+          <span className="social-dock__label">{t('launcher.socialDock.friendsLabel')}</span>
           {incoming > 0 && <span className="count-badge">+{incoming}</span>}
           <span aria-hidden="true">·</span>
           <span className="muted">

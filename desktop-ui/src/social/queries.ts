@@ -91,8 +91,10 @@ export function prefetchParticipantPicker(client: QueryClient): Promise<void> {
  */
 export function useFriendsList(search: string, enabled = true) {
   const client = useQueryClient();
-  const [offsets, setOffsets] = useState<number[]>([0]);
-  useEffect(() => setOffsets([0]), [search]);
+  // The pages loaded so far belong to one search; a new search starts from the first page in the
+  // same render, so no page of the old offsets is ever asked for the new text.
+  const [loaded, setLoaded] = useState<{ search: string; offsets: number[] }>({ search, offsets: [0] });
+  const offsets = loaded.search === search ? loaded.offsets : [0];
   const results = useQueries({
     queries: offsets.map((offset) => ({
       queryKey: qk.friends.paginated(offset, search),
@@ -130,8 +132,11 @@ export function useFriendsList(search: string, enabled = true) {
   const shown = payload?.friends.length ?? 0;
   const fetchingMore = results.length > 1 && results[results.length - 1].isPending;
   const loadMore = useCallback(() => {
-    setOffsets((list) => (list.includes(shown) ? list : [...list, shown]));
-  }, [shown]);
+    setLoaded((state) => {
+      const list = state.search === search ? state.offsets : [0];
+      return { search, offsets: list.includes(shown) ? list : [...list, shown] };
+    });
+  }, [search, shown]);
   return {
     payload,
     total,
