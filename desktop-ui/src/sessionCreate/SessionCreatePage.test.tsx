@@ -47,6 +47,12 @@ async function settle() {
   });
 }
 
+/** The page as it opens after a Discord connect, with the draft saved `ageMs` before now. */
+const returnFromDiscordConnect = (snapshot: Record<string, unknown>, ageMs = 60_000) => {
+  sessionStorage.setItem(DRAFT_STORAGE_ITEM, JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - ageMs, reason: 'discord_oauth', snapshot }));
+  window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+};
+
 const renderPage = (zone = 'America/Los_Angeles', props: { mode?: 'classic' | 'shortlist'; initialGameId?: string } = {}) => {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
   return render(
@@ -117,11 +123,7 @@ describe('session creation page', () => {
   });
 
   it('restores the draft after a Discord connect and tidies the URL', async () => {
-    sessionStorage.setItem(
-      DRAFT_STORAGE_ITEM,
-      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - 60_000, reason: 'discord_oauth', snapshot: { title: 'Saved name', hostNotes: 'Bring snacks' } }),
-    );
-    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    returnFromDiscordConnect({ title: 'Saved name', hostNotes: 'Bring snacks' });
     renderPage();
     await settle();
     expect((screen.getByLabelText('Name (optional)') as HTMLInputElement).value).toBe('Saved name');
@@ -132,11 +134,7 @@ describe('session creation page', () => {
 
   it('keeps the start restored from the draft when the heatmap range arrives, until the range changes', async () => {
     fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
-    sessionStorage.setItem(
-      DRAFT_STORAGE_ITEM,
-      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - 60_000, reason: 'discord_oauth', snapshot: { scheduledAt: '2024-01-10T20:30' } }),
-    );
-    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    returnFromDiscordConnect({ scheduledAt: '2024-01-10T20:30' });
     renderPage('America/Los_Angeles');
     await settle();
     expect(screen.getByText(/^Selected range: Fri 18:00 - Fri 21:00\.$/)).toBeTruthy();
@@ -153,11 +151,7 @@ describe('session creation page', () => {
 
   it('never restores a start earlier than the moment the page opened', async () => {
     fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
-    sessionStorage.setItem(
-      DRAFT_STORAGE_ITEM,
-      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime() - 60_000, reason: 'discord_oauth', snapshot: { scheduledAt: '2024-01-01T20:30' } }),
-    );
-    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    returnFromDiscordConnect({ scheduledAt: '2024-01-01T20:30' });
     renderPage('UTC');
     await settle();
     fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
@@ -371,11 +365,7 @@ describe('Discord invites', () => {
     discordState(false);
     if (outcome instanceof Error) connectDiscord.mockRejectedValue(outcome);
     else connectDiscord.mockResolvedValue(outcome);
-    sessionStorage.setItem(
-      DRAFT_STORAGE_ITEM,
-      JSON.stringify({ mode: 'classic', savedAt: NOW.getTime(), reason: 'discord_oauth', snapshot: { discordInviteMode: 'channel', title: 'Kept' } }),
-    );
-    window.history.replaceState(null, '', '/sessions/new/?discordLinked=1');
+    returnFromDiscordConnect({ discordInviteMode: 'channel', title: 'Kept' }, 0);
     renderPage('UTC');
     await settle();
     expect(screen.getByText('Connect Discord to send session invites.')).toBeTruthy();

@@ -35,6 +35,18 @@ async function waitForDriver(url, child, timeoutMs) {
 // its suites start the fake service there with startFakeApi({ port: e2eApiPort }).
 export const e2eApiPort = Number(process.env.QM_E2E_API_PORT || 47615);
 
+/** Calls a shell command from the page, as the web UI does; its answer, or throws its error. */
+export async function invokeShell(driver, cmd, args = {}) {
+  const r = await driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
+    cmd,
+    args,
+  );
+  if (r.error) throw new Error(`${cmd}: ${r.error}`);
+  return r.value;
+}
+
 /**
  * `home`: start with an existing HOME (a restart of the program on the same user data); the
  * caller then owns that folder and removes it itself. Without it a fresh HOME is made, and

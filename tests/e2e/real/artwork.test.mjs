@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-art', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
@@ -19,17 +19,6 @@ const COVER_PNG = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAIAAAADCAIAAAA2iEnWAAAAEElEQVR4nGM4UaEBRAwoFABcbQhxorYfuAAAAABJRU5ErkJggg==',
   'base64',
 );
-
-const invoke = async (driver, cmd, args = {}) => {
-  const r = await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
-    cmd,
-    args,
-  );
-  if (r.error) throw new Error(`${cmd}: ${r.error}`);
-  return r.value;
-};
 
 let api;
 let shell;

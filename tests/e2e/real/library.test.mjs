@@ -8,7 +8,7 @@ import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
 
 const GRACE_MS = 120_000;
@@ -16,17 +16,6 @@ const USER = { id: 'u-e2e-2', email: 'ana@example.com', displayName: 'Ana Lima',
 const REFRESH = 'refresh-token-e2e-0123456789';
 
 const accessToken = () => accessTokenFor(USER.id);
-
-const invoke = async (driver, cmd, args = {}) => {
-  const r = await driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
-    cmd,
-    args,
-  );
-  if (r.error) throw new Error(`${cmd}: ${r.error}`);
-  return r.value;
-};
 
 // The first element for the selector that is laid out and not inside a hidden part of the page
 // (the driver's own visibility check does not finish on these pages).

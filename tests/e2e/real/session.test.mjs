@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually, onPage } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
@@ -24,14 +24,6 @@ const pageStorage = (driver) =>
     const out = {};
     for (const s of [localStorage, sessionStorage]) for (let i = 0; i < s.length; i++) out[s.key(i)] = s.getItem(s.key(i));
     return out;`);
-
-const invoke = (driver, cmd, args = {}) =>
-  driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
-    cmd,
-    args,
-  );
 
 let api;
 let home;
@@ -69,8 +61,8 @@ describe('sign-in on the real program', () => {
     assert.equal(login.headers.authorization, undefined);
 
     // The shell holds both tokens, sealed: the files exist and neither holds the token text.
-    assert.deepEqual(await invoke(driver, 'auth_get_token'), { value: token });
-    assert.deepEqual(await invoke(driver, 'auth_get_refresh_token'), { value: REFRESH });
+    assert.equal(await invoke(driver, 'auth_get_token'), token);
+    assert.equal(await invoke(driver, 'auth_get_refresh_token'), REFRESH);
     const secrets = join(shell.dirs.XDG_DATA_HOME, 'Quillmar', 'secrets');
     const files = await readdir(secrets);
     for (const name of ['auth_jwt_v1.bin', 'auth_refresh_v1.bin']) {

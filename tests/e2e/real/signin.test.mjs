@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { eventually } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
@@ -44,15 +44,6 @@ after(async () => {
   await api?.stop();
 });
 
-function invoke(driver, cmd, args = {}) {
-  return driver.executeAsyncScript(
-    `const done = arguments[arguments.length - 1];
-     window.__QUILLMAR__.invoke(arguments[0], arguments[1]).then((v) => done({ value: v }), (e) => done({ error: String(e) }));`,
-    cmd,
-    args,
-  );
-}
-
 describe('Discord sign-in in the real shell', () => {
   it('signs the user in through the sign-in window and the loopback callback', async () => {
     const { driver } = shell;
@@ -82,7 +73,7 @@ describe('Discord sign-in in the real shell', () => {
     assert.equal(createHash('sha256').update(exchange.json.codeVerifier).digest('base64url'), authorize.query.code_challenge);
 
     // The session is in the shell's sealed storage, so the next start is signed in too.
-    assert.deepEqual(await invoke(driver, 'auth_get_token'), { value: ACCESS });
-    assert.deepEqual(await invoke(driver, 'auth_get_refresh_token'), { value: REFRESH });
+    assert.equal(await invoke(driver, 'auth_get_token'), ACCESS);
+    assert.equal(await invoke(driver, 'auth_get_refresh_token'), REFRESH);
   });
 });

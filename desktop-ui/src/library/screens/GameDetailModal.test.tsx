@@ -33,20 +33,22 @@ function show(e: ReturnType<typeof entry>) {
   );
 }
 
+/** A game with Steam as its default store, Epic as the other, and a local file. */
+const twoStores = (over: Parameters<typeof entry>[0] = {}) =>
+  entry({
+    epicCatalogId: 'ns:item',
+    defaultLaunchSourceId: 'steam',
+    launchSources: [
+      source({ id: 'steam', kind: 'STEAM', isDefault: true }),
+      source({ id: 'epic', kind: 'EPIC', isDefault: false }),
+      source({ id: 'local', kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe', isDefault: false }),
+    ],
+    ...over,
+  });
+
 describe('game detail dialog', () => {
   it('the store chooser covers Steam and Epic; other sources keep "Set as default"; Steam cannot be removed', () => {
-    show(
-      entry({
-        steamAppId: null,
-        epicCatalogId: 'ns:item',
-        defaultLaunchSourceId: 'steam',
-        launchSources: [
-          source({ id: 'steam', kind: 'STEAM', isDefault: true }),
-          source({ id: 'epic', kind: 'EPIC', isDefault: false }),
-          source({ id: 'local', kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe', isDefault: false }),
-        ],
-      }),
-    );
+    show(twoStores({ steamAppId: null }));
     expect(screen.getAllByRole('radio')).toHaveLength(2);
     const blocks = screen.getAllByTestId('launch-source');
     const buttons = (i: number) => within(blocks[i]).queryAllByRole('button').map((b) => b.textContent);
@@ -60,16 +62,6 @@ describe('game detail dialog', () => {
     expect(within(blocks[2]).queryByText(translate('gameDetail.notInDb'))).toBeNull();
   });
 
-  const twoStores = () =>
-    entry({
-      epicCatalogId: 'ns:item',
-      defaultLaunchSourceId: 'steam',
-      launchSources: [
-        source({ id: 'steam', kind: 'STEAM', isDefault: true }),
-        source({ id: 'epic', kind: 'EPIC', isDefault: false }),
-        source({ id: 'local', kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe', isDefault: false }),
-      ],
-    });
   it.each([
     ['choosing the default store', { status: 409, data: { message: 'Source is gone.' } }, 'Source is gone.', () => fireEvent.click(screen.getAllByRole('radio')[1])],
     ['removing a source', { status: 500, data: null }, translate('gameDetail.saveFailed'), (blocks: HTMLElement[]) =>
