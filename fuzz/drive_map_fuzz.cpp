@@ -1,6 +1,6 @@
 // The drive map: a Windows path maps to nothing or to a place inside the folder of its drive
 // or share, ".." never climbing above that root; a relative path that the containment check
-// accepts stays inside the folder it is joined to.
+// accepts stays inside the folder it is joined to (or is that folder).
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "fuzz_check.hpp"
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (store_install_resolve::is_contained_relative_path(rel)) {
         const std::string joined = store_install_resolve::join_windows_path("C:\\Games", rel);
         if (auto host = f.drives.to_host(joined)) {
-            QM_FUZZ_CHECK(within(*host, f.games) && host->lexically_normal() != f.games.lexically_normal());
+            QM_FUZZ_CHECK(within(*host, f.games));  // "." names the folder itself
         }
     }
     return 0;

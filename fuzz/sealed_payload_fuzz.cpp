@@ -1,4 +1,4 @@
-// Sealed payloads: a sealed text opens to what was sealed; one changed byte after the prefix,
+// Sealed payloads: a sealed text opens to what was sealed (when that is text); one changed byte after the prefix,
 // or a cut, is always refused; any stored text is either refused or passed on unchanged.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -6,6 +6,7 @@
 
 #include "fuzz_check.hpp"
 #include "offline_store/sealed_payload.hpp"
+#include "support/text.hpp"
 
 using namespace quillmar;
 using offline_store::kSealedPrefix;
@@ -28,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto sealed = offline_store::encrypt_payload(key, plain);
     QM_FUZZ_CHECK(sealed.ok() && sealed->starts_with(kSealedPrefix));
+    // Payloads are text: bytes that are not UTF-8 are refused when opened, never returned changed.
     auto back = offline_store::decrypt_payload(key, *sealed);
-    QM_FUZZ_CHECK(back.ok() && *back == plain);
+    if (support::is_valid_utf8(plain)) QM_FUZZ_CHECK(back.ok() && *back == plain);
+    else QM_FUZZ_CHECK(!back.ok());
 
     std::string changed = *sealed;
     const std::size_t at = kSealedPrefix.size() + where % (changed.size() - kSealedPrefix.size());
