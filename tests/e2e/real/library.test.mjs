@@ -43,7 +43,8 @@ let home;
 const startedPids = [];
 
 before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
+  // Two programs are started one after the other: the service outlives both.
+  api = await startFakeApi({ port: e2eApiPort, lifetimeMs: 400_000 });
   home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-library-home-'));
 });
 
@@ -87,6 +88,7 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   };
   const sessionId = `ps-${tag}`;
   const token = accessToken();
+  api.reset();
   api.answer('GET', '/auth/me', { body: USER });
   api.answer('GET', '/games', { body: [entry], headers: { 'x-library-total': '1' } });
   api.answer('POST', `/games/${entry.userGameId}/record-launch`, { status: 204 });
