@@ -53,9 +53,9 @@ Status checkpoint(const fs::path& db_path) {
     return c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
-// The first line of PRAGMA quick_check: "ok" for a sound file, or what is wrong with it.
-std::string quick_check(sqlite::Connection& c) {
-    auto st = c.prepare("PRAGMA quick_check;");
+// The first line of a quick check: "ok" for a sound file (or table), or what is wrong with it.
+std::string quick_check(sqlite::Connection& c, std::string_view pragma = "PRAGMA quick_check;") {
+    auto st = c.prepare(pragma);
     if (!st) return st.error();
     auto row = st->step();
     if (!row) return row.error();
@@ -197,11 +197,28 @@ constexpr const char* kSchema =
     "created_at INTEGER NOT NULL, "
     "synced INTEGER NOT NULL DEFAULT 0);";
 
+// The library cache is only a copy of what the service sends again: when its pages cannot be
+// read it is made anew, so that a damaged page never keeps the user's queue shut. DROP TABLE
+// would read those pages and fail as well; the table leaves the schema instead and VACUUM
+// writes the file again without it. The queue's rows are copied over untouched.
+Status rebuild_library_cache_if_unreadable(sqlite::Connection& db) {
+    const std::string check = quick_check(db, "PRAGMA quick_check(library_cache);");
+    if (check == "ok") return ok_status();
+    (void)diagnostics::write_log_record("WARN", kModule, "offline_library_cache_rebuilt", std::nullopt,
+                                        Json{{"quickCheck", check}});
+    QM_TRY(db.execute_batch("PRAGMA writable_schema=ON;"
+                            "DELETE FROM sqlite_master WHERE tbl_name = 'library_cache';"
+                            "PRAGMA writable_schema=OFF;"));
+    QM_TRY(db.execute_batch("VACUUM;"));
+    return db.execute_batch(kSchema);
+}
+
 // Opens the user's database as the store keeps it: WAL, busy timeout, schema, sealed payloads.
 Result<sqlite::Connection> open_user_db(const fs::path& path, const OfflineKey& key) {
     sqlite::Connection db = QM_TRY(sqlite::Connection::open(path));
     QM_TRY(db.execute_batch("PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;"));
     QM_TRY(db.execute_batch(kSchema));
+    QM_TRY(rebuild_library_cache_if_unreadable(db));
     const std::int64_t sealed = QM_TRY(seal_plain_payloads(db, key));
     if (sealed > 0) log_info("offline_db_payloads_encrypted_migrated", Json{{"rowCount", sealed}});
     return db;
