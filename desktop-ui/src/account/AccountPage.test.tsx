@@ -3,7 +3,7 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import type { AuthUser } from '../auth/userCache';
 import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
