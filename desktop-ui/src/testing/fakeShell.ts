@@ -107,8 +107,12 @@ const BUILTIN: Record<string, Builtin> = {
   },
 };
 
-/** Puts a fake shell bridge on the window (replacing any earlier one) and returns it. */
-export function installFakeShell(options: FakeShellOptions = {}): FakeShell {
+/**
+ * Puts a fake shell bridge on the window (replacing any earlier one) and returns it. A function
+ * given instead of options answers every command not scripted by name.
+ */
+export function installFakeShell(given: FakeShellOptions | FakeShellOptions['fallback'] = {}): FakeShell {
+  const options: FakeShellOptions = typeof given === 'function' ? { fallback: given } : given;
   const answers = new Map<string, ShellAnswer>();
   const handlers = new Map<string, Set<(e: ShellEvent) => void>>();
   const shell: FakeShell = {
