@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { deepLinkTarget, handleDeepLinkUrls, startDeepLinks, type PageLocation } from './deepLinks';
-import { installTestBridge } from './testBridge';
+import { installFakeShell } from '../testing/fakeShell';
 
 function page(href: string): PageLocation & { replaced: string[] } {
   const u = new URL(href);
@@ -85,8 +85,8 @@ describe('startDeepLinks', () => {
   });
 
   it('handles the links given at start, then each later event', async () => {
-    const bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => ['quillmar:/friends/']);
+    const bridge = installFakeShell();
+    bridge.answer('plugin:deep-link|get_current', () => ['quillmar:/friends/']);
     const p = page(HERE);
     const stop = await startDeepLinks(p);
     expect(p.replaced).toEqual(['/friends/']);
@@ -105,9 +105,9 @@ describe('startDeepLinks', () => {
     ['the read was answered before the link came', null],
     ['the read also gives the link', ['quillmar:/sessions/']],
   ])('follows a link handed over while the start links are read, once: %s', async (_name, readAnswer) => {
-    const bridge = installTestBridge();
+    const bridge = installFakeShell();
     const p = page(HERE);
-    bridge.on.set('plugin:deep-link|get_current', () => {
+    bridge.answer('plugin:deep-link|get_current', () => {
       bridge.emit('deep-link://new-url', ['quillmar:/sessions/']);
       return readAnswer;
     });
@@ -118,10 +118,10 @@ describe('startDeepLinks', () => {
   });
 
   it('passes a failing read on to the caller', async () => {
-    const bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
+    const bridge = installFakeShell();
+    bridge.answer('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
     await expect(startDeepLinks(page(HERE))).rejects.toThrow('no plug-in');
-    expect(bridge.handlers.get('deep-link://new-url')?.size ?? 0).toBe(0);
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
     bridge.uninstall();
   });
 });

@@ -23,12 +23,12 @@ vi.mock('../auth/tokenStore', async (orig) => ({
 vi.mock('../navigation/navigate', async (orig) => ({ ...(await orig<typeof import('../navigation/navigate')>()), shellRouterReplace: navigate }));
 
 const { fakeAuth, renderWithClient, USER } = await import('../onboarding/testHarness');
-const { installTestBridge } = await import('../deeplink/testBridge');
+const { installFakeShell } = await import('../testing/fakeShell');
 const { NotificationBell, UnreadNotificationsWatcher } = await import('./NotificationBell');
 const { RealtimeStreamListener } = await import('../realtime/RealtimeStreamListener');
 const { formatUserDateTime } = await import('../time/zones');
 type AppNotification = import('./osNotifications').AppNotification;
-type TestBridge = import('../deeplink/testBridge').TestBridge;
+type FakeShell = import('../testing/fakeShell').FakeShell;
 
 /** Stands in for the page's EventSource; every stream the listener opens is kept. */
 class FakeEventSource {
@@ -52,7 +52,7 @@ function item(id: string, over: Partial<AppNotification> = {}): AppNotification 
   return { id, title: `Title ${id}`, body: `Body ${id}`, createdAt: '2026-12-16T23:30:00Z', readAt: null, actionUrl: null, ...over };
 }
 
-let bridge: TestBridge;
+let bridge: FakeShell;
 const toasts = () => bridge.calls.filter((c) => c.cmd === 'plugin:notification|notify').map((c) => (c.args?.options as { title: string }).title);
 const bell = () => screen.getByRole('button', { name: 'Notifications' });
 const badge = () => screen.queryByTestId('notification-badge')?.textContent ?? null;
@@ -69,8 +69,8 @@ beforeEach(() => {
   state.token = 'tok';
   FakeEventSource.all = [];
   vi.stubGlobal('EventSource', FakeEventSource);
-  bridge = installTestBridge();
-  bridge.on.set('plugin:notification|is_permission_granted', () => true);
+  bridge = installFakeShell();
+  bridge.answer('plugin:notification|is_permission_granted', () => true);
   service.answer('GET /notifications/unread-count', () => ({ count: 0 }));
   service.answer('GET /users/me/notification-preferences', () => ({ desktopOsEnabled: true }));
   answerList([]);
