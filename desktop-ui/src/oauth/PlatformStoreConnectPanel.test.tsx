@@ -4,8 +4,8 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const { shell, requests, state, fakeApi } = await vi.hoisted(async () => {
-  const { makeFakeShell } = await import('./testBridge');
-  const shell = makeFakeShell();
+  const { installFakeShell } = await import('../testing/fakeShell');
+  const shell = installFakeShell();
   const requests: { method: string; path: string; body?: unknown }[] = [];
   const state = { answers: {} as Record<string, () => unknown>, inShell: true };
   const respond = async (method: string, path: string, body?: unknown) => {
@@ -25,8 +25,6 @@ vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()),
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
   api: fakeApi,
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   isShellWebview: () => state.inShell,
   getApiBaseUrl: () => 'https://api.example',
   refreshSessionIfNeeded: async () => true,
@@ -62,7 +60,7 @@ const click = (name: string | RegExp) => fireEvent.click(screen.getByRole('butto
 
 async function deliver(payload: Record<string, unknown>) {
   await waitFor(() => expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(true));
-  shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+  shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, ...payload });
 }
 
 beforeEach(() => {
@@ -86,7 +84,7 @@ describe('store connection card, not linked', () => {
     expect((screen.getByRole('button', { name: 'Opening Steam…' }) as HTMLButtonElement).disabled).toBe(true);
     await deliver({ code: '1' });
     expect(await screen.findByRole('status')).toHaveProperty('textContent', 'Steam account connected!');
-    expect(shell.lastLabel()).toMatch(/^oauth-steam-onboarding-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-steam-onboarding-\d+$/);
   });
 
   it('shows a failed Steam link as an error line and lets the user try again', async () => {

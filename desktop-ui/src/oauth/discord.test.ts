@@ -1,8 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { httpError, makeFakeShell } from './testBridge';
+import { httpError } from '../testing/fakeApi';
+import { installFakeShell } from '../testing/fakeShell';
 
-const shell = makeFakeShell();
+const shell = installFakeShell();
+// The token store checks for the shell by itself; the flow must call nothing else there.
+const flowCommands = () => shell.commands().filter((c) => !c.startsWith('auth_'));
 const posts: { path: string; body: unknown }[] = [];
 let postAnswer: (path: string) => unknown = () => ({ user: { id: 'u1' } });
 let inShell = true;
@@ -13,8 +16,6 @@ vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
   isShellWebview: () => inShell,
   leavePageFor: (url: string) => void left.push(url),
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   fetchPublicAuthConfig: async () => ({ turnstileRequired: false, ...servicePair }),
   apiPlain: {
     post: async (path: string, body: unknown) => { posts.push({ path, body }); return { status: 200, headers: {}, data: postAnswer(path) }; },
@@ -100,14 +101,14 @@ describe('signInWithDiscord', () => {
       ['code_challenge_method', 's256'],
     ]);
     expect(label).toMatch(/^oauth-discord-\d+$/);
-    shell.emit({ windowLabel: label, code: 'the-code', pkceVerifier: 'w'.repeat(60) });
+    shell.emit('oauth-code', { windowLabel: label, code: 'the-code', pkceVerifier: 'w'.repeat(60) });
     await expect(run).resolves.toEqual({ user: { id: 'u1' } });
     expect(posts).toEqual([{ path: '/auth/oauth/exchange', body: { code: 'the-code', redirectTo: 'http://127.0.0.1:38492/auth/callback/', codeVerifier: 'w'.repeat(60), friendInviteToken: 'inv' } }]);
   });
 
   it('completes from a callback URL the shell caught, using its query code', async () => {
     const { run, open, label } = await start();
-    shell.emit({ windowLabel: label, code: `http://127.0.0.1:38492/auth/callback/?code=q1#access_token=${ACCESS}&refresh_token=${REFRESH}` });
+    shell.emit('oauth-code', { windowLabel: label, code: `http://127.0.0.1:38492/auth/callback/?code=q1#access_token=${ACCESS}&refresh_token=${REFRESH}` });
     await run;
     expect(posts[0].path).toBe('/auth/oauth/exchange');
     expect(posts[0].body).toMatchObject({ code: 'q1', codeVerifier: open.args!.pkceVerifier });
@@ -119,7 +120,7 @@ describe('signInWithDiscord', () => {
     ['error:', 'Discord sign-in was cancelled.'],
   ])('fails on an error code %s', async (code, message) => {
     const { run, label } = await start();
-    shell.emit({ windowLabel: label, code });
+    shell.emit('oauth-code', { windowLabel: label, code });
     await expect(run).rejects.toThrow(message);
     expect(posts).toEqual([]);
   });
@@ -134,7 +135,7 @@ describe('signInWithDiscord', () => {
     expect(url.searchParams.get('code_challenge')).toBe(await pkceChallenge(verifier));
     expect(sessionStorage.getItem('quillmar:oauth:flowStarted')).toBe('1');
     expect(sessionStorage.getItem('quillmar:oauth:friendInvite')).toBe('inv');
-    expect(shell.calls).toEqual([]);
+    expect(flowCommands()).toEqual([]);
   });
 
   it('fails with the not-configured text when no configuration can be found', async () => {
@@ -144,7 +145,7 @@ describe('signInWithDiscord', () => {
       .mockResolvedValueOnce({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null });
     await expect(d.signInWithDiscord()).rejects.toThrow('Discord sign-in is not available right now.');
     spy.mockRestore();
-    expect(shell.calls).toEqual([]);
+    expect(flowCommands()).toEqual([]);
   });
 });
 

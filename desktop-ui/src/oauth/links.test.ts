@@ -1,15 +1,14 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { httpError, makeFakeShell } from './testBridge';
+import { httpError } from '../testing/fakeApi';
+import { installFakeShell } from '../testing/fakeShell';
 
-const shell = makeFakeShell();
+const shell = installFakeShell();
 const posts: { path: string; body: unknown }[] = [];
 let session = { fresh: true, token: 'tok' as string | null };
 let postFails: unknown = null;
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   getApiBaseUrl: () => 'https://api.example',
   refreshSessionIfNeeded: async () => session.fresh,
   initAuthTokenStorage: async () => undefined,
@@ -32,7 +31,7 @@ const qc = { invalidateQueries: vi.fn() };
 
 async function deliver(payload: Record<string, unknown>) {
   await vi.waitFor(() => expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(true));
-  shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+  shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, ...payload });
 }
 
 beforeEach(() => {
@@ -52,7 +51,7 @@ describe('connectSteam', () => {
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, message: 'Steam account connected!' });
     expect(shell.calls[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: 'https://api.example', accessToken: 'tok' } });
-    expect(shell.lastLabel()).toMatch(/^oauth-steam-onboarding-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-steam-onboarding-\d+$/);
     expect(shell.calls[1].args?.codeQueryParam).toBe('steamLinked');
     expect(qc.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['platforms'], ['games']]);
   });
@@ -99,7 +98,7 @@ describe('connectEpic', () => {
     const run = links.connectEpic(qc, 'https://epic.example/login', { successMessage: 'Epic Games account connected!' });
     await deliver({ code: 'ec' });
     expect(await run).toEqual({ ok: true, message: 'Epic Games account connected!' });
-    expect(shell.lastLabel()).toMatch(/^oauth-epic-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-epic-\d+$/);
     expect(shell.calls.find((c) => c.cmd === 'exchange_epic_authorization_code')?.args).toEqual({ code: 'ec' });
     expect(posts).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
   });
@@ -134,7 +133,7 @@ describe('connectDiscordSessionInvites', () => {
     const run = links.connectDiscordSessionInvites(qc, '/sessions/');
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, linked: true, navigatedAway: false });
-    expect(shell.lastLabel()).toMatch(/^oauth-discord-link-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-discord-link-\d+$/);
     expect(qc.invalidateQueries).toHaveBeenCalledWith({ queryKey: ['discord', 'status'] });
   });
 

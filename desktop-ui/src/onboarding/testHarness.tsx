@@ -7,7 +7,7 @@ import { vi } from 'vitest';
 import type { AuthState } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 
-export { httpError } from '../oauth/testBridge';
+export { httpError } from '../testing/fakeApi';
 
 // The whole suite runs at once on a busy machine: give awaited screens time to appear.
 configure({ asyncUtilTimeout: 10_000 });

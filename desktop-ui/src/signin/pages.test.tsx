@@ -38,7 +38,7 @@ function AuthProvider({ value, children }: { value: Auth; children: ReactNode })
   return <>{children}</>;
 }
 
-const { httpError } = await import('../oauth/testBridge');
+const { httpError } = await import('../testing/fakeApi');
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
 const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');

@@ -25,6 +25,8 @@ export interface FakeShell {
   commands(): string[];
   /** The arguments of every call of one command. */
   args(cmd: string): Record<string, unknown>[];
+  /** The arguments of the last call of one command. */
+  lastArgs(cmd: string): Record<string, unknown> | undefined;
   /** Scripts one command (replacing any earlier script and the built-in answer); may throw or return a promise. */
   answer(cmd: string, fn: ShellAnswer): void;
   /** Scripts one command to answer this value. */
@@ -119,6 +121,7 @@ export function installFakeShell(given: FakeShellOptions | FakeShellOptions['fal
     calls: [],
     commands: () => shell.calls.map((c) => c.cmd),
     args: (cmd) => shell.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
+    lastArgs: (cmd) => shell.args(cmd).at(-1),
     answer: (cmd, fn) => void answers.set(cmd, fn),
     answerValue: (cmd, value) => void answers.set(cmd, () => value),
     failing: new Map(),
