@@ -17,7 +17,7 @@ export type Route = (req: SeenRequest) => Response | 'network-error' | Promise<R
 
 export interface FakeApi {
   seen: SeenRequest[];
-  /** Routes by "METHOD /path"; a route may be a list, answered in turn (the last repeats). Unrouted paths answer 404. */
+  /** Routes by "METHOD /path"; a route may be a list, answered in turn (the last repeats). */
   on(key: string, ...routes: Route[]): void;
   /**
    * Answers "METHOD /path" with 200 and what `fn` returns (given the request body). An `httpError`
@@ -45,8 +45,13 @@ export function httpError(status: number | null, data: unknown = {}): HttpError 
   return new HttpError(`Request failed with status code ${status}`, ERR_BAD_RESPONSE, config, { status, headers: new Headers(), data, config });
 }
 
+export interface FakeApiOptions {
+  /** Answers every request no route takes; otherwise those answer 404. */
+  fallback?: Route;
+}
+
 /** Replaces the page's fetch with a fake service and returns it. */
-export function installFakeApi(): FakeApi {
+export function installFakeApi(options: FakeApiOptions = {}): FakeApi {
   const routes = new Map<string, Route[]>();
   const api: FakeApi = {
     seen: [],
@@ -79,8 +84,8 @@ export function installFakeApi(): FakeApi {
     };
     api.seen.push(req);
     const list = routes.get(`${req.method} ${url.pathname}`);
-    if (!list || list.length === 0) return json(404, { message: 'not found' });
-    const handler = list.length > 1 ? list.shift()! : list[0];
+    const handler = !list?.length ? options.fallback : list.length > 1 ? list.shift()! : list[0];
+    if (!handler) return json(404, { message: 'not found' });
     // Like the real fetch, an aborted request rejects at once.
     const aborted = new Promise<never>((_, reject) => {
       const signal = init.signal;
