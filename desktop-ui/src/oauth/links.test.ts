@@ -1,12 +1,11 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { httpError } from '../testing/fakeApi';
+import { markAuthSessionReady } from '../api';
+import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell } from '../testing/fakeShell';
 
 const shell = installFakeShell();
-const posts: { path: string; body: unknown }[] = [];
 let session = { fresh: true, token: 'tok' as string | null };
-let postFails: unknown = null;
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
   getApiBaseUrl: () => 'https://api.example',
@@ -14,18 +13,14 @@ vi.mock('./deps', async (orig) => ({
   initAuthTokenStorage: async () => undefined,
   ensureApiSession: async () => undefined,
   getToken: () => session.token,
-  api: {
-    get: async () => ({ status: 200, headers: {}, data: { url: 'https://discord.example/start' } }),
-    post: async (path: string, body: unknown) => {
-      if (postFails) throw postFails;
-      posts.push({ path, body });
-      return { status: 200, headers: {}, data: {} };
-    },
-  },
 }));
 
 const links = await import('./links');
 const { steamOpenIdStartErrorMessage } = await import('./steamErrors');
+
+let service: FakeApi;
+const posts = () => service.seen.filter((r) => r.method === 'POST').map((r) => ({ path: r.url.pathname, body: r.body }));
+const failLink = (e: unknown) => service.answer('POST /platforms/epic/link-session', () => { throw e; });
 
 const qc = { invalidateQueries: vi.fn() };
 
@@ -36,8 +31,9 @@ async function deliver(payload: Record<string, unknown>) {
 
 beforeEach(() => {
   shell.calls.length = 0;
-  posts.length = 0;
-  postFails = null;
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  service.answer('GET /discord/oauth/start', () => ({ url: 'https://discord.example/start' }));
+  markAuthSessionReady();
   session = { fresh: true, token: 'tok' };
   qc.invalidateQueries.mockClear();
   shell.answer('open_oauth_window', () => null);
@@ -100,7 +96,7 @@ describe('connectEpic', () => {
     expect(await run).toEqual({ ok: true, message: 'Epic Games account connected!' });
     expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-epic-\d+$/);
     expect(shell.calls.find((c) => c.cmd === 'exchange_epic_authorization_code')?.args).toEqual({ code: 'ec' });
-    expect(posts).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
+    expect(posts()).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
   });
 
   it('sends the display name when the exchange gives one', async () => {
@@ -108,13 +104,13 @@ describe('connectEpic', () => {
     const run = links.connectEpic(qc, 'https://epic.example/login');
     await deliver({ code: 'ec' });
     await run;
-    expect(posts[0].body).toEqual({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' });
+    expect(posts()[0].body).toEqual({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' });
   });
 
   it.each([
-    ['a 401 from the link', () => { postFails = httpError(401, {}); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an Unauthorized message', () => { postFails = httpError(403, { message: 'Unauthorized' }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an API message', () => { postFails = httpError(409, { message: 'Already linked' }); }, 'Already linked'],
+    ['a 401 from the link', () => failLink(httpError(401, {})), 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an Unauthorized message', () => failLink(httpError(403, { message: 'Unauthorized' })), 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an API message', () => failLink(httpError(409, { message: 'Already linked' })), 'Already linked'],
     ['a shell exchange text', () => { shell.answer('exchange_epic_authorization_code', () => { throw 'Epic token exchange failed (400)'; }); }, 'Epic token exchange failed (400)'],
   ])('maps %s', async (_n, arrange, message) => {
     arrange();
