@@ -3,9 +3,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { installFakeShell } from '../testing/fakeShell';
 
 const shell = installFakeShell();
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-}));
 
 const { runOauthInAppWindow } = await import('./window');
 
