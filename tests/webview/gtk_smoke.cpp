@@ -170,6 +170,16 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     EXPECT_EQ(std::count(handled.begin(), handled.end(), "secret|main"), 0);
 }
 
+// One window "main" showing a plain page.
+AppConfig one_plain_window() {
+    AppConfig c;
+    WindowConfig main;
+    main.label = "main";
+    c.windows.push_back(main);
+    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    return c;
+}
+
 // Owns the tray-host selection, as a notification area would.
 struct FakeTrayHost {
     Display* x = nullptr;
@@ -194,11 +204,7 @@ TEST(GtkSmoke, TrayAndWindows) {
     std::string bare_error;
     bool with_host = false;
     std::vector<std::string> checks;
-    AppConfig c;
-    WindowConfig main;
-    main.label = "main";
-    c.windows.push_back(main);
-    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    AppConfig c = one_plain_window();
     AppBuilder b;
     b.on_window_event([&](Window& w, WindowEvent& e) {
          events.push_back(w.label() + (e.kind == WindowEvent::Kind::destroyed ? " destroyed" : " close"));
@@ -335,11 +341,7 @@ TEST(GtkSmoke, IndicatorRegistersWithAWatcher) {
     if (!bus || !bus[0]) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
     std::vector<std::string> steps;
     std::string title;
-    AppConfig c;
-    WindowConfig main;
-    main.label = "main";
-    c.windows.push_back(main);
-    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    AppConfig c = one_plain_window();
     AppBuilder b;
     b.setup([&](App& app) {
         exit_after(app, 60);

@@ -6,6 +6,7 @@
 namespace quillmar::platform {
 
 std::string without_deleted_suffix(std::string target) {
+    if (support::ends_with(target, kDeletedExeSuffix)) target.resize(target.size() - kDeletedExeSuffix.size());
     return target;
 }
 
