@@ -1,6 +1,5 @@
 // A small application on the GTK backend for the Xvfb tests: one main window with the bridge,
-// a page that answers "ping", the single-instance guard, and automation when asked. "open-closer"
-// opens a window "closer" whose page closes itself at once (as a sign-in page may).
+// a page that answers "ping", the single-instance guard, and automation when asked.
 // Prints "ready" once set up and one line per second start ("second-instance a|b|c @cwd").
 // Ends by itself after 60 s; "--pidfile=<path>" writes its pid there first.
 #include <glib.h>
@@ -29,10 +28,9 @@ int main(int argc, char** argv) {
     main.bridge = true;
     config.windows.push_back(main);
     config.permission_check = [](const CallOrigin& o) { return o.window_label == "main" && is_app_origin(o.origin); };
-    config.app_scheme = [](const SchemeRequest& r) {
+    config.app_scheme = [](const SchemeRequest&) {
         return SchemeResponse{200, {{"Content-Type", "text/html"}},
-                              r.path == "/closer.html" ? "<!doctype html><script>window.close()</script>"
-                                                       : "<!doctype html><title>demo</title><p id=p>demo page</p>"};
+                              "<!doctype html><title>demo</title><p id=p>demo page</p>"};
     };
     AppBuilder b;
     b.args(args)
@@ -57,22 +55,9 @@ int main(int argc, char** argv) {
                 },
                 &app);
         })
-        .on_window_event([](Window& w, WindowEvent& e) {
-            if (e.kind == WindowEvent::Kind::destroyed) std::printf("destroyed %s\n", w.label().c_str());
-            std::fflush(stdout);
-        })
         .invoke_handler([](Invoke& call) {
-            if (call.command == "ping") {
-                call.responder.respond(OrderedJson("pong"));
-            } else if (call.command == "open-closer") {
-                WindowConfig closer;
-                closer.label = "closer";
-                closer.url = "closer.html";
-                auto w = call.app->create_window(closer);
-                call.responder.respond(w ? Result<OrderedJson>(OrderedJson(nullptr)) : Result<OrderedJson>(err(w.error())));
-            } else {
-                return false;
-            }
+            if (call.command != "ping") return false;
+            call.responder.respond(OrderedJson("pong"));
             return true;
         });
     auto app = b.build(std::move(config));

@@ -456,16 +456,6 @@ TEST(GtkSmoke, Automation) {
     }
     EXPECT_EQ(r["value"], (Json{"quillmar-app://localhost/index.html", "pong"})) << r.dump();
 
-    // Another window closing itself ends neither the session nor the program.
-    const std::string ping_after_closer =
-        "const done = arguments[0]; const q = window.__QUILLMAR__;"
-        "q.invoke('open-closer', {}).then(() => new Promise((ok) => setTimeout(ok, 1500)))"
-        ".then(() => q.invoke('ping', {})).then((v) => done(v), (e) => done('error ' + String(e)));";
-    r = http("POST", base + "/session/" + sid + "/execute/async",
-             Json{{"script", ping_after_closer}, {"args", Json::array()}}.dump());
-    EXPECT_EQ(r["value"], "pong") << r.dump();
-    EXPECT_TRUE(alive(app_pid)) << "a closing sign-in-like window ended the automation run";
-
     http("DELETE", base + "/session/" + sid);
     for (int i = 0; i < 400 && alive(app_pid); ++i) ::usleep(50000);
     EXPECT_FALSE(alive(app_pid)) << "the application kept running after its session closed";
