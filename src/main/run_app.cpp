@@ -13,6 +13,7 @@
 #include "main/context_thread.hpp"
 #include "main/startup.hpp"
 #include "offline_store/offline_db.hpp"
+#include "platform/user_sealer.hpp"
 #include "support/panic.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 
@@ -26,6 +27,15 @@ constexpr int kExitOfflineKey = 1;
 void print_line(const std::string& line) {
     std::fputs((line + "\n").c_str(), stderr);
     std::fflush(stderr);
+}
+
+// The sealer's bare failure names neither the file nor a way out; where the platform can say
+// which file is at fault, one more line does.
+void print_key_advice(const std::string& error) {
+    if (error != platform::kUnsealFailed && error != platform::kSealFailed) return;
+    auto file = commands::secrets_store::key_blob_path(commands::secrets_store::kOfflineKeyName);
+    if (!file) return;
+    if (auto advice = platform::sealed_file_advice(*file)) print_line("[quillmar] " + *advice);
 }
 
 int start(std::vector<std::string> argv, RunParts parts) {
@@ -56,6 +66,7 @@ int start(std::vector<std::string> argv, RunParts parts) {
     if (!key) {
         log_offline_key_load_failed(key.error());
         print_line("[quillmar] Failed to load offline encryption key: " + key.error());
+        print_key_advice(key.error());
         return kExitOfflineKey;
     }
     offline_store::OfflineKey key_bytes{};

@@ -158,6 +158,8 @@ public:
     std::vector<std::string> window_labels() const;
 
     Result<std::string> create_tray(TrayConfig config);
+    // True while some tray icon of this application is shown by a host (tray.hpp).
+    bool tray_shown() const;
     const std::optional<Image>& default_window_icon() const;
 
     // Emits `event` with `payload` to the page of window `label` (bridge listeners). The

@@ -38,6 +38,8 @@ struct BackendHooks {
     std::function<void(const std::string& item_id)> menu_event;     // window menus
     std::function<void(const std::string& tray_id, const std::string& item_id)> tray_menu_event;
     std::function<void(const std::string& tray_id, const TrayIconEvent&)> tray_event;
+    // A created tray icon stopped (false) or started again (true) being shown by a host.
+    std::function<void(const std::string& tray_id, bool shown)> tray_shown;
     std::function<SchemeResponse(const SchemeRequest&)> app_request;
     std::function<SchemeResponse(const SchemeRequest&)> asset_request;
     // IPC: `finish` may be called later, on the main thread, exactly once.

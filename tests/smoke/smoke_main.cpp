@@ -166,6 +166,28 @@ struct X {
         }
         return n;
     }
+    // Whether `w` asked the window manager to minimise it (ICCCM: WM_CHANGE_STATE with
+    // IconicState to the root window) within `limit`. Call watch_root() before the request.
+    void watch_root() {
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        XSync(d, False);
+    }
+    bool asked_to_iconify(Window w, std::chrono::milliseconds limit) {
+        const Atom change_state = XInternAtom(d, "WM_CHANGE_STATE", False);
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == ClientMessage && e.xclient.message_type == change_state && e.xclient.window == w &&
+                    e.xclient.data.l[0] == IconicState) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     // What a window manager's close button sends.
     void request_close(Window w) {
         XEvent e{};
@@ -221,15 +243,19 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     auto first_events = events_of(records("startup.log"), id);
     EXPECT_EQ(std::vector<std::string>(first_events.begin(), first_events.begin() + 4),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
-    // A bare X server hosts no tray icons.
-    EXPECT_TRUE(first_events[4] == "tray_install_failed" || first_events[4] == "tray_installed") << first_events[4];
+    // A bare X server with no session bus hosts no tray icons.
+    EXPECT_EQ(first_events[4], "tray_install_failed");
     // Registering the scheme handler with the desktop (xdg-mime may be missing or fail).
     EXPECT_TRUE(first_events[5] == "deep_link_registered" || first_events[5] == "deep_link_register_failed")
         << first_events[5];
 
-    // Closing the window only hides it.
+    // With no tray icon to bring it back, closing the window minimises it instead of hiding it:
+    // it asks to be iconified and stays mapped (a bare X server has no window manager to act).
+    x.watch_root();
     x.request_close(w);
-    EXPECT_TRUE(eventually(5s, [&] { return x.viewable("Quillmar") == 0; }));
+    EXPECT_TRUE(x.asked_to_iconify(w, 5s)) << "the window did not ask to be minimised";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(x.viewable("Quillmar"), w) << "the window was unmapped";
     EXPECT_TRUE(first.running());
 
     // A second start hands its arguments over, shows no window of its own and ends.

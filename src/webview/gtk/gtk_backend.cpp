@@ -17,6 +17,7 @@
 #include "webview/bridge.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/navigation.hpp"
+#include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
 #include "webview/unix/single_instance.hpp"
 
@@ -45,6 +46,7 @@ struct State {
     BackendHooks hooks;
     StartOptions options;
     WebKitWebContext* context = nullptr;
+    WebKitWebView* automated_view = nullptr;  // handed to the WebDriver session
     std::map<std::string, std::unique_ptr<GtkWin>> windows;
     std::vector<std::unique_ptr<TrayRec>> trays;
     std::unique_ptr<SingleInstanceGuard> guard;
@@ -67,9 +69,11 @@ struct GtkWin {
 struct TrayRec {
     State* state = nullptr;
     std::string id;
-    GtkStatusIcon* icon = nullptr;
+    std::unique_ptr<StatusNotifier> item;  // the StatusNotifierItem, when a watcher was there
+    GtkStatusIcon* icon = nullptr;         // else the XEmbed icon
     GtkWidget* menu = nullptr;  // owned (ref-sunk)
     bool menu_on_left = true;
+    bool shown = true;  // what the core was last told
 };
 
 struct MenuItemRec {
@@ -221,6 +225,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (it == s->windows.end() || it->second.get() != w) return;
     auto owned = std::move(it->second);  // freed when this callback returns
     s->windows.erase(it);
+    if (owned->view == s->automated_view) s->automated_view = nullptr;
     boundary(
         [&] {
             s->hooks.destroyed(label);
@@ -243,8 +248,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void on_view_close(WebKitWebView*, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
     State* s = w->state;
-    if (s->options.automation) {
+    if (s->options.automation && w->view == s->automated_view) {
         // The driver closed its browsing context: the session, and the program, are over.
+        // Any other window (a sign-in page calling window.close()) closes as usual.
         s->quit_requested = true;
         if (gtk_main_level() > 0) gtk_main_quit();
         return;
@@ -446,35 +452,75 @@ gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
     return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
 }
 
-Result<std::string> create_tray(State* s, const TrayConfig& c) {
+// The host came or went: the core keeps windows reachable while no icon is shown.
+void report_tray_shown(TrayRec* t, bool shown) {
+    if (t->shown == shown) return;
+    t->shown = shown;
+    boundary(
+        [&] {
+            if (t->state->hooks.tray_shown) t->state->hooks.tray_shown(t->id, shown);
+            return 0;
+        },
+        0);
+}
+
+void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer data) {
+    report_tray_shown(static_cast<TrayRec*>(data), gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon)) != FALSE);
+}
+
+// The XEmbed icon, only where something owns the system-tray selection: elsewhere it would
+// never be seen.
+Status check_xembed_host() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return err("no display for a tray icon");
-    if (!GDK_IS_X11_DISPLAY(display)) return err("tray icons need an X11 display");
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        return err("no StatusNotifierItem host on the session bus, and tray icons of the X11 kind need an X11 display");
+    }
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
     if (XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) == None) {
         return err("no system tray host on this display");
     }
+    return {};
+}
+
+Result<std::string> create_tray(State* s, const TrayConfig& c) {
+    const bool indicator = status_notifier_watcher_present();
+    if (!indicator) QM_TRY(check_xembed_host());
     auto t = std::make_unique<TrayRec>();
     t->state = s;
     t->id = "tray-" + std::to_string(s->trays.size() + 1);
     t->menu_on_left = c.show_menu_on_left_click;
-    t->icon = gtk_status_icon_new();
-    if (c.icon) {
-        GdkPixbuf* p = pixbuf_from(*c.icon);
-        gtk_status_icon_set_from_pixbuf(t->icon, p);
-        g_object_unref(p);
-    }
-    gtk_status_icon_set_tooltip_text(t->icon, c.tooltip.c_str());
     if (c.menu) {
         t->menu = gtk_menu_new();
         g_object_ref_sink(t->menu);
         add_menu_items(s, GTK_MENU_SHELL(t->menu), *c.menu, t->id);
         gtk_widget_show_all(t->menu);
     }
-    g_signal_connect(t->icon, "button-press-event", G_CALLBACK(on_tray_button), t.get());
-    g_signal_connect(t->icon, "button-release-event", G_CALLBACK(on_tray_button), t.get());
-    gtk_status_icon_set_visible(t->icon, TRUE);
+    if (indicator) {
+        // Hosts open the menu on any click and report none, so its items are the way in.
+        const char* program = g_get_prgname();
+        TrayRec* raw = t.get();
+        auto item = StatusNotifier::create(std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon,
+                                           t->menu, [raw](bool shown) { report_tray_shown(raw, shown); });
+        if (!item) {
+            if (t->menu) g_object_unref(t->menu);
+            return err(item.error());
+        }
+        t->item = std::move(item).value();
+    } else {
+        t->icon = gtk_status_icon_new();
+        if (c.icon) {
+            GdkPixbuf* p = pixbuf_from(*c.icon);
+            gtk_status_icon_set_from_pixbuf(t->icon, p);
+            g_object_unref(p);
+        }
+        gtk_status_icon_set_tooltip_text(t->icon, c.tooltip.c_str());
+        g_signal_connect(t->icon, "button-press-event", G_CALLBACK(on_tray_button), t.get());
+        g_signal_connect(t->icon, "button-release-event", G_CALLBACK(on_tray_button), t.get());
+        g_signal_connect(t->icon, "notify::embedded", G_CALLBACK(on_status_icon_embedded), t.get());
+        gtk_status_icon_set_visible(t->icon, TRUE);
+    }
     std::string id = t->id;
     s->trays.push_back(std::move(t));
     return id;
@@ -487,10 +533,12 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     auto* s = static_cast<State*>(data);
     // The driver's browsing context is our main window (the one with the bridge).
+    s->automated_view = nullptr;
     for (const auto& [label, w] : s->windows) {
-        if (w->bridge) return w->view;
+        if (w->bridge) s->automated_view = w->view;
     }
-    return s->windows.empty() ? nullptr : s->windows.begin()->second->view;
+    if (!s->automated_view && !s->windows.empty()) s->automated_view = s->windows.begin()->second->view;
+    return s->automated_view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -511,9 +559,12 @@ State::~State() {
     }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     for (auto& t : trays) {
-        g_signal_handlers_disconnect_by_data(t->icon, t.get());
-        gtk_status_icon_set_visible(t->icon, FALSE);
-        g_object_unref(t->icon);
+        t->item.reset();
+        if (t->icon) {
+            g_signal_handlers_disconnect_by_data(t->icon, t.get());
+            gtk_status_icon_set_visible(t->icon, FALSE);
+            g_object_unref(t->icon);
+        }
         if (t->menu) g_object_unref(t->menu);
     }
     G_GNUC_END_IGNORE_DEPRECATIONS
