@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
@@ -17,30 +17,23 @@ const QUEUED = { sessionId: 'ps-away-1', userGameId: 'ug-away-1', source: 'STEAM
 // Well inside the 60 s replay tick: only the replay after the switch can be this early.
 const PROMPT_MS = 10_000;
 
-let api;
-let home;
-let shell;
-
-before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
-  home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-replay-home-'));
-});
-
-after(async () => {
-  await shell?.stop();
-  await api?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
-});
-
-function answerSignedIn(token) {
+function answerSignedIn(api, token) {
   api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: USER } : { status: 401, body: {} }));
   api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
 }
 
 describe('queued play time on the real program', () => {
-  it('goes to the service right after a start with a cached user, once the offline user is switched', async () => {
+  it('goes to the service right after a start with a cached user, once the offline user is switched', async (t) => {
+    let shell;
+    const api = await startFakeApi({ port: e2eApiPort });
+    const home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-replay-home-'));
+    t.after(async () => {
+      await shell?.stop();
+      await api.stop();
+      await rm(home, { recursive: true, force: true });
+    });
     const token = accessTokenFor(USER.id);
-    answerSignedIn(token);
+    answerSignedIn(api, token);
 
     // Signed in (sealed tokens; the page's start-up check caches the user), with one row left in
     // the queue: the service has no batch endpoint yet, so the row stays pending.
