@@ -27,14 +27,18 @@ export const log = createLogger('ui.offline');
 // The store belongs to the user the page last switched to. Until the start-up check (or a sign-in)
 // has switched it, the shell has no user to read for, so the per-user calls wait for that.
 let offlineUser: string | null = null;
-const userListeners = new Set<(userId: string | null) => void>();
+type UserListener = (userId: string | null, requested: string | null) => void;
+const userListeners = new Set<UserListener>();
 
 export function activeOfflineUser(): string | null {
   return offlineUser;
 }
 
-/** Called after every switch, with the user the store now belongs to (null: none). */
-export function onOfflineUserSwitched(listener: (userId: string | null) => void): () => void {
+/**
+ * Called after every switch, with the user the store now belongs to (null: none, also after a
+ * failed switch) and the user the switch was asked for (null: sign-out).
+ */
+export function onOfflineUserSwitched(listener: UserListener): () => void {
   userListeners.add(listener);
   return () => userListeners.delete(listener);
 }
@@ -76,8 +80,9 @@ export async function switchOfflineUser(userId: string | null): Promise<void> {
       { hasUserId: !!userId },
     ));
   // A failed switch leaves the shell without a user: nothing may be read or queued for one.
-  offlineUser = switched && userId ? userId : null;
-  for (const l of [...userListeners]) l(offlineUser);
+  const requested = userId || null;
+  offlineUser = switched ? requested : null;
+  for (const l of [...userListeners]) l(offlineUser, requested);
 }
 
 export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {

@@ -4,6 +4,7 @@ import { useState } from 'react';
 import { afterEach, expect, it, vi } from 'vitest';
 
 import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
+import { installFakeShell, removeFakeShell } from '../library/testFixtures';
 
 import { dispatchQuillmarLaunched } from '../launch/launchGame';
 
@@ -80,7 +81,7 @@ it('a screen that fails to render leaves the running game tracked', async () => 
   expect(beats()).toBe(first + 1);
 });
 
-it('keeps tracking when the start-up check switches to the same user, and stops at sign-out', async () => {
+it('keeps tracking when the start-up check switches to the same user, even when that switch fails, and stops at sign-out', async () => {
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
   const { switchOfflineUser } = await import('../offline/shellStore');
   render(
@@ -98,10 +99,20 @@ it('keeps tracking when the start-up check switches to the same user, and stops 
     vi.advanceTimersByTime(180000);
   });
   expect(beats()).toBe(2);
+  installFakeShell((cmd) => {
+    if (cmd === 'offline_switch_user') throw 'database disk image is malformed';
+    return null;
+  });
+  await act(async () => {
+    await switchOfflineUser('u-1');
+    vi.advanceTimersByTime(180000);
+  });
+  removeFakeShell();
+  expect(beats()).toBe(3);
   await act(async () => {
     await switchOfflineUser(null);
     vi.advanceTimersByTime(360000);
   });
-  expect(beats()).toBe(2);
+  expect(beats()).toBe(3);
   expect(vi.getTimerCount()).toBe(0);
 });

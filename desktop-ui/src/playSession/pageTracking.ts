@@ -24,11 +24,12 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
   const onSynced = () => core.afterReplay();
   window.addEventListener(QUILLMAR_LAUNCHED, onLaunched);
   window.addEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
-  // Tracking opened before the start-up check belongs to the user it then switches to.
+  // Tracking opened before the start-up check belongs to the user it then switches to; a switch
+  // that failed for that user still leaves the game tracked with the service.
   let owner = activeOfflineUser();
-  const stopUserWatch = onOfflineUserSwitched((userId) => {
-    if (userId !== null && (owner === null || owner === userId)) {
-      owner = userId;
+  const stopUserWatch = onOfflineUserSwitched((_active, requested) => {
+    if (requested !== null && (owner === null || owner === requested)) {
+      owner = requested;
       return;
     }
     stopPlaySessionTracking();
