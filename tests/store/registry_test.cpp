@@ -1,6 +1,7 @@
 #include "platform/registry.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include "store/prefix_fixture.hpp"

@@ -59,8 +59,12 @@ TEST(Json, BoundedParseGivesThePlainReadersValuesAndTexts) {
         }
         EXPECT_EQ(got.ok() ? "" : got.error(), plain_error) << c.text;
         EXPECT_EQ(got_ordered.ok() ? "" : got_ordered.error(), plain_error) << c.text;
-        if (got.ok()) EXPECT_EQ(*got, plain) << c.text;
-        if (got_ordered.ok()) EXPECT_EQ(dump_json(*got_ordered), dump_json(OrderedJson::parse(c.text))) << c.text;
+        if (got.ok()) {
+            EXPECT_EQ(*got, plain) << c.text;
+        }
+        if (got_ordered.ok()) {
+            EXPECT_EQ(dump_json(*got_ordered), dump_json(OrderedJson::parse(c.text))) << c.text;
+        }
     }
 }
 

@@ -275,7 +275,7 @@ bool may_hold_bearer(std::string_view text) {
 }
 
 bool ends_query_value(unsigned char c) {
-    static constexpr std::string_view kEnds = "&#;\"'<>\\`)]},|";
+    static constexpr std::string_view kEnds = "&#;\"'<>\\`)},|";
     return c <= 0x20 || c == 0x7f || kEnds.find(static_cast<char>(c)) != std::string_view::npos;
 }
 bool ends_query_name(unsigned char c) { return c == '=' || c == '?' || ends_query_value(c); }
