@@ -13,7 +13,7 @@ using namespace quillmar;
 // About `bytes` of small objects in one array, the shape of a damaged manifest or a large body.
 std::string objects_in_array(std::size_t bytes) {
     std::string s = "[";
-    while (s.size() < bytes) s += "{\"a\":1,\"b\":\"xy\"},";
+    while (s.size() < bytes) s += "{},";
     s.back() = ']';
     return s;
 }
