@@ -95,6 +95,12 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
          "ZIP entry `logs/c.log` contains forbidden pattern: jwt prefix"},
         // Invalid UTF-8 around a literal does not hide it.
         {{{"logs/bin.gz", "\xff\xfe" "eyJhbGciOi" "\xc0"}}, "ZIP entry `logs/bin.gz` contains forbidden pattern: jwt prefix"},
+        // A token in a quoted URL's query; redacted or empty values pass.
+        {{{"logs/app.log", R"({"message":"GET https://h/cb?state=1&code=4/0Ab"})"}},
+         "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
+        {{{"logs/app.log", "https://h/#Access_Token=x"}},
+         "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
+        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=abc&codes=1 code=5"}}, ""},
         {{{"logs/Offline.DB", "x"}}, "ZIP contains forbidden file: logs/Offline.DB"},
         {{{"logs\\sub\\keychain.txt", "x"}}, "ZIP contains forbidden file: logs\\sub\\keychain.txt"},
         {{{"logs/credentials/", ""}}, "ZIP contains forbidden file: logs/credentials/"},

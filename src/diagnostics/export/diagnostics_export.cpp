@@ -16,6 +16,7 @@
 
 #include "diagnostics/instrument.hpp"
 #include "diagnostics/log_writer.hpp"
+#include "diagnostics/redact/redact.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
@@ -251,6 +252,10 @@ Status check_diagnostics_zip(const fs::path& archive) {
             if (support::contains(content, p.literal)) {
                 return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
             }
+        }
+        // A URL quoted in an older record may still carry a token in its query.
+        if (holds_sensitive_query_value(content)) {
+            return err("ZIP entry `" + name + "` contains forbidden pattern: sensitive query parameter");
         }
     }
     return {};

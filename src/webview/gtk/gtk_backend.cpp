@@ -19,6 +19,7 @@
 #include "webview/gtk/navigation.hpp"
 #include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
+#include "webview/ipc_internal.hpp"
 #include "webview/unix/single_instance.hpp"
 
 namespace quillmar::webview {
@@ -174,7 +175,15 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
     SchemeRequest req;
-    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    if (!read_request(s, r, req)) {
+        // Answered like every other refused call (JSON text, CORS header for our pages), so the
+        // page shows why instead of a bare network failure.
+        const std::string origin = find_header(req.headers, "Origin").value_or("");
+        const std::string command = req.path.empty() ? std::string() : req.path.substr(1);
+        return finish_request(r, ipc_error_reply("IPC body for command " + command + " is larger than " +
+                                                     std::to_string(kMaxBody >> 20) + " MiB",
+                                                 origin));
+    }
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
