@@ -1,6 +1,7 @@
 // Deep links on the real program: a second start of the program with a quillmar: link, on the
 // same user data and runtime folder, hands its command line to the running program, whose
-// window then shows that page; a link to the sign-in callback is never followed.
+// window then shows that page; a link to the sign-in callback is never followed. A link given
+// to a cold start reaches its page every time.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
@@ -8,7 +9,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { buildDir, requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
+import { e2eApiPort, invokeShell, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
@@ -100,5 +101,45 @@ describe('deep links given to a second start', () => {
     await new Promise((r) => setTimeout(r, 2000));
     assert.ok((await pathOf(shell.driver)).startsWith('/friends/'));
     assert.equal(await shell.driver.executeScript('return window.__qmNoReload === true'), true);
+  });
+
+  it('a link to the page shown is settled: a later page load does not follow it', async () => {
+    const second = await secondStart(shell.dirs, ['quillmar:/friends/']);
+    assert.equal(second.code, 0, second.stderr);
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.ok((await pathOf(shell.driver)).startsWith('/friends/'));
+    // A full page load elsewhere: its page reads the current links again.
+    await shell.driver.executeScript("location.replace('/games/')");
+    await onPage(shell.driver, '/games/');
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.ok((await pathOf(shell.driver)).startsWith('/games/'), `bounced to ${await pathOf(shell.driver)}`);
+  });
+});
+
+// Last: these restart the program.
+describe('deep links given to a cold start', () => {
+  // The boot page decides where a signed-in user goes while the link is read: the link must
+  // win every time, not most times.
+  it('reach the linked page on every one of 20 cold starts', async () => {
+    const landed = [];
+    for (let i = 0; i < 20; i += 1) {
+      const driver = await shell.restart({ args: ['quillmar:/sessions/'] });
+      const path = await eventually(async () => {
+        const p = await pathOf(driver);
+        return p.startsWith('/sessions/') || p.startsWith('/dashboard/') ? p : null;
+      }, 'a launcher page', 15_000);
+      landed.push(path);
+    }
+    assert.deepEqual(landed.filter((p) => !p.startsWith('/sessions/')), [], `landed on ${landed.join(' ')}`);
+  });
+
+  // Why a link is handed out once: the linked page sends a signed-out user to sign-in, which
+  // must not find the link again and send the user back, for ever.
+  it('take a signed-out user to sign-in, where they stay', async () => {
+    await invokeShell(shell.driver, 'auth_clear_token');
+    const driver = await shell.restart({ args: ['quillmar:/sessions/'] });
+    await onPage(driver, '/login/');
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.ok((await pathOf(driver)).startsWith('/login/'), `went on to ${await pathOf(driver)}`);
   });
 });
