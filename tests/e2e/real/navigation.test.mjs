@@ -138,6 +138,7 @@ describe('every page has the title bar', () => {
   ]) {
     it(`${what} at ${path} shows the not-found page with the title bar and a way on`, async () => {
       await shell.driver.executeScript(`location.replace(${JSON.stringify(path)})`);
+      await onPage(shell.driver, path);
       const found = await eventually(
         async () => (await shell.driver.findElements(By.css('.title-bar .window-controls')))[0],
         `the title bar at ${path}`,
