@@ -72,7 +72,7 @@ describe('BootPage on a path that is no page', () => {
     render(<BootPage />);
     await flush();
     expect(screen.getByText('This page could not be found.')).toBeTruthy();
-    expect(screen.getByRole('link', { name: 'Dashboard' }).getAttribute('href')).toBe('/');
+    expect(screen.getByRole('link', { name: 'Dashboard' }).getAttribute('href')).toBe('/index.html');
     expect(screen.queryByText('Starting Quillmar…')).toBeNull();
     expect(replaced).toEqual([]);
   });

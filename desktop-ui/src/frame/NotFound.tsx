@@ -10,7 +10,7 @@ export function NotFound() {
         <h1>404</h1>
         <p>This page could not be found.</p>
       </div>
-      <a className="not-found__home" href="/">
+      <a className="not-found__home" href="/index.html">
         {t('nav.dashboard')}
       </a>
     </div>
