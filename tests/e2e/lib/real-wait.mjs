@@ -31,6 +31,16 @@ export function accessTokenFor(sub) {
   return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub })}.sig`;
 }
 
+/** Signs in through the real sign-in page, as a user would, and waits for the dashboard. */
+export async function signInThroughForm(driver, email) {
+  await onPage(driver, '/login/');
+  const field = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
+  await field.sendKeys(email);
+  await driver.findElement(By.id('login-password')).sendKeys('correct horse');
+  await driver.findElement(By.css('form button[type="submit"]')).click();
+  await onPage(driver, '/dashboard/');
+}
+
 /**
  * For a suite: before it, the fake service with `user` able to sign in and the real program
  * signed in as that user (through the sign-in form), on the dashboard; after it, both ended.
@@ -46,13 +56,7 @@ export function signedInShellForSuite(user) {
     api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: user } : { status: 401, body: {} }));
     api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
     suite.shell = await startShellProgram();
-    const { driver } = suite.shell;
-    await onPage(driver, '/login/');
-    const email = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
-    await email.sendKeys(user.email);
-    await driver.findElement(By.id('login-password')).sendKeys('correct horse');
-    await driver.findElement(By.css('form button[type="submit"]')).click();
-    await onPage(driver, '/dashboard/');
+    await signInThroughForm(suite.shell.driver, user.email);
   });
   after(async () => {
     await suite.shell?.stop();
