@@ -59,8 +59,12 @@ struct WindowConfig {
     bool decorations = true;
     bool resizable = true;
     bool focused = true;
-    // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it.
+    // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it. Such a window
+    // only ever shows the app origin: the bridge and events reach its page only while the top
+    // frame is of that origin, and a top-frame navigation or new-window request elsewhere is
+    // cancelled and its URL handed to `open_elsewhere` (unset: just cancelled).
     bool bridge = false;
+    std::function<void(const std::string& url)> open_elsewhere;
     std::optional<Menu> menu;  // a menu bar above the page; clicks go to the menu listener
     // Navigation, popup and page-load handlers, init scripts, submenus (navigation.hpp).
     std::shared_ptr<const WindowHooks> hooks;

@@ -314,8 +314,11 @@ Status create_window(State* s, const WindowConfig& c) {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     if (c.bridge) {
         const std::string src(bridge_script());
+        // Only our own pages get the bridge; the script checks its origin once more itself.
+        const std::string app_pages = std::string(kAppOrigin) + "/*";
+        const char* const allow[] = {app_pages.c_str(), nullptr};
         WebKitUserScript* script = webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
@@ -380,6 +383,7 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    if (c.bridge) gtk::keep_to_app_origin(w->view, c.open_elsewhere);
     if (c.hooks) {
         gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
             auto it = s->windows.find(label);
@@ -630,14 +634,19 @@ Backend make_gtk_backend() {
     b.emit = [s](const std::string& label, const std::string& message) -> Status {
         GtkWin* w = find(s.get(), label);
         if (!w) return err("window " + label + " not found");
+        // Events are for our own pages only. The view's address may already name the next
+        // page while the last one is still shown, so the page's own origin is checked too.
+        const char* shown = webkit_web_view_get_uri(w->view);
+        if (!shown || !is_app_url(shown)) return err("window " + label + " does not show the app");
         // The message is an argument of the function, never part of its source text.
-        static constexpr const char* kBody =
-            "const q = window.__QUILLMAR__; if (q && q.__emit) q.__emit(message); return 0;";
+        static const std::string kBody = std::string("if (location.origin !== '") + std::string(kAppOrigin) +
+                                         "') return 0; const q = window.__QUILLMAR__; "
+                                         "if (q && q.__emit) q.__emit(message); return 0;";
         GVariantBuilder args;
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
         GVariant* v = g_variant_ref_sink(g_variant_builder_end(&args));
-        webkit_web_view_call_async_javascript_function(w->view, kBody, -1, v, nullptr, nullptr, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(w->view, kBody.c_str(), -1, v, nullptr, nullptr, nullptr, nullptr,
                                                        nullptr);
         g_variant_unref(v);
         return {};
