@@ -41,11 +41,12 @@ Result<std::filesystem::path> resolve_app_data_root() {
     return root;
 }
 
-Result<std::filesystem::path> resolve_secrets_dir() {
-    std::filesystem::path dir = QM_TRY(resolve_app_data_root()) / "secrets";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
+Result<std::filesystem::path> resolve_secrets_dir() { return resolve_app_data_dir("secrets"); }
+
+Result<std::filesystem::path> resolve_app_data_dir(const std::filesystem::path& relative) {
+    const std::filesystem::path root = QM_TRY(resolve_app_data_root());
+    std::filesystem::path dir = root / relative;
+    QM_TRY(platform::create_private_dir_all(dir, root));
     return dir;
 }
 

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "app_data/app_data_root.hpp"
 #include "commands/platform/startup_preferences.hpp"
 #include "commands/secrets_store/secret_files.hpp"
 #include "diagnostics/log_writer.hpp"
@@ -13,6 +14,7 @@
 #include "main/context_thread.hpp"
 #include "main/startup.hpp"
 #include "offline_store/offline_db.hpp"
+#include "platform/http_client.hpp"
 #include "support/panic.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 
@@ -79,6 +81,11 @@ int start(std::vector<std::string> argv, RunParts parts) {
         .plugins = std::move(services.plugins),
     });
 
+    // The web view's storage (local storage with the page's caches) and its cache stay in the
+    // private root, not in WebKit's default folders that every user can read.
+    if (auto data = app_data::resolve_app_data_dir("webview/data")) ctx->app.website_data.data = *data;
+    if (auto cache = app_data::resolve_app_data_dir("webview/cache")) ctx->app.website_data.cache = *cache;
+
     // 12. Build; a second start hands its arguments over here and runs no loop.
     webview::Backend backend = parts.backend ? parts.backend() : webview::make_gtk_backend();
     auto app = builder.build(std::move(ctx->app), std::move(backend));
@@ -101,6 +108,8 @@ int run_app_with(std::vector<std::string> argv, RunParts parts) {
 }
 
 int run_app(int argc, char** argv) {
+    // The shell's own requests go through the proxy the web view uses; tests keep it off.
+    platform::set_default_http_proxy(platform::HttpProxy::system);
     RunParts parts;
     parts.services = [](const ShellContext& ctx, const std::vector<std::string>& args) {
         return ctx.manifest ? make_framework_services(*ctx.manifest, args) : FrameworkServices{};

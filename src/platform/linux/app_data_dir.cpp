@@ -29,18 +29,26 @@ std::optional<std::filesystem::path> local_app_data_dir() {
     return std::filesystem::path(home_dir) / ".local" / "share";
 }
 
-Status create_private_dir_all(const std::filesystem::path& dir) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return ok_status();
-    if (dir.has_parent_path() && dir.parent_path() != dir) {
-        std::filesystem::create_directories(dir.parent_path(), ec);
-        if (ec) return err(support::os_error_text(ec));
-    }
-    if (::mkdir(dir.c_str(), 0700) != 0) {
-        int e = errno;
-        // Another thread or process may have created it a moment ago.
-        if (e == EEXIST && std::filesystem::is_directory(dir, ec)) return ok_status();
-        return err(support::os_error_text(e));
+Status create_private_dir_all(const std::filesystem::path& dir, const std::filesystem::path& within) {
+    namespace fs = std::filesystem;
+    const fs::path target = dir.lexically_normal();
+    const fs::path inside = within.empty() ? target : within.lexically_normal();
+    fs::path level;
+    for (const fs::path& part : target) {
+        level /= part;
+        if (level == level.root_path()) continue;
+        struct stat st {};
+        if (::stat(level.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return err(support::os_error_text(ENOTDIR));
+            // Tighten our own folders only, and only where they are ours to keep.
+            const fs::path below = level.lexically_relative(inside);
+            const bool ours = level == target || (!below.empty() && below != "." && *below.begin() != "..");
+            if (ours && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(level.c_str(), 0700);
+            continue;
+        }
+        if (errno != ENOENT) return err(support::last_os_error_text());
+        // Another thread or process may create it a moment before us.
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return err(support::last_os_error_text());
     }
     return ok_status();
 }
