@@ -17,6 +17,9 @@ Result<std::filesystem::path> resolve_secrets_dir();
 // root/`relative`, created with every folder between; each is readable by the user only, also
 // one that an earlier version left readable by others.
 Result<std::filesystem::path> resolve_app_data_dir(const std::filesystem::path& relative);
+// Moves the folder `from` to `to` (its parents created private) when `to` does not exist yet;
+// failures are dropped. For the web view's storage of earlier runs, kept outside the root.
+void move_folder_once(const std::filesystem::path& from, const std::filesystem::path& to);
 // Moves local_app_data/"com.quillmar.desktop" to local_app_data/"Quillmar" when only the older
 // folder exists; failures are dropped.
 void migrate_legacy_app_data(const std::filesystem::path& local_app_data);

@@ -12,6 +12,8 @@
 namespace quillmar::platform {
 
 std::optional<std::filesystem::path> local_app_data_dir();
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache); none when it cannot be determined.
+std::optional<std::filesystem::path> user_cache_dir();
 
 // Creates `dir` with any missing parents; a folder that already exists is fine. Every folder this
 // call creates is readable by the current user only (the Windows profile already is; on Linux the

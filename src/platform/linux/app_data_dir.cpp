@@ -12,11 +12,12 @@
 
 namespace quillmar::platform {
 
-std::optional<std::filesystem::path> local_app_data_dir() {
-    // XDG base directories: a relative value is invalid and ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        return std::filesystem::path(xdg);
-    }
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path (a relative one is invalid
+// and ignored), else `fallback` below the home folder.
+std::optional<std::filesystem::path> xdg_dir(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') return std::filesystem::path(xdg);
     const char* home = std::getenv("HOME");
     std::string home_dir;
     if (home && home[0] == '/') {
@@ -26,8 +27,14 @@ std::optional<std::filesystem::path> local_app_data_dir() {
     } else {
         return std::nullopt;
     }
-    return std::filesystem::path(home_dir) / ".local" / "share";
+    return std::filesystem::path(home_dir) / fallback;
 }
+
+}  // namespace
+
+std::optional<std::filesystem::path> local_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+
+std::optional<std::filesystem::path> user_cache_dir() { return xdg_dir("XDG_CACHE_HOME", ".cache"); }
 
 Status create_private_dir_all(const std::filesystem::path& dir, const std::filesystem::path& within) {
     namespace fs = std::filesystem;
