@@ -239,7 +239,7 @@ TEST(HttpClient, SystemProxyIsTheOneTheWebViewUses) {
         ASSERT_TRUE(built.ok()) << built.error();
         (void)send_http_request(*built, get(c.url));
         ASSERT_FALSE(proxy.requests().empty()) << c.what;
-        const std::string& request = proxy.requests().at(0);
+        const std::string request = proxy.requests().at(0);
         EXPECT_EQ(request.substr(0, request.find("\r\n")), c.first_line) << c.what;
     }
 }
