@@ -166,8 +166,8 @@ describe('captcha gate on the forms', () => {
     submit(button);
     expect(await screen.findByText('Service refused')).toBeTruthy();
     expect(calls().filter((c) => c.method === 'POST').map((c) => (c.body as { captchaToken?: string }).captchaToken)).toEqual(['tok-1']);
-    // The spent token is dropped and a fresh widget stands in the gate.
-    expect(passed).toHaveLength(2);
+    // The spent token is dropped and a fresh widget stands in the gate (drawn after the message).
+    await waitFor(() => expect(passed).toHaveLength(2));
     submit(button);
     expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
     expect(calls().filter((c) => c.method === 'POST')).toHaveLength(1);
