@@ -14,24 +14,44 @@
 namespace quillmar::platform {
 namespace {
 
+// Polls `done` every 20 ms for at most ten seconds.
+template <class Done>
+bool eventually(Done done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
 // A stand-in for xdg-open that records its arguments (NUL-separated), where its stdin and
-// stdout point, and which descriptors it inherited; it exits with the status given.
+// stdout point, and which descriptors it inherited; it exits with the status given. The opener
+// returns while a handler may still run, so readers wait for the `done` marker; a failing
+// stand-in exits at once, as the opener reports only a failure that comes quickly.
 struct StandIn {
     std::filesystem::path dir = testing::test_home() / "opener";
     std::filesystem::path program = dir / "fake-open";
     std::filesystem::path args_file = dir / "args";
     std::filesystem::path fds_file = dir / "fds";
+    std::filesystem::path done_file = dir / "done";
 
     explicit StandIn(int exit_status) {
         std::filesystem::create_directories(dir);
-        std::filesystem::remove(args_file);
-        std::filesystem::remove(fds_file);
+        for (const auto& f : {args_file, fds_file, done_file}) std::filesystem::remove(f);
+        const std::string quick_exit = exit_status == 0 ? "" : "exit " + std::to_string(exit_status) + "\n";
         testing::write_file(program, "#!/bin/sh\n"
-                                     "printf '%s\\0' \"$@\" > '" + args_file.string() + "'\n"
+                                     "printf '%s\\0' \"$@\" > '" + args_file.string() + "'\n" + quick_exit +
                                      "i=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); l=$(ls /proc/$$/fd)\n"
                                      "printf '%s\\n%s\\n%s\\n' \"$i\" \"$o\" \"$l\" > '" + fds_file.string() + "'\n"
-                                     "exit " + std::to_string(exit_status) + "\n");
+                                     ": > '" + done_file.string() + "'\n");
         ::chmod(program.c_str(), 0755);
+    }
+
+    // Waits for a successful stand-in to finish, then clears the marker for its next run.
+    bool finished() const {
+        if (!eventually([&] { return std::filesystem::exists(done_file); })) return false;
+        std::filesystem::remove(done_file);
+        return true;
     }
 
     std::vector<std::string> args() const {
@@ -55,6 +75,7 @@ TEST(Opener, TargetArrivesAsExactlyOneArgument) {
              "http://",
          }) {
         ASSERT_TRUE(open_with_program(fake.program, target).ok()) << target;
+        ASSERT_TRUE(fake.finished()) << target;
         EXPECT_EQ(fake.args(), std::vector<std::string>{target});
     }
     EXPECT_FALSE(std::filesystem::exists("/tmp/qm-pwned"));
@@ -69,6 +90,7 @@ TEST(Opener, ChildGetsNullStdioAndNoneOfOurDescriptors) {
     ::close(opened);
     ASSERT_EQ(leaked, 57);
     ASSERT_TRUE(open_with_program(fake.program, "https://example.com").ok());
+    ASSERT_TRUE(fake.finished());
     ::close(leaked);
     std::istringstream in(testing::read_file(fake.fds_file));
     std::string stdin_target, stdout_target;
@@ -98,16 +120,6 @@ TEST(Opener, FailuresCarryAClearText) {
     ASSERT_FALSE(nul.ok());
     EXPECT_EQ(nul.error(), "nul byte found in provided data");
     EXPECT_FALSE(std::filesystem::exists(fake.args_file));
-}
-
-// Polls `done` every 20 ms for at most ten seconds.
-template <class Done>
-bool eventually(Done done) {
-    for (int i = 0; i < 500; ++i) {
-        if (done()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return done();
 }
 
 // Without a desktop environment xdg-open runs the handler in the foreground: the call must come
