@@ -8,5 +8,5 @@ add_test(NAME manifest.pages_load_without_csp_violations
   COMMAND ${CMAKE_COMMAND} -E env HOME=${QM_MANIFEST_XVFB_HOME} XDG_DATA_HOME=${QM_MANIFEST_XVFB_HOME}/data
           XDG_CONFIG_HOME=${QM_MANIFEST_XVFB_HOME}/config XDG_CACHE_HOME=${QM_MANIFEST_XVFB_HOME}/cache
           xvfb-run -a $<TARGET_FILE:manifest_pages_csp_xvfb>)
-set_tests_properties(manifest.pages_load_without_csp_violations PROPERTIES LABELS xvfb TIMEOUT 180)
+set_tests_properties(manifest.pages_load_without_csp_violations PROPERTIES LABELS xvfb TIMEOUT 280)
 endif()

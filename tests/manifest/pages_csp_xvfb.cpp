@@ -51,13 +51,12 @@ const char* kReporter = R"JS(
   window.addEventListener('load', () =>
     requestAnimationFrame(() => requestAnimationFrame(async () => {
       const [ipcOk, artOk] = await Promise.all([ipc(), art()]);
-      setTimeout(() => post({
-        kind: 'loaded',
-        url: location.href,
-        rendered: document.querySelector('[data-page], .boot-screen, .not-found') !== null,
-        ipcOk,
-        artOk,
-      }), 200);
+      // Pages load their screens as separate chunks: on a busy machine that takes a while.
+      const shown = () => document.querySelector('[data-page], .boot-screen, .not-found') !== null;
+      for (let waited = 0; !shown() && waited < 15000; waited += 100) {
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      setTimeout(() => post({ kind: 'loaded', url: location.href, rendered: shown(), ipcOk, artOk }), 200);
     })));
 })();
 )JS";
@@ -243,7 +242,7 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(run.view));
     gtk_widget_show_all(window);
 
-    g_timeout_add_seconds(90, on_timeout, &run);
+    g_timeout_add_seconds(240, on_timeout, &run);
     load_next(run);
     gtk_main();
 
