@@ -48,7 +48,7 @@ function useDebounced(value: string, ms: number): string {
 export function useOfflineSeed(): LibraryEntry[] {
   const seed = useQuery({
     queryKey: qk.games.offlineSeed,
-    queryFn: getLibraryCache,
+    queryFn: async () => (await getLibraryCache()) ?? [],
     staleTime: Infinity,
     enabled: isShellWebview(),
   });
