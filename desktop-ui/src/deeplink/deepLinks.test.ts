@@ -9,7 +9,7 @@ import {
   startDeepLinksHandled,
   type PageLocation,
 } from './deepLinks';
-import { installTestBridge } from './testBridge';
+import { installFakeShell } from '../testing/fakeShell';
 
 function page(href: string): PageLocation & { replaced: string[] } {
   const u = new URL(href);
@@ -92,7 +92,7 @@ describe('handleDeepLinkUrls', () => {
  * takes them with get_current; a second start also emits them.
  */
 function shellLinks(initial: string[] | null = null) {
-  const bridge = installTestBridge();
+  const bridge = installFakeShell();
   const shell = {
     bridge,
     current: initial as string[] | null,
@@ -101,7 +101,7 @@ function shellLinks(initial: string[] | null = null) {
       bridge.emit('deep-link://new-url', urls);
     },
   };
-  bridge.on.set('plugin:deep-link|get_current', () => {
+  bridge.answer('plugin:deep-link|get_current', () => {
     const taken = shell.current;
     shell.current = null;
     return taken;
@@ -171,7 +171,7 @@ describe('startDeepLinks', () => {
     const shell = shellLinks();
     const p = page(HERE);
     let reads = 0;
-    shell.bridge.on.set('plugin:deep-link|get_current', () => {
+    shell.bridge.answer('plugin:deep-link|get_current', () => {
       reads += 1;
       // The first read: the second start comes while it is answered.
       if (reads === 1) shell.secondStart(['quillmar:/sessions/']);
@@ -204,10 +204,10 @@ describe('startDeepLinks', () => {
   });
 
   it('passes a failing read on to the caller, and still lets the boot page go on', async () => {
-    const bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
+    const bridge = installFakeShell();
+    bridge.answer('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
     await expect(startDeepLinks(page(HERE))).rejects.toThrow('no plug-in');
-    expect(bridge.handlers.get('deep-link://new-url')?.size ?? 0).toBe(0);
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
     await startDeepLinksHandled();
     expect(leavingForDeepLink()).toBe(false);
     bridge.uninstall();

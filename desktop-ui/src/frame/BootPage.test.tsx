@@ -2,7 +2,7 @@ import { act, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetDeepLinkPageForTests, startDeepLinks, type PageLocation } from '../deeplink/deepLinks';
-import { installTestBridge, type TestBridge } from '../deeplink/testBridge';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 
 const replaced = vi.hoisted(() => [] as string[]);
 vi.mock('../auth/AuthState', () => ({
@@ -24,14 +24,14 @@ function fakeLocation(href: string): PageLocation & { went: string[] } {
 const flush = () => act(() => new Promise((r) => setTimeout(r, 0)));
 
 describe('BootPage inside the shell', () => {
-  let bridge: TestBridge;
+  let bridge: FakeShell;
   let answerRead: (urls: string[] | null) => void;
 
   beforeEach(() => {
     replaced.length = 0;
     window.history.replaceState(null, '', '/');
-    bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => new Promise((r) => (answerRead = r)));
+    bridge = installFakeShell();
+    bridge.answer('plugin:deep-link|get_current', () => new Promise((r) => (answerRead = r)));
   });
   afterEach(() => {
     bridge.uninstall();

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, installFakeShell, removeFakeShell, source } from '../library/testFixtures';
+import { entry, source } from '../library/testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
 
 const apiCalls: { method: string; path: string; body?: unknown }[] = [];
@@ -34,7 +35,7 @@ const localGame = entry({
 
 describe('local launch', () => {
   it('passes the stored path to the shell and watches the joined one', async () => {
-    const calls = installFakeShell(() => ({ pid: 4242 }));
+    const { calls } = installFakeShell(() => ({ pid: 4242 }));
     const order: string[] = [];
     await launchLibraryEntry(localGame, {
       onLaunchRecorded: () => order.push('recorded'),
@@ -118,7 +119,7 @@ describe('store launch', () => {
   });
 
   it('steam without a detected executable opens the install URI and still announces', async () => {
-    const calls = installFakeShell(() => null);
+    const { calls } = installFakeShell(() => null);
     await launchLibraryEntry(entry({ steamAppId: 440 }));
     expect(calls).toEqual([
       { cmd: 'resolve_steam_app_executable', args: { steamAppId: 440 } },
@@ -128,7 +129,7 @@ describe('store launch', () => {
   });
 
   it('clears a stored path whose file is gone and installs instead', async () => {
-    const calls = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
+    const { calls } = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
     const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
     await launchLibraryEntry(e);
     expect(calls.map((c) => c.cmd)).toEqual(['resolve_store_executable', 'is_existing_file_path', 'launch_game']);
@@ -138,7 +139,7 @@ describe('store launch', () => {
   });
 
   it('keeps a stored path when the shell cannot tell whether its file exists', async () => {
-    const calls = installFakeShell((cmd) => {
+    const { calls } = installFakeShell((cmd) => {
       if (cmd === 'is_existing_file_path') throw new Error('access denied');
       return null;
     });
@@ -150,7 +151,7 @@ describe('store launch', () => {
   });
 
   it('saves a newly discovered executable and watches it', async () => {
-    const calls = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? '  C:\\Steam\\tf.exe ' : { pid: null }));
+    const { calls } = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? '  C:\\Steam\\tf.exe ' : { pid: null }));
     await launchLibraryEntry(entry({ steamAppId: 440 }));
     expect(calls[1]).toEqual({ cmd: 'launch_game', args: { payload: { kind: 'steam', steam_app_id: 440 } } });
     expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/src-1/executable-path', body: { executablePath: 'C:\\Steam\\tf.exe' } });
@@ -158,7 +159,7 @@ describe('store launch', () => {
   });
 
   it('a failed lookup keeps the stored path', async () => {
-    const calls = installFakeShell((cmd) => {
+    const { calls } = installFakeShell((cmd) => {
       if (cmd === 'resolve_store_executable') throw new Error('registry unreadable');
       return null;
     });
@@ -169,7 +170,7 @@ describe('store launch', () => {
   });
 
   it('xbox is never looked up in the shell', async () => {
-    const calls = installFakeShell(() => null);
+    const { calls } = installFakeShell(() => null);
     await launchLibraryEntry(entry({ xboxTitleId: 'ABC', launchSources: [source({ kind: 'XBOX' })] }));
     expect(calls).toEqual([{ cmd: 'launch_game', args: { payload: { kind: 'uri', uri: 'ms-xbl-ABC://' } } }]);
   });

@@ -4,7 +4,8 @@ import { createElement, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { qk } from '../query/keys';
-import { entry, installFakeShell, removeFakeShell, source } from './testFixtures';
+import { entry, source } from './testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 const pageRequests: unknown[] = [];
 const seed = [entry({ userGameId: 'cached' })];

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { flush, installFakeApi, installFakeShell, json, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 import { entry as libraryEntry } from '../library/testFixtures';
 
 type Store = typeof import('./shellStore');
@@ -19,7 +20,7 @@ beforeEach(async () => {
   vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z') });
   vi.resetModules();
   localStorage.clear();
-  shell = installFakeShell();
+  shell = installFakeShell({ strict: true });
   fake = installFakeApi();
   (await import('../api')).markAuthSessionReady();
   store = await import('./shellStore');

@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { afterEach, expect, it, vi } from 'vitest';
 
 import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
-import { installFakeShell, removeFakeShell } from '../library/testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 import { dispatchQuillmarLaunched } from '../launch/launchGame';
 

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeShell, removeFakeShell } from '../library/testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
 
 const svc = {
