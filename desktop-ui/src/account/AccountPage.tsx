@@ -33,6 +33,7 @@ import { logFileSizeText } from './accountRules';
 import { NotificationSettingsSection } from './NotificationSettingsSection';
 import { SectionMessage, type Message } from './SectionMessage';
 import './account.css';
+import { payloadText } from '../api/payloadText';
 
 export const DISPLAY_NAME_MIN = 2;
 export const DISPLAY_NAME_MAX = 64;
@@ -484,13 +485,11 @@ const STORES = [
 ] as const;
 const UNLINKED_COLOR = '#3f3f46';
 
-const text = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : typeof v === 'number' ? String(v) : '');
-
 /** The account shown for a linked store: the Steam id, else the Epic display name, else the id. */
 export function linkedAccountText(status: PlatformStatus, t: (key: 'platforms.accountSteam', p: { id: string }) => string): string {
-  const id = text(status.accountId) || text(status.steamId);
+  const id = payloadText(status.accountId) || payloadText(status.steamId);
   if (status.platform === 'steam') return id ? t('platforms.accountSteam', { id }) : '';
-  return text(status.displayName) || id;
+  return payloadText(status.displayName) || id;
 }
 
 function ConnectedPlatforms({ zone, onFailure, onAction }: { zone: string | null; onFailure(text: string): void; onAction(): void }) {

@@ -9,6 +9,7 @@ import { connectDiscordSessionInvites } from '../oauth/links';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
 import { DiscordBotInviteButton } from './DiscordBotInviteButton';
 import { SectionMessage, type Message } from './SectionMessage';
+import { payloadText } from '../api/payloadText';
 
 export const DISCORD_PREFERENCES = [
   { member: 'dmOptIn', label: 'account.discord.prefs.allowDms' },
@@ -18,8 +19,6 @@ export const DISCORD_PREFERENCES = [
 ] as const satisfies readonly { member: string; label: TextKey }[];
 
 type PreferenceMember = (typeof DISCORD_PREFERENCES)[number]['member'];
-
-const text = (v: unknown) => (typeof v === 'string' && v.trim() ? v.trim() : '');
 
 export function DiscordSettingsSection() {
   const { t } = useTranslation();
@@ -33,8 +32,8 @@ export function DiscordSettingsSection() {
   if (!configured && !loading) return null;
 
   const linked = status?.linked === true;
-  const globalName = text(status?.discordGlobalName);
-  const username = text(status?.discordUsername);
+  const globalName = payloadText(status?.discordGlobalName);
+  const username = payloadText(status?.discordUsername);
 
   const connect = async () => {
     setMessage(null);

@@ -7,29 +7,12 @@ import { api, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
 import type { TextKey } from '../i18n/translate';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
+import { fetchNotificationPreferences, type Channel, type NotificationEvent, type NotificationPreferences } from '../notifications/api';
 import { requestOsNotificationPermission } from '../notifications/osNotifications';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
 import { qk } from '../query/keys';
 import { REMINDER_CHOICES, toggleReminderOffset } from './accountRules';
 import { SectionMessage, type Message } from './SectionMessage';
-
-export type Channel = 'email' | 'discord' | 'inApp' | 'desktopOs';
-export type NotificationEvent =
-  | 'sessionInvite'
-  | 'sessionReminder'
-  | 'sessionRsvpHost'
-  | 'sessionVoteHost'
-  | 'friendRequest'
-  | 'sessionStartingSoon';
-
-export interface NotificationPreferences {
-  emailEnabled: boolean;
-  inAppEnabled: boolean;
-  desktopOsEnabled: boolean;
-  reminderOffsetsMinutes: number[];
-  startingSoonOffsetMinutes: number;
-  eventChannelPrefs: Partial<Record<NotificationEvent, Partial<Record<Channel, boolean>>>>;
-}
 
 const ALL_CHANNELS: readonly Channel[] = ['email', 'discord', 'inApp', 'desktopOs'];
 
@@ -55,11 +38,6 @@ const REMINDER_LABELS: Record<(typeof REMINDER_CHOICES)[number], TextKey> = {
   60: 'account.reminderPreset1h',
   15: 'account.reminderPreset15m',
 };
-
-export async function fetchNotificationPreferences(): Promise<NotificationPreferences> {
-  const res = await api.get<NotificationPreferences>('/users/me/notification-preferences');
-  return res.data;
-}
 
 function deepCopy<T>(value: T): T {
   return JSON.parse(JSON.stringify(value)) as T;

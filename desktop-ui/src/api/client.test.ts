@@ -20,6 +20,8 @@ beforeEach(async () => {
   shell = installFakeShell({ strict: true });
   fake = installFakeApi();
   m = await import('./index');
+  // The page root installs the bearer and 401 hooks; these tests stand in for it.
+  (await import('../auth/apiAuthHooks')).installApiAuthHooks();
   store = await import('../auth/tokenStore');
 });
 

@@ -23,6 +23,7 @@ beforeEach(async () => {
   fake = installFakeApi();
   auth = await import('./AuthState');
   gate = await import('../api');
+  (await import('./apiAuthHooks')).installApiAuthHooks();
 });
 
 afterEach(async () => {

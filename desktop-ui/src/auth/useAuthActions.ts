@@ -4,7 +4,7 @@ import { useCallback, useMemo } from 'react';
 
 import { api } from '../api';
 import { createLogger, resetLauncherWarm, startLauncherWarm, translate } from '../api/platform';
-import { ensureOfflineSynced } from '../offline/replay';
+import { ensureOfflineSynced } from './offlineSync';
 import { switchOfflineUser } from '../offline/shellStore';
 import type { AuthActions, AuthCacheRef, AuthSetters, SignInAnswer } from './authTypes';
 import { markLastAuthOk } from './grace';

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 
 import { markAuthSessionReady } from '../api';
 import { resetLauncherWarm } from '../api/platform';
-import { ensureOfflineSynced } from '../offline/replay';
+import { ensureOfflineSynced } from './offlineSync';
 import { switchOfflineUser } from '../offline/shellStore';
 import type { AuthSessionState, AuthSetters } from './authTypes';
 import { clearSession } from './session';

@@ -5,6 +5,7 @@ import { createContext, useState, type ReactNode } from 'react';
 
 import { runPageStartup } from '../app/startup';
 import { attachQuillmarApiDiagnostics } from '../api';
+import { installApiAuthHooks } from '../auth/apiAuthHooks';
 import { AuthProvider } from '../auth/AuthProvider';
 import { authQueryCacheOf } from '../auth/queryCacheAdapter';
 import { sessionKeeperCheck } from '../auth/refresh';
@@ -26,6 +27,7 @@ export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {
     const c = createPageQueryClient();
     runPageStartup(c);
+    installApiAuthHooks();
     attachQuillmarApiDiagnostics();
     setSessionCheck(sessionKeeperCheck);
     return c;

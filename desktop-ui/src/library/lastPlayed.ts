@@ -31,7 +31,7 @@ function patchCached(old: unknown, userGameId: string, at: string, member: Membe
 let offlinePatches: Promise<void> = Promise.resolve();
 
 async function patchOfflineCopy(userGameId: string, at: string, member: Member): Promise<void> {
-  const cached = await getLibraryCache();
+  const cached = (await getLibraryCache()) ?? [];
   if (cached.some((e) => e.userGameId === userGameId)) {
     await setLibraryCache(patchList(cached, userGameId, at, member) as LibraryEntry[]);
   }

@@ -30,7 +30,7 @@ export function prefetchRecentInstallStates(queryClient: QueryClient, entries: r
 
 export async function warmLauncherCacheCritical(queryClient: QueryClient, userId: string): Promise<void> {
   if (isShellWebview()) {
-    const seed = await getLibraryCache();
+    const seed = (await getLibraryCache()) ?? [];
     if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
   }
   const staleTime = LAUNCHER_WARM_STALE_MS;

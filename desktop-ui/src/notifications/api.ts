@@ -1,6 +1,25 @@
 import { api } from '../api';
 import type { AppNotification } from './osNotifications';
 
+// The notification settings as the service stores them.
+export type Channel = 'email' | 'discord' | 'inApp' | 'desktopOs';
+export type NotificationEvent =
+  | 'sessionInvite'
+  | 'sessionReminder'
+  | 'sessionRsvpHost'
+  | 'sessionVoteHost'
+  | 'friendRequest'
+  | 'sessionStartingSoon';
+
+export interface NotificationPreferences {
+  emailEnabled: boolean;
+  inAppEnabled: boolean;
+  desktopOsEnabled: boolean;
+  reminderOffsetsMinutes: number[];
+  startingSoonOffsetMinutes: number;
+  eventChannelPrefs: Partial<Record<NotificationEvent, Partial<Record<Channel, boolean>>>>;
+}
+
 export const UNREAD_REFRESH_MS = 180_000;
 export const POPOVER_LIMIT = 40;
 export const TOAST_CHECK_LIMIT = 10;
@@ -15,10 +34,13 @@ export async function fetchUnreadCount(): Promise<number> {
   return typeof r.data?.count === 'number' ? r.data.count : 0;
 }
 
-/** Read afresh each time, never from the cache: a switched-off toast setting holds at once. */
-export async function fetchNotificationPreferences(): Promise<{ desktopOsEnabled?: boolean }> {
-  const r = await api.get<{ desktopOsEnabled?: boolean }>('/users/me/notification-preferences');
-  return r.data ?? {};
+/**
+ * The user's notification settings. The toast check reads them afresh each time, never from the
+ * cache, so that a switched-off toast setting holds at once.
+ */
+export async function fetchNotificationPreferences(): Promise<NotificationPreferences> {
+  const r = await api.get<NotificationPreferences>('/users/me/notification-preferences');
+  return r.data;
 }
 
 /** The badge text: nothing at 0, "99+" above 99. */

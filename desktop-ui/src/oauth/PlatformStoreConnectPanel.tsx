@@ -12,6 +12,7 @@ import { formatUserDateTime } from '../time/zones';
 import { api, isShellWebview } from './deps';
 import { connectEpic, connectSteam } from './links';
 import './PlatformStoreConnectPanel.css';
+import { payloadText } from '../api/payloadText';
 
 export type StorePlatform = 'steam' | 'epic';
 export type PanelMessage = { text: string; ok: boolean } | null;
@@ -100,9 +101,8 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const unlinking = mutations.pending === 'unlinkSteam' || mutations.pending === 'unlinkPlatform';
   const busy = mutations.pending !== null;
   const syncedAt = platform === 'epic' ? syncedAtOf(status) : null;
-  const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
-  const accountId = text(status?.accountId);
-  const account = platform === 'steam' ? (accountId ? t('platforms.accountSteam', { id: accountId }) : '') : text(status?.displayName) || accountId;
+  const accountId = payloadText(status?.accountId);
+  const account = platform === 'steam' ? (accountId ? t('platforms.accountSteam', { id: accountId }) : '') : payloadText(status?.displayName) || accountId;
 
   let actions;
   if (!statuses.isSuccess && statuses.isLoading) {

@@ -1,6 +1,7 @@
 import { listenMainWindow, qmInvoke, type Unlisten } from './deps';
 import { formatSteamLinkError } from './steamErrors';
 import { translate as t } from '../i18n/translate';
+import { payloadText } from '../api/payloadText';
 
 export const OAUTH_WAIT_TIMEOUT_MS = 1800000;
 /** Shorter verifiers cannot be valid PKCE verifiers, so the shell is not asked to keep them. */
@@ -17,10 +18,6 @@ export type OAuthWindowOptions = {
 };
 
 type OAuthCodePayload = { windowLabel?: unknown; code?: unknown; detail?: unknown; pkceVerifier?: unknown };
-
-function text(v: unknown): string {
-  return typeof v === 'string' ? v : '';
-}
 
 /**
  * Opens the shell's sign-in window and waits for its "oauth-code" event. The listener is in place
@@ -51,8 +48,8 @@ export function runOauthInAppWindow(opts: OAuthWindowOptions): Promise<OAuthWait
     const onPayload = (raw: unknown) => {
       const p = (raw && typeof raw === 'object' ? raw : {}) as OAuthCodePayload;
       if (p.windowLabel !== windowLabel) return;
-      const code = text(p.code);
-      const detail = text(p.detail).trim();
+      const code = typeof p.code === 'string' ? p.code : '';
+      const detail = payloadText(p.detail);
       if (opts.codeQueryParam === 'steamLinked' && code !== '1') {
         finish(false, new Error(detail ? formatSteamLinkError(detail) : t('platforms.oauth.steamIncomplete')));
         return;
@@ -61,7 +58,7 @@ export function runOauthInAppWindow(opts: OAuthWindowOptions): Promise<OAuthWait
         finish(false, new Error(detail ? t('platforms.oauth.discordLinkFailed', { detail }) : t('platforms.oauth.discordLinkIncomplete')));
         return;
       }
-      const v = text(p.pkceVerifier).trim();
+      const v = payloadText(p.pkceVerifier);
       finish(true, v ? { code, pkceVerifier: v } : { code });
     };
 

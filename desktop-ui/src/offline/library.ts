@@ -3,7 +3,8 @@
 import { LIBRARY_TOTAL_HEADER, api, getTotalFromResponseHeaders } from '../api';
 import { translate } from '../api/platform';
 import { ensureOfflineSynced } from './replay';
-import { getLibraryCache, setLibraryCache, type LibraryEntry } from './shellStore';
+import type { LibraryEntry } from '../api/libraryEntry';
+import { getLibraryCache, setLibraryCache } from './shellStore';
 
 export interface LibraryPage {
   items: LibraryEntry[];

@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { entry as libraryEntry } from '../library/testFixtures';
 
 type Store = typeof import('./shellStore');
 type Replay = typeof import('./replay');
@@ -13,7 +14,7 @@ let store: Store;
 let replay: Replay;
 let library: Library;
 
-const entry = (n: number) => ({ userGameId: `ug${n}`, gameId: `g${n}`, title: `Game ${n}` });
+const entry = (n: number) => libraryEntry({ userGameId: `ug${n}`, gameId: `g${n}`, title: `Game ${n}` });
 
 beforeEach(async () => {
   vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z') });

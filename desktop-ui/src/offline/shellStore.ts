@@ -1,13 +1,9 @@
 // Wrappers of the shell's per-user offline store. They never pass a failure on: a failed command
 // is logged and answered with a neutral value, and outside the shell nothing is called.
 import { waitForAuthSessionReady } from '../api/client';
+import type { LibraryEntry } from '../api/libraryEntry';
 import { createLogger, isShellWebview, qmInvoke } from '../api/platform';
 
-export interface LibraryEntry {
-  userGameId: string;
-  gameId: string;
-  [member: string]: unknown;
-}
 
 export interface TelemetryRow {
   id: number;

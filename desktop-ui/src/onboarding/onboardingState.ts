@@ -1,11 +1,10 @@
 // Where a user is in first-run setup, per user in local storage (it survives restarts), and the
 // dashboard setup banner's progress and dismissal.
 import { getCachedUser, userScopedKey } from '../auth/userCache';
-import { getOnboardingStep as readStep, startOnboarding as start, type OnboardingStep } from '../signin/onboarding';
+import { getOnboardingStep as readStep, onboardingStepKey, startOnboarding as start, type OnboardingStep } from '../signin/onboarding';
 
 export type { OnboardingStep } from '../signin/onboarding';
 
-const STEP_BASE = 'quillmar.onboarding.step';
 const BANNER_PROGRESS_BASE = 'quillmar.dashboard-setup.progress:';
 const BANNER_DISMISSED_BASE = 'quillmar.dashboard-setup-banner.dismissed';
 
@@ -48,7 +47,7 @@ export function startOnboarding(userId?: string | null): void {
 
 export function setOnboardingStep(step: OnboardingStep, userId?: string | null): void {
   const id = userOf(userId);
-  if (id) write('local', userScopedKey(STEP_BASE, id), step);
+  if (id) write('local', onboardingStepKey(id), step);
 }
 
 export function completeOnboarding(userId?: string | null): void {

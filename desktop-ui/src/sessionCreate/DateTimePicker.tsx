@@ -16,10 +16,10 @@ import {
   roundedMinute,
   shiftMonth,
 } from './dateTime';
+import { pad2 } from '../time/datePad';
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
-const pad2 = (n: number) => String(n).padStart(2, '0');
 
 export interface DateTimePickerProps {
   value: string;

@@ -6,9 +6,9 @@ import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
 import type { GridScale, PlanRange } from './planning';
+import { pad2 } from '../time/datePad';
 
 const HOUR_MS = 3_600_000;
-const pad2 = (n: number) => String(n).padStart(2, '0');
 
 export interface PlanningStepProps {
   viewerId: string;

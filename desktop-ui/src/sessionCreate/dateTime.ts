@@ -1,9 +1,8 @@
 // The date-time picker's rules on wall-clock texts (YYYY-MM-DDTHH:MM in the user's zone): the
 // month grid, what a day, hour or minute choice does, and how the value is written.
 import { minDatetimeLocalInZone } from '../time/zones';
+import { pad2, ymd } from '../time/datePad';
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
-const ymd = (y: number, m: number, d: number) => `${String(y).padStart(4, '0')}-${pad2(m)}-${pad2(d)}`;
 
 export interface WallClock {
   year: number;

@@ -12,6 +12,7 @@ import {
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { translate } from '../i18n/translate';
 import { parseWallClock } from './dateTime';
+import { pad2, ymd } from '../time/datePad';
 
 export interface PlanRange {
   day: number;
@@ -23,8 +24,6 @@ export type GridScale = 'utc' | 'local';
 export type Recurrence = 'NONE' | 'DAILY' | 'WEEKLY' | 'MONTHLY';
 
 const DAY_MS = 86_400_000;
-const pad2 = (n: number) => String(n).padStart(2, '0');
-const ymd = (y: number, m: number, d: number) => `${String(y).padStart(4, '0')}-${pad2(m)}-${pad2(d)}`;
 
 export const FALLBACK_RANGE: PlanRange = { day: 4, startH: 18, endH: 20 };
 

@@ -6,7 +6,7 @@ import { getApiErrorMessage, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
-import { useDebounced } from '../social/useDebounced';
+import { useDebounced } from '../components/useDebounced';
 import { SEARCH_DEBOUNCE_MS } from '../social/friendsModel';
 import { useSessionParticipationMutations, useSessionsTimeline } from '../social/queries';
 import { showingText } from '../social/showing';

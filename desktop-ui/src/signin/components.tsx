@@ -1,7 +1,7 @@
 import { useState, type ReactNode } from 'react';
 
 import { WEB_SITE_URL } from '../config/buildSettings';
-import { isShellWebview, qmInvoke } from '../oauth/deps';
+import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
 import { translate as t } from '../i18n/translate';
 import './signin.css';
@@ -32,11 +32,7 @@ export function legalPolicyUrl(kind: 'terms' | 'privacy'): string {
 }
 
 function openExternal(url: string): void {
-  if (isShellWebview()) {
-    void qmInvoke('open_url_in_system_browser', { url }).catch(() => undefined);
-  } else {
-    window.open(url, '_blank', 'noopener,noreferrer');
-  }
+  openUrlInSystemBrowser(url).catch(() => undefined);
 }
 
 export function AuthLegalNotice({ action }: { action: 'sign up' | 'sign in' }) {

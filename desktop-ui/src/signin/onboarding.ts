@@ -1,3 +1,5 @@
+import { userScopedKey } from '../auth/userCache';
+
 export const PENDING_ONBOARDING_STORAGE_KEY = 'quillmar:pendingOnboarding';
 export { FRIEND_INVITE_STORAGE_KEY } from '../oauth/discord';
 export { OAUTH_FLOW_STORAGE_KEY } from '../oauth/pkce';
@@ -5,17 +7,18 @@ export { OAUTH_FLOW_STORAGE_KEY } from '../oauth/pkce';
 export type OnboardingStep = 'schedule' | 'games' | 'discord' | 'friends' | 'done';
 const STEPS: readonly string[] = ['schedule', 'games', 'discord', 'friends', 'done'];
 
-const stepKey = (userId: string) => `quillmar.onboarding.step:${userId}`;
+/** Where a user's first-run step is kept in local storage. */
+export const onboardingStepKey = (userId: string) => userScopedKey('quillmar.onboarding.step', userId);
 
 export function startOnboarding(userId: string | null | undefined): void {
   if (!userId) return;
-  try { localStorage.setItem(stepKey(userId), 'schedule'); } catch { /* storage blocked */ }
+  try { localStorage.setItem(onboardingStepKey(userId), 'schedule'); } catch { /* storage blocked */ }
 }
 
 export function getOnboardingStep(userId: string | null | undefined): OnboardingStep | null {
   if (!userId) return null;
   try {
-    const v = localStorage.getItem(stepKey(userId));
+    const v = localStorage.getItem(onboardingStepKey(userId));
     return v !== null && STEPS.includes(v) ? (v as OnboardingStep) : null;
   } catch {
     return null;

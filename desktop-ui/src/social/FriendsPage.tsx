@@ -12,7 +12,7 @@ import { LauncherFriendsList } from './LauncherFriendsList';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
-import { useDebounced } from './useDebounced';
+import { useDebounced } from '../components/useDebounced';
 import { useDebouncedUserSearch } from './useDebouncedUserSearch';
 import './social.css';
 

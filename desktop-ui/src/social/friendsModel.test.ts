@@ -22,14 +22,25 @@ const payload = (friends: Friend[], extra: Partial<FriendsPayload> = {}): Friend
 });
 
 describe('friend rows', () => {
-  it.each([
-    ['', 0],
-    ['a', 97],
-    ['ab', (31 * 97 + 98) % 360],
-    // Long ids overflow 32 bits; the hash wraps instead of losing precision.
-    ['0f8fad5b-d9cb-469f-a165-70867728950e', 334],
-  ])('hashes %j to hue %i', (id, hue) => {
+  it.each(['', 'a', 'ab', '0f8fad5b-d9cb-469f-a165-70867728950e'])('gives %j one whole hue in 0..359, the same each time', (id) => {
+    const hue = friendHue(id);
+    expect(Number.isInteger(hue) && hue >= 0 && hue < 360).toBe(true);
     expect(friendHue(id)).toBe(hue);
+  });
+
+  // Ids a service hands out in sequence differ in their last character only; their avatars must
+  // still look different, not four shades of one colour.
+  it.each([
+    [['friend-1', 'friend-2', 'friend-3', 'friend-4']],
+    [['00000000-0000-4000-8000-000000000001', '00000000-0000-4000-8000-000000000002', '00000000-0000-4000-8000-000000000003']],
+  ])('spreads the hues of neighbouring ids %j', (ids) => {
+    const hues = ids.map(friendHue);
+    for (let i = 0; i < hues.length; i++) {
+      for (let j = i + 1; j < hues.length; j++) {
+        const apart = Math.abs(hues[i] - hues[j]);
+        expect(Math.min(apart, 360 - apart)).toBeGreaterThanOrEqual(20);
+      }
+    }
   });
 
   it('de-duplicates by id and derives the handle', () => {

@@ -34,11 +34,14 @@ export function normalizeFriendsPayload(payload: Partial<FriendsPayload> | null 
   };
 }
 
-/** A stable hue for an id: a 32-bit string hash reduced to 0..359. */
+// The golden angle: hashes one apart (ids handed out in sequence) land far apart on the wheel.
+const GOLDEN_ANGLE = 137.508;
+
+/** A stable hue for an id: a 32-bit string hash turned by the golden angle, in 0..359. */
 export function friendHue(id: string): number {
   let h = 0;
   for (let i = 0; i < id.length; i++) h = (Math.imul(31, h) + id.charCodeAt(i)) >>> 0;
-  return h % 360;
+  return Math.floor((h * GOLDEN_ANGLE) % 360);
 }
 
 export interface FriendRow {

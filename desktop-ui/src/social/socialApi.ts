@@ -1,24 +1,8 @@
 // The service calls of the friends and sessions screens.
 import { api, FRIENDS_TOTAL_HEADER, getTotalFromResponseHeaders, SESSIONS_TOTAL_HEADER } from '../api';
-import { qk as sharedKeys } from '../query/keys';
 import type { Session } from '../sessions/sessionsModel';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { fetchFriendsAllPagesForPicker, normalizeFriendsPayload, type FriendsPayload } from './friendsModel';
-
-// The names the session-creation screen reads; the keys themselves are the shared table's.
-export const qk = {
-  friendsRoot: sharedKeys.friends.root,
-  friendsPage: sharedKeys.friends.paginated,
-  friendsPicker: sharedKeys.friends.participantPicker,
-  friendsSocialPreview: sharedKeys.friends.socialPreview,
-  sessionsRoot: sharedKeys.sessions.root,
-  sessionsPage: sharedKeys.sessions.list,
-  sessionsTimeline: sharedKeys.sessions.timeline,
-  sessionsSocialPreview: sharedKeys.sessions.socialPreview,
-  telemetryRoot: sharedKeys.telemetry.root,
-  weeklyWithFriend: sharedKeys.telemetry.weeklyActivityFriend,
-  weeklyNewSession: sharedKeys.telemetry.weeklyActivityNewSession,
-};
 
 export async function fetchFriendsPage(
   offset: number,

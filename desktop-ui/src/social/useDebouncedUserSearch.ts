@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 
+import { useDebounced } from '../components/useDebounced';
 import { SEARCH_DEBOUNCE_MS } from './friendsModel';
 
 export interface UserSearchState<T> {
@@ -13,6 +14,7 @@ export interface UserSearchState<T> {
  */
 export function useDebouncedUserSearch<T>(text: string, search: (query: string) => Promise<T[]>): UserSearchState<T> {
   const query = text.trim();
+  const settled = useDebounced(query, SEARCH_DEBOUNCE_MS);
   const [state, setState] = useState<UserSearchState<T>>({ results: [], loading: false });
 
   useEffect(() => {
@@ -20,21 +22,19 @@ export function useDebouncedUserSearch<T>(text: string, search: (query: string) 
       setState({ results: [], loading: false });
       return;
     }
+    if (settled !== query) return; // still typing
     let current = true;
-    const timer = setTimeout(() => {
-      setState((previous) => ({ ...previous, loading: true }));
-      search(query).then(
-        (results) => current && setState({ results, loading: false }),
-        () => current && setState({ results: [], loading: false }),
-      );
-    }, SEARCH_DEBOUNCE_MS);
+    setState((previous) => ({ ...previous, loading: true }));
+    search(query).then(
+      (results) => current && setState({ results, loading: false }),
+      () => current && setState({ results: [], loading: false }),
+    );
     return () => {
       current = false;
-      clearTimeout(timer);
     };
     // The search function is a stable service call; only the text restarts the wait.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [query]);
+  }, [query, settled]);
 
   return state;
 }

@@ -1,6 +1,7 @@
 // Time-zone and date helpers for every page: times travel in UTC, everything shown is in the
 // user's zone. Built on the platform's Intl so no zone database ships with the UI. None of these
 // throw at the page: unknown zones fall back, invalid instants give "Invalid Date".
+import { pad2, ymd } from './datePad';
 
 const HOUR_MS = 3_600_000;
 const DAY_MS = 86_400_000;
@@ -199,11 +200,8 @@ export function datetimeLocalToUtcIso(value: string, zone: string): string {
   return new Date(ms).toISOString();
 }
 
-const pad2 = (n: number) => String(n).padStart(2, '0');
-const pad4 = (n: number) => String(n).padStart(4, '0');
-
 function ymdText(parts: LocalCalendarParts): string {
-  return `${pad4(parts.year)}-${pad2(parts.month)}-${pad2(parts.day)}`;
+  return ymd(parts.year, parts.month, parts.day);
 }
 
 function nowMs(now: Date | number | undefined): number {

@@ -3,6 +3,7 @@
 import { keepPreviousData, useInfiniteQuery, useQuery, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
+import { useDebounced } from '../../components/useDebounced';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
@@ -36,19 +37,10 @@ export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 export type LibraryView = 'covers' | 'icons' | 'list';
 type SortField = 'title' | 'playtime' | 'lastLaunchedAt' | 'addedAt' | 'genre';
 
-function useDebounced(value: string, ms: number): string {
-  const [v, setV] = useState(value);
-  useEffect(() => {
-    const t = setTimeout(() => setV(value), ms);
-    return () => clearTimeout(t);
-  }, [value, ms]);
-  return v;
-}
-
 export function useOfflineSeed(): LibraryEntry[] {
   const seed = useQuery({
     queryKey: qk.games.offlineSeed,
-    queryFn: getLibraryCache,
+    queryFn: async () => (await getLibraryCache()) ?? [],
     staleTime: Infinity,
     enabled: isShellWebview(),
   });
