@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app_data/app_data_root.hpp"
+#include "main/command_table.hpp"
 #include "main/main_window.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "manifest/permissions.hpp"
@@ -64,7 +65,7 @@ ShellContext shell_context_from(manifest::AppManifest m) {
 }
 
 ShellContext build_shell_context() {
-    return shell_context_from(manifest::context_thread_body(manifest::embedded_web_ui()));
+    return shell_context_from(manifest::context_thread_body(manifest::embedded_web_ui(), own_commands()));
 }
 
 }  // namespace quillmar::main_app
