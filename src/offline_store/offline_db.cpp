@@ -8,7 +8,9 @@
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "offline_store/sealed_payload.hpp"
+#include "platform/app_data_dir.hpp"
 #include "platform/clock.hpp"
+#include "platform/private_files.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -30,11 +32,10 @@ bool file_exists(const fs::path& p) {
     return fs::exists(p, ec) && !ec;
 }
 
+// Folders below the root, each readable by the user only.
 Status create_folders(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
-    return ok_status();
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    return platform::create_private_dir_all(dir, root);
 }
 
 Status rename_file(const fs::path& from, const fs::path& to) {
@@ -53,9 +54,9 @@ Status checkpoint(const fs::path& db_path) {
     return c.execute_batch("PRAGMA wal_checkpoint(TRUNCATE);");
 }
 
-// The first line of PRAGMA quick_check: "ok" for a sound file, or what is wrong with it.
-std::string quick_check(sqlite::Connection& c) {
-    auto st = c.prepare("PRAGMA quick_check;");
+// The first line of a quick check: "ok" for a sound file (or table), or what is wrong with it.
+std::string quick_check(sqlite::Connection& c, std::string_view pragma = "PRAGMA quick_check;") {
+    auto st = c.prepare(pragma);
     if (!st) return st.error();
     auto row = st->step();
     if (!row) return row.error();
@@ -197,11 +198,28 @@ constexpr const char* kSchema =
     "created_at INTEGER NOT NULL, "
     "synced INTEGER NOT NULL DEFAULT 0);";
 
+// The library cache is only a copy of what the service sends again: when its pages cannot be
+// read it is made anew, so that a damaged page never keeps the user's queue shut. DROP TABLE
+// would read those pages and fail as well; the table leaves the schema instead and VACUUM
+// writes the file again without it. The queue's rows are copied over untouched.
+Status rebuild_library_cache_if_unreadable(sqlite::Connection& db) {
+    const std::string check = quick_check(db, "PRAGMA quick_check(library_cache);");
+    if (check == "ok") return ok_status();
+    (void)diagnostics::write_log_record("WARN", kModule, "offline_library_cache_rebuilt", std::nullopt,
+                                        Json{{"quickCheck", check}});
+    QM_TRY(db.execute_batch("PRAGMA writable_schema=ON;"
+                            "DELETE FROM sqlite_master WHERE tbl_name = 'library_cache';"
+                            "PRAGMA writable_schema=OFF;"));
+    QM_TRY(db.execute_batch("VACUUM;"));
+    return db.execute_batch(kSchema);
+}
+
 // Opens the user's database as the store keeps it: WAL, busy timeout, schema, sealed payloads.
 Result<sqlite::Connection> open_user_db(const fs::path& path, const OfflineKey& key) {
     sqlite::Connection db = QM_TRY(sqlite::Connection::open(path));
     QM_TRY(db.execute_batch("PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;"));
     QM_TRY(db.execute_batch(kSchema));
+    QM_TRY(rebuild_library_cache_if_unreadable(db));
     const std::int64_t sealed = QM_TRY(seal_plain_payloads(db, key));
     if (sealed > 0) log_info("offline_db_payloads_encrypted_migrated", Json{{"rowCount", sealed}});
     return db;
@@ -235,11 +253,10 @@ Status write_legacy_migration_marker() {
     const fs::path root = QM_TRY(app_data::resolve_app_data_root());
     const fs::path marker = root / kLegacyMarkerRelative;
     QM_TRY(create_folders(marker.parent_path()));
-    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+    std::FILE* out = platform::open_private_file(marker, platform::FileOpen::truncate);
     if (!out) return err(support::last_os_error_text());
-    out << '1';
-    out.close();
-    if (!out) return err(support::last_os_error_text());
+    const bool written = std::fputc('1', out) != EOF;
+    if (std::fclose(out) != 0 || !written) return err(support::last_os_error_text());
     return ok_status();
 }
 

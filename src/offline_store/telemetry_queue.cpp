@@ -1,5 +1,6 @@
 #include "offline_store/telemetry_queue.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <map>
 
@@ -63,6 +64,30 @@ Result<std::vector<TelemetryRow>> fetch_once(sqlite::Connection& db, const Offli
         else bad.emplace(id, row.error());
     }
     return rows;
+}
+
+// Sets `synced` of these rows to a value of their own: never sent, never fetched again.
+constexpr std::int64_t kSetAside = 2;
+
+Status set_synced(sqlite::Connection& db, std::span<const std::int64_t> ids, std::int64_t value) {
+    // The value is one of ours, written in the text so every variable is left for the ids.
+    std::string sql = "UPDATE telemetry_queue SET synced = " + std::to_string(value) + " WHERE id IN (";
+    for (std::size_t k = 0; k < ids.size(); ++k) sql += k == 0 ? "?" : ",?";
+    sql += ")";
+    sqlite::Statement st = QM_TRY(db.prepare(sql));
+    for (std::size_t k = 0; k < ids.size(); ++k) QM_TRY(st.bind_i64(static_cast<int>(k + 1), ids[k]));
+    return st.run();
+}
+
+Status set_aside(sqlite::Connection& db, const std::map<std::int64_t, std::string>& bad) {
+    std::vector<std::int64_t> ids;
+    for (const auto& entry : bad) ids.push_back(entry.first);
+    // In slices, as a fetch of every row may find more than one statement can name.
+    constexpr std::size_t kSlice = 1000;
+    for (std::size_t at = 0; at < ids.size(); at += kSlice) {
+        QM_TRY(set_synced(db, std::span(ids).subspan(at, std::min(kSlice, ids.size() - at)), kSetAside));
+    }
+    return ok_status();
 }
 
 }  // namespace
@@ -132,6 +157,9 @@ Result<std::vector<TelemetryRow>> get_pending_telemetry(OfflineDb& store, std::i
         const std::int64_t widened = saturating_sub(limit, -static_cast<std::int64_t>(known_bad));
         rows = QM_TRY(fetch_once(db, store.key, widened, bad));
     }
+    // An unreadable row stays so (its bytes or the key are gone): it is set aside once, named
+    // once, and no longer counts as pending. It is kept, not deleted, like every queued row.
+    if (!bad.empty()) QM_TRY(set_aside(db, bad));
     for (const auto& [id, reason] : bad) {
         (void)diagnostics::write_log_record("WARN", kModule, "telemetry_row_unreadable", std::nullopt,
                                             Json{{"message", reason}, {"rowId", id}});
@@ -150,12 +178,7 @@ Status mark_telemetry_synced(OfflineDb& store, std::span<const std::int64_t> ids
     if (!store.db) return err(kNoActiveUserText);
     sqlite::Connection& db = *store.db;
 
-    std::string sql = "UPDATE telemetry_queue SET synced = 1 WHERE id IN (";
-    for (std::size_t k = 0; k < ids.size(); ++k) sql += k == 0 ? "?" : ",?";
-    sql += ")";
-    sqlite::Statement st = QM_TRY(db.prepare(sql));
-    for (std::size_t k = 0; k < ids.size(); ++k) QM_TRY(st.bind_i64(static_cast<int>(k + 1), ids[k]));
-    QM_TRY(st.run());
+    QM_TRY(set_synced(db, ids, 1));
 
     const TelemetryQueueStatus status = QM_TRY(queue_status(db));
     log_queue_event("telemetry_marked_synced", status, Json{{"syncedCount", ids.size()}});

@@ -16,11 +16,29 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmar::platform {
 
 struct WinePrefix;
+
+// The drive folders of a DriveMap with their links resolved, for naming many host paths.
+class ResolvedDrives {
+public:
+    // The Windows form of a host path under a drive folder or the UNC root (the most specific
+    // one wins); none outside them.
+    std::optional<std::string> to_windows(const std::filesystem::path& host_path) const;
+    // With `skip_host_root`, a drive that is the host's root ("Z:" -> "/" in a stock prefix)
+    // is left out: it would give every file of the machine a Windows name.
+    ResolvedDrives resolved(bool skip_host_root = false) const;
+    bool empty() const { return drives_.empty() && unc_root_.empty(); }
+
+private:
+    friend class DriveMap;
+    std::vector<std::pair<std::filesystem::path, std::string>> drives_;  // folder, "C:"
+    std::filesystem::path unc_root_;
+};
 
 class DriveMap {
 public:
@@ -36,6 +54,9 @@ public:
     std::optional<std::filesystem::path> to_host(std::string_view windows_path) const;
     // The Windows form of a host path under a mapped folder (the most specific one wins).
     std::optional<std::string> to_windows(const std::filesystem::path& host_path) const;
+    // With `skip_host_root`, a drive that is the host's root ("Z:" -> "/" in a stock prefix)
+    // is left out: it would give every file of the machine a Windows name.
+    ResolvedDrives resolved(bool skip_host_root = false) const;
 
     // Links are followed.
     bool is_file(std::string_view windows_path) const;

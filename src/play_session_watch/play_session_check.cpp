@@ -24,10 +24,44 @@ bool one_of(const std::array<std::string_view, N>& names, std::string_view name)
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
+// Programs that run around a game rather than being it: shells, script interpreters and
+// console hosts (by file name, on either system), and everything in the system's own program
+// folders. A game started through a script has one of them in its tree; since other processes
+// run the same programs, their paths would keep every such session running for ever.
+constexpr std::array<std::string_view, 34> kSystemProgramNames = {
+    // Linux
+    "sh", "dash", "bash", "zsh", "ksh", "mksh", "csh", "tcsh", "fish", "busybox", "env", "python", "perl", "ruby",
+    "node", "lua",
+    // Windows
+    "cmd.exe", "conhost.exe", "openconsole.exe", "windowsterminal.exe", "powershell.exe", "powershell_ise.exe",
+    "pwsh.exe", "wscript.exe", "cscript.exe", "mshta.exe", "bash.exe", "wsl.exe", "py.exe", "pyw.exe", "python.exe",
+    "pythonw.exe", "node.exe", "wineconsole.exe"};
+constexpr std::array<std::string_view, 11> kSystemProgramFolders = {
+    "\\usr\\bin\\", "\\bin\\", "\\usr\\sbin\\", "\\sbin\\", "\\usr\\lib\\", "\\usr\\lib32\\",
+    "\\usr\\lib64\\", "\\usr\\libexec\\", "\\lib\\", "\\lib32\\", "\\lib64\\"};
+
 // The file name of an already normalised path.
 std::string_view file_name_of_normalised(std::string_view n) {
     std::size_t slash = n.rfind('\\');
     return slash == std::string_view::npos ? n : n.substr(slash + 1);
+}
+
+// "python3.12" and "pwsh7.exe" are the programs of their names without the version.
+std::string without_version(std::string_view name) {
+    const bool exe = support::ends_with(name, ".exe");
+    if (exe) name.remove_suffix(4);
+    while (!name.empty() && ((name.back() >= '0' && name.back() <= '9') || name.back() == '.')) name.remove_suffix(1);
+    return std::string(name) + (exe ? ".exe" : "");
+}
+
+// `n` is normalised. Windows' own folder is "<drive>:\windows\" on whichever drive it lives.
+bool is_system_program(std::string_view n) {
+    if (one_of(kSystemProgramNames, without_version(file_name_of_normalised(n)))) return true;
+    if (n.size() > 11 && n[1] == ':' && n.substr(2, 9) == "\\windows\\") return true;
+    for (std::string_view folder : kSystemProgramFolders) {
+        if (support::starts_with(n, folder)) return true;
+    }
+    return false;
 }
 
 // Insertion-ordered set of texts (the reply lists paths in the order they were found).
@@ -113,9 +147,10 @@ PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
         if (!info) continue;  // a gone process hides its children from the walk
         status.tree_pids.push_back(pid);
         alive = true;
+        // A shell or host still counts as the game being alive; it is no executable to watch.
         if (info->exe_path) {
             std::string n = normalize_exe_path(*info->exe_path);
-            if (!n.empty()) tree_paths.add(std::move(n));
+            if (!n.empty() && !is_system_program(n)) tree_paths.add(std::move(n));
         }
         if (auto it = children.find(pid); it != children.end()) {
             queue.insert(queue.end(), it->second.begin(), it->second.end());

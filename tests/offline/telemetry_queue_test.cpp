@@ -150,9 +150,9 @@ TEST_F(OfflineTest, TelemetryWithNoActiveUser) {
     EXPECT_TRUE(offline_records().empty());
 }
 
-// A row that cannot be read or opened is skipped and named; it stays in the table, and the
-// batch is filled from the rows behind it.
-TEST_F(TelemetryTest, DamagedRowsDoNotBlockTheQueue) {
+// A row that cannot be read or opened is named once and set aside: the batch is filled from the
+// rows behind it, later batches and the pending count leave it out, and the row itself stays.
+TEST_F(TelemetryTest, DamagedRowsAreSetAsideOnce) {
     fill(6);
     {
         RawDb raw(user_db("alice"));
@@ -166,13 +166,22 @@ TEST_F(TelemetryTest, DamagedRowsDoNotBlockTheQueue) {
     EXPECT_NE(recs[0].find("\"rowId\":1}"), std::string::npos) << recs[0];
     EXPECT_EQ(recs[1], "WARN shell.offline telemetry_row_unreadable - {\"message\":\"Invalid column type Text at "
                        "index: 3, name: created_at\",\"rowId\":3}");
-    EXPECT_NE(recs[2].find("\"batchSize\":2,\"limit\":2"), std::string::npos) << recs[2];
+    EXPECT_NE(recs[2].find("\"batchSize\":2,\"limit\":2,\"oldestPendingAgeMs\":0,\"pendingDepth\":4"),
+              std::string::npos)
+        << recs[2];
+    EXPECT_EQ(telemetry_queue_status(store_)->pending, 4);
 
+    mark_log();
     EXPECT_EQ(fetched_ids(1), std::vector<std::int64_t>{2});
     EXPECT_EQ(fetched_ids(-1), (std::vector<std::int64_t>{2, 4, 5, 6}));
+    for (const std::string& r : offline_records()) EXPECT_EQ(r.find("telemetry_row_unreadable"), std::string::npos) << r;
+
+    ASSERT_TRUE(mark_telemetry_synced(store_, std::vector<std::int64_t>{2, 4, 5, 6}).ok());
+    EXPECT_EQ(telemetry_queue_status(store_)->pending, 0);
+    EXPECT_TRUE(fetched_ids(-1).empty());
     RawDb raw(user_db("alice"));
-    EXPECT_EQ(raw.rows("SELECT id, synced FROM telemetry_queue WHERE id IN (1, 3)"),
-              (std::vector<std::string>{"1|0", "3|0"}));
+    EXPECT_EQ(raw.rows("SELECT id, synced FROM telemetry_queue WHERE synced != 1"),
+              (std::vector<std::string>{"1|2", "3|2"}));
 }
 
 }  // namespace

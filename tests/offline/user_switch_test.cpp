@@ -213,6 +213,55 @@ TEST_F(OfflineTest, ADamagedDatabaseNeverReplacesTheBackup) {
     EXPECT_EQ(recs[0].rfind("WARN shell.offline offline_db_backup_skipped - {\"quickCheck\":", 0), 0u) << recs[0];
 }
 
+// A page of the library cache that no longer reads (its root, or its key index) costs only the
+// cache: it is made anew with a warning, the queued events stay, and the switch succeeds.
+TEST_F(OfflineTest, AnUnreadableLibraryPageRebuildsOnlyTheCache) {
+    for (const char* damaged : {"library_cache", "sqlite_autoindex_library_cache_1"}) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(switch_user(store_, "alice").ok());
+        ASSERT_TRUE(set_library(store_, R"([{"userGameId":"a","gameId":"g","dataJson":"cached"}])").ok());
+        ASSERT_TRUE(enqueue_telemetry(store_, "start", R"({"userGameId":"a"})").ok());
+        ASSERT_TRUE(switch_user(store_, std::nullopt).ok());
+
+        int root_page = 0;
+        {
+            RawDb raw(user_db("alice"));
+            raw.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+            root_page = std::stoi(raw.rows(std::string("SELECT rootpage FROM sqlite_master WHERE name = '") + damaged + "'")[0]);
+        }
+        std::string bytes = testing::read_file(user_db("alice"));
+        const std::size_t page = 4096;
+        ASSERT_GE(bytes.size(), root_page * page);
+        for (std::size_t k = 0; k < page; ++k) bytes[(root_page - 1) * page + k] = '\xff';
+        testing::write_file(user_db("alice"), bytes);
+        mark_log();
+
+        const Status s = switch_user(store_, "alice");
+        ASSERT_TRUE(s.ok()) << s.error();
+        bool warned = false;
+        for (const std::string& r : offline_records()) {
+            warned = warned || r.rfind("WARN shell.offline offline_library_cache_rebuilt - {\"quickCheck\":", 0) == 0;
+        }
+        EXPECT_TRUE(warned);
+        auto library = get_library(store_);
+        ASSERT_TRUE(library.ok()) << library.error();
+        EXPECT_TRUE(library->empty());
+        auto rows = get_pending_telemetry(store_, -1);
+        ASSERT_TRUE(rows.ok()) << rows.error();
+        ASSERT_EQ(rows->size(), 1u);
+        EXPECT_EQ((*rows)[0].event_type, "start");
+        EXPECT_EQ((*rows)[0].payload_json, R"({"userGameId":"a"})");
+        ASSERT_TRUE(mark_telemetry_synced(store_, std::vector<std::int64_t>{(*rows)[0].id}).ok());
+
+        // The new cache takes rows again and the file is sound.
+        ASSERT_TRUE(set_library(store_, R"([{"userGameId":"b","gameId":"g","dataJson":"refilled"}])").ok());
+        EXPECT_EQ(*get_library(store_), std::vector<std::string>{"refilled"});
+        ASSERT_TRUE(switch_user(store_, std::nullopt).ok());
+        RawDb raw(user_db("alice"));
+        EXPECT_EQ(raw.rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
+}
+
 TEST_F(OfflineTest, FailedSwitchKeepsThePreviousUser) {
     ASSERT_TRUE(switch_user(store_, "alice").ok());
     ASSERT_TRUE(set_library(store_, R"([{"userGameId":"a","gameId":"g","dataJson":"alice's"}])").ok());

@@ -11,6 +11,8 @@
 #include "platform/process_table.hpp"
 #include "platform/spawn.hpp"
 #include "platform/system_memory.hpp"
+#include "platform/wine_prefix.hpp"
+#include "process_snapshot/process_snapshot_cache.hpp"
 #include "temp_folder.hpp"
 
 namespace quillmar::platform {
@@ -95,6 +97,97 @@ TEST(LinuxProcessTable, AwkwardNameAndDeletedExecutable) {
     const Pid pids[] = {child->pid};
     table.refresh_pids(pids);
     EXPECT_EQ(table.find(child->pid), nullptr);
+}
+
+// A started program, waited for until its process shows `exe`, and ended by its pid at scope end.
+class RunningProgram {
+public:
+    RunningProgram(SpawnRequest request, const fs::path& exe) {
+        Result<ChildProcess> child = spawn_process(request);
+        if (!child.ok()) {
+            ADD_FAILURE() << child.error();
+            return;
+        }
+        child_ = *child;
+        // The exec happens after the spawn returns.
+        for (int i = 0; i < 500; ++i) {
+            std::error_code ec;
+            if (fs::read_symlink("/proc/" + std::to_string(child_->pid) + "/exe", ec) == exe) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "the program did not start: " << exe;
+    }
+    ~RunningProgram() {
+        if (!child_) return;
+        ::kill(static_cast<pid_t>(child_->pid), SIGKILL);
+        wait_for_process_exit(*child_);
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    Pid pid() const { return child_ ? child_->pid : 0; }
+
+private:
+    std::optional<ChildProcess> child_;
+};
+
+// With a Wine prefix active, a program on one of its drives is named as the store lookups name
+// it: its Windows path, and for a Wine-hosted program the image path Wine puts first on its
+// command line. Programs elsewhere keep their host path, even with a drive mapped to "/".
+TEST(LinuxProcessTable, ProgramsOnAPrefixDriveHaveTheirWindowsPath) {
+    testing::TempFolder tmp;
+    const fs::path prefix = tmp.path() / "prefix";
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directories(prefix / "drive_c" / "GOG Games" / "Star Drifter");
+    fs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    fs::create_symlink("/", prefix / "dosdevices" / "z:");
+    const fs::path on_drive = prefix / "drive_c" / "GOG Games" / "Star Drifter" / "Drifter.exe";
+    fs::copy_file("/bin/sleep", on_drive);
+    // A loader of Wine's name, outside the prefix, started with Windows image paths as Wine does.
+    fs::create_directories(tmp.path() / "wine" / "bin");
+    const fs::path loader = tmp.path() / "wine" / "bin" / "wine64-preloader";
+    fs::copy_file("/bin/sleep", loader);
+    const fs::path elsewhere = tmp.path() / "tools" / "helper";
+    fs::create_directories(elsewhere.parent_path());
+    fs::copy_file("/bin/sleep", elsewhere);
+    ScopedWinePrefix active(prefix);
+
+    auto wine_hosted = [&](const std::string& image) {
+        return SpawnRequest{"/bin/bash", {"-c", "exec -a \"$0\" \"$1\" 60", image, loader.string()}, std::nullopt};
+    };
+    RunningProgram native({on_drive, {"60"}, std::nullopt}, fs::canonical(on_drive));
+    RunningProgram hosted(wine_hosted("C:\\GOG Games\\Star Drifter\\StarDrifter.exe"), loader);
+    RunningProgram unmapped(wine_hosted("Q:\\Elsewhere\\Other.exe"), loader);
+    RunningProgram outside({elsewhere, {"60"}, std::nullopt}, elsewhere);
+
+    const struct {
+        const char* what;
+        Pid pid;
+        std::string expected;
+    } cases[] = {
+        {"native program on drive C", native.pid(), "C:\\GOG Games\\Star Drifter\\Drifter.exe"},
+        {"wine-hosted program", hosted.pid(), "C:\\GOG Games\\Star Drifter\\StarDrifter.exe"},
+        {"wine-hosted image on no drive of the prefix", unmapped.pid(), loader.string()},
+        {"program outside the drives", outside.pid(), elsewhere.string()},
+    };
+    const std::vector<ProcessInfo> all = list_system_processes();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.pid, 0u);
+        std::optional<ProcessInfo> one = read_system_process(c.pid);
+        ASSERT_TRUE(one.has_value());
+        EXPECT_EQ(one->exe_path, c.expected);
+        const ProcessInfo* listed = find_in(all, c.pid);
+        ASSERT_NE(listed, nullptr);
+        EXPECT_EQ(listed->exe_path, c.expected);
+    }
+
+    // The path a store lookup answers is then seen running, in whatever case it is written.
+    process_snapshot::ProcessSnapshotCache cache;
+    for (const char* resolved : {"C:\\GOG Games\\Star Drifter\\DRIFTER.exe", "c:/gog games/star drifter/stardrifter.exe"}) {
+        Result<bool> running = process_snapshot::check_executable_path_running(cache, resolved);
+        ASSERT_TRUE(running.ok()) << running.error();
+        EXPECT_TRUE(*running) << resolved;
+    }
 }
 
 TEST(LinuxSystemMemory, ReportsTotalAboveAvailable) {

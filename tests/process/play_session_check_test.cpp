@@ -123,6 +123,57 @@ TEST(PlaySessionCheck, Table) {
     }
 }
 
+// A game started through a script: the shell (or console host) around it keeps the tree alive
+// but is never reported as one of the game's executables, since other processes run it too.
+// Once the game and its script are gone, the paths passed back no longer keep it running.
+TEST(PlaySessionCheck, ShellsAndSystemProgramsAreNoGameExecutables) {
+    struct Script {
+        const char* name;
+        std::string shell;      // the script's interpreter, the launched process
+        std::string host;       // a program it runs besides the game
+        std::string game;
+        std::string game_norm;
+    };
+    const Script scripts[] = {
+        {"linux shell script", "/usr/bin/dash", "/usr/bin/sleep", "/home/ana/Games/Drifter/drifter-engine",
+         "\\home\\ana\\games\\drifter\\drifter-engine"},
+        {"interpreter outside the system folders", "/home/ana/.pyenv/versions/3.12.1/bin/python3.12",
+         "/usr/local/bin/bash", "/opt/drifter/bin/drifter", "\\opt\\drifter\\bin\\drifter"},
+        {"windows batch file", "C:\\Windows\\System32\\cmd.exe", "C:\\WINDOWS\\system32\\conhost.exe",
+         "C:\\Games\\Drifter\\Drifter.exe", "c:\\games\\drifter\\drifter.exe"},
+        {"windows powershell script", "D:\\Tools\\PowerShell\\7\\pwsh.exe",
+         "D:\\Windows\\SysWOW64\\WindowsPowerShell\\v1.0\\powershell.exe", "C:\\WindowsGames\\Drifter.exe",
+         "c:\\windowsgames\\drifter.exe"},
+    };
+    for (const Script& sc : scripts) {
+        SCOPED_TRACE(sc.name);
+        testing::FakeProcesses procs;
+        testing::FakeSteadyClock clock;
+        process_snapshot::ProcessSnapshotCache cache;
+        procs.add(100, 1, sc.shell);
+        procs.add(101, 100, sc.host);
+        procs.add(102, 100, sc.game);
+        // The same programs, run by something else on the machine.
+        procs.add(900, 1, sc.shell);
+        procs.add(901, 1, sc.host);
+
+        PlaySessionStatus playing = check_local_play_session(cache, req(100, "/home/ana/drifter.sh", {}, {}));
+        EXPECT_TRUE(playing.running);
+        EXPECT_EQ(playing.tree_pids, (std::vector<Pid>{100, 101, 102}));
+        EXPECT_EQ(playing.tree_exe_paths, std::vector<std::string>{sc.game_norm});
+
+        procs.remove(100);
+        procs.remove(101);
+        procs.remove(102);
+        clock.advance(3s);
+        PlaySessionStatus gone = check_local_play_session(
+            cache, req(100, "/home/ana/drifter.sh", playing.tree_exe_paths,
+                       std::vector<std::uint32_t>(playing.tree_pids.begin(), playing.tree_pids.end())));
+        EXPECT_FALSE(gone.running);
+        EXPECT_TRUE(gone.tree_pids.empty());
+    }
+}
+
 TEST(PlaySessionCheck, RiotRootAndFileName) {
     EXPECT_EQ(riot_games_root(kRiotServices), "c:\\riot games\\");
     EXPECT_EQ(riot_games_root("C:\\Riot GamesX\\a.exe"), "c:\\riot games\\");

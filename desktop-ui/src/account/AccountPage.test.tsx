@@ -493,11 +493,23 @@ describe('notification settings', () => {
     return section('notifications');
   }
 
-  it('disables the Discord boxes while Discord is not linked and says where to connect it', async () => {
+  const discordBoxes = () => [...document.querySelectorAll<HTMLLabelElement>('[data-section="notifications"] [data-channel="discord"]')];
+
+  it('shows no Discord box while Discord is not configured', async () => {
     const s = await ready();
-    const discordBoxes = [...document.querySelectorAll<HTMLLabelElement>('[data-section="notifications"] [data-channel="discord"]')];
-    expect(discordBoxes.map((l) => l.closest('[data-event]')?.getAttribute('data-event'))).toEqual(['sessionInvite', 'sessionReminder', 'sessionRsvpHost']);
-    for (const l of discordBoxes) {
+    await waitFor(() => expect(api.count('GET /discord/configured')).toBe(1));
+    expect(s.getAllByText('Email').length).toBeGreaterThan(0);
+    expect(discordBoxes()).toEqual([]);
+    expect(s.queryByText(/connect Discord below/)).toBeNull();
+  });
+
+  it('disables the Discord boxes while Discord is configured but not linked and says where to connect it', async () => {
+    api.on('GET /discord/configured', () => json(200, { configured: true }));
+    api.on('GET /discord/status', () => json(200, { linked: false }));
+    const s = await ready();
+    await waitFor(() => expect(discordBoxes()).toHaveLength(3));
+    expect(discordBoxes().map((l) => l.closest('[data-event]')?.getAttribute('data-event'))).toEqual(['sessionInvite', 'sessionReminder', 'sessionRsvpHost']);
+    for (const l of discordBoxes()) {
       expect(l.textContent).toBe('Discord (connect Discord below)');
       expect(l.querySelector('input')!.disabled).toBe(true);
     }
@@ -590,10 +602,14 @@ describe('Discord', () => {
   };
 
   it('is absent while Discord is not configured', async () => {
+    // Held until the section has shown that it is still asking.
+    let answer!: (r: Response) => void;
+    api.on('GET /discord/configured', () => new Promise<Response>((resolve) => (answer = resolve)));
     renderPage();
-    await screen.findByText('Loading…', undefined).catch(() => undefined);
-    await waitFor(() => expect(api.count('GET /discord/configured')).toBe(1));
+    await waitFor(() => expect(section('discord').getByText('Loading…')).toBeTruthy());
+    answer(json(200, { configured: false }));
     await waitFor(() => expect(document.querySelector('[data-section="discord"]')).toBeNull());
+    expect(document.querySelector('[data-section="notifications"]')).not.toBeNull();
   });
 
   it('linked: names, the four preferences (absent counts as on), one member saved per change, the Discord boxes enabled', async () => {

@@ -103,7 +103,7 @@ describe('launch slots', () => {
   it.each([
     ['no source', entry({ launchSources: [] }), 'No launch source configured.'],
     ['catalogue only', entry({ launchSources: [source({ kind: 'QUILLMAR_SEED' })] }), 'This entry is catalog-only. There is no install to launch.'],
-    ['epic with an empty item id', entry({ epicCatalogId: 'ns:', launchSources: [source({ kind: 'XBOX' })] }), 'Missing game identifier for XBOX.'],
+    ['xbox without a title id', entry({ xboxTitleId: null, launchSources: [source({ kind: 'XBOX' })] }), 'Missing game identifier for XBOX.'],
   ])('%s fails with a text for the user', async (_name, e, text) => {
     installFakeShell(() => null);
     await expect(launchLibraryEntry(e)).rejects.toThrow(text);
@@ -135,6 +135,18 @@ describe('store launch', () => {
     expect(calls[0].args).toEqual({ payload: { kind: 'epic', epic_catalog_id: 'ns:item' } });
     expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=install&silent=true' } });
     expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
+  });
+
+  it('keeps a stored path when the shell cannot tell whether its file exists', async () => {
+    const calls = installFakeShell((cmd) => {
+      if (cmd === 'is_existing_file_path') throw new Error('access denied');
+      return null;
+    });
+    const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
+    await launchLibraryEntry(e);
+    expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=launch&silent=true' } });
+    expect(apiCalls.filter((c) => c.method === 'PATCH')).toEqual([]);
+    expect(launched[0].watchExePath).toBe('C:\\old.exe');
   });
 
   it('saves a newly discovered executable and watches it', async () => {

@@ -1,3 +1,6 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -134,7 +137,10 @@ describe('the bell', () => {
     expect(container.querySelector('.notification-popover img')).toBeNull();
     const body = screen.getByText(/line one/);
     expect(body.textContent).toBe('line one\nline two');
-    expect(getComputedStyle(body).whiteSpace === 'pre-line' || body.className.includes('notification-item__body')).toBe(true);
+    // The unit tests load no style sheets: the rule that keeps the breaks is read from the sheet itself.
+    expect(body.className).toBe('notification-item__body');
+    const rule = /\.notification-item__body\s*\{([^}]*)\}/.exec(readFileSync(join(import.meta.dirname, 'notifications.css'), 'utf8'));
+    expect(rule?.[1]).toMatch(/(^|;)\s*white-space:\s*pre-(line|wrap)\s*;/);
     const [first, second] = screen.getAllByRole('button').filter((b) => b.className.includes('notification-item'));
     expect(first.dataset.unread).toBe('true');
     expect(second.dataset.unread).toBeUndefined();

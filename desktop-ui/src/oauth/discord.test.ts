@@ -6,6 +6,8 @@ const shell = makeFakeShell();
 const posts: { path: string; body: unknown }[] = [];
 let postAnswer: (path: string) => unknown = () => ({ user: { id: 'u1' } });
 let inShell = true;
+const SERVICE_PAIR = { supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' };
+let servicePair: Record<string, unknown> = SERVICE_PAIR;
 const left: string[] = [];
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
@@ -13,7 +15,7 @@ vi.mock('./deps', async (orig) => ({
   leavePageFor: (url: string) => void left.push(url),
   qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
   listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
-  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' }),
+  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, ...servicePair }),
   apiPlain: {
     post: async (path: string, body: unknown) => { posts.push({ path, body }); return { status: 200, headers: {}, data: postAnswer(path) }; },
   },
@@ -29,6 +31,7 @@ const REFRESH = 'rrrrrrrrrr';
 
 beforeEach(() => {
   inShell = true;
+  servicePair = SERVICE_PAIR;
   left.length = 0;
   shell.calls.length = 0;
   posts.length = 0;
@@ -54,16 +57,21 @@ describe('PKCE pair', () => {
 
 describe('hosted sign-in configuration', () => {
   it.each([
-    ['none built in', { url: '', publishableKey: '' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['only a URL built in', { url: 'https://built.example', publishableKey: ' ' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['only a key built in', { url: '', publishableKey: 'built-key' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, { url: 'https://built.example', publishableKey: 'built-key' }],
-  ])('with %s, takes the pair from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, want) => {
+    ['none built in', { url: '', publishableKey: '' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a URL built in', { url: 'https://built.example', publishableKey: ' ' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a key built in', { url: '', publishableKey: 'built-key' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, SERVICE_PAIR, { url: 'https://built.example', publishableKey: 'built-key' }],
+    // Never a built-in member paired with the service's other one: they may belong to different projects.
+    ['only a URL built in and only a key served', { url: 'https://built.example', publishableKey: '' }, { supabasePublishableKey: 'pk' }, null],
+    ['only a key built in and only a URL served', { url: '', publishableKey: 'built-key' }, { supabaseUrl: 'https://auth.example' }, null],
+    ['none built in and nothing served', { url: '', publishableKey: '' }, {}, null],
+  ])('with %s, takes the pair whole from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, served, want) => {
     resetHostedConfigForTests(built);
+    servicePair = served;
     const get = vi.spyOn(deps, 'fetchPublicAuthConfig');
     try {
       expect(await ensureHostedSignInConfig()).toEqual(want);
-      expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
+      expect(get).toHaveBeenCalledTimes(want?.url === 'https://built.example' ? 0 : 1);
     } finally {
       get.mockRestore();
     }

@@ -55,6 +55,13 @@ describe('DiscordOnboardingSetupPanel', () => {
     expect(doneMarks()).toBe(1);
   });
 
+  it('linked without any name shows no "Connected as" line, only the done mark', async () => {
+    show({ linked: true, discordGlobalName: null });
+    await screen.findByText('Invite Quillmar bot');
+    expect(doneMarks()).toBe(1);
+    expect(screen.queryByText(/Connected as/)).toBeNull();
+  });
+
   it('marks the bot step done by the invite button or by the confirmation link', async () => {
     for (const label of ['Invite Quillmar bot', 'I added the bot to my server']) {
       show({ linked: true, discordUsername: 'ana' });

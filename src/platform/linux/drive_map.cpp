@@ -138,35 +138,46 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
     return out;
 }
 
-std::optional<std::string> DriveMap::to_windows(const fs::path& host_path) const {
-    std::optional<std::string> best;
-    std::size_t best_len = 0;
-    std::vector<std::string> rest;
-    auto consider = [&](const fs::path& folder, const std::string& head) {
+ResolvedDrives DriveMap::resolved(bool skip_host_root) const {
+    ResolvedDrives out;
+    for (const auto& [letter, folder] : drives_) {
         std::error_code ec;
         fs::path base = fs::weakly_canonical(folder, ec);
-        if (ec) return;
-        const std::size_t len = base.native().size();
-        if (best && len <= best_len) return;
-        if (!under(base, host_path, rest)) return;
-        std::string w = head;
-        for (const std::string& r : rest) w += "\\" + r;
-        if (rest.empty() && head.size() == 2) w += "\\";
-        best = std::move(w);
-        best_len = len;
-    };
-    for (const auto& [letter, folder] : drives_) {
-        consider(folder, std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":");
+        if (ec || (skip_host_root && base == base.root_path())) continue;
+        out.drives_.emplace_back(std::move(base), std::string(1, static_cast<char>(letter - 'a' + 'A')) + ":");
     }
     if (!unc_root_.empty()) {
         std::error_code ec;
         fs::path root = fs::weakly_canonical(unc_root_, ec);
-        std::vector<std::string> parts;
-        if (!ec && under(root, host_path, parts) && parts.size() >= 2 && root.native().size() > best_len) {
-            std::string w = "\\\\" + parts[0] + "\\" + parts[1];
-            for (std::size_t i = 2; i < parts.size(); ++i) w += "\\" + parts[i];
-            best = std::move(w);
-        }
+        if (!ec) out.unc_root_ = std::move(root);
+    }
+    return out;
+}
+
+std::optional<std::string> DriveMap::to_windows(const fs::path& host_path) const {
+    return resolved().to_windows(host_path);
+}
+
+std::optional<std::string> ResolvedDrives::to_windows(const fs::path& host_path) const {
+    std::optional<std::string> best;
+    std::size_t best_len = 0;
+    std::vector<std::string> rest;
+    for (const auto& [base, head] : drives_) {
+        const std::size_t len = base.native().size();
+        if (best && len <= best_len) continue;
+        if (!under(base, host_path, rest)) continue;
+        std::string w = head;
+        for (const std::string& r : rest) w += "\\" + r;
+        if (rest.empty()) w += "\\";
+        best = std::move(w);
+        best_len = len;
+    }
+    std::vector<std::string> parts;
+    if (!unc_root_.empty() && under(unc_root_, host_path, parts) && parts.size() >= 2 &&
+        unc_root_.native().size() > best_len) {
+        std::string w = "\\\\" + parts[0] + "\\" + parts[1];
+        for (std::size_t i = 2; i < parts.size(); ++i) w += "\\" + parts[i];
+        best = std::move(w);
     }
     return best;
 }

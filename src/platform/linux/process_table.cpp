@@ -1,4 +1,7 @@
 // The process list from /proc: the parent pid from stat, the executable from the exe link.
+// A program on a drive of the active Wine prefix is named by its Windows path, as the store
+// lookups name it; a Wine-hosted program runs from the Wine loader and is named by the
+// Windows image path Wine gives it as the first word of its command line.
 #include "platform/process_table.hpp"
 
 #include <dirent.h>
@@ -8,13 +11,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/linux/exe_link.hpp"
+#include "platform/wine_prefix.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
 
 namespace {
-
-constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 // Reads a small /proc file whole; none when it cannot be opened (the process is gone).
 std::optional<std::string> read_small_file(int dir_fd, const char* name) {
@@ -80,18 +83,63 @@ std::optional<std::string> exe_from_link(int dir_fd) {
         buf.resize(buf.size() * 2);
     }
     // A replaced or removed executable still names the file it was started from.
-    if (support::ends_with(buf, kDeletedSuffix)) buf.resize(buf.size() - kDeletedSuffix.size());
+    buf = without_deleted_suffix(std::move(buf));
     if (buf.empty()) return std::nullopt;
     return support::utf8_lossy(buf);
 }
 
-std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* name) {
+// The drives of the active Wine prefix, read once for a whole refresh.
+class WineNames {
+public:
+    WineNames() : drives_(active_wine_prefix()), resolved_(drives_.resolved(/*skip_host_root=*/true)) {}
+
+    // The Windows name of the process's image, or its host path when it has none.
+    std::string image_name(int dir_fd, std::string host_path) const {
+        if (resolved_.empty()) return host_path;
+        const std::filesystem::path host(host_path);
+        if (is_wine_loader(host.filename().string())) {
+            if (std::optional<std::string> image = first_argument(dir_fd)) {
+                if (std::optional<std::string> w = windows_name(*image)) return *w;
+            }
+            return host_path;
+        }
+        return resolved_.to_windows(host).value_or(std::move(host_path));
+    }
+
+private:
+    static bool is_wine_loader(std::string_view name) {
+        return name == "wine" || name == "wine64" || name == "wine-preloader" || name == "wine64-preloader";
+    }
+
+    static std::optional<std::string> first_argument(int dir_fd) {
+        std::optional<std::string> cmdline = read_small_file(dir_fd, "cmdline");
+        if (!cmdline) return std::nullopt;
+        std::string first = cmdline->substr(0, cmdline->find('\0'));
+        if (first.empty()) return std::nullopt;
+        return support::utf8_lossy(first);
+    }
+
+    // A drive path of this prefix as Wine gives it, or a host path on one of its drives.
+    std::optional<std::string> windows_name(const std::string& image) const {
+        const bool drive_path = image.size() > 3 && image[1] == ':' && (image[2] == '\\' || image[2] == '/');
+        if (drive_path) return drives_.has_drive(image[0]) ? std::optional<std::string>(image) : std::nullopt;
+        if (support::starts_with(image, "/")) return resolved_.to_windows(image);
+        return std::nullopt;
+    }
+
+    DriveMap drives_;
+    ResolvedDrives resolved_;
+};
+
+std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* name, const WineNames& wine) {
     int dir_fd = ::openat(proc_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir_fd < 0) return std::nullopt;
     std::optional<ProcessInfo> out;
     if (std::optional<std::string> stat = read_small_file(dir_fd, "stat")) {
         if (StatParent parent = parent_from_stat(*stat); parent.readable) {
-            out = ProcessInfo{pid, parent.parent, exe_from_link(dir_fd)};
+            std::optional<std::string> exe = exe_from_link(dir_fd);
+            if (exe) exe = wine.image_name(dir_fd, std::move(*exe));
+            out = ProcessInfo{pid, parent.parent, std::move(exe)};
         }
     }
     ::close(dir_fd);
@@ -140,10 +188,11 @@ std::vector<ProcessInfo> list_system_processes() {
         ::close(dup_fd);
         return out;
     }
+    const WineNames wine;
     while (dirent* e = ::readdir(dir)) {
         std::optional<Pid> pid = parse_pid(e->d_name);
         if (!pid) continue;
-        if (auto p = read_process_dir(proc.fd(), *pid, e->d_name)) out.push_back(std::move(*p));
+        if (auto p = read_process_dir(proc.fd(), *pid, e->d_name, wine)) out.push_back(std::move(*p));
     }
     ::closedir(dir);
     return out;
@@ -154,7 +203,7 @@ std::optional<ProcessInfo> read_system_process(Pid pid) {
     if (proc.fd() < 0) return std::nullopt;
     std::string name = std::to_string(pid);
     if (!is_thread_group_leader(proc.fd(), pid, name.c_str())) return std::nullopt;
-    return read_process_dir(proc.fd(), pid, name.c_str());
+    return read_process_dir(proc.fd(), pid, name.c_str(), WineNames());
 }
 
 }  // namespace quillmar::platform

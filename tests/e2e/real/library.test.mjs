@@ -2,6 +2,7 @@
 // running, and the play session ends at the fake service once it has exited. The game is a small
 // script made by the test in the temporary HOME; every process it starts is ended by its pid.
 import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
 import { chmod, copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -42,7 +43,8 @@ let home;
 const startedPids = [];
 
 before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
+  // Two programs are started one after the other: the service outlives both.
+  api = await startFakeApi({ port: e2eApiPort, lifetimeMs: 400_000 });
   home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-library-home-'));
 });
 
@@ -53,105 +55,156 @@ after(async () => {
   if (home) await rm(home, { recursive: true, force: true });
 });
 
+/** The shell's form of a host path, as its play-session check reports it. */
+const normalised = (path) => path.toLowerCase().replace(/\//g, '\\');
+
+/**
+ * Makes a game (a script of `scriptBody(marker, engine)` beside `engine`, a copy of sleep) in a
+ * folder of its own, signs in, launches it from its card and waits until it runs. The page's
+ * clock can then be moved on with window.__qmSkew(ms).
+ */
+async function launchLocalGame({ tag, title, scriptBody }) {
+  const gameDir = await mkdtemp(join(home, `game-${tag}-`));
+  const game = join(gameDir, 'start.sh');
+  const engine = join(gameDir, `${tag}-engine`);
+  const marker = join(gameDir, 'started.txt');
+  await copyFile('/bin/sleep', engine);
+  await chmod(engine, 0o755);
+  await writeFile(game, scriptBody(marker, engine));
+  await chmod(game, 0o755);
+  const entry = {
+    userGameId: `ug-${tag}`,
+    gameId: `g-${tag}`,
+    title,
+    steamAppId: null,
+    coverUrl: null,
+    headerUrl: null,
+    playtimeMinutes: 0,
+    lastLaunchedAt: null,
+    lastPlayedEndedAt: null,
+    defaultLaunchSourceId: `ls-${tag}`,
+    launchPreferenceRequired: false,
+    launchSources: [{ id: `ls-${tag}`, kind: 'LOCAL_FILE', executablePath: game, workingDir: null, launchArgs: null, isDefault: true, label: null }],
+  };
+  const sessionId = `ps-${tag}`;
+  const token = accessToken();
+  api.reset();
+  api.answer('GET', '/auth/me', { body: USER });
+  api.answer('GET', '/games', { body: [entry], headers: { 'x-library-total': '1' } });
+  api.answer('POST', `/games/${entry.userGameId}/record-launch`, { status: 204 });
+  api.answer('POST', '/telemetry/play-sessions', { body: { id: sessionId } });
+  api.answer('PATCH', `/telemetry/play-sessions/${sessionId}/heartbeat`, { status: 204 });
+  api.answer('POST', `/telemetry/play-sessions/${sessionId}/end`, { body: {} });
+
+  await shell?.stop();
+  shell = await startShellProgram({ home: await mkdtemp(join(home, `user-${tag}-`)) });
+  const { driver } = shell;
+  await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
+  // Signed in as the shell keeps it: both tokens in its store, then the launcher from the start.
+  await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
+  await invoke(driver, 'auth_set_token', { token });
+  await driver.get('quillmar-app://localhost/games/');
+  // The launcher keeps its frame hidden until its warm-up is done, which on a busy machine can
+  // take longer than the usual wait: wait for a card on screen.
+  const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen', 60_000);
+  assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
+
+  // The watch ends a session only 120 s after the launch; the page's clock is moved on once the
+  // game has exited instead of waiting that long.
+  await driver.executeScript(`
+    const real = Date.now.bind(Date);
+    let skew = 0;
+    Date.now = () => real() + skew;
+    window.__qmSkew = (ms) => { skew += ms; };
+    window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
+  await card.click();
+  const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
+  await play.click();
+
+  const gamePid = await eventually(async () => {
+    try {
+      const pid = Number((await readFile(marker, 'utf8')).trim());
+      return pid > 0 ? pid : null;
+    } catch {
+      return null;
+    }
+  }, 'the game to start');
+  startedPids.push(gamePid);
+  const launched = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
+  assert.equal(launched.pid, gamePid, 'the shell answered the pid of the started game');
+  assert.equal(launched.source, 'LOCAL');
+  assert.equal(launched.watchExePath, game);
+  await eventually(() => api.requestsTo('PATCH', `/telemetry/play-sessions/${sessionId}/heartbeat`).length > 0, 'the first heartbeat');
+  const [start] = api.requestsTo('POST', '/telemetry/play-sessions').slice(-1);
+  assert.deepEqual(start.json, { userGameId: entry.userGameId, source: 'LOCAL' });
+  return { driver, game, engine, gamePid, sessionId };
+}
+
+/** Waits, once the game has gone, until the session ends at the fake service. */
+async function sessionEndsAfterExit({ driver, game, gamePid, sessionId }, known) {
+  await eventually(() => !alive(gamePid), 'the game to exit', 20_000);
+  // Its path stays in the shell's snapshot until the next full refresh (at most 2.5 s on).
+  await eventually(
+    async () => !(await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: game, ...known })).running,
+    'the shell to see the game gone',
+    10_000,
+  );
+  await driver.executeScript(`window.__qmSkew(${GRACE_MS})`);
+  await eventually(() => api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length > 0, 'the end of the session', 30_000).catch((e) => {
+    throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path}`).join(', ')}`);
+  });
+}
+
 describe('launching a local game on the real program', () => {
   it('starts the game from its card, sees it running, and ends the session once it exits', async () => {
     // The game: a script that records its pid, then becomes a program of its own folder that
     // runs for a while. The shell counts a game as running while any process runs from one of
     // its executables, so the game must not run from a program every machine runs (such as sh).
-    const gameDir = await mkdtemp(join(home, 'game-'));
-    const game = join(gameDir, 'star-drifter.sh');
-    const engine = join(gameDir, 'drifter-engine');
-    const marker = join(gameDir, 'started.txt');
-    await copyFile('/bin/sleep', engine);
-    await chmod(engine, 0o755);
-    await writeFile(game, `#!/bin/sh\necho "$$" > '${marker}'\nexec '${engine}' 8\n`);
-    await chmod(game, 0o755);
-    const entry = {
-      userGameId: 'ug-local-1',
-      gameId: 'g-local-1',
+    const run = await launchLocalGame({
+      tag: 'local-1',
       title: 'Star Drifter',
-      steamAppId: null,
-      coverUrl: null,
-      headerUrl: null,
-      playtimeMinutes: 0,
-      lastLaunchedAt: null,
-      lastPlayedEndedAt: null,
-      defaultLaunchSourceId: 'ls-local-1',
-      launchPreferenceRequired: false,
-      launchSources: [{ id: 'ls-local-1', kind: 'LOCAL_FILE', executablePath: game, workingDir: null, launchArgs: null, isDefault: true, label: null }],
-    };
-    const token = accessToken();
-    api.answer('GET', '/auth/me', { body: USER });
-    api.answer('GET', '/games', { body: [entry], headers: { 'x-library-total': '1' } });
-    api.answer('POST', `/games/${entry.userGameId}/record-launch`, { status: 204 });
-    api.answer('POST', '/telemetry/play-sessions', { body: { id: 'ps-real-1' } });
-    api.answer('PATCH', '/telemetry/play-sessions/ps-real-1/heartbeat', { status: 204 });
-    api.answer('POST', '/telemetry/play-sessions/ps-real-1/end', { body: {} });
-
-    shell = await startShellProgram({ home });
-    const { driver } = shell;
-    await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
-    // Signed in as the shell keeps it: both tokens in its store, then the launcher from the start.
-    await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
-    await invoke(driver, 'auth_set_token', { token });
-    await driver.get('quillmar-app://localhost/games/');
-    // The launcher keeps its frame hidden until its warm-up is done, which on a busy machine can
-    // take longer than the usual wait: wait for a card on screen.
-    const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen', 60_000);
-    assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
-
-    // The watch ends a session only 120 s after the launch; the page's clock is moved on once the
-    // game has exited instead of waiting that long.
-    await driver.executeScript(`
-      const real = Date.now.bind(Date);
-      let skew = 0;
-      Date.now = () => real() + skew;
-      window.__qmSkew = (ms) => { skew += ms; };
-      window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
-    await card.click();
-    const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
-    await play.click();
-
-    const gamePid = await eventually(async () => {
-      try {
-        const pid = Number((await readFile(marker, 'utf8')).trim());
-        return pid > 0 ? pid : null;
-      } catch {
-        return null;
-      }
-    }, 'the game to start');
-    startedPids.push(gamePid);
-    const launched = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
-    assert.equal(launched.pid, gamePid, 'the shell answered the pid of the started game');
-    assert.equal(launched.source, 'LOCAL');
-    assert.equal(launched.watchExePath, game);
+      scriptBody: (marker, engine) => `#!/bin/sh\necho "$$" > '${marker}'\nexec '${engine}' 8\n`,
+    });
+    const { driver, engine, gamePid, sessionId } = run;
 
     // The shell sees the game running, from its own executable.
     const seen = await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: null, knownExePaths: [], knownPids: [] });
     assert.equal(seen.running, true);
     assert.deepEqual(seen.treePids, [gamePid]);
-    assert.deepEqual(seen.treeExePaths, [engine.toLowerCase().replace(/\//g, '\\')]);
+    assert.deepEqual(seen.treeExePaths, [normalised(engine)]);
     assert.equal(await invoke(driver, 'is_process_running', { pid: gamePid }), true);
-    await eventually(() => api.requestsTo('PATCH', '/telemetry/play-sessions/ps-real-1/heartbeat').length > 0, 'the first heartbeat');
-    const [start] = api.requestsTo('POST', '/telemetry/play-sessions');
-    assert.deepEqual(start.json, { userGameId: entry.userGameId, source: 'LOCAL' });
-    assert.equal(api.requestsTo('POST', '/telemetry/play-sessions/ps-real-1/end').length, 0, 'the session stays open while the game runs');
+    assert.equal(api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length, 0, 'the session stays open while the game runs');
 
     // The game exits by itself; the shell reaps it and no longer sees it.
-    await eventually(() => !alive(gamePid), 'the game to exit', 20_000);
-    // Its path stays in the shell's snapshot until the next full refresh (at most 2.5 s on).
-    await eventually(
-      async () =>
-        !(await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: game, knownExePaths: seen.treeExePaths, knownPids: [gamePid] }))
-          .running,
-      'the shell to see the game gone',
-      10_000,
-    );
-    await driver.executeScript(`window.__qmSkew(${GRACE_MS})`);
-    await eventually(() => api.requestsTo('POST', '/telemetry/play-sessions/ps-real-1/end').length > 0, 'the end of the session', 30_000).catch((e) => {
-      throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path}`).join(', ')}`);
-    });
+    await sessionEndsAfterExit(run, { knownExePaths: seen.treeExePaths, knownPids: [gamePid] });
     const log = await readFile(join(shell.logsDir, 'app.log'), 'utf8').catch(() => '');
     assert.ok(log.includes('"cmd":"check_local_play_session"'), 'the page polled the shell while the game ran');
+  });
+
+  it('ends the session of a game that a script runs, though other programs run that shell', async () => {
+    // Something else on the machine runs the same shell as the game's script, for the whole test.
+    const bystander = spawn('/bin/sh', ['-c', 'read line'], { stdio: ['pipe', 'ignore', 'ignore'] });
+    startedPids.push(bystander.pid);
+    // The script stays the engine's parent while it runs, and exits after it.
+    const run = await launchLocalGame({
+      tag: 'local-2',
+      title: 'Lantern Keep',
+      scriptBody: (marker, engine) => `#!/bin/sh\necho "$$" > '${marker}'\n'${engine}' 6\necho done >> '${marker}.log'\n`,
+    });
+    const { driver, engine, gamePid, sessionId } = run;
+
+    // The script and its engine make the tree; only the engine is the game's executable.
+    const seen = await eventually(async () => {
+      const s = await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: null, knownExePaths: [], knownPids: [] });
+      return s.treePids.length === 2 ? s : null;
+    }, 'the engine below the script');
+    assert.equal(seen.running, true);
+    assert.equal(seen.treePids[0], gamePid);
+    assert.deepEqual(seen.treeExePaths, [normalised(engine)]);
+    assert.equal(api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length, 0, 'the session stays open while the game runs');
+
+    await sessionEndsAfterExit(run, { knownExePaths: seen.treeExePaths, knownPids: seen.treePids });
+    assert.ok(alive(bystander.pid), 'the other shell still runs');
+    bystander.kill('SIGKILL');
   });
 });
