@@ -3,7 +3,7 @@
 set(QM_FUZZ_SOURCE_DIRS app_data support platform process_snapshot store_install_resolve steam_install diagnostics/redact
     commands/launch)
 set(QM_FUZZ_SOURCE_FILES diagnostics/log_writer.cpp diagnostics/panic_record.cpp offline_store/sealed_payload.cpp
-    main/command_args.cpp webview/updater_feed.cpp webview/updater_signature.cpp
+    main/command_args.cpp support/json_record.cpp webview/updater_feed.cpp webview/updater_signature.cpp
     webview/scheme.cpp manifest/serve_local_file.cpp manifest/serve_app_asset.cpp manifest/embedded_assets.cpp
     manifest/app_manifest.cpp manifest/page_scripts.cpp manifest/permissions.cpp)
 set(QM_FUZZ_KEPT)

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "main/command_args.hpp"
+#include "support/json_record.hpp"
 
 namespace quillmar::game_art_cache {
 
@@ -16,7 +16,7 @@ Result<CacheGameArtworkInput> decode_cache_game_artwork_input(const Json& value)
     if (!value.is_object() && !value.is_array()) {
         return err(support::json_type_error(value, "struct CacheGameArtworkInput"));
     }
-    main_app::RecordReader r = QM_TRY(main_app::RecordReader::open(value, kFields));
+    support::RecordReader r = QM_TRY(support::RecordReader::open(value, kFields));
     CacheGameArtworkInput input;
     input.game_id = QM_TRY(r.text("gameId"));
     input.cover_url = QM_TRY(r.optional_text("coverUrl"));

@@ -16,4 +16,10 @@ const std::vector<CommandEntry>& command_table() {
     return table;
 }
 
+std::vector<manifest::OwnCommand> own_commands() {
+    std::vector<manifest::OwnCommand> out;
+    for (const CommandEntry& e : command_table()) out.push_back({.command = e.name, .permission = e.permission});
+    return out;
+}
+
 }  // namespace quillmar::main_app

@@ -22,7 +22,7 @@ Result<game_art_cache::CacheGameArtworkInput> read_artwork_input(const CommandAr
 
 std::vector<CommandEntry> artwork_commands() {
     return {
-        {"cache_game_artwork",
+        {"cache_game_artwork", kCacheGameArtwork,
          [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
              Result<game_art_cache::CacheGameArtworkInput> input = read_artwork_input(args);
              if (!input) return CommandResult(std::move(input).take_error());

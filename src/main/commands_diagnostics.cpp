@@ -44,45 +44,45 @@ CommandResult preferences_reply(Result<StartupPreferences> r) {
 
 std::vector<CommandEntry> diagnostics_commands() {
     return {
-        {"diag_log",
+        {"diag_log", kDiagnostics,
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto rec = read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input);
              if (!rec) return CommandResult(std::move(rec).take_error());
              return to_reply(diagnostics::diag_log(std::move(rec).value()));
          }},
-        {"diag_logs_status",
+        {"diag_logs_status", kDiagnostics,
          [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              auto st = diagnostics::diag_logs_status();
              if (!st) return CommandResult(std::move(st).take_error());
              return CommandResult(diagnostics::to_json(*st));
          }},
-        {"diag_open_logs_folder",
+        {"diag_open_logs_folder", kDiagnostics,
          [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              return to_reply(diagnostics::diag_open_logs_folder());
          }},
-        {"diag_get_correlation_id",
+        {"diag_get_correlation_id", kDiagnostics,
          [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              return to_reply(diagnostics::diag_get_correlation_id());
          }},
-        {"export_diagnostics_zip",
+        {"export_diagnostics_zip", kDiagnostics,
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto dest = read_optional_text(a, "destination");
              if (!dest) return CommandResult(std::move(dest).take_error());
              return to_reply(diagnostics::export_diagnostics_zip(*dest));
          }},
-        {"open_url_in_system_browser",
+        {"open_url_in_system_browser", kOpenSystemBrowser,
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto url = read_text(a, "url");
              if (!url) return CommandResult(std::move(url).take_error());
              return to_reply(commands::platform::open_url_in_system_browser(*url));
          }},
-        {"set_startup_preferences",
+        {"set_startup_preferences", kStartupPreferences,
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto prefs = read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences);
              if (!prefs) return CommandResult(std::move(prefs).take_error());
              return preferences_reply(commands::platform::set_startup_preferences(*prefs));
          }},
-        {"get_startup_preferences",
+        {"get_startup_preferences", kStartupPreferences,
          [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              return preferences_reply(commands::platform::get_startup_preferences());
          }},

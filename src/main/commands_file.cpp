@@ -25,7 +25,7 @@ bool is_existing_file_path(std::string_view raw) {
 
 std::vector<CommandEntry> file_commands() {
     return {
-        {"is_existing_file_path",
+        {"is_existing_file_path", kLocalGameChecks,
          [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
              auto path = read_text(args, "path");
              if (!path) return CommandResult(std::move(path).take_error());

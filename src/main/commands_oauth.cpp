@@ -26,7 +26,7 @@ CommandResult run_open_oauth_window(const std::optional<Json>& body, webview::Ap
 
 std::vector<CommandEntry> oauth_commands() {
     return {
-        {kOpenOAuthWindow,
+        {kOpenOAuthWindow, kOpenSystemBrowser,
          [](const CommandArgs& args, CommandContext& ctx) -> std::optional<CommandResult> {
              std::optional<Json> body;
              if (args.body) body = *args.body;

@@ -13,7 +13,7 @@ CommandResult respond_epic_exchange_result(Result<signin::EpicExchangeResult> ou
 
 std::vector<CommandEntry> signin_request_commands() {
     std::vector<CommandEntry> entries;
-    entries.push_back({"fetch_steam_openid_start_url",
+    entries.push_back({"fetch_steam_openid_start_url", kSteamOpenIdStart,
                        [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
                            auto api_base = read_text(args, "apiBase");
                            if (!api_base) return CommandResult(std::move(api_base).take_error());
@@ -21,7 +21,7 @@ std::vector<CommandEntry> signin_request_commands() {
                            if (!access_token) return CommandResult(std::move(access_token).take_error());
                            return to_reply(signin::fetch_steam_openid_start_url(*api_base, *access_token));
                        }});
-    entries.push_back({"exchange_epic_authorization_code",
+    entries.push_back({"exchange_epic_authorization_code", kEpicOAuthExchange,
                        [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
                            auto code = read_text(args, "code");
                            if (!code) return CommandResult(std::move(code).take_error());

@@ -1,5 +1,4 @@
 // The Steam and store resolvers: argument decoding and the instrumented command functions.
-#include "diagnostics/instrument.hpp"
 #include "main/command_table.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
 #include "store_install_resolve/resolve_store_executable.hpp"
@@ -11,13 +10,14 @@ namespace {
 
 using Path = std::optional<std::string>;
 
-CommandResult resolve_steam_app_executable(std::uint32_t steam_app_id) {
-    return to_reply(diagnostics::instrument_command<Path>(
-        "resolve_steam_app_executable", [&]() -> Result<Path> { return steam_install::find_steam_app_executable(steam_app_id); }));
+CommandResult resolve_steam_app_executable(const CommandArgs& args, std::uint32_t steam_app_id) {
+    return to_reply(
+        logged<Path>(args, [&]() -> Result<Path> { return steam_install::find_steam_app_executable(steam_app_id); }));
 }
 
-CommandResult resolve_store_executable(const store_install_resolve::ResolveStoreExePayload& payload) {
-    return to_reply(diagnostics::instrument_command<Path>("resolve_store_executable", [&]() -> Result<Path> {
+CommandResult resolve_store_executable(const CommandArgs& args,
+                                       const store_install_resolve::ResolveStoreExePayload& payload) {
+    return to_reply(logged<Path>(args, [&]() -> Result<Path> {
         return store_install_resolve::resolve_store_executable(payload);
     }));
 }
@@ -37,17 +37,17 @@ Result<store_install_resolve::ResolveStoreExePayload> read_store_payload(const C
 
 std::vector<CommandEntry> store_commands() {
     return {
-        {"resolve_steam_app_executable",
+        {"resolve_steam_app_executable", kLaunchGame,
          [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
              Result<std::uint32_t> id = read_u32(args, "steamAppId");
              if (!id) return CommandResult(std::move(id).take_error());
-             return resolve_steam_app_executable(*id);
+             return resolve_steam_app_executable(args, *id);
          }},
-        {"resolve_store_executable",
+        {"resolve_store_executable", kLaunchGame,
          [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
              auto payload = read_store_payload(args);
              if (!payload) return CommandResult(std::move(payload).take_error());
-             return main_app::resolve_store_executable(*payload);
+             return main_app::resolve_store_executable(args, *payload);
          }},
     };
 }

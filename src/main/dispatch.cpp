@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "support/panic.hpp"
 
@@ -68,19 +69,12 @@ bool dispatch_invoke_with(std::span<const CommandEntry> table, CommandCall& call
 }
 
 std::span<const std::string_view> known_command_names() {
-    static constexpr std::string_view kNames[] = {
-        "diag_log", "diag_logs_status", "diag_open_logs_folder", "diag_get_correlation_id",
-        "export_diagnostics_zip", "launch_game", "resolve_steam_app_executable",
-        "resolve_store_executable", "is_existing_file_path", "is_process_running",
-        "is_executable_path_running", "check_local_play_session", "open_url_in_system_browser",
-        "open_oauth_window", "fetch_steam_openid_start_url", "exchange_epic_authorization_code",
-        "set_startup_preferences", "get_startup_preferences", "cache_game_artwork",
-        "offline_switch_user", "offline_set_library", "offline_get_library",
-        "offline_enqueue_telemetry", "offline_get_pending_telemetry", "offline_mark_telemetry_synced",
-        "offline_telemetry_queue_status", "auth_get_token", "auth_set_token", "auth_clear_token",
-        "auth_get_refresh_token", "auth_set_refresh_token", "auth_clear_refresh_token",
-    };
-    return kNames;
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> out;
+        for (const CommandEntry& e : command_table()) out.push_back(e.name);
+        return out;
+    }();
+    return names;
 }
 
 }  // namespace quillmar::main_app

@@ -33,7 +33,7 @@ const CommandEntry* find_command(std::string_view name);
 // dispatch_invoke over a table of the caller's (tests use small tables of their own).
 bool dispatch_invoke_with(std::span<const CommandEntry> table, CommandCall& call);
 
-// The 32 command names the web UI may call; every table entry is one of them.
+// The names of the table's commands, in table order: the commands the web UI may call.
 std::span<const std::string_view> known_command_names();
 
 }  // namespace quillmar::main_app

@@ -5,6 +5,7 @@
 
 #include "app_data/app_data_root.hpp"
 #include "commands/platform/open_url.hpp"
+#include "main/command_table.hpp"
 #include "main/main_window.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "manifest/permissions.hpp"
@@ -74,7 +75,7 @@ ShellContext shell_context_from(manifest::AppManifest m) {
 }
 
 ShellContext build_shell_context() {
-    return shell_context_from(manifest::context_thread_body(manifest::embedded_web_ui()));
+    return shell_context_from(manifest::context_thread_body(manifest::embedded_web_ui(), own_commands()));
 }
 
 }  // namespace quillmar::main_app

@@ -210,7 +210,7 @@ const WindowSettings* AppManifest::window(std::string_view label) const {
     return nullptr;
 }
 
-AppManifest build_app_context(const EmbeddedAssetTable& assets) {
+AppManifest build_app_context(const EmbeddedAssetTable& assets, std::span<const OwnCommand> own_commands) {
     AppManifest m;
     m.product_name = "Quillmar";
     m.version = "1.1.0";
@@ -235,13 +235,15 @@ AppManifest build_app_context(const EmbeddedAssetTable& assets) {
     if (!version) support::panic("the package version does not parse");
     m.package = PackageMetadata{"Quillmar", *version, "", "Quillmar desktop shell", "quillmar-desktop"};
 
-    m.permissions = build_permission_table();
-    m.grants = resolve_grants(m.permissions, default_capability());
+    m.permissions = build_permission_table(own_commands);
+    m.grants = resolve_grants(m.permissions, default_capability(m.permissions));
 
     m.default_window_icon = default_window_icon();
     return m;
 }
 
-AppManifest context_thread_body(const EmbeddedAssetTable& assets) { return build_app_context(assets); }
+AppManifest context_thread_body(const EmbeddedAssetTable& assets, std::span<const OwnCommand> own_commands) {
+    return build_app_context(assets, own_commands);
+}
 
 }  // namespace quillmar::manifest

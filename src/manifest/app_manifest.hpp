@@ -3,7 +3,7 @@
 // Nothing of it is read from a file or the environment at run time. Built once, first thing
 // at start-up, on a thread of its own (the caller gives that thread an 8 MiB stack).
 //
-//   manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui());
+//   manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui(), main_app::own_commands());
 //   std::string version = m.version.value_or("0.0.0");
 //   const manifest::WindowSettings& main = m.windows.front();   // label "main"
 //   m.deep_link_schemes();                                       // {"quillmar"}
@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -166,10 +167,11 @@ struct AppManifest {
 std::string content_security_policy();
 
 // Builds the manifest from constants; the asset table is copied into a box the manifest owns.
-// A constant that does not parse panics (support::panic).
-AppManifest build_app_context(const EmbeddedAssetTable& assets);
+// `own_commands` are the program's own commands, granted to the window "main". A constant that
+// does not parse panics (support::panic).
+AppManifest build_app_context(const EmbeddedAssetTable& assets, std::span<const OwnCommand> own_commands);
 
 // The body of the context-creation thread.
-AppManifest context_thread_body(const EmbeddedAssetTable& assets);
+AppManifest context_thread_body(const EmbeddedAssetTable& assets, std::span<const OwnCommand> own_commands);
 
 }  // namespace quillmar::manifest

@@ -9,32 +9,6 @@
 namespace quillmar::manifest {
 namespace {
 
-struct OwnPermission {
-    const char* identifier;
-    std::initializer_list<const char*> commands;
-};
-
-// The program's own commands, each allowed by exactly one permission.
-const OwnPermission kOwnPermissions[] = {
-    {"allow-cache-game-artwork", {"cache_game_artwork"}},
-    {"allow-diagnostics",
-     {"diag_log", "diag_get_correlation_id", "diag_logs_status", "diag_open_logs_folder", "export_diagnostics_zip"}},
-    {"allow-epic-oauth-exchange", {"exchange_epic_authorization_code"}},
-    {"allow-launch-game",
-     {"launch_game", "resolve_steam_app_executable", "resolve_store_executable", "is_process_running",
-      "is_executable_path_running"}},
-    {"allow-local-game-checks", {"is_existing_file_path", "check_local_play_session"}},
-    {"allow-offline-store",
-     {"offline_switch_user", "offline_set_library", "offline_get_library", "offline_enqueue_telemetry",
-      "offline_get_pending_telemetry", "offline_mark_telemetry_synced", "offline_telemetry_queue_status"}},
-    {"allow-open-system-browser", {"open_url_in_system_browser", "open_oauth_window"}},
-    {"allow-secure-auth-storage",
-     {"auth_get_token", "auth_get_refresh_token", "auth_set_token", "auth_set_refresh_token",
-      "auth_clear_refresh_token", "auth_clear_token"}},
-    {"allow-startup-preferences", {"get_startup_preferences", "set_startup_preferences"}},
-    {"allow-steam-openid-start", {"fetch_steam_openid_start_url"}},
-};
-
 struct PluginManifest {
     const char* key;
     std::initializer_list<const char*> commands;  // every command of the plugin
@@ -253,15 +227,14 @@ std::string framework_command_key(std::string_view manifest_key, std::string_vie
     return "plugin:" + std::string(plugin) + "|" + std::string(command);
 }
 
-PermissionTable build_permission_table() {
+PermissionTable build_permission_table(std::span<const OwnCommand> own_commands) {
     PermissionTable table;
 
     PermissionManifest& own = table[std::string(kAppAclKey)];
-    for (const auto& p : kOwnPermissions) {
-        CommandPermission cp;
-        cp.identifier = p.identifier;
-        for (const char* c : p.commands) cp.allowed_commands.emplace_back(c);
-        own.permissions[cp.identifier] = std::move(cp);
+    for (const OwnCommand& c : own_commands) {
+        CommandPermission& cp = own.permissions[std::string(c.permission)];
+        cp.identifier = c.permission;
+        cp.allowed_commands.emplace_back(c.command);
     }
 
     PermissionManifest& core = table["core"];
@@ -285,7 +258,7 @@ PermissionTable build_permission_table() {
     return table;
 }
 
-Capability default_capability() {
+Capability default_capability(const PermissionTable& table) {
     Capability c;
     c.identifier = "default";
     c.windows = {"main"};
@@ -304,7 +277,9 @@ Capability default_capability() {
                      "process:default",
                      "updater:default",
                      "process:allow-restart"};
-    for (const auto& p : kOwnPermissions) c.permissions.emplace_back(p.identifier);
+    if (auto own = table.find(std::string(kAppAclKey)); own != table.end()) {
+        for (const auto& [identifier, permission] : own->second.permissions) c.permissions.push_back(identifier);
+    }
     return c;
 }
 

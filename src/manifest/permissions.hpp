@@ -4,13 +4,17 @@
 // "default" picks some of them for the window "main" on our own pages; the grant table is what
 // that resolves to and the only thing consulted per call.
 //
-//   auto table = manifest::build_permission_table();
-//   auto grants = manifest::resolve_grants(table, manifest::default_capability());
+// The program's own commands and the permission of each come from the command table
+// (main_app::own_commands()); the framework's plugins are listed here.
+//
+//   auto table = manifest::build_permission_table(main_app::own_commands());
+//   auto grants = manifest::resolve_grants(table, manifest::default_capability(table));
 //   Status s = manifest::check_command(grants, {.command = "auth_get_token",
 //                                               .window_label = "main", .origin = origin});
 //   // s.error() == "Command auth_get_token not allowed by ACL" when refused
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,8 +83,16 @@ struct GrantTable {
     bool has_app_acl = false;
 };
 
-PermissionTable build_permission_table();
-Capability default_capability();
+// One of the program's own commands and the own permission ("allow-...") that allows it.
+struct OwnCommand {
+    std::string_view command;
+    std::string_view permission;
+};
+
+// The own manifest allows each command by its permission, commands in the order given.
+PermissionTable build_permission_table(std::span<const OwnCommand> own_commands);
+// The capability of the window "main": the framework's grants and every own permission of `table`.
+Capability default_capability(const PermissionTable& table);
 // Resolves every permission entry of the capability (sets recursively). A name that resolves to
 // nothing or a label pattern that does not compile is a programming error and panics.
 GrantTable resolve_grants(const PermissionTable& table, const Capability& capability);

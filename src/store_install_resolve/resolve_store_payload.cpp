@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "main/command_args.hpp"
+#include "support/json_record.hpp"
 
 namespace quillmar::store_install_resolve {
 
@@ -32,8 +32,8 @@ Result<const KindInfo*> kind_of(const Json& tag) {
 }
 
 Result<ResolveStoreExePayload> decode_member(const KindInfo& k, const Json& v) {
-    if (k.kind == "gog") return ResolveStoreExePayload(GogRequest{QM_TRY(main_app::json_u32(v))});
-    std::string text = QM_TRY(main_app::json_text(v));
+    if (k.kind == "gog") return ResolveStoreExePayload(GogRequest{QM_TRY(support::json_u32(v))});
+    std::string text = QM_TRY(support::json_text(v));
     if (k.kind == "epic") return ResolveStoreExePayload(EpicRequest{std::move(text)});
     if (k.kind == "ea") return ResolveStoreExePayload(EaRequest{std::move(text)});
     return ResolveStoreExePayload(UbisoftRequest{std::move(text)});

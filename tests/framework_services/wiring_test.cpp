@@ -5,6 +5,7 @@
 
 #include "framework_services/fixture.hpp"
 #include "main/assembly.hpp"
+#include "main/command_table.hpp"
 #include "main/framework_services.hpp"
 #include "main/main_window.hpp"
 #include "manifest/embedded_assets.hpp"
@@ -15,7 +16,7 @@ namespace quillmar::main_app {
 namespace {
 
 TEST(FrameworkServicesWiring, BuiltFromTheConfiguration) {
-    const manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui());
+    const manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui(), main_app::own_commands());
     FrameworkServices fw = make_framework_services(m, {"/opt/quillmar/quillmar", "quillmar:/sessions/"});
     ASSERT_TRUE(fw.deep_links);
     EXPECT_EQ(fw.deep_links->plugin.name, "deep-link");
@@ -26,7 +27,7 @@ TEST(FrameworkServicesWiring, BuiltFromTheConfiguration) {
 }
 
 TEST(FrameworkServicesWiring, StartAndSecondStartLinksReachThePage) {
-    const manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui());
+    const manifest::AppManifest m = manifest::build_app_context(manifest::embedded_web_ui(), main_app::own_commands());
     FrameworkServices fw = make_framework_services(m, {"/opt/quillmar/quillmar", "quillmar:/sessions/"});
     quillmar::testing::FakeApp app({fw.deep_links->plugin});
 

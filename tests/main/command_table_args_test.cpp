@@ -1,6 +1,5 @@
 // The real command table with arguments that cannot be read: each call ends at its first bad
 // argument with one text naming the key and the command, and no command function runs.
-// Commands whose bodies have not landed yet are not in the table and are passed over.
 #include <gtest/gtest.h>
 
 #include "diagnostics/log_writer.hpp"
@@ -74,11 +73,9 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
     };
     offline_store::OfflineDb db(offline_store::OfflineKey{});
     process_snapshot::ProcessSnapshotCache cache;
-    int checked = 0;
     for (const Case& c : cases) {
-        if (!find_command(c.command)) continue;  // its body has not landed yet
         SCOPED_TRACE(std::string(c.command) + " " + (c.body ? c.body : "<bytes>"));
-        ++checked;
+        ASSERT_NE(find_command(c.command), nullptr) << "not in the command table";
         const auto breadcrumb = diagnostics::current_last_invoke();
         int replies = 0;
         std::optional<CommandResult> reply;
@@ -98,7 +95,6 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         EXPECT_NE(reply->error().find(c.reason_part), std::string::npos) << reply->error();
         EXPECT_EQ(diagnostics::current_last_invoke(), breadcrumb) << "a command function ran";
     }
-    RecordProperty("checked", checked);
     EXPECT_EQ(diagnostics::current_last_invoke(), std::optional<std::string>("before"));
 }
 

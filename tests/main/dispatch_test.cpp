@@ -58,23 +58,23 @@ struct FakeTable {
     int runs = 0;
     std::function<void(CommandResult)> later;
     std::vector<CommandEntry> entries{
-        {"count",
+        {"count", {},
          [this](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto v = read_u32(a, "n");
              if (!v) return CommandResult(std::move(v).take_error());
              ++runs;
              return CommandResult(OrderedJson(*v + 1));
          }},
-        {"fails", [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
+        {"fails", {}, [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              return CommandResult(err("Bearer abc.def stays for the page"));
          }},
-        {"panics", [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
+        {"panics", {}, [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              support::panic("boom");
          }},
-        {"throws", [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
+        {"throws", {}, [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
              throw std::runtime_error("stray");
          }},
-        {"later",
+        {"later", {},
          [this](const CommandArgs&, CommandContext& ctx) -> std::optional<CommandResult> {
              later = ctx.respond_later;
              return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <quillmar/build_settings.hpp>
 
+#include "main/command_table.hpp"
+
 namespace quillmar::manifest {
 namespace {
 
@@ -45,7 +47,7 @@ TEST(ContentSecurityPolicy, DefaultDeploymentValues) {
 class BuiltManifest : public ::testing::Test {
 protected:
     static const AppManifest& m() {
-        static const AppManifest manifest = build_app_context(embedded_web_ui());
+        static const AppManifest manifest = build_app_context(embedded_web_ui(), main_app::own_commands());
         return manifest;
     }
 };

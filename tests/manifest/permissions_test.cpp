@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "main/command_table.hpp"
 #include "manifest/origins.hpp"
 
 namespace quillmar::manifest {
@@ -28,8 +29,14 @@ const char* const kShellCommands[] = {
     "resolve_store_executable",      "set_startup_preferences",
 };
 
+// Built, as the program builds it, from the command table.
+const PermissionTable& own_table() {
+    static const PermissionTable table = build_permission_table(main_app::own_commands());
+    return table;
+}
+
 const GrantTable& grants() {
-    static const GrantTable g = resolve_grants(build_permission_table(), default_capability());
+    static const GrantTable g = resolve_grants(own_table(), default_capability(own_table()));
     return g;
 }
 
@@ -79,7 +86,7 @@ TEST(GrantTable, GrantsPerPluginAsDocumented) {
 }
 
 TEST(PermissionTable, OwnPermissionsAllowEveryShellCommandExactlyOnce) {
-    const PermissionTable table = build_permission_table();
+    const PermissionTable& table = own_table();
     EXPECT_EQ(table.size(), 15u);
     const PermissionManifest& own = table.at(std::string(kAppAclKey));
     EXPECT_FALSE(own.default_set);
@@ -91,9 +98,17 @@ TEST(PermissionTable, OwnPermissionsAllowEveryShellCommandExactlyOnce) {
     }
     EXPECT_EQ(allowed.size(), 32u);
     for (const char* c : kShellCommands) EXPECT_EQ(allowed.count(c), 1u) << c;
+    // A permission allows its commands in the command table's order.
     EXPECT_EQ(own.permissions.at("allow-launch-game").allowed_commands,
-              (std::vector<std::string>{"launch_game", "resolve_steam_app_executable", "resolve_store_executable",
-                                        "is_process_running", "is_executable_path_running"}));
+              (std::vector<std::string>{"launch_game", "is_process_running", "is_executable_path_running",
+                                        "resolve_steam_app_executable", "resolve_store_executable"}));
+    std::vector<std::string> permissions;
+    for (const auto& [id, p] : own.permissions) permissions.push_back(id);
+    EXPECT_EQ(permissions, (std::vector<std::string>{"allow-cache-game-artwork", "allow-diagnostics",
+                                                     "allow-epic-oauth-exchange", "allow-launch-game",
+                                                     "allow-local-game-checks", "allow-offline-store",
+                                                     "allow-open-system-browser", "allow-secure-auth-storage",
+                                                     "allow-startup-preferences", "allow-steam-openid-start"}));
     // Framework manifests hold an allow and a deny permission per command.
     const PermissionManifest& window = table.at("core:window");
     EXPECT_EQ(window.permissions.at("allow-start-dragging").allowed_commands,
@@ -188,12 +203,12 @@ TEST(GlobPattern, MatchesWholeLabelsCaseSensitively) {
 }
 
 TEST(ResolveGrants, AnUnknownPermissionIsAProgrammingError) {
-    Capability c = default_capability();
+    Capability c = default_capability(own_table());
     c.permissions.push_back("core:window:allow-fly");
-    EXPECT_ANY_THROW(resolve_grants(build_permission_table(), c));
-    Capability bad_label = default_capability();
+    EXPECT_ANY_THROW(resolve_grants(own_table(), c));
+    Capability bad_label = default_capability(own_table());
     bad_label.windows = {"[main"};
-    EXPECT_ANY_THROW(resolve_grants(build_permission_table(), bad_label));
+    EXPECT_ANY_THROW(resolve_grants(own_table(), bad_label));
 }
 
 }  // namespace

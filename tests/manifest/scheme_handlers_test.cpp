@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "main/command_table.hpp"
 #include "manifest/origins.hpp"
 #include "temp_dir.hpp"
 
@@ -9,7 +10,7 @@ namespace quillmar::manifest {
 namespace {
 
 std::shared_ptr<const AppManifest> built() {
-    static auto m = std::make_shared<const AppManifest>(build_app_context(embedded_web_ui()));
+    static auto m = std::make_shared<const AppManifest>(build_app_context(embedded_web_ui(), main_app::own_commands()));
     return m;
 }
 

@@ -3,7 +3,7 @@
 #include <span>
 #include <vector>
 
-#include "main/command_args.hpp"
+#include "support/json_record.hpp"
 
 namespace quillmar::launch {
 
@@ -66,25 +66,25 @@ private:
 
 Result<std::optional<std::string>> optional_text(const Json* v) {
     if (!v || v->is_null()) return std::optional<std::string>{};
-    return std::optional<std::string>(QM_TRY(main_app::json_text(*v, "")));
+    return std::optional<std::string>(QM_TRY(support::json_text(*v, "")));
 }
 
 Result<LaunchPayload> decode_kind(std::string_view kind, const Members& m) {
     if (kind == "steam") {
         const Json* id = QM_TRY(m.get(0, "steam_app_id", true));
-        std::uint32_t v = QM_TRY(main_app::json_u32(*id, "steam_app_id"));
+        std::uint32_t v = QM_TRY(support::json_u32(*id, "steam_app_id"));
         QM_TRY(m.no_extra());
         return LaunchPayload(SteamLaunch{v});
     }
     if (kind == "uri") {
         const Json* uri = QM_TRY(m.get(0, "uri", true));
-        std::string v = QM_TRY(main_app::json_text(*uri, "uri"));
+        std::string v = QM_TRY(support::json_text(*uri, "uri"));
         QM_TRY(m.no_extra());
         return LaunchPayload(UriLaunch{std::move(v)});
     }
     const Json* exe = QM_TRY(m.get(0, "executable_path", true));
     LocalLaunch local;
-    local.executable_path = QM_TRY(main_app::json_text(*exe, "executable_path"));
+    local.executable_path = QM_TRY(support::json_text(*exe, "executable_path"));
     local.working_dir = QM_TRY(optional_text(QM_TRY(m.get(1, "working_dir", false))));
     local.launch_args = QM_TRY(optional_text(QM_TRY(m.get(2, "launch_args", false))));
     QM_TRY(m.no_extra());
