@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <set>
+#include <thread>
 
 #include "support/panic.hpp"
 #include "support/text.hpp"
@@ -17,6 +18,9 @@
 namespace quillmar::webview {
 
 namespace {
+
+// IPC bodies from this size on are parsed off the main thread.
+constexpr std::size_t kParseOffThreadFrom = 256u << 10;
 
 // Runs a handler of the program's; nothing it throws may reach the backend's callback.
 // Returns false when the handler threw.
@@ -90,6 +94,9 @@ struct App::Core {
         bool shown = true;
     };
     std::map<std::string, Tray> trays;
+    // False once the core is gone, for work handed back to the main loop later.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    ~Core() { *alive = false; }
 
     bool is_open(std::string_view label) const {
         for (const auto& l : open) {
@@ -218,15 +225,40 @@ struct App::Core {
             call.body = RawBody{std::move(req.body)};
         } else if (support::trim_white_space(req.body).empty()) {
             call.body = Json::object();
+        } else if (req.body.size() >= kParseOffThreadFrom && backend.post) {
+            // A large body is parsed on a worker so the window keeps answering; the command
+            // itself still runs on the main thread.
+            std::thread([this, alive = alive, post = backend.post, body = std::move(req.body),
+                         call = std::move(call), origin, finish = std::move(finish)]() mutable {
+                auto parsed = support::parse_json_bounded(body);
+                body = std::string();
+                post([this, alive = std::move(alive), parsed = std::move(parsed), call = std::move(call),
+                      origin = std::move(origin), finish = std::move(finish)]() mutable {
+                    if (!*alive) return;  // the application is gone; nothing is left to answer
+                    with_parsed_body(std::move(call), std::move(parsed), origin, std::move(finish));
+                });
+            }).detach();
+            return;
         } else {
-            auto parsed = support::parse_json_bounded(req.body);
-            if (!parsed) {
-                finish(ipc_error_reply("Invalid IPC body for command " + command + ": " + parsed.error(), origin));
-                return;
-            }
-            call.body = std::move(parsed).value();
+            with_parsed_body(std::move(call), support::parse_json_bounded(req.body), origin, std::move(finish));
+            return;
         }
+        dispatch(std::move(call), origin, std::move(finish));
+    }
 
+    void with_parsed_body(Invoke call, Result<Json> parsed, const std::string& origin,
+                          std::function<void(SchemeResponse)> finish) {
+        if (!parsed) {
+            finish(ipc_error_reply("Invalid IPC body for command " + call.command + ": " + parsed.error(), origin));
+            return;
+        }
+        call.body = std::move(parsed).value();
+        dispatch(std::move(call), origin, std::move(finish));
+    }
+
+    // Runs an allowed call whose body is read.
+    void dispatch(Invoke call, const std::string& origin, std::function<void(SchemeResponse)> finish) {
+        const std::string& command = call.command;
         auto state = std::make_shared<Responder::State>();
         state->command = command;
         state->origin = origin;

@@ -23,6 +23,12 @@ TEST(RedactText, ReplacesBearerTokensJwtsAndAddresses) {
         {"Basic dXNlcjpwYXNz", "Basic dXNlcjpwYXNz"},
         {"xBearer tok", "xBearer tok"},            // no word boundary before the word
         {"\u00e9Bearer tok", "\u00e9Bearer tok"},  // é is a word character
+        {"x-Bearer tok", "x-Bearer [REDACTED]"},    // "-" is not
+        {"bearerbearer tok", "bearerbearer tok"},
+        {"Bearer Bearer Bearer x", "Bearer [REDACTED] Bearer [REDACTED]"},  // the next word is the token
+        {"Bearer\u2028\ttok", "Bearer [REDACTED]"},  // a line separator, then a tab
+        {"Bearer \xff tok", "Bearer \xff tok"},     // no token after the white space
+        {"Bearer \xc3\xa9tok", "Bearer \xc3\xa9tok"},
         {"Bearer " + jwt, "Bearer [REDACTED]"},    // the bearer rule takes the whole JWT
         {"id " + jwt + " end", "id [REDACTED] end"},
         {"eyJ123456789.a.b", "eyJ123456789.a.b"},  // first part of 12 characters

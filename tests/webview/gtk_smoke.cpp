@@ -10,6 +10,7 @@
 #undef Status
 #undef Bool
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -19,6 +20,7 @@
 #include "support/json.hpp"
 #include "webview/app.hpp"
 #include "webview/gtk/gtk_windows.hpp"
+#include "webview/navigation.hpp"
 #include "webview/child_process.hpp"
 
 namespace quillmar::webview {
@@ -76,6 +78,17 @@ fetch('ipc://localhost/echo', {method: 'POST', headers: {'Content-Type': 'applic
 
 SchemeResponse html(const char* body) { return SchemeResponse{200, {{"Content-Type", "text/html"}}, body}; }
 
+// One window "main" with the bridge.
+AppConfig bridged_main_window() {
+    AppConfig c;
+    c.identifier = "smoke";
+    WindowConfig main;
+    main.label = "main";
+    main.bridge = true;
+    c.windows.push_back(main);
+    return c;
+}
+
 TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     std::vector<std::string> asked;    // command|label|origin, as the check saw them
     std::vector<std::string> handled;  // command|label, as the handler saw them
@@ -89,12 +102,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
         }
         return false;
     };
-    AppConfig c;
-    c.identifier = "smoke";
-    WindowConfig main;
-    main.label = "main";
-    main.bridge = true;
-    c.windows.push_back(main);
+    AppConfig c = bridged_main_window();
     c.permission_check = [&](const CallOrigin& o) {
         asked.push_back(std::string(o.command) + "|" + std::string(o.window_label) + "|" + std::string(o.origin));
         return o.command != "secret" && o.window_label == "main" && is_app_origin(o.origin);
@@ -168,6 +176,66 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     for (const auto& h : handled) EXPECT_TRUE(h.ends_with("|main")) << h;
     EXPECT_EQ(std::count(handled.begin(), handled.end(), "echo|main"), 1);
     EXPECT_EQ(std::count(handled.begin(), handled.end(), "secret|main"), 0);
+}
+
+const char* kLargeBodyPage = R"HTML(<!doctype html><script>
+(async () => {
+  const q = window.__QUILLMAR__;
+  const post = (body) => fetch('ipc://localhost/big', {method: 'POST', headers: {'Content-Type': 'application/json'}, body});
+  const r = {};
+  try {
+    const over = await post('x'.repeat(64 * 1024 * 1024 + 1));
+    r.overStatus = over.status;
+    r.overText = await over.json();
+  } catch (e) { r.overText = String(e); }
+  // A large valid body; the page keeps calling meanwhile.
+  let done = false;
+  const big = post('[' + Array(2000000).fill('{"a":1}').join(',') + ']').then((x) => x.json());
+  big.then(() => { done = true; }, () => { done = true; });
+  while (!done) await q.invoke('ping', {});
+  try { r.big = await big; } catch (e) { r.big = String(e); }
+  await q.invoke('report', r);
+})();
+</script>)HTML";
+
+TEST(GtkSmoke, LargeIpcBodies) {
+    std::vector<std::string> events;  // "allowed big", "ping", "run big", in the order they happened
+    Json report;
+    AppConfig c = bridged_main_window();
+    c.permission_check = [&](const CallOrigin& o) {
+        if (o.command == "big") events.push_back("allowed big");
+        return true;
+    };
+    c.app_scheme = [](const SchemeRequest&) { return html(kLargeBodyPage); };
+    AppBuilder b;
+    b.setup([](App& app) { exit_after(app, 90); }).invoke_handler([&](Invoke& call) {
+        if (call.command == "ping") {
+            if (events.empty() || events.back() != "ping") events.push_back("ping");
+            call.responder.respond(OrderedJson(nullptr));
+        } else if (call.command == "big") {
+            events.push_back("run big");
+            call.responder.respond(OrderedJson(call.json()->size()));
+        } else if (call.command == "report") {
+            report = *call.json();
+            call.responder.respond(OrderedJson(nullptr));
+            call.app->exit(0);
+        } else {
+            return false;
+        }
+        return true;
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0) << "timed out; events " << ::testing::PrintToString(events);
+
+    // Over the limit: refused with a text the page can read, before any check or command.
+    EXPECT_EQ(report["overStatus"], 400);
+    EXPECT_EQ(report["overText"], "IPC body for command big is larger than 64 MiB");
+    // The large call ran, and other calls were answered while its body was parsed.
+    EXPECT_EQ(report["big"], 2000000);
+    const std::vector<std::string> want{"allowed big", "ping", "run big"};
+    EXPECT_NE(std::search(events.begin(), events.end(), want.begin(), want.end()), events.end())
+        << ::testing::PrintToString(events);
 }
 
 // One window "main" showing a plain page.
@@ -408,6 +476,49 @@ TEST(GtkSmoke, SecondInstanceHandsOver) {
     ASSERT_TRUE(first.wait());
     ChildProcess next({kDemo});
     EXPECT_EQ(next.read_line(30000), "ready");
+}
+
+// With --automation, a popup of a sign-in-like window that closes itself closes as usual: only
+// the driver's own window ends the run.
+bool g_popup_run_went_on = false;
+
+TEST(GtkSmoke, AutomationOutlivesAClosingPopup) {
+    AppConfig c = one_plain_window();
+    c.app_scheme = [](const SchemeRequest& r) {
+        if (r.path == "/opener.html") return html("<!doctype html><script>window.open('closer.html')</script>");
+        if (r.path == "/closer.html") return html("<!doctype html><script>setTimeout(() => window.close(), 0)</script>");
+        return html("<!doctype html><p>x</p>");
+    };
+    AppBuilder b;
+    b.args({"smoke", "--automation"})
+        .setup([](App& app) {
+            exit_after(app, 40);
+            auto url = support::parse_url("quillmar-app://localhost/opener.html");
+            ASSERT_TRUE(url.ok());
+            auto w = WindowBuilder(app, "signin", *url)
+                         .on_new_window([&app](const support::Url& u, const WindowFeatures& f) {
+                             auto p = WindowBuilder(app, "popup", u).window_features(f).build();
+                             return p ? NewWindowAnswer::create(*p) : NewWindowAnswer::deny();
+                         })
+                         .build();
+            ASSERT_TRUE(w.ok()) << w.error();
+        })
+        .on_window_event([&](Window& w, WindowEvent& e) {
+            if (e.kind != WindowEvent::Kind::destroyed || w.label() != "popup") return;
+            // The run goes on: a moment later the loop still turns.
+            g_timeout_add(
+                300,
+                +[](gpointer a) -> gboolean {
+                    g_popup_run_went_on = true;
+                    static_cast<App*>(a)->exit(0);
+                    return G_SOURCE_REMOVE;
+                },
+                &w.app());
+        });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    EXPECT_EQ((*app)->run(), 0);
+    EXPECT_TRUE(g_popup_run_went_on) << "the run ended when the popup closed";
 }
 
 // ---- automation, through WebKitWebDriver ---------------------------------------------------

@@ -92,13 +92,30 @@ describe('local watch', () => {
     expect(polls).toHaveLength(n);
   });
 
-  it('never ends by itself when the process is never seen running', async () => {
+  it('ends after the grace a game that exited before the first poll', async () => {
     installFakeShell(() => ({ running: false, treeExePaths: [], treePids: [] }));
     const { tracker } = setup();
     await tracker.handleLaunched(local);
-    await vi.advanceTimersByTimeAsync(600000);
+    await vi.advanceTimersByTimeAsync(119000);
     expect(tracker.view().banner).not.toBeNull();
-    expect(paths().filter((p) => p.endsWith('/end'))).toEqual([]);
+    await vi.advanceTimersByTimeAsync(1000);
+    const ends = svc.calls.filter((c) => c.path.endsWith('/end'));
+    expect(ends.map(since)).toEqual([120000]);
+    expect(tracker.view().banner).toBeNull();
+  });
+
+  it('ends a never-seen game only after four idle polls in a row, and never on failed polls', async () => {
+    // Answers: failed calls up to 114 s, then running false.
+    installFakeShell(() => {
+      if (Date.now() - T0 <= 114000) throw new Error('shell busy');
+      return { running: false, treeExePaths: [], treePids: [] };
+    });
+    const { tracker } = setup();
+    await tracker.handleLaunched(local);
+    await vi.advanceTimersByTimeAsync(123000);
+    expect(svc.calls.filter((c) => c.path.endsWith('/end'))).toEqual([]);
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(svc.calls.filter((c) => c.path.endsWith('/end')).map(since)).toEqual([126000]);
   });
 
   it('keeps following the game after its launcher exits, then ends after four idle polls', async () => {

@@ -167,14 +167,15 @@ export class PlaySessionTrackerCore {
     if (this.watch !== state) return;
     for (const p of listOf(status.treeExePaths)) if (typeof p === 'string') this.knownExePaths.add(p);
     for (const p of listOf(status.treePids)) if (typeof p === 'number') this.knownPids.add(p);
+    // Idle polls count from the first poll, so a game that exited before it is ended too.
     if (status.running) {
       state.seenProcess = true;
       state.idlePolls = 0;
-    } else if (state.seenProcess) {
+    } else {
       state.idlePolls += 1;
     }
     if (Date.now() - state.launchedAt < WATCH_GRACE_MS) return;
-    if (state.seenProcess && state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
+    if (state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
   }
 
   private async pollPath(state: ExeWatchState, path: string) {

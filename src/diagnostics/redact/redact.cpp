@@ -40,16 +40,17 @@ constexpr std::array<std::string_view, 23> kSensitiveNames = {
     "connectionstring",
 };
 
-// The bearer pattern stays a regular expression: its only repetitions are followed by nothing
-// that can fail, so each attempt ends within the white space and token it reads. The token and
-// address rules are matched by hand below, in one pass: as expressions,
+// The rules are matched by hand, each in one pass over the text; as expressions,
+//   (?i)\bBearer\s+[A-Za-z0-9._~+/=-]+
 //   \beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b
 //   \b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b
-// they rescan the same run of characters from every start inside it (many "-eyJ" heads before a
-// long run of "-" took seconds per megabyte).
-constexpr const char* kBearerPattern = R"((?i)\bBearer\s+[A-Za-z0-9._~+/=-]+)";
-// One word character, in the same Unicode sense as the bearer pattern's \b.
+// with Unicode word characters and white space. The engine rescans the same run of characters
+// from every start inside it (many "-eyJ" heads before a long run of "-" took seconds per
+// megabyte), and even where it is linear, a call per match costs more than the whole pass.
+// One word character, and one white-space character, in the engine's Unicode sense; asked only
+// for characters outside ASCII.
 constexpr const char* kWordCharPattern = R"(\w)";
+constexpr const char* kSpaceCharPattern = R"(\s)";
 
 // A compiled, JIT-compiled pattern. The interpreter is exponential on crafted input, so a
 // pattern without JIT code is a fatal setup error, not a slow path.
@@ -79,12 +80,12 @@ Pattern compile_pattern(const char* source) {
 }
 
 // Compiled once per run (thread-safe static initialisation), then only read.
-const Pattern& bearer_pattern() {
-    static const Pattern p = compile_pattern(kBearerPattern);
-    return p;
-}
 const Pattern& word_char_pattern() {
     static const Pattern p = compile_pattern(kWordCharPattern);
+    return p;
+}
+const Pattern& space_char_pattern() {
+    static const Pattern p = compile_pattern(kSpaceCharPattern);
     return p;
 }
 
@@ -119,37 +120,21 @@ struct Span {
     std::size_t begin = 0, end = 0;
 };
 
-// Replaces every non-overlapping match, left to right, with `replacement` inserted literally.
-// `find(from)` is the leftmost match at or after `from`, if any; every match is non-empty.
+// The text with every non-overlapping match, left to right, replaced by `replacement` inserted
+// literally; nothing when there is no match (most texts: no copy is made). `find(text, from)` is
+// the leftmost match at or after `from`, if any; every match is non-empty.
 template <class Find>
-std::string replace_matches(std::string_view text, std::string_view replacement, Find find) {
-    std::string out;
+std::optional<std::string> replace_matches(std::string_view text, std::string_view replacement, Find find) {
+    std::optional<std::string> out;
     std::size_t copied = 0;
-    for (std::optional<Span> m = find(std::size_t{0}); m; m = find(m->end)) {
-        if (out.empty() && copied == 0) out.reserve(text.size());
-        out.append(text.substr(copied, m->begin - copied));
-        out.append(replacement);
+    for (std::optional<Span> m = find(text, std::size_t{0}); m; m = find(text, m->end)) {
+        if (!out) out.emplace().reserve(text.size());
+        out->append(text.substr(copied, m->begin - copied));
+        out->append(replacement);
         copied = m->end;
     }
-    if (copied == 0) return std::string(text);
-    out.append(text.substr(copied));
+    if (out) out->append(text.substr(copied));
     return out;
-}
-
-std::optional<Span> find_pattern(const Pattern& pattern, std::string_view text, std::size_t start) {
-    if (start > text.size()) return std::nullopt;
-    MatchState& ms = match_state();
-    const int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0,
-                               ms.data, ms.context);
-    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
-    if (rc < 0) {
-        PCRE2_UCHAR msg[256];
-        pcre2_get_error_message(rc, msg, sizeof msg);
-        support::panic(std::string("redaction match failed: ") + reinterpret_cast<char*>(msg));
-    }
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(ms.data);
-    if (ov[1] <= ov[0]) support::panic("redaction pattern matched empty text");
-    return Span{ov[0], ov[1]};
 }
 
 bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
@@ -164,17 +149,32 @@ bool is_local_char(unsigned char c) {
 }
 bool is_domain_char(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-'; }
 
+// Whether a character outside ASCII starts at `pos` and matches `pattern`; the match's end is
+// then in the match data. Invalid UTF-8 matches nothing.
+bool pattern_char_at(const Pattern& pattern, std::string_view text, std::size_t pos) {
+    MatchState& ms = match_state();
+    // An invalid sequence matches nothing: the engine moves on past it, even when anchored.
+    return pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos, PCRE2_ANCHORED,
+                       ms.data, ms.context) > 0 &&
+           pcre2_get_ovector_pointer(ms.data)[0] == pos;
+}
+
 // Whether the character starting at `pos` is a word character (Unicode letters and digits and
 // "_"); invalid UTF-8 is not.
 bool word_char_at(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return false;
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) return is_ascii_word(c);
-    MatchState& ms = match_state();
-    // An invalid sequence matches nothing: the engine moves on past it, even when anchored.
-    return pcre2_match(word_char_pattern().code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos,
-                       PCRE2_ANCHORED, ms.data, ms.context) > 0 &&
-           pcre2_get_ovector_pointer(ms.data)[0] == pos;
+    return pattern_char_at(word_char_pattern(), text, pos);
+}
+
+// The end of the white-space character starting at `pos`, if one does.
+std::optional<std::size_t> space_char_end(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return std::nullopt;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? std::optional<std::size_t>(pos + 1) : std::nullopt;
+    if (!pattern_char_at(space_char_pattern(), text, pos)) return std::nullopt;
+    return pcre2_get_ovector_pointer(match_state().data)[1];
 }
 
 // Whether the character that ends just before `pos` is a word character.
@@ -261,17 +261,34 @@ std::optional<Span> find_address(std::string_view text, std::size_t from) {
     return std::nullopt;
 }
 
-// Every match of a pattern holds this literal (case-insensitively for the bearer pattern);
-// texts without it skip the regex engine entirely.
-bool may_hold_bearer(std::string_view text) {
+// The bearer characters of a token after the word.
+bool is_bearer_token_char(unsigned char c) {
+    static constexpr std::string_view kMore = "._~+/=-";
+    return is_ascii_letter(c) || is_ascii_digit(c) || kMore.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "Bearer" in any case at a word boundary, white space and a token. A start that fails has no
+// other start inside the word or its white space, so the search goes on after them.
+std::optional<Span> find_bearer(std::string_view text, std::size_t from) {
     static constexpr std::string_view kWord = "bearer";
-    if (text.size() < kWord.size()) return false;
-    for (std::size_t i = 0; i + kWord.size() <= text.size(); ++i) {
-        std::size_t k = 0;
-        while (k < kWord.size() && (text[i + k] | 0x20) == kWord[k]) ++k;
-        if (k == kWord.size()) return true;
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find_first_of("bB", from); s != std::string_view::npos && s + kWord.size() < n;
+         s = text.find_first_of("bB", s)) {
+        std::size_t k = 1;
+        while (k < kWord.size() && (text[s + k] | 0x20) == kWord[k]) ++k;
+        if (k < kWord.size() || word_char_before(text, s)) {
+            s += k;
+            continue;
+        }
+        std::size_t p = s + kWord.size();
+        while (auto e = space_char_end(text, p)) p = *e;
+        if (p > s + kWord.size()) {
+            const std::size_t e = run_end(text, p, is_bearer_token_char);
+            if (e > p) return Span{s, e};
+        }
+        s = p;
     }
-    return false;
+    return std::nullopt;
 }
 
 bool ends_query_value(unsigned char c) {
@@ -320,16 +337,20 @@ bool is_sensitive_member_name(std::string_view name) {
 }
 
 std::string redact_text(std::string_view text) {
-    std::string out(text);
-    if (may_hold_bearer(out)) {
-        out = replace_matches(out, "Bearer [REDACTED]",
-                              [&](std::size_t from) { return find_pattern(bearer_pattern(), out, from); });
-    }
-    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_jwt(out, from); });
-    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_address(out, from); });
-    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_query_value(out, from); });
-    if (out.size() <= kRedactMaxTextBytes) return out;
-    std::string cut(support::utf8_prefix(out, kRedactMaxTextBytes));
+    std::string_view current = text;
+    std::string owned;  // the text as changed so far, once a rule matched
+    const auto apply = [&](std::string_view replacement, auto find) {
+        if (auto changed = replace_matches(current, replacement, find)) {
+            owned = std::move(*changed);
+            current = owned;
+        }
+    };
+    apply("Bearer [REDACTED]", find_bearer);
+    apply(kRedacted, find_jwt);
+    apply(kRedacted, find_address);
+    apply(kRedacted, find_query_value);
+    if (current.size() <= kRedactMaxTextBytes) return std::string(current);
+    std::string cut(support::utf8_prefix(current, kRedactMaxTextBytes));
     cut.append("\xE2\x80\xA6");  // …
     return cut;
 }

@@ -100,37 +100,6 @@ std::string label_of_view(State* s, WebKitWebView* view) {
 
 // ---- schemes ----------------------------------------------------------------------------
 
-// Reads the request; false when its body is larger than we accept (nothing is half-read).
-bool read_request(State* s, WebKitURISchemeRequest* r, SchemeRequest& req) {
-    const char* method = webkit_uri_scheme_request_get_http_method(r);
-    req.method = method ? method : "GET";
-    const char* uri = webkit_uri_scheme_request_get_uri(r);
-    req.url = uri ? uri : "";
-    std::tie(req.path, req.query) = split_url_path(req.url);
-    if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(r)) {
-        soup_message_headers_foreach(
-            h,
-            [](const char* name, const char* value, gpointer data) {
-                static_cast<Headers*>(data)->emplace_back(name, value);
-            },
-            &req.headers);
-    }
-    if (GInputStream* in = webkit_uri_scheme_request_get_http_body(r)) {
-        char chunk[16384];
-        for (;;) {
-            gssize n = g_input_stream_read(in, chunk, sizeof chunk, nullptr, nullptr);
-            if (n <= 0) break;
-            req.body.append(chunk, static_cast<std::size_t>(n));
-            if (req.body.size() > kMaxBody) break;
-        }
-        g_object_unref(in);
-    }
-    req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
-    return req.body.size() <= kMaxBody;
-}
-
-const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
-
 void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
     GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
     GInputStream* in = g_memory_input_stream_new_from_bytes(bytes);
@@ -153,29 +122,88 @@ void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
 // application is running now.
 State* g_current = nullptr;
 
-void on_app_scheme(WebKitURISchemeRequest* r, gpointer) {
+// Serves a request whose body is read; too_large when the body passed kMaxBody (the rest is
+// left unread).
+using Serve = void (*)(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large);
+
+// A request whose body is being read on the main loop, a chunk at a time, so a large body never
+// holds the window.
+struct BodyRead {
+    WebKitURISchemeRequest* r;  // ref held
+    GInputStream* in;           // ref held
+    SchemeRequest req;
+    Serve serve;
+    ~BodyRead() {
+        g_object_unref(in);
+        g_object_unref(r);
+    }
+};
+
+void serve_read(std::unique_ptr<BodyRead> b, bool too_large) {
+    State* s = g_current;
+    if (!s) return finish_request(b->r, SchemeResponse{503, {}, ""});
+    b->serve(s, b->r, b->req, too_large);
+}
+
+void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<BodyRead> b(static_cast<BodyRead*>(data));
+    GError* error = nullptr;
+    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+    if (error) g_error_free(error);
+    gsize n = 0;
+    const auto* bytes = chunk ? static_cast<const char*>(g_bytes_get_data(chunk, &n)) : nullptr;
+    if (n > 0 && b->req.body.size() + n > kMaxBody) {
+        if (chunk) g_bytes_unref(chunk);
+        return serve_read(std::move(b), true);
+    }
+    if (n > 0) b->req.body.append(bytes, n);
+    if (chunk) g_bytes_unref(chunk);
+    if (n == 0) return serve_read(std::move(b), false);  // end of the body (or a read error: what came)
+    BodyRead* raw = b.release();
+    g_input_stream_read_bytes_async(raw->in, 1u << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, raw);
+}
+
+// Reads the request's line and headers now and its body, if any, on the main loop; then serves it.
+void read_request(WebKitURISchemeRequest* r, Serve serve) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
     SchemeRequest req;
-    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    const char* method = webkit_uri_scheme_request_get_http_method(r);
+    req.method = method ? method : "GET";
+    const char* uri = webkit_uri_scheme_request_get_uri(r);
+    req.url = uri ? uri : "";
+    std::tie(req.path, req.query) = split_url_path(req.url);
+    if (SoupMessageHeaders* h = webkit_uri_scheme_request_get_http_headers(r)) {
+        soup_message_headers_foreach(
+            h,
+            [](const char* name, const char* value, gpointer data) {
+                static_cast<Headers*>(data)->emplace_back(name, value);
+            },
+            &req.headers);
+    }
+    req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
+    GInputStream* in = webkit_uri_scheme_request_get_http_body(r);
+    if (!in) return serve(s, r, req, false);
+    auto* b = new BodyRead{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r)), in, std::move(req), serve};
+    g_input_stream_read_bytes_async(in, 1u << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, b);
+}
+
+const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
+
+void serve_app(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
+    if (too_large) return finish_request(r, kTooLarge);
     SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
-void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) {
-    State* s = g_current;
-    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeRequest req;
-    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+void serve_asset(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
+    if (too_large) return finish_request(r, kTooLarge);
     SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
     finish_request(r, resp);
 }
 
-void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
-    State* s = g_current;
-    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
-    SchemeRequest req;
-    if (!read_request(s, r, req)) {
+void serve_ipc(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
+    if (too_large) {
         // Answered like every other refused call (JSON text, CORS header for our pages), so the
         // page shows why instead of a bare network failure.
         const std::string origin = find_header(req.headers, "Origin").value_or("");
@@ -200,6 +228,10 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
         false);
     if (!ok) finish(SchemeResponse{500, {}, ""});
 }
+
+void on_app_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_app); }
+void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_asset); }
+void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_ipc); }
 
 void register_schemes(State* s) {
     // A context is process-wide: register once even if a second application is built.
