@@ -31,6 +31,14 @@ void migrate_legacy_app_data(const std::filesystem::path& local_app_data) {
     fs::rename(legacy, target, ec);
 }
 
+void move_folder_once(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)) || !fs::is_directory(fs::symlink_status(from, ec))) return;
+    if (!platform::create_private_dir_all(to.parent_path())) return;
+    fs::rename(from, to, ec);
+}
+
 Result<std::filesystem::path> resolve_app_data_root() {
     static std::once_flag gate;
     std::call_once(gate, migrate_app_data_once);
@@ -41,11 +49,12 @@ Result<std::filesystem::path> resolve_app_data_root() {
     return root;
 }
 
-Result<std::filesystem::path> resolve_secrets_dir() {
-    std::filesystem::path dir = QM_TRY(resolve_app_data_root()) / "secrets";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
+Result<std::filesystem::path> resolve_secrets_dir() { return resolve_app_data_dir("secrets"); }
+
+Result<std::filesystem::path> resolve_app_data_dir(const std::filesystem::path& relative) {
+    const std::filesystem::path root = QM_TRY(resolve_app_data_root());
+    std::filesystem::path dir = root / relative;
+    QM_TRY(platform::create_private_dir_all(dir, root));
     return dir;
 }
 

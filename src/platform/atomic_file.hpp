@@ -1,7 +1,8 @@
 #pragma once
 // Replacing a file so that a reader (or a crash, or a full disk) sees either the old content or
 // the new one, never a truncated file: a temporary file "<path>.tmp" beside it, flushed to disk,
-// then renamed over it. On failure the temporary file is removed and the old file stays.
+// then renamed over it. On failure the temporary file is removed and the old file stays. A new
+// file is readable by the user only unless the options say otherwise.
 //
 //   QM_TRY(platform::replace_file_atomically(dir / "startup-preferences.json", text));
 //   QM_TRY(platform::replace_file_atomically(key_path, blob, {.owner_only = true, .sync_folder = true}));
@@ -14,7 +15,9 @@
 namespace quillmar::platform {
 
 struct ReplaceOptions {
-    // Readable by the user alone whatever the umask or a left-over temporary file's mode, and
+    // Others may read it too (0644 before the umask): files other programs of the desktop read.
+    bool others_may_read = false;
+    // Readable by the user alone even when a left-over temporary file has another mode, and
     // never written through a link planted at the temporary name.
     bool owner_only = false;
     // The folder is flushed too, so the rename itself survives a crash (otherwise the old

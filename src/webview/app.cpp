@@ -465,7 +465,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {
         c->ipc_request(std::move(r), std::move(finish));
     };
-    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon}));
+    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon, core.config.website_data}));
 
     // The page's own window controls are always there, as the framework's core is.
     const bool has_window_plugin = std::any_of(core.plugins.begin(), core.plugins.end(),

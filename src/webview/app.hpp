@@ -24,6 +24,7 @@
 // run_on_main_thread() and Responder::respond(), which any thread may call. Handlers never let
 // an exception escape into the backend: it is reported through
 // support::report_escaped_exception and the event is otherwise ignored.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -70,6 +71,13 @@ struct WindowConfig {
     std::shared_ptr<const WindowHooks> hooks;
 };
 
+// Where the web views keep website data (local storage, cookies) and their cache. Unset: the
+// engine's default folders, which on Linux are readable by every user of the machine.
+struct WebsiteDataFolders {
+    std::optional<std::filesystem::path> data;
+    std::optional<std::filesystem::path> cache;
+};
+
 struct AppConfig {
     std::string identifier;            // names the single-instance socket ("com.example.app")
     std::vector<WindowConfig> windows;  // created when the loop is ready, before the setup step
@@ -77,6 +85,7 @@ struct AppConfig {
     PermissionCheck permission_check;  // unset: every command is refused
     SchemeHandler app_scheme;          // pages at kAppOrigin; unset: 404
     SchemeHandler asset_scheme;        // local files at kAssetOrigin; unset: 403
+    WebsiteDataFolders website_data;
 };
 
 struct WindowEvent {

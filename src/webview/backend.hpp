@@ -49,6 +49,7 @@ struct BackendHooks {
 struct StartOptions {
     bool automation = false;
     std::optional<Image> default_window_icon;  // every window's icon
+    WebsiteDataFolders website_data;
 };
 
 // Result of the single-instance guard: this process is the first (the guard listens and calls

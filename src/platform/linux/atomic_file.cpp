@@ -20,7 +20,7 @@ Status replace_through_temp(const std::filesystem::path& path, const ReplaceOpti
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.owner_only ? O_NOFOLLOW : 0);
-    UniqueFd fd(::open(tmp.c_str(), flags, options.owner_only ? 0600 : 0644));
+    UniqueFd fd(::open(tmp.c_str(), flags, options.others_may_read ? 0644 : 0600));
     if (!fd.valid()) return err(support::last_os_error_text());
     Status s = ok_status();
     if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) s = err(support::last_os_error_text());

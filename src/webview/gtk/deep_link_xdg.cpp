@@ -46,7 +46,7 @@ Status write_file_atomically(const fs::path& target, const std::string& text) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return err("cannot create " + target.parent_path().string() + ": " + support::os_error_text(ec));
-    Status written = platform::replace_file_atomically(target, text);
+    Status written = platform::replace_file_atomically(target, text, {.others_may_read = true});
     if (!written) return err("cannot write " + target.string() + ": " + written.error());
     return ok_status();
 }

@@ -541,6 +541,21 @@ Result<std::string> create_tray(State* s, const TrayConfig& c) {
 
 G_GNUC_END_IGNORE_DEPRECATIONS
 
+// ---- web context ----
+
+// The shared context of every window; with folders of our own, WebKit keeps its storage there.
+WebKitWebContext* make_context(const WebsiteDataFolders& folders) {
+    if (!folders.data && !folders.cache) return webkit_web_context_get_default();
+    const std::string data = folders.data ? folders.data->string() : std::string();
+    const std::string cache = folders.cache ? folders.cache->string() : std::string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
+        folders.cache ? cache.c_str() : nullptr, nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return context;  // lives until the process ends, as the default context would
+}
+
 // ---- automation -------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
@@ -603,7 +618,7 @@ Backend make_gtk_backend() {
         if (!gtk_init_check(nullptr, nullptr)) return err("cannot open a display for the window");
         s->hooks = std::move(hooks);
         s->options = std::move(options);
-        s->context = webkit_web_context_get_default();
+        s->context = make_context(s->options.website_data);
         g_current = s.get();
         register_schemes(s.get());
         if (s->options.automation) {

@@ -73,6 +73,11 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
   delete childEnv.DISPLAY;
   delete childEnv.WAYLAND_DISPLAY;
   delete childEnv.DBUS_SESSION_BUS_ADDRESS;
+  // The program under test uses the machine's proxy settings as the user's copy would; its
+  // fake service is on this machine, so no proxy of the test machine may come in between.
+  for (const name of ['http_proxy', 'https_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'no_proxy', 'NO_PROXY', 'all_proxy', 'ALL_PROXY']) {
+    delete childEnv[name];
+  }
   const driverProc = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', 'WebKitWebDriver', `--port=${port}`], {
     env: childEnv,
     detached: true, // its own process group: stop() ends the driver, Xvfb and the shell together
