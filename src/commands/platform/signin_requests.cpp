@@ -27,7 +27,7 @@ Status check_token_transport(const std::string& url) {
     if (!starts_with(url, "http://")) return ok_status();
     auto target = platform::http_url_target(url);
     if (!target) return err("Could not reach API: " + target.error());
-    if (target->scheme != "http" || http::is_loopback_host(target->host)) return ok_status();
+    if (target->scheme != "http" || platform::is_loopback_host(target->host)) return ok_status();
     return err("Refusing to send the access token over plain HTTP to a non-local host. Use an https API base URL.");
 }
 
