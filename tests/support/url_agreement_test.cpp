@@ -26,7 +26,9 @@ TEST(UrlReaders, AgreeOnWhatParsesAndOnTheScheme) {
         const Result<Url> url = parse_url(in);
         const std::optional<std::string> scheme = absolute_url_scheme(in);
         ASSERT_EQ(url.ok(), scheme.has_value()) << in;
-        if (url) EXPECT_EQ(url->scheme, *scheme) << in;
+        if (url) {
+            EXPECT_EQ(url->scheme, *scheme) << in;
+        }
     }
 }
 
