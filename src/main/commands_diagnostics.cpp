@@ -8,7 +8,7 @@ namespace quillmar::main_app {
 
 namespace {
 
-using commands::platform::StartupPreferences;
+using commands::platform_commands::StartupPreferences;
 
 constexpr std::string_view kDiagLogFields[] = {"level", "module", "event", "errorCode", "context", "stack"};
 
@@ -37,7 +37,7 @@ Result<StartupPreferences> decode_startup_preferences(const Json& v) {
 
 CommandResult preferences_reply(Result<StartupPreferences> r) {
     if (!r) return std::move(r).take_error();
-    return commands::platform::to_json(*r);
+    return commands::platform_commands::to_json(*r);
 }
 
 }  // namespace
@@ -74,17 +74,17 @@ std::vector<CommandEntry> diagnostics_commands() {
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto url = read_text(a, "url");
              if (!url) return CommandResult(std::move(url).take_error());
-             return to_reply(commands::platform::open_url_in_system_browser(*url));
+             return to_reply(commands::platform_commands::open_url_in_system_browser(*url));
          }},
         {"set_startup_preferences", kStartupPreferences,
          [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
              auto prefs = read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences);
              if (!prefs) return CommandResult(std::move(prefs).take_error());
-             return preferences_reply(commands::platform::set_startup_preferences(*prefs));
+             return preferences_reply(commands::platform_commands::set_startup_preferences(*prefs));
          }},
         {"get_startup_preferences", kStartupPreferences,
          [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
-             return preferences_reply(commands::platform::get_startup_preferences());
+             return preferences_reply(commands::platform_commands::get_startup_preferences());
          }},
     };
 }

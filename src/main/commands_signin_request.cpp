@@ -3,7 +3,7 @@
 
 namespace quillmar::main_app {
 
-namespace signin = commands::platform;
+namespace signin = commands::platform_commands;
 
 // The reply of the Epic exchange: the result object, or the exchange's error text.
 CommandResult respond_epic_exchange_result(Result<signin::EpicExchangeResult> outcome) {

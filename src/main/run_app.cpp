@@ -27,11 +27,6 @@ namespace {
 constexpr int kExitPanic = 101;
 constexpr int kExitOfflineKey = 1;
 
-void print_line(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
-
 // The sealer's bare failure names neither the file nor a way out; where the platform can say
 // which file is at fault, one more line does.
 void print_key_advice(const std::string& error) {
@@ -79,7 +74,7 @@ int start(std::vector<std::string> argv, RunParts parts) {
 
     // 9-10. What the machine and the start look like.
     log_startup_snapshot();
-    const commands::platform::StartupPreferences prefs = commands::platform::load_startup_preferences();
+    const commands::platform_commands::StartupPreferences prefs = commands::platform_commands::load_startup_preferences();
     const StartupFlags flags{prefs.launch_on_startup, prefs.start_minimized, is_launched_from_autostart(argv)};
     log_startup_flags(flags);
 

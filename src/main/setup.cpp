@@ -1,20 +1,11 @@
 #include "main/setup.hpp"
 
-#include <cstdio>
-
 #include "diagnostics/log_writer.hpp"
 #include "main/main_window.hpp"
 #include "main/startup.hpp"
 #include "main/tray.hpp"
 
 namespace quillmar::main_app {
-
-namespace {
-void print_line(const std::string& line) {
-    std::fputs((line + "\n").c_str(), stderr);
-    std::fflush(stderr);
-}
-}  // namespace
 
 void setup_app(webview::App& app, SetupCapture flags, const DeepLinkService* deep_links) {
     if (auto main = app.get_window(kMainWindowLabel)) disable_default_context_menu_body(*main);

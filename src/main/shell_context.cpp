@@ -21,7 +21,7 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 // the checks of the command the pages call for that. The handler may wait for the browser, so
 // it runs off the main thread; a refusal or failure is logged by the command.
 void open_in_system_browser(const std::string& url) {
-    std::thread([url] { (void)commands::platform::open_url_in_system_browser(url); }).detach();
+    std::thread([url] { (void)commands::platform_commands::open_url_in_system_browser(url); }).detach();
 }
 
 webview::WindowConfig window_config(const manifest::WindowSettings& w) {

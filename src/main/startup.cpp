@@ -1,6 +1,9 @@
 #include "main/startup.hpp"
 
+#include <cstdio>
+
 #include "diagnostics/log_writer.hpp"
+#include "platform/autostart.hpp"
 #include "platform/system_memory.hpp"
 #include "support/uuid.hpp"
 
@@ -23,7 +26,7 @@ RunIdentity make_run_identity(const std::optional<std::string>& version) {
 
 bool is_launched_from_autostart(const std::vector<std::string>& argv) {
     for (const std::string& a : argv) {
-        if (a == kAutostartFlag) return true;
+        if (a == platform::kAutostartFlag) return true;
     }
     return false;
 }
@@ -54,6 +57,11 @@ void log_startup_flags(const StartupFlags& f) {
     log_info("startup_flags", Json{{"launchOnStartup", f.launch_on_startup},
                                    {"startMinimized", f.start_minimized},
                                    {"launchedFromAutostart", f.launched_from_autostart}});
+}
+
+void print_line(const std::string& line) {
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 }  // namespace quillmar::main_app

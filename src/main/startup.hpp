@@ -13,7 +13,6 @@
 namespace quillmar::main_app {
 
 inline constexpr std::string_view kStartupModule = "shell.startup";
-inline constexpr std::string_view kAutostartFlag = "--autostart";
 inline constexpr std::string_view kEnvironment = "production";
 
 struct RunIdentity {
@@ -41,5 +40,8 @@ void log_offline_key_load_failed(const std::string& message);
 // Total and available memory in whole MiB.
 void log_startup_snapshot();
 void log_startup_flags(const StartupFlags& flags);
+
+// One line on the standard error, flushed at once: what start-up says when the log may be missing.
+void print_line(const std::string& line);
 
 }  // namespace quillmar::main_app

@@ -339,13 +339,4 @@ Status check_command(const GrantTable& grants, const CommandCall& call) {
     return ok_status();
 }
 
-std::string command_not_found_text(std::string_view command) {
-    std::string_view name = command;
-    if (command.starts_with("plugin:")) {
-        std::size_t bar = command.find('|');
-        if (bar != std::string_view::npos) name = command.substr(bar + 1);
-    }
-    return "Command " + std::string(name) + " not found";
-}
-
 }  // namespace quillmar::manifest

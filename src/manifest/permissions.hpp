@@ -116,8 +116,4 @@ bool is_local_origin(std::string_view origin);
 // Ok when the call may go on; otherwise "Command <name> not allowed by ACL".
 Status check_command(const GrantTable& grants, const CommandCall& call);
 
-// The answer when the receiver of a checked call does not know it: "Command <name> not found",
-// the part after "|" for a framework command, the whole name otherwise.
-std::string command_not_found_text(std::string_view command);
-
 }  // namespace quillmar::manifest

@@ -9,6 +9,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "offline_store/sealed_payload.hpp"
 #include "platform/app_data_dir.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/private_files.hpp"
 #include "support/os_error.hpp"
@@ -80,18 +81,8 @@ Status refresh_backup(const fs::path& db_path) {
                                             Json{{"quickCheck", check}});
         return ok_status();
     }
-    // Copy beside the backup and rename over it, so that a copy cut short never stands in
-    // for the backup.
-    const fs::path tmp = fs::path(backup.string() + ".tmp");
-    std::error_code ec;
-    fs::copy_file(db_path, tmp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(tmp, backup, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return err(support::os_error_text(ec));
-    }
-    return ok_status();
+    // A copy cut short never stands in for the backup.
+    return platform::replace_file_with_copy(backup, db_path);
 }
 
 // One-time move of the single database of older versions into the first user's folder.

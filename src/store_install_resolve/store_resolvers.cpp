@@ -7,6 +7,7 @@
 #include "store_install_resolve/exe_scan.hpp"
 #include "store_install_resolve/store_file.hpp"
 #include "store_install_resolve/windows_path.hpp"
+#include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
 
@@ -17,8 +18,6 @@ using platform::RegistryHive;
 using platform::RegistryView;
 
 namespace {
-
-bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
 
 // The scan's pick in `folder`, as reported.
 std::optional<std::string> pick_and_finalize(const platform::DriveMap& drives, std::string_view folder) {
@@ -76,7 +75,7 @@ std::optional<std::string> resolve_gog_executable(std::uint32_t product_id, cons
 
 std::optional<std::string> resolve_ea_executable(std::string_view product_id, const platform::WindowsHost& host) {
     const std::string id = support::trimmed(product_id);
-    if (id.empty() || has_nul(id)) return std::nullopt;
+    if (id.empty() || support::contains_nul(id)) return std::nullopt;
     // One folder name: nothing that leaves LocalContent.
     if (id.find_first_of("\\/:") != std::string::npos || id == "." || id == "..") return std::nullopt;
     auto program_data = host.environment_variable("ProgramData");
@@ -87,7 +86,7 @@ std::optional<std::string> resolve_ea_executable(std::string_view product_id, co
 }
 
 std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, const platform::WindowsHost& host) {
-    if (has_nul(catalog_id)) return std::nullopt;
+    if (support::contains_nul(catalog_id)) return std::nullopt;
     std::string key = process_snapshot::lower_case_full(support::trim_white_space(catalog_id));
     bool by_namespace = false;
     if (const std::size_t colon = key.find(':'); colon != std::string::npos) {
@@ -143,7 +142,7 @@ std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, 
 
 std::optional<std::string> resolve_ubisoft_executable(std::string_view space_id, const platform::WindowsHost& host) {
     const std::string id = support::trimmed(space_id);
-    if (id.empty() || has_nul(id)) return std::nullopt;
+    if (id.empty() || support::contains_nul(id)) return std::nullopt;
     const platform::RegistryKey* key = host.registry.open_key(
         RegistryHive::local_machine, "SOFTWARE\\WOW6432Node\\Ubisoft\\Launcher\\Installs\\" + id, RegistryView::wow64_64);
     if (!key) return std::nullopt;

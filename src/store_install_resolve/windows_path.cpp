@@ -2,28 +2,25 @@
 
 #include <optional>
 
+#include "support/windows_path_split.hpp"
+
 namespace quillmar::store_install_resolve {
 
-namespace {
-bool is_sep(char c) { return c == '\\' || c == '/'; }
-}  // namespace
+using support::is_windows_separator;
+using support::split_windows_path;
 
 std::string join_windows_path(std::string_view base, std::string_view name) {
     std::string out(base);
-    if (!out.empty() && !is_sep(out.back())) out += '\\';
+    if (!out.empty() && !is_windows_separator(out.back())) out += '\\';
     out += name;
     return out;
 }
 
 bool is_contained_relative_path(std::string_view path) {
-    if (path.empty() || is_sep(path.front())) return false;
+    if (path.empty() || is_windows_separator(path.front())) return false;
     if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && !is_sep(path[i])) continue;
-        std::string_view c = path.substr(start, i - start);
-        start = i + 1;
-        if (c.empty() || c == ".") continue;
+    for (std::string_view c : split_windows_path(path)) {
+        if (c == ".") continue;
         std::size_t end = c.find_last_not_of(". ");
         if (end == std::string_view::npos && c.find("..") != std::string_view::npos) return false;
     }
@@ -39,17 +36,13 @@ std::optional<std::string_view> file_extension(std::string_view name) {
 
 std::vector<std::string> windows_path_components(std::string_view path) {
     std::vector<std::string> out;
-    if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+    if (path.size() >= 2 && is_windows_separator(path[0]) && is_windows_separator(path[1])) {
         out.emplace_back("\\\\");
-    } else if (!path.empty() && is_sep(path[0])) {
+    } else if (!path.empty() && is_windows_separator(path[0])) {
         out.emplace_back("\\");
     }
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= path.size(); ++i) {
-        if (i < path.size() && !is_sep(path[i])) continue;
-        std::string_view c = path.substr(start, i - start);
-        start = i + 1;
-        if (!c.empty() && c != ".") out.emplace_back(c);
+    for (std::string_view c : split_windows_path(path)) {
+        if (c != ".") out.emplace_back(c);
     }
     return out;
 }

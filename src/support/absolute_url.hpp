@@ -3,6 +3,10 @@
 // URL), and its scheme. Only the parse's success and the scheme are computed, not the parsed
 // URL: validation errors that the standard does not treat as failures are accepted.
 //
+// Kept apart from parse_url (url.hpp) because this check covers the whole standard for any
+// scheme (launch URIs of every store), while parse_url builds parts for the subset the shell
+// reads; parse_url asks this check first, so both accept the same texts.
+//
 //   absolute_url_scheme("STEAM://rungameid/570") == "steam"
 //   absolute_url_scheme("rungameid/570")         == std::nullopt   // no scheme
 //   absolute_url_scheme("http://")               == std::nullopt   // a special URL needs a host

@@ -8,7 +8,10 @@
 //   u->serialize() == "http://localhost:3001/auth/callback?code=1#x"
 //   form_urldecode("a=1+2&b=%C3%A9&c") == FormPairs{{"a", "1 2"}, {"b", "é"}, {"c", ""}}
 //
-// Validity is decided by absolute_url_scheme (absolute_url.hpp), so both agree on what parses.
+// Validity is decided by absolute_url_scheme (absolute_url.hpp), so both agree on what parses
+// (tests/support/url_agreement_test.cpp and fuzz/url_fuzz.cpp check it); this file only builds
+// the parts. libcurl's parser (platform::http_url_target) answers another question, where the
+// HTTP client will connect, and follows RFC 3986 rather than the browser the pages run in.
 // Hosts of the special schemes are lower-cased (non-ASCII ones go through IDNA); numeric IPv4
 // forms other than dotted decimal are kept as written, IPv6 addresses as written in brackets.
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/http_client.hpp"
+#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 #include "webview/updater_signature.hpp"
@@ -97,24 +98,12 @@ Result<std::unique_ptr<TempFile>> make_temp_beside(const fs::path& target) {
     return t;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 Status download_to(TempFile& file, const UpdaterSettings& settings, const UpdateRelease& release,
                    std::chrono::milliseconds timeout, const DownloadEvents& events) {
     const auto client = QM_TRY(client_for(timeout));
     std::optional<std::uint64_t> length;
     std::uint64_t unreported = 0;
-    int write_errno = 0;
+    std::string write_error;
     platform::HttpStreamSink sink;
     auto on_length = [&length](std::optional<std::uint64_t> l) { length = l; };
     sink.on_status = [&](std::uint16_t status) {
@@ -123,8 +112,8 @@ Status download_to(TempFile& file, const UpdaterSettings& settings, const Update
         return true;
     };
     sink.on_data = [&](std::string_view chunk) {
-        if (!write_all(file.fd, chunk)) {
-            write_errno = errno;
+        if (Status w = platform::write_all(file.fd, chunk); !w) {
+            write_error = w.error();
             return false;
         }
         unreported += chunk.size();
@@ -146,7 +135,7 @@ Status download_to(TempFile& file, const UpdaterSettings& settings, const Update
             return err("Update download is larger than the limit of " + std::to_string(settings.max_download_bytes) +
                        " bytes");
         case platform::HttpStreamEnd::SinkFailed:
-            return err("Could not save the update: " + support::os_error_text(write_errno));
+            return err("Could not save the update: " + write_error);
         case platform::HttpStreamEnd::ReadFailed:
             if (timed_out(out->error, started, timeout)) {
                 return err("Update download timed out after " + std::to_string(timeout.count()) + " ms");

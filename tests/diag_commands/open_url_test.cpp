@@ -7,7 +7,7 @@
 #include "platform/opener.hpp"
 #include "test_env.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
 struct Case {
@@ -41,7 +41,7 @@ TEST(OpenUrl, TrimsChecksTheSchemeAndHandsOverTheRest) {
     };
     for (const Case& c : cases) {
         std::vector<std::string> opened;
-        ::quillmar::platform::ScopedOpener fake([&](const std::string& t) {
+        platform::ScopedOpener fake([&](const std::string& t) {
             opened.push_back(t);
             return Status{};
         });
@@ -52,7 +52,7 @@ TEST(OpenUrl, TrimsChecksTheSchemeAndHandsOverTheRest) {
 }
 
 TEST(OpenUrl, OpenerFailureIsTheCommandsError) {
-    ::quillmar::platform::ScopedOpener fake([](const std::string& t) {
+    platform::ScopedOpener fake([](const std::string& t) {
         return Status(err("Launcher \"xdg-open\" \"" + t + "\" failed with exit status: 3"));
     });
     Status s = open_url_in_system_browser("https://example.com");
@@ -61,4 +61,4 @@ TEST(OpenUrl, OpenerFailureIsTheCommandsError) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

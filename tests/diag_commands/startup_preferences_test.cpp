@@ -5,11 +5,11 @@
 #include "app_data/app_data_root.hpp"
 #include "test_env.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
-using ::quillmar::platform::AutostartKey;
-using ::quillmar::platform::AutostartOps;
+using platform::AutostartKey;
+using platform::AutostartOps;
 
 TEST(StartupPreferencesFile, ExactBytes) {
     EXPECT_EQ(startup_preferences_text({.launch_on_startup = false, .start_minimized = true}),
@@ -212,4 +212,4 @@ TEST_F(StartupPreferencesCommands, RealAutostartEntryFollowsThePreference) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -174,11 +174,6 @@ TEST(CommandCheck, DenyEntriesWin) {
     EXPECT_FALSE(check_command(g, {.command = "auth_get_token", .window_label = "main", .origin = kOwnOrigin}).ok());
 }
 
-TEST(CommandNotFound, NamesThePartAfterTheBarForFrameworkCommands) {
-    EXPECT_EQ(command_not_found_text("plugin:window|fly"), "Command fly not found");
-    EXPECT_EQ(command_not_found_text("no_such_command"), "Command no_such_command not found");
-}
-
 TEST(GlobPattern, MatchesWholeLabelsCaseSensitively) {
     struct Case {
         const char* pattern;

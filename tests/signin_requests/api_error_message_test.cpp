@@ -2,7 +2,7 @@
 
 #include "commands/platform/signin_requests.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
 TEST(ApiErrorMessage, MessageMemberOrTrimmedBody) {
@@ -43,4 +43,4 @@ TEST(ApiErrorMessage, CollectStringItemsSkipsOtherKinds) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

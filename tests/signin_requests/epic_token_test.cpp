@@ -5,7 +5,7 @@
 #include "main/command_table.hpp"
 #include "support/base64.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
 using namespace std::chrono_literals;
@@ -271,4 +271,4 @@ TEST(SigninCommands, EpicCommandUsesTheBuildCredentials) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -11,7 +11,7 @@
 #include "main/temp_dir.hpp"
 #include "support/base64.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
 using namespace std::chrono_literals;
@@ -120,4 +120,4 @@ TEST_F(SigninLog, SteamCommandLogsOutcomeWithoutTheToken) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -3,7 +3,7 @@
 #include "commands/platform/signin_requests.hpp"
 #include "http_client/loopback_server.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 namespace {
 
 using namespace std::chrono_literals;
@@ -188,4 +188,4 @@ TEST(SteamStartUrl, TokenCannotInjectHeaders) {
 }
 
 }  // namespace
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

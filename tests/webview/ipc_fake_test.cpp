@@ -188,6 +188,7 @@ TEST(IpcTexts, NamesTheCommand) {
     EXPECT_EQ(not_allowed_text("plugin:window|set_title"), "Command plugin:window|set_title not allowed by ACL");
     EXPECT_EQ(not_found_text("plugin:window|set_title"), "Command set_title not found");
     EXPECT_EQ(not_found_text("diag_logx"), "Command diag_logx not found");
+    EXPECT_EQ(not_found_text("plugin:window"), "Command plugin:window not found");
 }
 
 }  // namespace

@@ -32,8 +32,6 @@ std::optional<std::string> host_of(const char* url) {
     return *u->host;
 }
 
-std::string trimmed(std::string_view s) { return std::string(support::trim_white_space(s)); }
-
 }  // namespace
 
 OAuthAppOps app_oauth_ops(webview::App& app) {
@@ -137,15 +135,15 @@ bool handle_oauth_navigation(const OAuthAppOps& ops, const std::string& root, co
     if (!v) return true;
     if (is_discord_window(root)) return true;
     if (is_epic_window(root)) {
-        if (is_epic_loopback_page(u)) return deliver_oauth_result(ops, root, param, u, trimmed(*v), delivered);
+        if (is_epic_loopback_page(u)) return deliver_oauth_result(ops, root, param, u, support::trimmed(*v), delivered);
         if (is_epic_redirect_url(u) && (find_url_param(u, "code") || find_url_param(u, "authorizationCode"))) {
-            return deliver_oauth_result(ops, root, param, u, trimmed(*v), delivered);
+            return deliver_oauth_result(ops, root, param, u, support::trimmed(*v), delivered);
         }
         return true;
     }
     // Plain and Discord link windows: only the service's own pages (or loopback) give results.
     if (!is_service_or_loopback_host(u)) return true;
-    return deliver_oauth_result(ops, root, param, u, trimmed(*v), delivered);
+    return deliver_oauth_result(ops, root, param, u, support::trimmed(*v), delivered);
 }
 
 bool deliver_oauth_result(const OAuthAppOps& ops, const std::string& root, const std::string& param,

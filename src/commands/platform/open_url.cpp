@@ -4,7 +4,7 @@
 #include "platform/opener.hpp"
 #include "support/text.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
 Status open_url_body(std::string_view url) {
     const std::string_view t = support::trim_white_space(url);
@@ -15,11 +15,11 @@ Status open_url_body(std::string_view url) {
         !support::starts_with(t, "mailto:")) {
         return err("Only http(s) URLs are allowed.");
     }
-    return ::quillmar::platform::open_with_default_handler(std::string(t));
+    return platform::open_with_default_handler(std::string(t));
 }
 
 Status open_url_in_system_browser(const std::string& url) {
     return diagnostics::instrument_command<void>("open_url_in_system_browser", [&] { return open_url_body(url); });
 }
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -1,7 +1,7 @@
 #pragma once
 // Showing a web page (or a new mail) in the user's default program.
 //
-//   Status s = commands::platform::open_url_in_system_browser("  https://quillmar.gg/help \n");
+//   Status s = commands::platform_commands::open_url_in_system_browser("  https://quillmar.gg/help \n");
 //
 // The text is trimmed (Unicode White_Space) and must then begin, byte for byte, with "http://",
 // "https://" or "mailto:"; it is handed to the system as one whole argument, unchanged.
@@ -10,7 +10,7 @@
 
 #include "support/result.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
 // The checks and the open, without instrumentation.
 Status open_url_body(std::string_view url);
@@ -18,4 +18,4 @@ Status open_url_body(std::string_view url);
 // Command function (instrumented as "open_url_in_system_browser").
 Status open_url_in_system_browser(const std::string& url);
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -9,9 +9,8 @@
 #include "support/text.hpp"
 #include "support/url_form.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
-namespace http = ::quillmar::platform;
 using support::starts_with;
 
 namespace {
@@ -26,9 +25,9 @@ constexpr std::size_t kEpicErrorBodyMaxBytes = 499;
 // running on this machine only.
 Status check_token_transport(const std::string& url) {
     if (!starts_with(url, "http://")) return ok_status();
-    auto target = http::http_url_target(url);
+    auto target = platform::http_url_target(url);
     if (!target) return err("Could not reach API: " + target.error());
-    if (target->scheme != "http" || http::is_loopback_host(target->host)) return ok_status();
+    if (target->scheme != "http" || platform::is_loopback_host(target->host)) return ok_status();
     return err("Refusing to send the access token over plain HTTP to a non-local host. Use an https API base URL.");
 }
 
@@ -138,15 +137,15 @@ Result<std::string> request_steam_openid_start_url(std::string_view api_base, st
     const std::string url = base + std::string(kSteamStartPath);
     QM_TRY(check_token_transport(url));
 
-    const http::HttpClient client = QM_TRY(http::build_http_client({.total_timeout = timeout, .user_agent = std::nullopt}));
-    http::HttpRequest request;
-    request.method = http::HttpMethod::Get;
+    const platform::HttpClient client = QM_TRY(platform::build_http_client({.total_timeout = timeout, .user_agent = std::nullopt}));
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::Get;
     request.url = url;
     request.headers = {{"Authorization", "Bearer " + std::string(token)}, {"Accept", "application/json"}};
-    auto response = http::send_http_request(client, request);
+    auto response = platform::send_http_request(client, request);
     if (!response) return err("Could not reach API: " + response.error());
     const std::uint16_t status = response->status;
-    const std::string body = QM_TRY(http::response_text(*response));
+    const std::string body = QM_TRY(platform::response_text(*response));
 
     if (status >= 400) return err(api_error_message(status, body));
     auto decoded = decode_steam_start_response(body);
@@ -171,18 +170,18 @@ Result<EpicExchangeResult> request_epic_token(std::string_view code, const EpicT
                                                       {"code", std::string(trimmed_code)},
                                                       {"token_type", "eg1"}});
 
-    const http::HttpClient client = QM_TRY(http::build_http_client({.total_timeout = endpoint.timeout, .user_agent = std::nullopt}));
-    http::HttpRequest request;
-    request.method = http::HttpMethod::Post;
+    const platform::HttpClient client = QM_TRY(platform::build_http_client({.total_timeout = endpoint.timeout, .user_agent = std::nullopt}));
+    platform::HttpRequest request;
+    request.method = platform::HttpMethod::Post;
     request.url = strip_trailing_slashes(endpoint.base) + std::string(kEpicTokenPath);
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded"},
                        {"Authorization", "Basic " + credentials},
                        {"User-Agent", kEpicUserAgent},
                        {"Accept", "application/json"}};
     request.body = form;
-    const http::HttpResponse response = QM_TRY(http::send_http_request(client, request));
+    const platform::HttpResponse response = QM_TRY(platform::send_http_request(client, request));
     const std::uint16_t status = response.status;
-    const std::string body = QM_TRY(http::response_text(response));
+    const std::string body = QM_TRY(platform::response_text(response));
 
     if (status >= 400) {
         if (log) {
@@ -223,4 +222,4 @@ OrderedJson epic_exchange_result_json(const EpicExchangeResult& result) {
     return reply;
 }
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

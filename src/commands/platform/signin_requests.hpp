@@ -17,7 +17,7 @@
 #include "support/json.hpp"
 #include "support/result.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
 inline constexpr std::chrono::milliseconds kSteamStartTimeout{25'000};
 inline constexpr std::chrono::milliseconds kEpicTokenTimeout{30'000};
@@ -71,4 +71,4 @@ Result<EpicExchangeResult> exchange_epic_authorization_code(const std::string& c
 // The reply: {"accountId", "refreshToken", "displayName" (null when absent)} in that order.
 OrderedJson epic_exchange_result_json(const EpicExchangeResult& result);
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -13,7 +13,7 @@
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
 namespace {
 
@@ -136,7 +136,7 @@ Status save_startup_preferences(const StartupPreferences& prefs) {
     return {};
 }
 
-Status set_autostart(bool enabled, const ::quillmar::platform::AutostartOps& ops) {
+Status set_autostart(bool enabled, const platform::AutostartOps& ops) {
     auto key = ops.open_key();
     if (!key) return err("Could not open autostart registry key: " + key.error());
     if (enabled) {
@@ -154,7 +154,7 @@ Status set_autostart(bool enabled, const ::quillmar::platform::AutostartOps& ops
 }
 
 Result<StartupPreferences> set_startup_preferences(StartupPreferences prefs,
-                                                   const ::quillmar::platform::AutostartOps& ops) {
+                                                   const platform::AutostartOps& ops) {
     return diagnostics::instrument_command<StartupPreferences>(
         "set_startup_preferences", [&]() -> Result<StartupPreferences> {
             StartupPreferences stored{.launch_on_startup = prefs.launch_on_startup,
@@ -177,4 +177,4 @@ OrderedJson to_json(const StartupPreferences& prefs) {
     return j;
 }
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

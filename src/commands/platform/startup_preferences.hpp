@@ -4,7 +4,7 @@
 //
 // Start-up reads the file once; this never fails and writes nothing but the "settings" folder:
 //
-//   StartupPreferences prefs = commands::platform::load_startup_preferences();
+//   StartupPreferences prefs = commands::platform_commands::load_startup_preferences();
 //   bool hide = prefs.launch_on_startup && started_with_autostart_flag;
 //
 // The IPC commands (instrumented):
@@ -20,7 +20,7 @@
 #include "support/json.hpp"
 #include "support/result.hpp"
 
-namespace quillmar::commands::platform {
+namespace quillmar::commands::platform_commands {
 
 struct StartupPreferences {
     bool launch_on_startup = false;
@@ -45,16 +45,16 @@ std::string startup_preferences_text(const StartupPreferences& prefs);
 Status save_startup_preferences(const StartupPreferences& prefs);
 
 // Writes or removes the autostart entry. Removing an entry that is not there succeeds.
-Status set_autostart(bool enabled, const ::quillmar::platform::AutostartOps& ops);
+Status set_autostart(bool enabled, const platform::AutostartOps& ops);
 
 // Command functions. The stored value has startMinimized = startMinimized || launchOnStartup;
 // the autostart entry is changed first and the file only after that succeeded.
 Result<StartupPreferences> set_startup_preferences(
     StartupPreferences prefs,
-    const ::quillmar::platform::AutostartOps& ops = ::quillmar::platform::system_autostart_ops());
+    const platform::AutostartOps& ops = platform::system_autostart_ops());
 Result<StartupPreferences> get_startup_preferences();
 
 // {"launchOnStartup": ..., "startMinimized": ...} in that order.
 OrderedJson to_json(const StartupPreferences& prefs);
 
-}  // namespace quillmar::commands::platform
+}  // namespace quillmar::commands::platform_commands

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "app_data/app_data_root.hpp"
+#include "platform/atomic_file.hpp"
+#include "platform/posix_fd.hpp"
 #include "platform/random.hpp"
 #include "platform/user_sealer.hpp"
 #include "support/os_error.hpp"
@@ -21,27 +23,6 @@ namespace {
 
 constexpr const char* kInvalidBlobKey = "Invalid blob key";
 
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    // Closes now and reports the result (a late write error may surface here).
-    bool close() {
-        int f = fd_;
-        fd_ = -1;
-        return ::close(f) == 0;
-    }
-
-private:
-    int fd_;
-};
-
 Result<std::filesystem::path> path_in_secrets(std::string_view name) {
     std::filesystem::path dir = QM_TRY(app_data::resolve_secrets_dir());
     return dir / (std::string(name) + ".bin");
@@ -50,27 +31,6 @@ Result<std::filesystem::path> path_in_secrets(std::string_view name) {
 Status check_blob_name(std::string_view name) {
     if (name != kOfflineKeyName) return err(kInvalidBlobKey);
     return ok_status();
-}
-
-Status write_all(int fd, std::string_view data) {
-    const char* p = data.data();
-    std::size_t n = data.size();
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return err(support::last_os_error_text());
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return ok_status();
-}
-
-// Makes the rename itself durable; a lost rename after a crash would bring back the old value.
-void sync_folder(const std::filesystem::path& dir) {
-    Fd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) ::fsync(fd.get());
 }
 
 // An exclusive lock on the secrets folder for the lifetime of the object, so that two first
@@ -126,7 +86,7 @@ Result<bool> sealed_file_exists(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_sealed_file(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return err(support::last_os_error_text());
     std::string blob;
     char buf[4096];
@@ -144,19 +104,8 @@ Result<std::string> read_sealed_file(const std::filesystem::path& path) {
 
 Status write_secret_file(const std::filesystem::path& path, std::string_view bytes) {
     std::string blob = QM_TRY(platform::seal_for_user(bytes));
-    std::filesystem::path tmp = path;
-    tmp.replace_extension("bin.tmp");
-    // Truncating reuses a temporary file left by an earlier failed write.
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid()) return err(support::last_os_error_text());
-    // The umask, or a left-over file of another mode, must not widen who can read it.
-    if (::fchmod(fd.get(), 0600) != 0) return err(support::last_os_error_text());
-    QM_TRY(write_all(fd.get(), blob));
-    if (::fsync(fd.get()) != 0) return err(support::last_os_error_text());
-    if (!fd.close()) return err(support::last_os_error_text());
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return err(support::last_os_error_text());
-    sync_folder(path.parent_path());
-    return ok_status();
+    // The folder is flushed too: a lost rename after a crash would bring back the old value.
+    return platform::replace_file_atomically(path, blob, {.owner_only = true, .sync_folder = true});
 }
 
 Result<std::optional<std::string>> read_key_blob(std::string_view name) {

@@ -6,7 +6,9 @@
 #include "platform/drive_map.hpp"
 #include "platform/wine_prefix.hpp"
 #include "process_snapshot/normalize_exe_path.hpp"
+#include "support/contains_nul.hpp"
 #include "support/text.hpp"
+#include "support/windows_path_split.hpp"
 
 namespace quillmar::platform {
 
@@ -14,23 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_sep(char c) { return c == '\\' || c == '/'; }
+using support::is_windows_separator;
+using support::split_windows_path;
 
 char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-std::vector<std::string_view> split_components(std::string_view s) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= s.size(); ++i) {
-        if (i == s.size() || is_sep(s[i])) {
-            if (i > start) out.push_back(s.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    return out;
-}
 
 // `dir`/`name`, or the entry of `dir` whose name differs from `name` only in case.
 fs::path resolve_child(const fs::path& dir, std::string_view name) {
@@ -90,7 +81,7 @@ bool DriveMap::has_drive(char letter) const { return drives_.count(ascii_lower_c
 
 std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
     // A NUL would cut the host path short and name some other file.
-    if (p.find('\0') != std::string_view::npos) return std::nullopt;
+    if (support::contains_nul(p)) return std::nullopt;
     std::string_view s = p;
     bool unc = false;
     if (support::starts_with(s, "\\\\?\\")) {
@@ -99,7 +90,7 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
             s.remove_prefix(4);
             unc = true;
         }
-    } else if (s.size() >= 2 && is_sep(s[0]) && is_sep(s[1])) {
+    } else if (s.size() >= 2 && is_windows_separator(s[0]) && is_windows_separator(s[1])) {
         s.remove_prefix(2);
         unc = true;
     }
@@ -107,7 +98,7 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
     fs::path base;
     std::vector<std::string_view> rest;
     if (unc) {
-        std::vector<std::string_view> parts = split_components(s);
+        std::vector<std::string_view> parts = split_windows_path(s);
         if (parts.size() < 2 || unc_root_.empty()) return std::nullopt;
         for (int i = 0; i < 2; ++i) {
             if (parts[i] == "." || parts[i] == ".." || parts[i].find(':') != std::string_view::npos) return std::nullopt;
@@ -116,11 +107,11 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
         rest.assign(parts.begin() + 2, parts.end());
     } else {
         if (s.size() < 2 || !is_drive_letter(s[0]) || s[1] != ':') return std::nullopt;
-        if (s.size() > 2 && !is_sep(s[2])) return std::nullopt;  // drive-relative
+        if (s.size() > 2 && !is_windows_separator(s[2])) return std::nullopt;  // drive-relative
         auto it = drives_.find(ascii_lower_char(s[0]));
         if (it == drives_.end()) return std::nullopt;
         base = it->second;
-        rest = split_components(s.substr(2));
+        rest = split_windows_path(s.substr(2));
     }
 
     std::vector<std::string_view> kept;

@@ -1,7 +1,6 @@
 #include "platform/opener.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +12,9 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/spawn_setup.hpp"
+#include "platform/spawn.hpp"
+#include "support/contains_nul.hpp"
 #include "support/os_error.hpp"
 
 extern char** environ;
@@ -60,31 +62,12 @@ std::string describe_command(const std::string& program, const std::string& targ
     return out;
 }
 
-struct SpawnSetup {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attr;
-    SpawnSetup() {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawnattr_init(&attr);
-    }
-    ~SpawnSetup() {
-        posix_spawnattr_destroy(&attr);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-};
-
 // How long a started handler is watched for a failure before the call returns.
 constexpr auto kHandlerStartWait = std::chrono::milliseconds(500);
 
 void reap_in_background(pid_t pid) {
     try {
-        std::thread([pid] {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+        std::thread([pid] { wait_for_process_exit(ChildProcess{static_cast<Pid>(pid)}); }).detach();
     } catch (const std::system_error&) {
         // The handler runs; without a thread it stays a zombie until we exit, which is harmless.
     }
@@ -94,29 +77,22 @@ void reap_in_background(pid_t pid) {
 
 Status open_with_program(const std::string& program, const std::string& target) {
     // The handler would see the target cut at a NUL: a different target than the one checked.
-    if (target.find('\0') != std::string::npos || program.find('\0') != std::string::npos) {
+    if (support::contains_nul(target) || support::contains_nul(program)) {
         return err("nul byte found in provided data");
     }
     SpawnSetup setup;
+    if (!setup.ok()) return err(support::os_error_text(ENOMEM));
     // No input or output of ours reaches the handler, and no descriptor beyond those: the
-    // browser it starts may outlive us and must not hold our sockets or lock files.
-    posix_spawn_file_actions_addopen(&setup.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&setup.attr, &none);
-    posix_spawnattr_setsigdefault(&setup.attr, &defaults);
-    posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // browser it starts may outlive us.
+    posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(setup.actions(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    if (int rc = setup.detach_from_shell(); rc != 0) return err(support::os_error_text(rc));
 
     std::string arg0 = program;
     std::string arg1 = target;
     char* argv[] = {arg0.data(), arg1.data(), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv, environ);
+    int rc = posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv, environ);
     if (rc != 0) return err(support::os_error_text(rc));
 
     // xdg-open without a desktop environment runs the handler itself, in the foreground: waiting

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "platform/posix_fd.hpp"
 #include "platform/random.hpp"
 
 namespace quillmar::platform {
@@ -35,28 +36,6 @@ using MasterKey = std::array<unsigned char, kKeyBytes>;
 struct KeyGuard {
     MasterKey key{};
     ~KeyGuard() { sodium_memzero(key.data(), key.size()); }
-};
-
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd& operator=(Fd&&) = delete;
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-
-private:
-    int fd_;
 };
 
 bool sodium_ready() {
@@ -81,30 +60,30 @@ std::optional<std::filesystem::path> config_base() {
 }
 
 // Opens the key folder after checking that it is a real folder private to this user.
-Fd open_key_dir(bool create) {
+UniqueFd open_key_dir(bool create) {
     auto dir = user_key_dir();
-    if (!dir) return Fd();
+    if (!dir) return UniqueFd();
     if (create) {
         std::error_code ec;
         std::filesystem::create_directories(dir->parent_path(), ec);
         if (::mkdir(dir->c_str(), 0700) == 0) {
             // The umask may have taken bits away; the owner needs all three.
-            if (::chmod(dir->c_str(), 0700) != 0) return Fd();
+            if (::chmod(dir->c_str(), 0700) != 0) return UniqueFd();
         } else if (errno != EEXIST) {
-            return Fd();
+            return UniqueFd();
         }
     }
-    Fd fd(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.valid()) return Fd();
+    UniqueFd fd(::open(dir->c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid()) return UniqueFd();
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !private_to_us(st)) return Fd();
+    if (::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || !private_to_us(st)) return UniqueFd();
     return fd;
 }
 
 enum class KeyRead { ok, missing, refused };
 
 KeyRead read_key_file(int dir_fd, MasterKey& out) {
-    Fd fd(::openat(dir_fd, kKeyFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::openat(dir_fd, kKeyFileName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid()) return errno == ENOENT ? KeyRead::missing : KeyRead::refused;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || !private_to_us(st) ||
@@ -121,17 +100,6 @@ KeyRead read_key_file(int dir_fd, MasterKey& out) {
     return KeyRead::ok;
 }
 
-bool write_all(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Writes a new key under a unique temporary name and links it into place. link() never replaces
 // an existing file, so of two first uses at the same moment exactly one key wins and both read it.
 bool create_key_file(int dir_fd) {
@@ -142,9 +110,10 @@ bool create_key_file(int dir_fd) {
     const std::string tmp = std::string(kKeyFileName) + "." + std::to_string(::getpid()) + "." +
                             std::to_string(attempt.fetch_add(1)) + ".tmp";
 
-    Fd fd(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    UniqueFd fd(::openat(dir_fd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd.valid()) return false;
-    bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), fresh.key.data(), fresh.key.size()) &&
+    const std::string_view key_bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
+    bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), key_bytes).ok() &&
                    ::fsync(fd.get()) == 0;
     written = ::close(fd.release()) == 0 && written;
     if (!written) {
@@ -170,7 +139,7 @@ KeyRead look_at(const std::filesystem::path& p, bool folder) {
 
 bool load_master_key(bool create, MasterKey& out) {
     if (!sodium_ready()) return false;
-    Fd dir = open_key_dir(create);
+    UniqueFd dir = open_key_dir(create);
     if (!dir.valid()) return false;
     switch (read_key_file(dir.get(), out)) {
         case KeyRead::ok: return true;

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <thread>
 
+#include "platform/atomic_file.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -46,23 +46,8 @@ Status write_file_atomically(const fs::path& target, const std::string& text) {
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return err("cannot create " + target.parent_path().string() + ": " + support::os_error_text(ec));
-    const fs::path tmp = target.string() + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return err("cannot write " + tmp.string() + ": " + support::last_os_error_text());
-        out << text;
-        out.flush();
-        if (!out) {
-            fs::remove(tmp, ec);
-            return err("cannot write " + tmp.string() + ": " + support::last_os_error_text());
-        }
-    }
-    fs::rename(tmp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(tmp, ignored);
-        return err("cannot write " + target.string() + ": " + support::os_error_text(ec));
-    }
+    Status written = platform::replace_file_atomically(target, text, {.others_may_read = true});
+    if (!written) return err("cannot write " + target.string() + ": " + written.error());
     return ok_status();
 }
 
