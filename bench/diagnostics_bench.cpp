@@ -85,14 +85,23 @@ std::string input(int shape, std::size_t bytes) {
             return repeat("Bearer ", bytes);  // the word, no token
         case 7:
             return "x@" + repeat("a.", bytes - 3) + "1";  // one address, endless domain
+        case 9:
+            return repeat("-eyJ", bytes / 2) + repeat("-", bytes - bytes / 2);  // token heads, one long run
+        case 10:
+            return repeat("a+", bytes / 2) + "@" + repeat("b.1", bytes / 2 - 1);  // address heads, no top level
+        case 11:
+            return repeat("Bearer\t", bytes);  // the word and white space, never a token
+        case 12:
+            return repeat("?code=&token", bytes);  // query names, empty values
         default:
             return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
     }
 }
 
-const char* kShapeNames[] = {"prose",        "dotted_email", "at_signs",
-                             "open_domains", "jwt_heads",    "jwt_two_parts",
-                             "bearer_words", "long_domain",  "mixed_matches"};
+const char* kShapeNames[] = {"prose",         "dotted_email", "at_signs",      "open_domains",
+                             "jwt_heads",     "jwt_two_parts", "bearer_words",  "long_domain",
+                             "mixed_matches", "jwt_dash_run", "address_heads", "bearer_blanks",
+                             "query_names"};
 
 void BM_RedactText(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
@@ -103,7 +112,7 @@ void BM_RedactText(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RedactText)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 8, 1), {2000, 1 << 20}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 12, 1), {2000, 1 << 20}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

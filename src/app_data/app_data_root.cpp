@@ -40,6 +40,14 @@ void migrate_legacy_app_data(const std::filesystem::path& local_app_data) {
     fs::rename(legacy, target, ec);
 }
 
+void move_folder_once(const std::filesystem::path& from, const std::filesystem::path& to) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(to, ec)) || !fs::is_directory(fs::symlink_status(from, ec))) return;
+    if (!platform::create_private_dir_all(to.parent_path())) return;
+    fs::rename(from, to, ec);
+}
+
 Result<std::filesystem::path> resolve_app_data_root() {
     migrate_app_data_once();
     auto base = platform::local_app_data_dir();
@@ -49,11 +57,12 @@ Result<std::filesystem::path> resolve_app_data_root() {
     return root;
 }
 
-Result<std::filesystem::path> resolve_secrets_dir() {
-    std::filesystem::path dir = QM_TRY(resolve_app_data_root()) / "secrets";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
+Result<std::filesystem::path> resolve_secrets_dir() { return resolve_app_data_dir("secrets"); }
+
+Result<std::filesystem::path> resolve_app_data_dir(const std::filesystem::path& relative) {
+    const std::filesystem::path root = QM_TRY(resolve_app_data_root());
+    std::filesystem::path dir = root / relative;
+    QM_TRY(platform::create_private_dir_all(dir, root));
     return dir;
 }
 

@@ -13,7 +13,9 @@
 
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/redact/redact.hpp"
+#include "platform/app_data_dir.hpp"
 #include "platform/clock.hpp"
+#include "platform/private_files.hpp"
 #include "support/os_error.hpp"
 #include "support/poison_mutex.hpp"
 #include "support/text.hpp"
@@ -50,13 +52,9 @@ support::PoisonMutex& state_lock() {
 }
 
 #if defined(__GLIBC__)
-constexpr const char* kAppendMode = "abe";  // O_CLOEXEC: no log file leaks into spawned games
-constexpr const char* kReadMode = "rbe";
-constexpr const char* kWriteMode = "wbe";
+constexpr const char* kReadMode = "rbe";  // O_CLOEXEC: no log file leaks into spawned games
 #else
-constexpr const char* kAppendMode = "ab";
 constexpr const char* kReadMode = "rb";
-constexpr const char* kWriteMode = "wb";
 #endif
 
 struct FileCloser {
@@ -71,16 +69,6 @@ Status close_file(FilePtr& f) {
     std::FILE* raw = f.release();
     if (raw && std::fclose(raw) != 0) return err(support::last_os_error_text());
     return ok_status();
-}
-
-Status append_line(const fs::path& path, std::string_view line) {
-    FilePtr f(std::fopen(path.c_str(), kAppendMode));
-    if (!f) return err(support::last_os_error_text());
-    if (std::fwrite(line.data(), 1, line.size(), f.get()) != line.size()) {
-        int e = errno;
-        return err(support::os_error_text(e));
-    }
-    return close_file(f);
 }
 
 bool path_taken(const fs::path& p) {
@@ -108,7 +96,7 @@ fs::path choose_rotated_path(const fs::path& file, const std::string& stamp) {
 Status gzip_file(const fs::path& source, const fs::path& archive) {
     FilePtr in(std::fopen(source.c_str(), kReadMode));
     if (!in) return err(support::last_os_error_text());
-    FilePtr out(std::fopen(archive.c_str(), kWriteMode));
+    FilePtr out(platform::open_private_file(archive, platform::FileOpen::truncate));
     if (!out) return err(support::last_os_error_text());
 
     z_stream zs{};
@@ -145,8 +133,57 @@ Status gzip_file(const fs::path& source, const fs::path& archive) {
             }
         } while (zs.avail_out == 0);
     }
+    // On the disk before the rotated file goes: a crash must not leave an empty archive only.
+    QM_TRY(platform::sync_file(out.get()));
     QM_TRY(close_file(out));
     return close_file(in);
+}
+
+// Compresses a rotated file into its archive and deletes it. A failure removes what was written
+// of the archive: the rotated file keeps every line.
+Status archive_rotated_file(const fs::path& rotated, const fs::path& archive) {
+    std::error_code ec;
+    if (Status s = gzip_file(rotated, archive); !s) {
+        fs::remove(archive, ec);
+        return s;
+    }
+    fs::remove(rotated, ec);  // a failed deletion leaves the rotated file beside its archive
+    return ok_status();
+}
+
+// "app.log.20261216-083137" or "app.log.20261216-083137.1": a log file moved aside.
+bool is_rotated_log_name(std::string_view name) {
+    auto digits = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    for (const char* log : kLogFileNames) {
+        const std::string prefix = std::string(log) + ".";
+        if (!support::starts_with(name, prefix)) continue;
+        std::string_view rest = name.substr(prefix.size());  // yyyymmdd-hhmmss[.n]
+        if (rest.size() < 15 || !digits(rest.substr(0, 8)) || rest[8] != '-' || !digits(rest.substr(9, 6))) {
+            return false;
+        }
+        rest.remove_prefix(15);
+        return rest.empty() || (rest[0] == '.' && digits(rest.substr(1)));
+    }
+    return false;
+}
+
+// A rotation cut short (the program killed while it compressed) leaves the rotated file beside
+// an empty or partial archive: the archive is made again from the rotated file, whole.
+void finish_interrupted_rotations(const fs::path& logs_dir) {
+    std::error_code ec;
+    std::vector<fs::path> archives;
+    for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entry_ec;
+        if (fs::is_regular_file(it->path(), entry_ec) && is_unfinished_archive(it->path())) {
+            archives.push_back(it->path());
+        }
+    }
+    for (const fs::path& archive : archives) {
+        const fs::path rotated = fs::path(archive).replace_extension();
+        (void)archive_rotated_file(rotated, archive);
+    }
 }
 
 Status rotate_if_due(const fs::path& file) {
@@ -164,13 +201,7 @@ Status rotate_if_due(const fs::path& file) {
 
     fs::path archive = rotated;
     archive += ".gz";
-    if (Status s = gzip_file(rotated, archive); !s) {
-        // The rotated file keeps every line; a half-written archive would only mislead.
-        fs::remove(archive, ec);
-        return s;
-    }
-    fs::remove(rotated, ec);  // a failed deletion leaves the rotated file beside its archive
-    return ok_status();
+    return archive_rotated_file(rotated, archive);
 }
 
 // Deletes every regular file directly in `logs_dir` last modified strictly before now - 14 days.
@@ -210,17 +241,22 @@ bool has(std::string_view text, std::string_view needle) {
 }  // namespace
 
 Result<fs::path> resolve_logs_dir() {
-    fs::path dir = QM_TRY(app_data::resolve_app_data_root()) / "logs";
+    return app_data::resolve_app_data_dir("logs");
+}
+
+bool is_unfinished_archive(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (!support::ends_with(name, ".gz")) return false;
+    const std::string rotated = name.substr(0, name.size() - 3);
     std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
-    return dir;
+    return is_rotated_log_name(rotated) && fs::is_regular_file(file.parent_path() / rotated, ec);
 }
 
 Status init_diagnostics(std::string app_version, std::string environment, std::string platform,
                         std::string correlation_id) {
     fs::path logs_dir = QM_TRY(resolve_logs_dir());
     QM_TRY(prune_old_files(logs_dir));
+    finish_interrupted_rotations(logs_dir);
     auto s = std::make_unique<DiagState>();  // lives until the process ends
     s->logs_dir = std::move(logs_dir);
     s->app_version = std::move(app_version);
@@ -282,7 +318,7 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
     for (int target : route_log_record(level, module, event)) {
         const fs::path file = s->logs_dir / kLogFileNames[target];
         QM_TRY(rotate_if_due(file));
-        QM_TRY(append_line(file, line));
+        QM_TRY(platform::append_whole(file, line));
     }
     return ok_status();
 }

@@ -30,11 +30,16 @@ inline constexpr const char* kLogFileNames[6] = {"startup.log", "app.log",     "
                                                  "crash.log",   "network.log", "performance.log"};
 
 // Initialises the state once per run and deletes every regular file directly in the logs folder
-// last modified more than 14 days ago. A second call prunes again and keeps the first state.
+// last modified more than 14 days ago, then finishes rotations that were cut short. A second
+// call prunes again and keeps the first state.
 Status init_diagnostics(std::string app_version, std::string environment, std::string platform,
                         std::string correlation_id);
 // root/"logs", created with its parents on every call.
 Result<std::filesystem::path> resolve_logs_dir();
+
+// True for the archive of a rotated log file while that file is still beside it: the rotation
+// has not finished (or was cut short), so the archive may be incomplete. Start-up redoes it.
+bool is_unfinished_archive(const std::filesystem::path& file);
 
 Status write_log_record(std::string_view level, std::string_view module, std::string_view event,
                         std::optional<std::string> error_code = std::nullopt,

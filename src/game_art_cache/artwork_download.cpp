@@ -11,6 +11,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
+#include "platform/private_files.hpp"
 #include "support/os_error.hpp"
 #include "support/uuid.hpp"
 
@@ -47,7 +48,7 @@ class TempFile {
 public:
     explicit TempFile(const fs::path& target) : path_(target) { path_ += "." + support::new_uuid_v4() + ".part"; }
     ~TempFile() {
-        if (out_.is_open()) out_.close();
+        if (out_) std::fclose(out_);
         if (opened_) {
             std::error_code ec;
             fs::remove(path_, ec);
@@ -58,21 +59,21 @@ public:
 
     Status open() {
         errno = 0;
-        out_.open(path_, std::ios::binary | std::ios::trunc);
-        if (!out_.is_open()) return err(stream_error_text());
+        out_ = platform::open_private_file(path_, platform::FileOpen::truncate);
+        if (!out_) return err(stream_error_text());
         opened_ = true;
         return ok_status();
     }
     Status write(std::string_view bytes) {
         errno = 0;
-        out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out_) return err(stream_error_text());
+        if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) return err(stream_error_text());
         return ok_status();
     }
     Status commit_to(const fs::path& target) {
         errno = 0;
-        out_.close();
-        if (out_.fail()) return err(stream_error_text());
+        const int closed = std::fclose(out_);
+        out_ = nullptr;
+        if (closed != 0) return err(stream_error_text());
         std::error_code ec;
         fs::rename(path_, target, ec);
         if (ec) return err(support::os_error_text(ec));
@@ -81,7 +82,7 @@ public:
     }
 private:
     fs::path path_;
-    std::ofstream out_;
+    std::FILE* out_ = nullptr;
     bool opened_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/instrument.hpp"
 #include "game_art_cache/artwork_prune.hpp"
+#include "platform/app_data_dir.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
@@ -57,13 +58,12 @@ Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, 
     const std::string game_id = support::trimmed(input.game_id);
     if (!is_valid_game_id(game_id)) return err(kInvalidGameIdText);
 
-    const fs::path cache_dir = artwork_cache_dir(QM_TRY(app_data::resolve_app_data_root()));
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    const fs::path cache_dir = artwork_cache_dir(root);
     prune_artwork_cache(cache_dir, game_id);
 
     const fs::path game_dir = cache_dir / path_from_utf8(game_id);
-    std::error_code ec;
-    fs::create_directories(game_dir, ec);
-    if (ec) return err(support::os_error_text(ec));
+    QM_TRY(platform::create_private_dir_all(game_dir, root));
     const fs::path cover = game_dir / "cover.jpg";
     const fs::path header = game_dir / "header.jpg";
 

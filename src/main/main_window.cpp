@@ -14,7 +14,14 @@ void show_main_window(webview::App& app) {
 }
 
 void hide_main_window(webview::App& app) {
-    if (auto window = app.get_window(kMainWindowLabel)) (void)window->hide();
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return;
+    // Hidden with no tray icon to bring it back, the window would be lost for good.
+    if (app.tray_shown()) {
+        (void)window->hide();
+    } else {
+        (void)window->minimize();
+    }
 }
 
 void handle_window_event(webview::Window& window, webview::WindowEvent& event) {

@@ -19,9 +19,12 @@ inline constexpr std::string_view kOAuthBackPrefix = "__oauthback__";
 inline constexpr std::string_view kHistoryBackScript = "try{history.back();}catch(e){}";
 
 void show_main_window(webview::App& app);
+// Hides "main" while a tray icon is shown to bring it back; minimises it otherwise, so the task
+// bar keeps it reachable.
 void hide_main_window(webview::App& app);
 
-// A close request of "main" is refused and the window hidden; other windows close as usual.
+// A close request of "main" is refused and the window hidden (or minimised, as above); other
+// windows close as usual.
 void handle_window_event(webview::Window& window, webview::WindowEvent& event);
 // "__oauthback__<label>": steps the page of window <label> back in its history.
 void handle_menu_event(webview::App& app, const webview::MenuEvent& event);

@@ -5,6 +5,7 @@
 #include <exception>
 #include <optional>
 
+#include "app_data/app_data_root.hpp"
 #include "commands/platform/startup_preferences.hpp"
 #include "commands/secrets_store/secret_files.hpp"
 #include "diagnostics/log_writer.hpp"
@@ -13,6 +14,9 @@
 #include "main/context_thread.hpp"
 #include "main/startup.hpp"
 #include "offline_store/offline_db.hpp"
+#include "platform/app_data_dir.hpp"
+#include "platform/http_client.hpp"
+#include "platform/user_sealer.hpp"
 #include "support/panic.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 
@@ -26,6 +30,15 @@ constexpr int kExitOfflineKey = 1;
 void print_line(const std::string& line) {
     std::fputs((line + "\n").c_str(), stderr);
     std::fflush(stderr);
+}
+
+// The sealer's bare failure names neither the file nor a way out; where the platform can say
+// which file is at fault, one more line does.
+void print_key_advice(const std::string& error) {
+    if (error != platform::kUnsealFailed && error != platform::kSealFailed) return;
+    auto file = commands::secrets_store::key_blob_path(commands::secrets_store::kOfflineKeyName);
+    if (!file) return;
+    if (auto advice = platform::sealed_file_advice(*file)) print_line("[quillmar] " + *advice);
 }
 
 int start(std::vector<std::string> argv, RunParts parts) {
@@ -56,6 +69,7 @@ int start(std::vector<std::string> argv, RunParts parts) {
     if (!key) {
         log_offline_key_load_failed(key.error());
         print_line("[quillmar] Failed to load offline encryption key: " + key.error());
+        print_key_advice(key.error());
         return kExitOfflineKey;
     }
     offline_store::OfflineKey key_bytes{};
@@ -68,6 +82,20 @@ int start(std::vector<std::string> argv, RunParts parts) {
     const commands::platform::StartupPreferences prefs = commands::platform::load_startup_preferences();
     const StartupFlags flags{prefs.launch_on_startup, prefs.start_minimized, is_launched_from_autostart(argv)};
     log_startup_flags(flags);
+
+    // The web view's storage (local storage with the page's caches) and its cache stay in the
+    // private root, not in WebKit's default folders (named after the program) that every user
+    // can read; what earlier runs left there moves in once.
+    if (auto root = app_data::resolve_app_data_root()) {
+        const std::filesystem::path program = std::filesystem::path(argv.empty() ? "" : argv[0]).filename();
+        const std::filesystem::path dirs[2] = {*root / "webview" / "data", *root / "webview" / "cache"};
+        const std::optional<std::filesystem::path> earlier[2] = {platform::local_app_data_dir(), platform::user_cache_dir()};
+        for (int i = 0; i < 2; ++i) {
+            if (earlier[i] && !program.empty()) app_data::move_folder_once(*earlier[i] / program, dirs[i]);
+        }
+        if (auto data = app_data::resolve_app_data_dir("webview/data")) ctx->app.website_data.data = *data;
+        if (auto cache = app_data::resolve_app_data_dir("webview/cache")) ctx->app.website_data.cache = *cache;
+    }
 
     // 11. Assembly.
     FrameworkServices services = parts.services ? parts.services(*ctx, argv) : FrameworkServices{};
@@ -101,6 +129,8 @@ int run_app_with(std::vector<std::string> argv, RunParts parts) {
 }
 
 int run_app(int argc, char** argv) {
+    // The shell's own requests go through the proxy the web view uses; tests keep it off.
+    platform::set_default_http_proxy(platform::HttpProxy::system);
     RunParts parts;
     parts.services = [](const ShellContext& ctx, const std::vector<std::string>& args) {
         return ctx.manifest ? make_framework_services(*ctx.manifest, args) : FrameworkServices{};

@@ -1,8 +1,10 @@
 #include "main/shell_context.hpp"
 
 #include <cmath>
+#include <thread>
 
 #include "app_data/app_data_root.hpp"
+#include "commands/platform/open_url.hpp"
 #include "main/main_window.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "manifest/permissions.hpp"
@@ -13,6 +15,13 @@ namespace quillmar::main_app {
 namespace {
 
 int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
+
+// A page of the main window that would leave the app goes to the user's browser instead, with
+// the checks of the command the pages call for that. The handler may wait for the browser, so
+// it runs off the main thread; a refusal or failure is logged by the command.
+void open_in_system_browser(const std::string& url) {
+    std::thread([url] { (void)commands::platform::open_url_in_system_browser(url); }).detach();
+}
 
 webview::WindowConfig window_config(const manifest::WindowSettings& w) {
     webview::WindowConfig c;
@@ -30,6 +39,7 @@ webview::WindowConfig window_config(const manifest::WindowSettings& w) {
     c.resizable = w.resizable;
     c.focused = w.focus;
     c.bridge = w.label == kMainWindowLabel;
+    if (c.bridge) c.open_elsewhere = open_in_system_browser;
     return c;
 }
 

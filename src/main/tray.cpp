@@ -16,6 +16,7 @@ Status build_tray_icon(webview::App& app) {
     config.show_menu_on_left_click = false;
     config.on_menu_event = handle_tray_menu_event;
     config.on_tray_event = handle_tray_icon_event;
+    config.on_shown_changed = handle_tray_shown_changed;
     QM_TRY(app.create_tray(std::move(config)));
     return ok_status();
 }
@@ -33,6 +34,17 @@ void handle_tray_icon_event(webview::TrayIcon& tray, const webview::TrayIconEven
     if (event.button != webview::MouseButton::left) return;
     const bool left_release = event.kind == Kind::click && event.state == webview::ButtonState::up;
     if (left_release || event.kind == Kind::double_click) show_main_window(tray.app());
+}
+
+void handle_tray_shown_changed(webview::App& app, bool shown) {
+    if (shown) return;
+    auto window = app.get_window(kMainWindowLabel);
+    if (!window) return;
+    auto visible = window->is_visible();
+    if (!visible || *visible) return;
+    // Mapped minimised, so it appears in the task bar without jumping in front of the user.
+    (void)window->minimize();
+    (void)window->show();
 }
 
 }  // namespace quillmar::main_app

@@ -8,7 +8,9 @@
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "offline_store/sealed_payload.hpp"
+#include "platform/app_data_dir.hpp"
 #include "platform/clock.hpp"
+#include "platform/private_files.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -30,11 +32,10 @@ bool file_exists(const fs::path& p) {
     return fs::exists(p, ec) && !ec;
 }
 
+// Folders below the root, each readable by the user only.
 Status create_folders(const fs::path& dir) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return err(support::os_error_text(ec));
-    return ok_status();
+    const fs::path root = QM_TRY(app_data::resolve_app_data_root());
+    return platform::create_private_dir_all(dir, root);
 }
 
 Status rename_file(const fs::path& from, const fs::path& to) {
@@ -252,11 +253,10 @@ Status write_legacy_migration_marker() {
     const fs::path root = QM_TRY(app_data::resolve_app_data_root());
     const fs::path marker = root / kLegacyMarkerRelative;
     QM_TRY(create_folders(marker.parent_path()));
-    std::ofstream out(marker, std::ios::binary | std::ios::trunc);
+    std::FILE* out = platform::open_private_file(marker, platform::FileOpen::truncate);
     if (!out) return err(support::last_os_error_text());
-    out << '1';
-    out.close();
-    if (!out) return err(support::last_os_error_text());
+    const bool written = std::fputc('1', out) != EOF;
+    if (std::fclose(out) != 0 || !written) return err(support::last_os_error_text());
     return ok_status();
 }
 

@@ -1,5 +1,6 @@
 #include "offline_store/sqlite.hpp"
 
+#include "platform/private_files.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::offline_store::sqlite {
@@ -32,6 +33,11 @@ std::string result_code_text(int rc) {
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+    // SQLite would create the file 0644; its journal and WAL files take the database's mode.
+    if ((flags & SQLITE_OPEN_CREATE) && !path.empty() && path != ":memory:" && path.native().rfind("file:", 0) != 0) {
+        // Where it cannot be made, SQLite fails with its own text just after.
+        (void)platform::create_private_file(path);
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     // Closing is releasing: a failure to close has nowhere to go.

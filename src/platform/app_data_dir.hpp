@@ -12,10 +12,13 @@
 namespace quillmar::platform {
 
 std::optional<std::filesystem::path> local_app_data_dir();
+// The user's cache folder ($XDG_CACHE_HOME, else ~/.cache); none when it cannot be determined.
+std::optional<std::filesystem::path> user_cache_dir();
 
-// Creates `dir` with any missing parents; a folder that already exists is fine. A folder this
-// call creates at `dir` itself is readable by the current user only (the Windows profile already
-// is; on Linux the default 0755 is not). Errors are the file system's text.
-Status create_private_dir_all(const std::filesystem::path& dir);
+// Creates `dir` with any missing parents; a folder that already exists is fine. Every folder this
+// call creates is readable by the current user only (the Windows profile already is; on Linux the
+// default 0755 is not), and so is made an existing folder of the user's own at `dir` or below
+// `within` (a folder of earlier versions). Errors are the file system's text.
+Status create_private_dir_all(const std::filesystem::path& dir, const std::filesystem::path& within = {});
 
 }  // namespace quillmar::platform

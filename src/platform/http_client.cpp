@@ -2,15 +2,29 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <mutex>
 
+#include "platform/system_proxy.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
 
 namespace {
+
+std::atomic<HttpProxy> g_default_proxy{HttpProxy::off};
+
+// The proxy for one request, in libcurl's form; "" for none.
+Result<std::string> proxy_for(const HttpClient& client, const std::string& url) {
+    if (client.options.proxy == HttpProxy::off) return std::string();
+    auto target = http_url_target(url);
+    if (!target || is_loopback_host(target->host)) return std::string();  // a bad URL fails later
+    auto proxy = system_proxy_for(url);
+    if (!proxy) return err(proxy.error());
+    return proxy->value_or(std::string());
+}
 
 // curl_global_init is not safe against concurrent first use on every libcurl build; the
 // process keeps the library initialised until it ends.
@@ -172,10 +186,12 @@ Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const Ht
     QM_CURL_SET(e, CURLOPT_URL, request.url.c_str());
     QM_CURL_SET(e, CURLOPT_PROTOCOLS_STR, "http,https");
     QM_CURL_SET(e, CURLOPT_FOLLOWLOCATION, 0L);
-    // The shell talks to its endpoints directly: an http_proxy from the environment must not
-    // see tokens or client credentials.
-    QM_CURL_SET(e, CURLOPT_PROXY, "");
-    QM_CURL_SET(e, CURLOPT_NOPROXY, "*");
+    // libcurl's own reading of the environment differs from the web view's (upper-case
+    // HTTP_PROXY, http_proxy for https, no_proxy matching): the proxy is always named here.
+    auto proxy = proxy_for(client, request.url);
+    if (!proxy) return err("error sending request: " + proxy.error());
+    QM_CURL_SET(e, CURLOPT_PROXY, proxy->c_str());
+    QM_CURL_SET(e, CURLOPT_NOPROXY, proxy->empty() ? "*" : "");
     QM_CURL_SET(e, CURLOPT_NOSIGNAL, 1L);
     QM_CURL_SET(e, CURLOPT_TIMEOUT_MS, static_cast<long>(client.options.total_timeout.count()));
     QM_CURL_SET(e, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -310,6 +326,37 @@ std::optional<std::string_view> http_reason_phrase(std::uint16_t status) {
         case 511: return "Network Authentication Required";
         default: return std::nullopt;
     }
+}
+
+void set_default_http_proxy(HttpProxy proxy) { g_default_proxy.store(proxy); }
+
+HttpProxy default_http_proxy() { return g_default_proxy.load(); }
+
+namespace {
+// Four decimal octets, the first 127 (the client's parser writes IPv4 hosts this way).
+bool is_loopback_ipv4(std::string_view host) {
+    int first = -1;
+    std::size_t pos = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (k > 0) {
+            if (pos >= host.size() || host[pos] != '.') return false;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        int value = 0;
+        while (pos < host.size() && pos - start < 3 && host[pos] >= '0' && host[pos] <= '9') {
+            value = value * 10 + (host[pos++] - '0');
+        }
+        if (pos == start || value > 255) return false;
+        if (k == 0) first = value;
+    }
+    return pos == host.size() && first == 127;
+}
+}  // namespace
+
+bool is_loopback_host(std::string_view host) {
+    const std::string lower = support::ascii_lower(host);
+    return lower == "localhost" || lower == "::1" || is_loopback_ipv4(lower);
 }
 
 Result<HttpUrlTarget> http_url_target(std::string_view url) {

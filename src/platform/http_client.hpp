@@ -1,7 +1,7 @@
 #pragma once
 // A blocking HTTP(S) client on libcurl: one request per call, a total time-out for the whole
-// exchange, headers sent in the order given, redirects never followed, proxies from the
-// environment ignored, only http and https.
+// exchange, headers sent in the order given, redirects never followed, only http and https.
+// Proxies: none, unless the client is built to use the system's (see HttpProxy).
 //
 //   auto client = QM_TRY(build_http_client({.total_timeout = 25s}));
 //   auto reply = send_http_request(client, {.method = HttpMethod::Get, .url = url,
@@ -25,11 +25,24 @@
 
 namespace quillmar::platform {
 
+enum class HttpProxy {
+    off,     // every request goes straight to its host
+    system,  // the proxy the system names for the URL (system_proxy.hpp), as the web view uses
+};
+
+// The proxy use of clients built from here on; off until the program's start turns it on, so
+// that tests never go through a proxy of the machine they run on.
+void set_default_http_proxy(HttpProxy proxy);
+HttpProxy default_http_proxy();
+
 struct HttpClientOptions {
     // Connecting, sending and reading the whole reply together.
     std::chrono::milliseconds total_timeout{30'000};
     // Sent as "User-Agent" after the request's own headers; none: no User-Agent at all.
     std::optional<std::string> user_agent;
+    // A request to this machine (a loopback host) never goes through a proxy: one elsewhere
+    // could not reach it, and plain http to it would leave the machine.
+    HttpProxy proxy = default_http_proxy();
 };
 
 // Options checked, libcurl initialised; each request makes its own connection.
@@ -109,5 +122,8 @@ struct HttpUrlTarget {
 
 // The scheme and host that a request to `url` would go to, read by the client's own parser.
 Result<HttpUrlTarget> http_url_target(std::string_view url);
+
+// "localhost", "::1" or 127.x.y.z, as http_url_target writes hosts.
+bool is_loopback_host(std::string_view host);
 
 }  // namespace quillmar::platform

@@ -17,7 +17,9 @@ using Opener = std::function<Status(const std::string& target)>;
 Status open_with_default_handler(const std::string& target);
 
 // What the backend runs: `program` (looked up in PATH when it has no slash) with `target` as its
-// only argument, waited for. Tests pass a stand-in program; the default handler is "xdg-open".
+// only argument. The call returns once the program has exited, or has been running for half a
+// second (it is then reaped in the background, and a later failure is not reported). Tests pass a
+// stand-in program; the default handler is "xdg-open".
 Status open_with_program(const std::string& program, const std::string& target);
 
 class ScopedOpener {

@@ -51,7 +51,8 @@ struct RegistryHiveData;
 class Registry {
 public:
     Registry();  // no hives: every key is absent
-    // Hive files, read on first use; a missing or unreadable file is an empty hive.
+    // Hive files, read on first use (or reused from an earlier Registry while the file's size and
+    // modification time are unchanged); a missing or unreadable file is an empty hive.
     Registry(std::filesystem::path user_hive, std::filesystem::path machine_hive);
     ~Registry();
     Registry(Registry&&) noexcept;
@@ -65,7 +66,7 @@ private:
     const RegistryHiveData& hive(RegistryHive which) const;
 
     std::filesystem::path paths_[2];
-    mutable std::unique_ptr<RegistryHiveData> loaded_[2];
+    mutable std::shared_ptr<const RegistryHiveData> loaded_[2];
 };
 
 }  // namespace quillmar::platform

@@ -32,4 +32,9 @@ Result<std::string> unseal_for_user(std::string_view blob);
 // known.
 std::optional<std::filesystem::path> user_key_dir();
 
+// After sealing or unsealing the file `sealed_file` failed: one sentence for the user that names
+// the file at fault (the master key, or the sealed file it does not open) and what to do. None
+// when the master key is not the cause, and on Windows, where there is no key file to name.
+std::optional<std::string> sealed_file_advice(const std::filesystem::path& sealed_file);
+
 }  // namespace quillmar::platform

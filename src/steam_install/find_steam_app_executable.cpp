@@ -10,6 +10,7 @@
 
 #include "process_snapshot/normalize_exe_path.hpp"
 #include "store_install_resolve/exe_scan.hpp"
+#include "store_install_resolve/store_file.hpp"
 #include "store_install_resolve/windows_path.hpp"
 #include "support/text.hpp"
 
@@ -85,7 +86,7 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 std::vector<std::string> library_folders(const platform::DriveMap& drives, const std::string& root) {
     std::vector<std::string> libs{root};
     std::vector<std::vector<std::string>> seen{store_install_resolve::windows_path_components(root)};
-    auto text = drives.read_file(join_windows_path(root, "steamapps\\libraryfolders.vdf"));
+    auto text = store_install_resolve::read_store_file(drives, join_windows_path(root, "steamapps\\libraryfolders.vdf"));
     if (!text || !support::is_valid_utf8(*text)) return libs;
     for (std::string path : capture_group_1(kLibraryPathPattern, *text, false)) {
         path = replace_all(std::move(path), "\\\\", "\\");
@@ -110,7 +111,7 @@ std::optional<std::string> find_steam_app_executable(std::uint32_t app_id, const
     for (const std::string& lib : library_folders(host.drives, *root)) {
         const std::string manifest = join_windows_path(lib, manifest_name);
         if (!host.drives.is_file(manifest)) continue;
-        auto text = host.drives.read_file(manifest);
+        auto text = store_install_resolve::read_store_file(host.drives, manifest);
         if (!text || !support::is_valid_utf8(*text)) continue;
         auto dirs = capture_group_1(kInstallDirPattern, *text, true);
         if (dirs.empty()) continue;

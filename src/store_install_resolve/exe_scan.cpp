@@ -40,9 +40,21 @@ bool skipped_folder(std::string_view name) {
            std::find(kSkippedScanFolders.begin(), kSkippedScanFolders.end(), lower) != kSkippedScanFolders.end();
 }
 
+// True when `path` is `root` or lies below it (both canonical).
+bool is_within(const fs::path& root, const fs::path& path) {
+    auto r = root.begin(), p = path.begin();
+    for (; r != root.end(); ++r, ++p) {
+        if (p == path.end() || *r != *p) return false;
+    }
+    return true;
+}
+
 // The walk keeps the Windows text and the host path side by side, so each entry costs one
-// type test rather than a fresh path mapping.
-void collect(const fs::path& host_dir, const std::string& win_dir, std::uint64_t level, std::vector<ExeCandidate>& out) {
+// type test rather than a fresh path mapping. A link is followed only while its target stays
+// inside the install folder: one that points out (to "/", another game, a system file) would
+// have the scan walk the host and answer a file that is no part of the game.
+void collect(const fs::path& root, const fs::path& host_dir, const std::string& win_dir, std::uint64_t level,
+             std::vector<ExeCandidate>& out) {
     if (level > kExeScanMaxDepth) return;
     std::error_code ec;
     fs::directory_iterator it(host_dir, ec);
@@ -51,6 +63,10 @@ void collect(const fs::path& host_dir, const std::string& win_dir, std::uint64_t
         const std::string name = host.filename().string();
         const std::string win = join_windows_path(win_dir, name);
         std::error_code sec;
+        if (it->is_symlink(sec)) {
+            const fs::path target = fs::canonical(host, sec);
+            if (sec || !is_within(root, target)) continue;
+        }
         const fs::file_status st = fs::status(host, sec);  // links followed
         if (sec) continue;
         if (fs::is_regular_file(st)) {
@@ -60,7 +76,7 @@ void collect(const fs::path& host_dir, const std::string& win_dir, std::uint64_t
             out.push_back({zec ? 0 : static_cast<std::uint64_t>(size), level + 1, win});
         } else if (fs::is_directory(st)) {
             if (skipped_folder(name)) continue;
-            collect(host, win, level + 1, out);
+            collect(root, host, win, level + 1, out);
         }
     }
 }
@@ -71,7 +87,10 @@ void collect_exe_candidates(const platform::DriveMap& drives, std::string_view f
                             std::vector<ExeCandidate>& out) {
     auto host = drives.to_host(folder);
     if (!host) return;
-    collect(*host, std::string(folder), level, out);
+    std::error_code ec;
+    const fs::path root = fs::canonical(*host, ec);
+    if (ec) return;
+    collect(root, *host, std::string(folder), level, out);
 }
 
 std::optional<std::string> pick_game_executable(const platform::DriveMap& drives, std::string_view install_dir) {

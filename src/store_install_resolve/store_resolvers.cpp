@@ -5,6 +5,7 @@
 
 #include "process_snapshot/normalize_exe_path.hpp"
 #include "store_install_resolve/exe_scan.hpp"
+#include "store_install_resolve/store_file.hpp"
 #include "store_install_resolve/windows_path.hpp"
 #include "support/json.hpp"
 #include "support/text.hpp"
@@ -110,7 +111,7 @@ std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, 
         const std::string file = join_windows_path(folder, name);
         if (!host.drives.is_file(file)) continue;
         // A damaged manifest (users move games and break these files) skips that file only.
-        auto text = host.drives.read_file(file);
+        auto text = read_store_file(host.drives, file);
         if (!text || !support::is_valid_utf8(*text)) continue;
         auto manifest = support::parse_json_bounded(*text);
         if (!manifest || !manifest->is_object()) continue;

@@ -5,18 +5,49 @@ namespace quillmar::support {
 namespace {
 struct DepthExceeded {};
 
+// The plain DOM builder with a nesting count: one pass at the cost of an unbounded parse. (The
+// library's callback parser rescans the enclosing container whenever a value in it ends, which
+// is quadratic in the number of members.) Syntax errors still reach the builder in input order,
+// so whichever of the two faults comes first is the one reported.
+template <class J>
+class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<J> {
+    using Base = nlohmann::detail::json_sax_dom_parser<J>;
+
+public:
+    BoundedBuilder(J& root, int max_depth) : Base(root, true), max_depth_(max_depth) {}
+    bool start_object(std::size_t n) {
+        enter();
+        return Base::start_object(n);
+    }
+    bool start_array(std::size_t n) {
+        enter();
+        return Base::start_array(n);
+    }
+    bool end_object() {
+        --depth_;
+        return Base::end_object();
+    }
+    bool end_array() {
+        --depth_;
+        return Base::end_array();
+    }
+
+private:
+    void enter() {
+        if (depth_ >= max_depth_) throw DepthExceeded{};
+        ++depth_;
+    }
+    int depth_ = 0;
+    int max_depth_;
+};
+
 template <class J>
 Result<J> parse_bounded(std::string_view text, int max_depth) {
     try {
-        typename J::parser_callback_t cb = [max_depth](int depth, nlohmann::detail::parse_event_t event, J&) {
-            if ((event == nlohmann::detail::parse_event_t::object_start ||
-                 event == nlohmann::detail::parse_event_t::array_start) &&
-                depth >= max_depth) {
-                throw DepthExceeded{};
-            }
-            return true;
-        };
-        return J::parse(text.begin(), text.end(), cb);
+        J value;
+        BoundedBuilder<J> builder(value, max_depth);
+        J::sax_parse(text.begin(), text.end(), &builder);
+        return value;
     } catch (const DepthExceeded&) {
         return err("JSON nesting is deeper than " + std::to_string(max_depth) + " levels");
     } catch (const nlohmann::json::exception& e) {

@@ -86,6 +86,8 @@ struct App::Core {
     struct Tray {
         std::function<void(App&, const MenuEvent&)> on_menu_event;
         std::function<void(TrayIcon&, const TrayIconEvent&)> on_tray_event;
+        std::function<void(App&, bool)> on_shown_changed;
+        bool shown = true;
     };
     std::map<std::string, Tray> trays;
 
@@ -155,6 +157,13 @@ struct App::Core {
         if (it == trays.end() || !it->second.on_tray_event) return;
         TrayIcon icon(*app, tray_id);
         guarded([&] { it->second.on_tray_event(icon, e); });
+    }
+
+    void tray_shown(const std::string& tray_id, bool shown) {
+        auto it = trays.find(tray_id);
+        if (it == trays.end() || it->second.shown == shown) return;
+        it->second.shown = shown;
+        if (it->second.on_shown_changed) guarded([&] { it->second.on_shown_changed(*app, shown); });
     }
 
     SchemeResponse serve(const SchemeHandler& handler, const SchemeRequest& req, int missing_status) {
@@ -310,8 +319,13 @@ std::vector<std::string> App::window_labels() const { return core_->open; }
 Result<std::string> App::create_tray(TrayConfig config) {
     if (config.icon) QM_TRY(check_image(*config.icon));
     std::string id = QM_TRY(core_->backend.create_tray(config));
-    core_->trays[id] = Core::Tray{std::move(config.on_menu_event), std::move(config.on_tray_event)};
+    core_->trays[id] = Core::Tray{std::move(config.on_menu_event), std::move(config.on_tray_event),
+                                  std::move(config.on_shown_changed)};
     return id;
+}
+
+bool App::tray_shown() const {
+    return std::any_of(core_->trays.begin(), core_->trays.end(), [](const auto& t) { return t.second.shown; });
 }
 
 const std::optional<Image>& App::default_window_icon() const { return core_->config.default_window_icon; }
@@ -445,12 +459,13 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     hooks.menu_event = [c](const std::string& id) { c->app_menu_event(id); };
     hooks.tray_menu_event = [c](const std::string& t, const std::string& id) { c->tray_menu_event(t, id); };
     hooks.tray_event = [c](const std::string& t, const TrayIconEvent& e) { c->tray_event(t, e); };
+    hooks.tray_shown = [c](const std::string& t, bool shown) { c->tray_shown(t, shown); };
     hooks.app_request = [c](const SchemeRequest& r) { return c->serve(c->config.app_scheme, r, 404); };
     hooks.asset_request = [c](const SchemeRequest& r) { return c->serve(c->config.asset_scheme, r, 403); };
     hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {
         c->ipc_request(std::move(r), std::move(finish));
     };
-    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon}));
+    QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon, core.config.website_data}));
 
     // The page's own window controls are always there, as the framework's core is.
     const bool has_window_plugin = std::any_of(core.plugins.begin(), core.plugins.end(),

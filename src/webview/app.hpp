@@ -24,6 +24,7 @@
 // run_on_main_thread() and Responder::respond(), which any thread may call. Handlers never let
 // an exception escape into the backend: it is reported through
 // support::report_escaped_exception and the event is otherwise ignored.
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,11 +60,22 @@ struct WindowConfig {
     bool decorations = true;
     bool resizable = true;
     bool focused = true;
-    // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it.
+    // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it. Such a window
+    // only ever shows the app origin: the bridge and events reach its page only while the top
+    // frame is of that origin, and a top-frame navigation or new-window request elsewhere is
+    // cancelled and its URL handed to `open_elsewhere` (unset: just cancelled).
     bool bridge = false;
+    std::function<void(const std::string& url)> open_elsewhere;
     std::optional<Menu> menu;  // a menu bar above the page; clicks go to the menu listener
     // Navigation, popup and page-load handlers, init scripts, submenus (navigation.hpp).
     std::shared_ptr<const WindowHooks> hooks;
+};
+
+// Where the web views keep website data (local storage, cookies) and their cache. Unset: the
+// engine's default folders, which on Linux are readable by every user of the machine.
+struct WebsiteDataFolders {
+    std::optional<std::filesystem::path> data;
+    std::optional<std::filesystem::path> cache;
 };
 
 struct AppConfig {
@@ -73,6 +85,7 @@ struct AppConfig {
     PermissionCheck permission_check;  // unset: every command is refused
     SchemeHandler app_scheme;          // pages at kAppOrigin; unset: 404
     SchemeHandler asset_scheme;        // local files at kAssetOrigin; unset: 403
+    WebsiteDataFolders website_data;
 };
 
 struct WindowEvent {
@@ -158,6 +171,8 @@ public:
     std::vector<std::string> window_labels() const;
 
     Result<std::string> create_tray(TrayConfig config);
+    // True while some tray icon of this application is shown by a host (tray.hpp).
+    bool tray_shown() const;
     const std::optional<Image>& default_window_icon() const;
 
     // Emits `event` with `payload` to the page of window `label` (bridge listeners). The

@@ -38,6 +38,8 @@ struct BackendHooks {
     std::function<void(const std::string& item_id)> menu_event;     // window menus
     std::function<void(const std::string& tray_id, const std::string& item_id)> tray_menu_event;
     std::function<void(const std::string& tray_id, const TrayIconEvent&)> tray_event;
+    // A created tray icon stopped (false) or started again (true) being shown by a host.
+    std::function<void(const std::string& tray_id, bool shown)> tray_shown;
     std::function<SchemeResponse(const SchemeRequest&)> app_request;
     std::function<SchemeResponse(const SchemeRequest&)> asset_request;
     // IPC: `finish` may be called later, on the main thread, exactly once.
@@ -47,6 +49,7 @@ struct BackendHooks {
 struct StartOptions {
     bool automation = false;
     std::optional<Image> default_window_icon;  // every window's icon
+    WebsiteDataFolders website_data;
 };
 
 // Result of the single-instance guard: this process is the first (the guard listens and calls

@@ -1,10 +1,16 @@
 #include "webview/bridge.hpp"
 
+#include <string>
+
+#include "webview/scheme.hpp"
+
 namespace quillmar::webview {
 
 std::string_view bridge_script() {
-    static constexpr std::string_view kScript = R"JS((function () {
+    // Only a page of the app origin gets the bridge, whatever injected the script.
+    static const std::string kScript = std::string(R"JS((function () {
   'use strict';
+  if (location.origin !== ')JS") + std::string(kAppOrigin) + R"JS(') return;
   if (Object.prototype.hasOwnProperty.call(window, '__QUILLMAR__')) return;
   var listeners = new Map();
   function invoke(cmd, args) {

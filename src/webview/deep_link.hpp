@@ -13,7 +13,10 @@
 //
 // The current URLs are handed out once: the first get_current after they arrived returns them
 // and clears them, so a page that sends the user elsewhere (a signed-out user to the sign-in
-// page) does not find the same link again on its next load and loop back to it.
+// page) does not find the same link again on its next load and loop back to it. A page that
+// gets the event takes the URLs with get_current as well, so a link it has handled (one naming
+// the page already shown among them) is not followed again by a later page load; a page still
+// loading, which missed the event, finds them there.
 #include <functional>
 #include <memory>
 #include <mutex>

@@ -3,7 +3,7 @@
 //
 //   auto control = std::make_shared<ProcessControl>(ProcessControl{
 //       .program = program_path, .start_after_exit = start_program_after_exit});  // gtk/
-//   builder.plugin(process_plugin(control));   // "plugin:process|restart"
+//   builder.plugin(process_plugin(control));   // "plugin:process|restart", "plugin:process|exit"
 //
 // restart: the new process is started only once this one has ended, so it does not meet this
 // one's single-instance guard and hand itself over to a process that is about to go. It starts
@@ -33,7 +33,9 @@ struct ProcessControl {
 Status restart_app(App& app, const ProcessControl& control);
 
 // "plugin:process|restart" answers null and then restarts (or answers the error and keeps
-// running). The plugin's other commands are unknown.
+// running). "plugin:process|exit" {code} answers null and then ends the event loop with `code`
+// (a 32-bit integer; anything else is refused and the program keeps running). The plugin's
+// other commands are unknown.
 Plugin process_plugin(std::shared_ptr<const ProcessControl> control);
 
 }  // namespace quillmar::webview

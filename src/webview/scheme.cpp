@@ -12,6 +12,12 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
     return std::nullopt;
 }
 
+bool is_app_url(std::string_view url) {
+    if (!url.starts_with(kAppOrigin)) return false;
+    const std::string_view rest = url.substr(kAppOrigin.size());
+    return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
 std::pair<std::string, std::string> split_url_path(std::string_view url) {
     if (auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);
     std::string_view rest = url;

@@ -8,16 +8,26 @@
 //   t.show_menu_on_left_click = false;           // the menu then opens on a right click only
 //   t.on_menu_event = [](App& app, const MenuEvent& e) { ... };
 //   t.on_tray_event = [](TrayIcon& tray, const TrayIconEvent& e) { ... };
+//   t.on_shown_changed = [](App& app, bool shown) { ... };  // the host went away, or came back
 //   Result<std::string> id = app.create_tray(std::move(t));
+//   if (!app.tray_shown()) ...                              // keep windows reachable otherwise
+//
+// The icon is a StatusNotifierItem when a StatusNotifierWatcher is on the session bus (KDE,
+// XFCE, Cinnamon, GNOME with its AppIndicator extension, Wayland sessions); such hosts open the
+// menu on a click and report no clicks, so there `on_tray_event` never runs and the menu is the
+// way in. Otherwise it is an XEmbed icon, which reports clicks as below.
 //
 // When creating the tray counts as failed (the error is a sentence the caller may print):
 //   - the icon image is malformed (its byte count is not width x height x 4, or a side is 0);
 //   - there is no display;
-//   - nothing on the display hosts tray icons: no client owns the X selection
-//     "_NET_SYSTEM_TRAY_S<screen>" at creation time. A bare X server (Xvfb) has no host, and an
-//     icon created there would never be seen; the caller then keeps its window reachable
-//     (minimised instead of hidden). A host that appears later does not revive a failed tray.
-// Once created, the icon lives until the process ends. Menu-item clicks reach both
+//   - nothing hosts tray icons: no StatusNotifierWatcher on the session bus and no client owns
+//     the X selection "_NET_SYSTEM_TRAY_S<screen>" at creation time (a bare X server such as
+//     Xvfb, or plain GNOME). An icon created there would never be seen; the caller then keeps its
+//     window reachable (minimised instead of hidden). A host that appears later does not revive
+//     a failed tray.
+// Once created, the icon lives until the process ends; while its host is gone (a panel that
+// crashed or was removed) it is not shown, `tray_shown()` is false and `on_shown_changed` runs
+// with false, and with true when a host takes it up again. Menu-item clicks reach both
 // `on_menu_event` and the application-wide menu listener.
 #include <cstdint>
 #include <functional>
@@ -67,6 +77,7 @@ struct TrayConfig {
     bool show_menu_on_left_click = true;
     std::function<void(App&, const MenuEvent&)> on_menu_event;
     std::function<void(TrayIcon&, const TrayIconEvent&)> on_tray_event;
+    std::function<void(App&, bool shown)> on_shown_changed;
 };
 
 // Checks the image's shape; the error names what is wrong.

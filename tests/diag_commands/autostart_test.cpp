@@ -1,9 +1,15 @@
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
 #include "platform/autostart.hpp"
 #include "platform/linux/autostart_entry.hpp"
+#include "platform/linux/exe_link.hpp"
 #include "test_env.hpp"
+
+extern char** environ;
 
 namespace quillmar::platform {
 namespace {
@@ -126,6 +132,31 @@ TEST(AutostartBackend, ExecutablePathIsThisProgram) {
     auto exe = system_autostart_ops().executable_path();
     ASSERT_TRUE(exe.ok()) << exe.error();
     EXPECT_EQ(*exe, std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
+// An upgrade replaces the program file while it runs: the entry must name where the program now
+// is, not the kernel's "<path> (deleted)", which names no file at all.
+TEST(AutostartBackend, ProgramReplacedWhileRunningKeepsItsPath) {
+    const auto dir = testing::test_home() / "upgraded app";
+    std::filesystem::create_directories(dir);
+    const auto program = dir / "quillmar";
+    for (bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "replaced" : "removed");
+        std::filesystem::copy_file("/bin/sleep", program, std::filesystem::copy_options::overwrite_existing);
+        std::string path = program.string(), seconds = "30";
+        char* argv[] = {path.data(), seconds.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
+        std::filesystem::remove(program);
+        if (replaced) testing::write_file(program, "the new version");
+        auto got = program_path_from_exe_link("/proc/" + std::to_string(pid) + "/exe");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        ASSERT_TRUE(got.ok()) << got.error();
+        EXPECT_EQ(*got, program.string());
+    }
+    EXPECT_EQ(without_deleted_suffix("/opt/q (deleted) (deleted)"), "/opt/q (deleted)") << "only the kernel's one";
+    EXPECT_EQ(without_deleted_suffix("/opt/q(deleted)"), "/opt/q(deleted)");
 }
 
 TEST(AutostartBackend, FolderThatCannotBeCreatedIsAnError) {

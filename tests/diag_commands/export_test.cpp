@@ -1,6 +1,7 @@
 #include "diagnostics/export/diagnostics_export.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -95,6 +96,12 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
          "ZIP entry `logs/c.log` contains forbidden pattern: jwt prefix"},
         // Invalid UTF-8 around a literal does not hide it.
         {{{"logs/bin.gz", "\xff\xfe" "eyJhbGciOi" "\xc0"}}, "ZIP entry `logs/bin.gz` contains forbidden pattern: jwt prefix"},
+        // A token in a quoted URL's query; redacted or empty values pass.
+        {{{"logs/app.log", R"({"message":"GET https://h/cb?state=1&code=4/0Ab"})"}},
+         "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
+        {{{"logs/app.log", "https://h/#Access_Token=x"}},
+         "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
+        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=abc&codes=1 code=5"}}, ""},
         {{{"logs/Offline.DB", "x"}}, "ZIP contains forbidden file: logs/Offline.DB"},
         {{{"logs\\sub\\keychain.txt", "x"}}, "ZIP contains forbidden file: logs\\sub\\keychain.txt"},
         {{{"logs/credentials/", ""}}, "ZIP contains forbidden file: logs/credentials/"},
@@ -227,6 +234,26 @@ TEST_F(Export, DefaultDestinationIsTheLogFolderAndEarlierExportsStayOut) {
     auto custom = export_diagnostics_zip((logs_ / "support-bundle.bin").string());
     ASSERT_TRUE(custom.ok()) << custom.error();
     for (const std::string& name : testing::zip_names(*custom)) EXPECT_NE(name, "logs/support-bundle.bin");
+}
+
+TEST_F(Export, ArchiveBesideItsRotatedFileStaysOutAndTheExportIsUserOnly) {
+    // A rotation still under way (or cut short): the rotated file holds every line, its archive
+    // may be half-written.
+    testing::write_file(logs_ / "app.log.20261216-083000", "{\"n\":1}\n");
+    testing::write_file(logs_ / "app.log.20261216-083000.gz", std::string("\x1f\x8b\x08", 3));
+    testing::write_file(logs_ / "app.log.20261215-070000.gz", std::string("\x1f\x8b\x08\x00", 4));
+    const mode_t old_mask = ::umask(022);
+    auto path = export_diagnostics_zip((out_ / "rotating.zip").string());
+    ::umask(old_mask);
+    ASSERT_TRUE(path.ok()) << path.error();
+    const auto names = testing::zip_names(*path);
+    auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
+    EXPECT_TRUE(has("logs/app.log.20261216-083000"));
+    EXPECT_FALSE(has("logs/app.log.20261216-083000.gz"));
+    EXPECT_TRUE(has("logs/app.log.20261215-070000.gz")) << "a finished archive goes in";
+    struct stat st {};
+    ASSERT_EQ(::stat(path->c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
 }
 
 TEST_F(Export, DestinationErrors) {

@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
 #include <vector>
 
 #include "platform/opener.hpp"
@@ -95,6 +98,45 @@ TEST(Opener, FailuresCarryAClearText) {
     ASSERT_FALSE(nul.ok());
     EXPECT_EQ(nul.error(), "nul byte found in provided data");
     EXPECT_FALSE(std::filesystem::exists(fake.args_file));
+}
+
+// Polls `done` every 20 ms for at most ten seconds.
+template <class Done>
+bool eventually(Done done) {
+    for (int i = 0; i < 500; ++i) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return done();
+}
+
+// Without a desktop environment xdg-open runs the handler in the foreground: the call must come
+// back while the handler still runs, and the handler is reaped once it ends.
+TEST(Opener, ReturnsWhileALongHandlerRunsAndReapsItLater) {
+    const std::filesystem::path dir = testing::test_home() / "opener-long";
+    std::filesystem::create_directories(dir);
+    const auto program = dir / "long-open", release = dir / "release", done = dir / "done", pid_file = dir / "pid";
+    for (const auto& f : {release, done, pid_file}) std::filesystem::remove(f);
+    testing::write_file(program, "#!/bin/sh\n"
+                                 "echo $$ > '" + pid_file.string() + "'\n"
+                                 "i=0; while [ ! -e '" + release.string() + "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n"
+                                 "touch '" + done.string() + "'\n");
+    ::chmod(program.c_str(), 0755);
+
+    ASSERT_TRUE(open_with_program(program, "steam://rungameid/570").ok());
+    EXPECT_FALSE(std::filesystem::exists(done)) << "the call waited for the handler to end";
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pid_file); }));
+    testing::write_file(release, "");
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(done); }));
+    const std::string pid = [&] {
+        std::ifstream in(pid_file);
+        std::string p;
+        in >> p;
+        return p;
+    }();
+    ASSERT_FALSE(pid.empty());
+    // A zombie keeps its /proc entry until it is waited for.
+    EXPECT_TRUE(eventually([&] { return !std::filesystem::exists("/proc/" + pid); })) << "handler not reaped";
 }
 
 TEST(Opener, ScopedOpenerReplacesTheBackendAndRestoresIt) {

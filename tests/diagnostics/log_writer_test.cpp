@@ -1,6 +1,9 @@
 #include "diagnostics/log_writer.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -352,6 +355,122 @@ TEST_F(LogWriter, InitialisationPrunesFilesStrictlyOlderThanFourteenDays) {
     ASSERT_TRUE(init_diagnostics("x", "y", "z", "w").ok());
     EXPECT_FALSE(std::filesystem::exists(logs / "notes.txt"));
     EXPECT_TRUE(std::filesystem::exists(logs / "at-cutoff.log"));
+}
+
+// ---- a full disk, a killed rotation, file modes ----
+
+// Lets the file grow by `room` bytes only, as a full disk would: the write that crosses the
+// limit is cut short and the next one fails.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, old_handler_);
+    }
+
+  private:
+    rlimit saved_{};
+    sighandler_t old_handler_{};
+};
+
+TEST_F(LogWriter, RecordThatDoesNotFitIsWrittenNotAtAll) {
+    init();
+    ASSERT_TRUE(write_log_record("INFO", "ui", "before").ok());
+    const std::string before = read_file(home_.logs() / "app.log");
+    {
+        FileSizeLimit full(before.size() + 40);
+        auto s = write_log_record("INFO", "ui", "does_not_fit");
+        ASSERT_FALSE(s.ok());
+        EXPECT_EQ(s.error(), "File too large (os error 27)");
+    }
+    EXPECT_EQ(read_file(home_.logs() / "app.log"), before) << "no half line is left behind";
+    ASSERT_TRUE(write_log_record("INFO", "ui", "after").ok());
+    const auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) EXPECT_TRUE(Json::accept(line)) << line;
+    EXPECT_NE(lines[1].find("\"after\""), std::string::npos);
+}
+
+std::string gzip_bytes(const std::string& data) {
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
+}
+
+TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+    const std::string whole = gzip_bytes(lines);
+    struct Case {
+        const char* what;
+        std::string archive;
+    } cases[] = {
+        {"killed before the first byte", ""},
+        {"killed half-way", whole.substr(0, whole.size() / 2)},
+        {"complete, the rotated file not deleted", whole},
+    };
+    const std::string rotated = "error.log.20261215-101010";
+    std::filesystem::create_directories(home_.logs());
+    for (const auto& c : cases) {
+        write_file(home_.logs() / rotated, lines);
+        write_file(home_.logs() / (rotated + ".gz"), c.archive);
+        // Not rotated logs: left alone.
+        write_file(home_.logs() / "notes.txt", "mine");
+        write_file(home_.logs() / "notes.txt.gz", "not gzip");
+        write_file(home_.logs() / "app.log", "live\n");
+        write_file(home_.logs() / "app.log.gz", "not gzip");
+        ASSERT_TRUE(init_diagnostics("1.2.3", "production", "windows-x86_64", "id").ok());
+        EXPECT_EQ(file_names(home_.logs()),
+                  (std::vector<std::string>{"app.log", "app.log.gz", rotated + ".gz", "notes.txt", "notes.txt.gz"}))
+            << c.what;
+        EXPECT_EQ(gunzip(read_file(home_.logs() / (rotated + ".gz"))) == lines, true) << c.what;
+        EXPECT_EQ(read_file(home_.logs() / "notes.txt.gz"), "not gzip");
+        EXPECT_EQ(read_file(home_.logs() / "app.log"), "live\n");
+    }
+}
+
+TEST_F(LogWriter, ArchiveThatCannotBeRedoneIsRemovedAndTheRotatedFileKept) {
+    std::filesystem::create_directories(home_.logs());
+    const std::string rotated = "app.log.20261215-101010";
+    write_file(home_.logs() / rotated, std::string(500, 'a') + "\n");
+    write_file(home_.logs() / (rotated + ".gz"), "\x1f\x8b");
+    {
+        FileSizeLimit full(8);  // no room for the new archive
+        init();
+    }
+    EXPECT_EQ(file_names(home_.logs()), std::vector<std::string>{rotated});
+    EXPECT_EQ(read_file(home_.logs() / rotated), std::string(500, 'a') + "\n");
+}
+
+TEST_F(LogWriter, LogFilesAndArchivesAreReadableByTheUserOnly) {
+    const mode_t old_mask = ::umask(022);
+    init();
+    write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'a'));
+    ASSERT_TRUE(write_log_record("ERROR", "ui", "x").ok());
+    ::umask(old_mask);
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        ::stat(p.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    EXPECT_EQ(mode(home_.logs()), 0700u);
+    EXPECT_EQ(mode(home_.logs() / "app.log"), 0600u);
+    EXPECT_EQ(mode(home_.logs() / "error.log"), 0600u);
+    EXPECT_EQ(mode(home_.logs() / "app.log.20261216-083137.gz"), 0600u);
 }
 
 }  // namespace

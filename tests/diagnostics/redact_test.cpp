@@ -152,6 +152,72 @@ TEST(RedactText, SafeFromManyThreadsAtOnce) {
     EXPECT_EQ(wrong.load(), 0);
 }
 
+// The token and address rules on inputs where word boundaries, runs and invalid UTF-8 decide;
+// each expected result is what the regular expressions
+//   \beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b
+//   \b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b
+// give (Unicode word characters; invalid UTF-8 matches nothing).
+TEST(RedactText, TokenAndAddressRulesMatchTheirExpressions) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"-eyJ-eyJ-eyJ----------.a.b", "-[REDACTED]"},
+        {"-eyJ-eyJ-eyJ----------------", "-eyJ-eyJ-eyJ----------------"},
+        {"xeyJabcdefghij.a.b", "xeyJabcdefghij.a.b"},
+        {"_eyJabcdefghij.a.b", "_eyJabcdefghij.a.b"},
+        {"\xc3\xa9" "eyJabcdefghij.a.b", "\xc3\xa9" "eyJabcdefghij.a.b"},
+        {"\xff" "eyJabcdefghij.a.b", "\xff" "[REDACTED]"},
+        {"eyJabcdefghij.a.b-", "[REDACTED]-"},
+        {"eyJabcdefghij.a.b--c", "[REDACTED]"},
+        {"eyJabcdefghij.a.b\xc3\xa9", "eyJabcdefghij.a.b\xc3\xa9"},
+        {"eyJabcdefghij.a.-\xc3\xa9", "[REDACTED]\xc3\xa9"},
+        {"eyJabcdefghij.a.--", "eyJabcdefghij.a.--"},
+        {"eyJabcdefghij..b", "eyJabcdefghij..b"},
+        {"eyJeyJabcdefghij.a.b", "[REDACTED]"},
+        {"eyJabcdefghij.a.b.c.d", "[REDACTED].c.d"},
+        {"a.b.c@d.e.fg1.hi", "[REDACTED]"},
+        {"a@b.cd-ef", "[REDACTED]-ef"},
+        {"a@b.cd_ef", "a@b.cd_ef"},
+        {"a@b.c\xc3\xa9", "a@b.c\xc3\xa9"},
+        {"a@b.cd\xc3\xa9", "a@b.cd\xc3\xa9"},
+        {"a@b.cd\xff", "[REDACTED]\xff"},
+        {".a@b.cd", ".[REDACTED]"},
+        {"x.a@b.cd", "[REDACTED]"},
+        {"\xc3\xa9" ".a@b.cd", "\xc3\xa9" "[REDACTED]"},
+        {"%a@b.cd", "%[REDACTED]"},
+        {"a@@b.cd", "a@@b.cd"},
+        {"a@b@c.de", "a@[REDACTED]"},
+        {"a@b.cd.e1", "[REDACTED].e1"},
+        {"a@-.cd", "[REDACTED]"},
+        {"Z\x80" "_%0@x.io", "Z\x80" "[REDACTED]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
+}
+
+TEST(RedactText, SensitiveQueryParameterValues) {
+    struct Case {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"GET https://h/cb?code=4/0AbC-x&state=s1 failed", "GET https://h/cb?code=[REDACTED]&state=s1 failed"},
+        {"https://h/#access_token=abc&token_type=bearer", "https://h/#access_token=[REDACTED]&token_type=bearer"},
+        {"https://h/?a=1&Refresh_Token=r;x", "https://h/?a=1&Refresh_Token=[REDACTED];x"},
+        {"\"https://h/?token=t\"", "\"https://h/?token=[REDACTED]\""},
+        {"(https://h/?client_secret=s) and <https://h/?email=e>", "(https://h/?client_secret=[REDACTED]) and <https://h/?email=[REDACTED]>"},
+        {"https://h/?userId=1&password=p%20q&apikey=k", "https://h/?userId=[REDACTED]&password=[REDACTED]&apikey=[REDACTED]"},
+        {"https://h/?email=a@b.io", "https://h/?email=[REDACTED]"},  // the address rule first
+        {"https://h/?code=&token=[REDACTED]", "https://h/?code=&token=[REDACTED]"},
+        {"https://h/?codes=1&access-token=2&xcode=3", "https://h/?codes=1&access-token=2&xcode=3"},
+        {"exit code=3, token=abc", "exit code=3, token=abc"},  // not a query: no ?, &, # or ;
+        {"https://h/?code", "https://h/?code"},
+        {"??&&##code=v", "??&&##code=[REDACTED]"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
+    EXPECT_TRUE(holds_sensitive_query_value("x?token=abc"));
+    EXPECT_FALSE(holds_sensitive_query_value("x?token=[REDACTED]&code=&other=1"));
+}
+
 TEST(RedactText, HostileInputsGiveTheExpectedResult) {
     // Shapes that make a backtracking engine crawl; correctness here, speed in the benchmark.
     std::string dotted;

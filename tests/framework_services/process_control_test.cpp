@@ -39,10 +39,28 @@ TEST(ProcessPlugin, AFailedArrangementKeepsTheProgramRunning) {
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.json(), "fork failed");
     EXPECT_FALSE(app.fake->exit_code);
+}
 
-    auto exit = app.call("plugin:process|exit", Json{{"code", 3}});
-    EXPECT_EQ(exit.json(), "Command exit not found");
+TEST(ProcessPlugin, ExitAnswersThenEndsTheLoopWithTheGivenCode) {
+    for (int code : {0, 3, -1, 255}) {
+        quillmar::testing::FakeApp app({process_plugin(std::make_shared<ProcessControl>())});
+        auto r = app.call("plugin:process|exit", Json{{"code", code}});
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_TRUE(r.json().is_null()) << r.body;
+        EXPECT_EQ(app.fake->exit_code, code);
+    }
+}
+
+TEST(ProcessPlugin, ExitWithoutAUsableCodeKeepsTheProgramRunning) {
+    quillmar::testing::FakeApp app({process_plugin(std::make_shared<ProcessControl>())});
+    for (const Json& args : {Json::object(), Json{{"code", nullptr}}, Json{{"code", "3"}}, Json{{"code", 1.5}},
+                             Json{{"code", 4294967296}}, Json{{"code", -2147483649LL}}}) {
+        auto r = app.call("plugin:process|exit", args);
+        EXPECT_EQ(r.status, 400) << args.dump();
+        EXPECT_EQ(r.json(), "invalid args `code` for command exit: expected a 32-bit integer") << args.dump();
+    }
     EXPECT_FALSE(app.fake->exit_code);
+    EXPECT_EQ(app.call("plugin:process|quit", Json::object()).json(), "Command quit not found");
 }
 
 TEST(ProcessRestart, StartsTheProgramOnceThisProcessHasEnded) {

@@ -202,6 +202,65 @@ TEST(HttpClient, UrlTargetIsWhatTheClientConnectsTo) {
     EXPECT_FALSE(http_url_target("no scheme here").ok());
 }
 
+// Sets the environment's proxy variables for one case and clears them after it.
+class ProxyEnvironment {
+public:
+    explicit ProxyEnvironment(std::vector<std::pair<const char*, std::string>> vars) {
+        clear();
+        for (const auto& [name, value] : vars) ::setenv(name, value.c_str(), 1);
+    }
+    ~ProxyEnvironment() { clear(); }
+
+private:
+    static void clear() {
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
+                                 "all_proxy", "ALL_PROXY"}) {
+            ::unsetenv(name);
+        }
+    }
+};
+
+TEST(HttpClient, SystemProxyIsTheOneTheWebViewUses) {
+    struct Case {
+        const char* what;
+        const char* variable;
+        std::string url;
+        std::string first_line;  // what the proxy receives
+    } cases[] = {
+        {"http_proxy for http", "http_proxy", "http://quillmar-probe.invalid/a?b=1", "GET http://quillmar-probe.invalid/a?b=1 HTTP/1.1"},
+        {"upper case, which libcurl alone ignores", "HTTP_PROXY", "http://quillmar-probe.invalid/a", "GET http://quillmar-probe.invalid/a HTTP/1.1"},
+        {"http_proxy serves https too, through a tunnel", "http_proxy", "https://quillmar-probe.invalid/a", "CONNECT quillmar-probe.invalid:443 HTTP/1.1"},
+        {"https_proxy", "https_proxy", "https://quillmar-probe.invalid/a", "CONNECT quillmar-probe.invalid:443 HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        LoopbackServer proxy({LoopbackServer::reply(200, "via proxy")});
+        ProxyEnvironment env({{c.variable, proxy.base_url()}});
+        auto built = build_http_client({.total_timeout = 5s, .user_agent = std::nullopt, .proxy = HttpProxy::system});
+        ASSERT_TRUE(built.ok()) << built.error();
+        (void)send_http_request(*built, get(c.url));
+        ASSERT_FALSE(proxy.requests().empty()) << c.what;
+        const std::string request = proxy.requests().at(0);
+        EXPECT_EQ(request.substr(0, request.find("\r\n")), c.first_line) << c.what;
+    }
+}
+
+TEST(HttpClient, ProxiesStayOffByDefaultAndForThisMachine) {
+    LoopbackServer proxy({LoopbackServer::reply(200, "via proxy")});
+    LoopbackServer target({LoopbackServer::reply(200, "direct")});
+    ProxyEnvironment env({{"http_proxy", proxy.base_url()}, {"HTTP_PROXY", proxy.base_url()}});
+    EXPECT_EQ(default_http_proxy(), HttpProxy::off) << "tests never go through a proxy";
+    // Off: the environment is not read, so the unknown host fails to resolve.
+    auto off = send_http_request(client(), get("http://quillmar-probe.invalid/a"));
+    EXPECT_FALSE(off.ok());
+    // On, but the target is this machine: straight there.
+    auto system = build_http_client({.total_timeout = 5s, .user_agent = std::nullopt, .proxy = HttpProxy::system});
+    ASSERT_TRUE(system.ok());
+    auto local = send_http_request(*system, get(target.base_url() + "/x"));
+    ASSERT_TRUE(local.ok()) << local.error();
+    EXPECT_EQ(local->body, "direct");
+    EXPECT_TRUE(proxy.requests().empty());
+}
+
 TEST(HttpClient, ReasonPhrases) {
     EXPECT_EQ(http_reason_phrase(404), "Not Found");
     EXPECT_EQ(http_reason_phrase(200), "OK");

@@ -114,6 +114,49 @@ TEST_F(Shell, ClosingMainOnlyHidesItAndSignInWindowsCloseForGood) {
     EXPECT_TRUE(app->get_window("main"));
 }
 
+// With no tray icon to bring it back, a hidden window would be lost: it goes to the task bar.
+TEST_F(Shell, WithoutTrayClosingMainMinimisesIt) {
+    fake->tray_error = "no system tray host on this display";
+    ::testing::internal::CaptureStderr();
+    start();
+    (void)::testing::internal::GetCapturedStderr();
+    auto m = mark();
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{"minimize main"}));
+    EXPECT_TRUE(fake->windows.at("main").visible);
+    EXPECT_TRUE(fake->windows.at("main").minimized);
+    EXPECT_FALSE(fake->exit_code);
+}
+
+TEST_F(Shell, TrayHostGoingAwayKeepsMainReachable) {
+    start();
+    fake->user_closes("main");
+    ASSERT_FALSE(fake->windows.at("main").visible);
+
+    // The panel goes: the hidden window comes back, minimised, to the task bar.
+    auto m = mark();
+    fake->tray_host(false);
+    EXPECT_EQ(since(m), (Ops{"minimize main", "show main"}));
+    EXPECT_TRUE(fake->windows.at("main").visible);
+    EXPECT_TRUE(fake->windows.at("main").minimized);
+    EXPECT_FALSE(app->tray_shown());
+
+    // While it is gone, closing minimises; a window already shown is left as it is.
+    ASSERT_TRUE(app->get_window("main")->unminimize().ok());
+    m = mark();
+    fake->user_closes("main");
+    fake->tray_host(false);
+    EXPECT_EQ(since(m), (Ops{"minimize main"}));
+
+    // A host takes the icon up again: closing hides once more, and nothing else moves.
+    m = mark();
+    fake->tray_host(true);
+    EXPECT_EQ(since(m), Ops{});
+    EXPECT_TRUE(app->tray_shown());
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{"hide main"}));
+}
+
 TEST_F(Shell, SetupTurnsOffTheContextMenuAndInstallsTheTray) {
     start();
     EXPECT_FALSE(fake->windows.at("main").context_menu);

@@ -1,7 +1,11 @@
 // Start-up in child processes: exit codes, standard-error lines and the start-up records.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
+
+#include <unistd.h>
 
 #include "main/child_process.hpp"
 #include "common/temp_dir.hpp"
@@ -168,6 +172,68 @@ TEST_F(Startup, UnreadableOfflineKeyEndsWithOneBeforeAnyWindow) {
     const std::string message = err_lines[0].substr(std::string("[quillmar] Failed to load offline encryption key: ").size());
     EXPECT_EQ(crash[0]["context"], (Json{{"message", message}}));
     EXPECT_EQ(events(records("startup.log")), (std::vector<std::string>{"app_boot", "offline_key_load_failed"}));
+}
+
+// The master key that opens the sealed offline key is gone or may not be used: the specified
+// line and exit code, then one line that names the file and says what to do, and doing that
+// lets the next start through.
+TEST_F(Startup, UnusableMasterKeyNamesTheFileAndTheRemedy) {
+    const fs::path key_dir = home / "config" / "quillmar-user-key";
+    const fs::path key = key_dir / "master.key";
+    const fs::path secrets = root / "secrets";
+    const std::string afresh = "remove " + secrets.string() + " to start afresh (you will be asked to sign in again)";
+    const std::string refused = "[quillmar] The master key " + key.string() +
+                                " cannot be used: it and its folder must be yours alone (modes 0600 and 0700) and "
+                                "not links; fix that, or remove both " +
+                                key_dir.string() + " and " + secrets.string() +
+                                " to start afresh (you will be asked to sign in again).";
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        std::string advice;            // the second line
+        std::function<void()> remedy;  // what the advice says to do
+    };
+    std::vector<Case> cases = {
+        {"deleted", [&] { fs::remove(key); },
+         "[quillmar] The master key " + key.string() + " is missing, so " + (secrets / "vrnuhhg_rm_h7.bin").string() +
+             " cannot be opened: " + afresh + ".",
+         [&] { fs::remove_all(secrets); }},
+        {"replaced", [&] { std::ofstream(key, std::ios::trunc) << std::string(32, 'k'); },
+         "[quillmar] " + (secrets / "vrnuhhg_rm_h7.bin").string() + " cannot be opened with the master key " +
+             key.string() + ": " + afresh + ".",
+         [&] { fs::remove_all(secrets); }},
+        {"loose mode", [&] { fs::permissions(key, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read); },
+         refused, [&] { fs::permissions(key, fs::perms::owner_read | fs::perms::owner_write); }},
+        {"loose folder", [&] { fs::permissions(key_dir, fs::perms::owner_all | fs::perms::others_exec); },
+         refused, [&] { fs::permissions(key_dir, fs::perms::owner_all); }},
+        {"a link", [&] {
+             fs::rename(key, key_dir / "elsewhere.key");
+             fs::create_symlink(key_dir / "elsewhere.key", key);
+         },
+         refused, [&] { fs::remove_all(key_dir); fs::remove_all(secrets); }},
+    };
+    if (::geteuid() == 0) {  // only root can hand the file to another user
+        cases.push_back({"wrong owner", [&] { ASSERT_EQ(::chown(key.c_str(), 65534, 65534), 0); }, refused,
+                         [&] { ASSERT_EQ(::chown(key.c_str(), 0, 0), 0); }});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root);
+        fs::remove_all(key_dir);
+        ASSERT_EQ(run("run").exit_code, 0);
+        ASSERT_TRUE(fs::exists(key));
+        c.spoil();
+        auto r = run("run");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_EQ(lines(r.err), (std::vector<std::string>{
+                                    "[quillmar] Failed to load offline encryption key: CryptUnprotectData failed",
+                                    c.advice}))
+            << r.err;
+        EXPECT_EQ(r.out, "");
+        c.remedy();
+        auto again = run("run");
+        EXPECT_EQ(again.exit_code, 0) << again.err;
+    }
 }
 
 TEST_F(Startup, DiagnosticsFailureIsPrintedAndTheProgramStillRuns) {

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -166,6 +167,28 @@ struct X {
         }
         return n;
     }
+    // Whether `w` asked the window manager to minimise it (ICCCM: WM_CHANGE_STATE with
+    // IconicState to the root window) within `limit`. Call watch_root() before the request.
+    void watch_root() {
+        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
+        XSync(d, False);
+    }
+    bool asked_to_iconify(Window w, std::chrono::milliseconds limit) {
+        const Atom change_state = XInternAtom(d, "WM_CHANGE_STATE", False);
+        auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            while (XPending(d)) {
+                XEvent e;
+                XNextEvent(d, &e);
+                if (e.type == ClientMessage && e.xclient.message_type == change_state && e.xclient.window == w &&
+                    e.xclient.data.l[0] == IconicState) {
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(20ms);
+        }
+        return false;
+    }
     // What a window manager's close button sends.
     void request_close(Window w) {
         XEvent e{};
@@ -221,15 +244,19 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     auto first_events = events_of(records("startup.log"), id);
     EXPECT_EQ(std::vector<std::string>(first_events.begin(), first_events.begin() + 4),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
-    // A bare X server hosts no tray icons.
-    EXPECT_TRUE(first_events[4] == "tray_install_failed" || first_events[4] == "tray_installed") << first_events[4];
+    // A bare X server with no session bus hosts no tray icons.
+    EXPECT_EQ(first_events[4], "tray_install_failed");
     // Registering the scheme handler with the desktop (xdg-mime may be missing or fail).
     EXPECT_TRUE(first_events[5] == "deep_link_registered" || first_events[5] == "deep_link_register_failed")
         << first_events[5];
 
-    // Closing the window only hides it.
+    // With no tray icon to bring it back, closing the window minimises it instead of hiding it:
+    // it asks to be iconified and stays mapped (a bare X server has no window manager to act).
+    x.watch_root();
     x.request_close(w);
-    EXPECT_TRUE(eventually(5s, [&] { return x.viewable("Quillmar") == 0; }));
+    EXPECT_TRUE(x.asked_to_iconify(w, 5s)) << "the window did not ask to be minimised";
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(x.viewable("Quillmar"), w) << "the window was unmapped";
     EXPECT_TRUE(first.running());
 
     // A second start hands its arguments over, shows no window of its own and ends.
@@ -345,6 +372,100 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
     }
 }
 
+// What a run leaves on disk is the user's alone: every folder under the application-data root
+// 0700 and every file 0600, the web view's storage in folders of its own there, and no WebKit
+// folder elsewhere.
+TEST(Smoke, EverythingARunCreatesIsPrivate) {
+    if (!fs::exists("/usr/bin/WebKitWebDriver")) GTEST_SKIP() << "WebKitWebDriver is not installed";
+    const fs::path home = g_home / "private";
+    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
+    fs::permissions(home / "runtime", fs::perms::owner_all);
+    const std::string env_home = home.string();
+    ::setenv("HOME", env_home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    const mode_t old_mask = ::umask(022);  // a desktop session's usual mask
+
+    const int port = free_port();
+    Child driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)},
+                 home / "driver.out");
+    ::umask(old_mask);
+    const std::string base = "http://127.0.0.1:" + std::to_string(port);
+    ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", g_binary}, {"args", {"--automation"}}}}}}}}};
+    Json session = http("POST", base + "/session", caps.dump());
+    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump();
+    const std::string sid = session["value"]["sessionId"];
+    auto apps = children_running(driver.pid(), g_binary);
+
+    // The page stores something, opens a user's database and logs a record.
+    Json r;
+    eventually(20s, [&] {
+        r = http("POST", base + "/session/" + sid + "/execute/async",
+                 Json{{"script",
+                       "const done = arguments[0];"
+                       "localStorage.setItem('smoke', 'someone@example.com');"
+                       "window.__QUILLMAR__.invoke('offline_switch_user', {userId: 'smoke-user'})"
+                       ".then(() => window.__QUILLMAR__.invoke('diag_log', {record: {level: 'ERROR', module: 'ui', event: 'smoke'}}))"
+                       ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
+                      {"args", Json::array()}}
+                     .dump());
+        return r["value"].is_array();
+    });
+    ASSERT_TRUE(r["value"].is_array()) << r.dump();
+    EXPECT_EQ(r["value"][0], "ok") << r.dump();
+    http("DELETE", base + "/session/" + sid);
+    for (pid_t p : apps) {
+        if (!eventually(5s, [&] { return ::kill(p, 0) != 0; })) ::kill(p, SIGKILL);
+    }
+    driver.stop();
+    ::setenv("HOME", g_home.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
+
+    const fs::path root = home / "data" / "Quillmar";
+    std::vector<std::string> open_to_others;
+    int files = 0;
+    auto check = [&](const fs::path& p) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || S_ISSOCK(st.st_mode)) return;
+        const mode_t want = S_ISDIR(st.st_mode) ? 0700 : 0600;
+        if (!S_ISDIR(st.st_mode)) ++files;
+        if ((st.st_mode & 0777) != want) {
+            char mode[8];
+            std::snprintf(mode, sizeof mode, "%04o", st.st_mode & 07777);
+            open_to_others.push_back(fs::relative(p, home).string() + " " + mode);
+        }
+    };
+    // WebKit makes its own files inside its two folders with the usual 0755/0644; the folders
+    // themselves are 0700, so nothing in them is reachable by anyone else.
+    check(root);
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        check(it->path());
+        const fs::path rel = fs::relative(it->path(), root);
+        if (rel == "webview/data" || rel == "webview/cache") it.disable_recursion_pending();
+    }
+    EXPECT_TRUE(open_to_others.empty()) << ::testing::PrintToString(open_to_others);
+    for (const char* part : {"logs/app.log", "logs/error.log", "users/smoke-user", "secrets", "webview/data"}) {
+        EXPECT_TRUE(fs::exists(root / part)) << part;
+    }
+    EXPECT_GT(files, 5);
+    // WebKit's default folders carry the program's name: nothing of the kind outside the root.
+    for (const char* dir : {"data", "cache"}) {
+        for (const auto& e : fs::directory_iterator(home / dir)) {
+            const std::string name = e.path().filename().string();
+            EXPECT_TRUE(name == "Quillmar" || name == "applications" || name == "mesa_shader_cache" ||
+                        name == "fontconfig" || name == "at-spi" || name == "dconf")
+                << dir << "/" << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quillmar::smoke
 
@@ -365,6 +486,11 @@ int main(int argc, char** argv) {
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    // The program uses the machine's proxy settings; here it must reach 127.0.0.1 directly.
+    for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
+                             "all_proxy", "ALL_PROXY"}) {
+        ::unsetenv(name);
+    }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();

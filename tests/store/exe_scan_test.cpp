@@ -86,22 +86,29 @@ TEST(ExeScan, EqualCandidatesKeepListingOrder) {
     EXPECT_EQ(pick_game_executable(p.host().drives, kInstall), std::string(kInstall) + "\\" + first_listed);
 }
 
-TEST(ExeScan, LinksAreFollowedAndBrokenOnesSkipped) {
+TEST(ExeScan, LinksAreFollowedInsideTheFolderOnly) {
     PrefixFixture p;
-    p.write("C:\\Elsewhere\\Real.exe", 100);
+    p.write("C:\\Elsewhere\\Real.exe", 1000);
     p.mkdir(kInstall);
     const fs::path dir = p.host(kInstall);
-    fs::create_symlink(p.host("C:\\Elsewhere\\Real.exe"), dir / "Linked.exe");  // size of the target
+    p.write(std::string(kInstall) + "\\bin\\Real.exe", 100);
+    fs::create_symlink(dir / "bin" / "Real.exe", dir / "Linked.exe");  // size of the target
     fs::create_symlink(dir / "gone.exe", dir / "Dangling.exe");
     fs::create_symlink(dir / "Loop.exe", dir / "Loop.exe");  // resolves to itself
     fs::create_directory_symlink(dir, dir / "up");           // points back up the tree
+    // Links out of the install folder: to another folder's file, to the host's root.
+    fs::create_symlink(p.host("C:\\Elsewhere\\Real.exe"), dir / "Outside.exe");
+    fs::create_symlink("../../Elsewhere/Real.exe", dir / "Relative.exe");
+    fs::create_directory_symlink("/", dir / "host");
+    fs::create_directory_symlink(p.host("C:\\Elsewhere"), dir / "elsewhere");
     p.write(std::string(kInstall) + "\\sub\\Small.exe", 1);
     std::vector<ExeCandidate> found;
     collect_exe_candidates(p.host().drives, kInstall, 0, found);
     std::size_t linked = 0;
     for (const ExeCandidate& c : found) {
-        EXPECT_EQ(c.exe_path.find("Dangling"), std::string::npos);
-        EXPECT_EQ(c.exe_path.find("Loop"), std::string::npos);
+        for (const char* skipped : {"Dangling", "Loop", "Outside", "Relative", "\\host\\", "\\elsewhere\\"}) {
+            EXPECT_EQ(c.exe_path.find(skipped), std::string::npos) << c.exe_path;
+        }
         if (c.exe_path.find("Linked.exe") != std::string::npos) {
             ++linked;
             EXPECT_EQ(c.size_bytes, 100u);

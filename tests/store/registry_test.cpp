@@ -1,6 +1,8 @@
 #include "platform/registry.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include "store/prefix_fixture.hpp"
 
@@ -124,6 +126,40 @@ TEST(Registry, MissingOrDamagedHivesAreEmptyOrSkipOnlyTheBadLine) {
     ASSERT_EQ(a->values.size(), 1u);
     EXPECT_EQ(a->values[0].name, "Good");
     EXPECT_EQ(reg.open_key(RegistryHive::local_machine, "Software\\B"), nullptr);
+}
+
+// A hive is read once: a rewrite that keeps the file's size and modification time is not seen,
+// one that changes either is.
+TEST(Registry, HiveIsReusedUntilItsSizeOrTimeChanges) {
+    PrefixFixture p;
+    auto exe = [&] {
+        Registry reg = p.host().registry;
+        const RegistryKey* k = reg.open_key(RegistryHive::local_machine, "Software\\G");
+        return k && k->value("exe") ? registry_value_text(*k->value("exe")) : std::nullopt;
+    };
+    const auto hive = p.root() / "system.reg";
+    auto rewrite_keeping_stamp = [&](const std::string& text) {
+        struct stat before {};
+        ASSERT_EQ(::stat(hive.c_str(), &before), 0);
+        p.machine_hive(text);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), times, 0), 0);
+    };
+    p.machine_hive("[Software\\\\G] 1\n\"exe\"=\"one\"\n");
+    EXPECT_EQ(exe(), "one");
+    rewrite_keeping_stamp("[Software\\\\G] 1\n\"exe\"=\"two\"\n");
+    EXPECT_EQ(exe(), "one");
+    rewrite_keeping_stamp("[Software\\\\G] 1\n\"exe\"=\"three\"\n");  // a longer file
+    EXPECT_EQ(exe(), "three");
+    struct stat now {};
+    ASSERT_EQ(::stat(hive.c_str(), &now), 0);
+    rewrite_keeping_stamp("[Software\\\\G] 1\n\"exe\"=\"four!\"\n");
+    timespec later[2] = {now.st_atim, now.st_mtim};
+    later[1].tv_sec += 5;
+    ASSERT_EQ(::utimensat(AT_FDCWD, hive.c_str(), later, 0), 0);
+    EXPECT_EQ(exe(), "four!");
+    std::filesystem::remove(hive);
+    EXPECT_EQ(exe(), std::nullopt);
 }
 
 }  // namespace

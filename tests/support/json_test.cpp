@@ -26,6 +26,48 @@ TEST(Json, NestingDepthIsBounded) {
     EXPECT_FALSE(parse_json_bounded("{\"a\":{\"b\":{}}}", 2).ok());
 }
 
+TEST(Json, BoundedParseGivesThePlainReadersValuesAndTexts) {
+    // Syntax errors read like the plain reader's; a fault before the depth limit is the one named.
+    struct Case {
+        const char* text;
+        int max_depth;
+        const char* depth_error;  // null: the plain reader's result
+    } cases[] = {
+        {"[{\"a\":1,\"a\":2},[],{}]", 2, nullptr},
+        {"{\"b\":[1,{\"c\":null}],\"a\":\"\\u00e9\"}", 3, nullptr},
+        {"[[x[[[", 2, nullptr},
+        {"[[1],[2],[3]", 2, nullptr},
+        {"[1] [2]", 2, nullptr},
+        {"[[[x", 2, "JSON nesting is deeper than 2 levels"},
+        {"[[{}]]", 2, "JSON nesting is deeper than 2 levels"},
+        {"{\"a\":[[1]]}", 2, "JSON nesting is deeper than 2 levels"},
+    };
+    for (const Case& c : cases) {
+        auto got = parse_json_bounded(c.text, c.max_depth);
+        auto got_ordered = parse_ordered_json_bounded(c.text, c.max_depth);
+        if (c.depth_error) {
+            EXPECT_EQ(got.ok() ? "" : got.error(), c.depth_error) << c.text;
+            EXPECT_EQ(got_ordered.ok() ? "" : got_ordered.error(), c.depth_error) << c.text;
+            continue;
+        }
+        std::string plain_error;
+        Json plain;
+        try {
+            plain = Json::parse(c.text);
+        } catch (const Json::exception& e) {
+            plain_error = e.what();
+        }
+        EXPECT_EQ(got.ok() ? "" : got.error(), plain_error) << c.text;
+        EXPECT_EQ(got_ordered.ok() ? "" : got_ordered.error(), plain_error) << c.text;
+        if (got.ok()) {
+            EXPECT_EQ(*got, plain) << c.text;
+        }
+        if (got_ordered.ok()) {
+            EXPECT_EQ(dump_json(*got_ordered), dump_json(OrderedJson::parse(c.text))) << c.text;
+        }
+    }
+}
+
 TEST(Json, ReaderErrorsAreReported) {
     for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "\"\xff\""}) {
         auto r = parse_json_bounded(bad);

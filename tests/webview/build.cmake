@@ -18,3 +18,8 @@ foreach(t IpcRoundTripAndRefusals TrayAndWindows SecondInstanceHandsOver Automat
   # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
   set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
 endforeach()
+# The StatusNotifierItem tray needs a session bus of its own, with the test's fake watcher on it.
+add_test(NAME WebviewGtk.IndicatorRegistersWithAWatcher
+         COMMAND dbus-run-session -- xvfb-run -a $<TARGET_FILE:webview_gtk_smoke>
+                 --gtest_filter=GtkSmoke.IndicatorRegistersWithAWatcher)
+set_tests_properties(WebviewGtk.IndicatorRegistersWithAWatcher PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 
 #include "common/webdriver_http.hpp"
@@ -169,6 +170,16 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
     EXPECT_EQ(std::count(handled.begin(), handled.end(), "secret|main"), 0);
 }
 
+// One window "main" showing a plain page.
+AppConfig one_plain_window() {
+    AppConfig c;
+    WindowConfig main;
+    main.label = "main";
+    c.windows.push_back(main);
+    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    return c;
+}
+
 // Owns the tray-host selection, as a notification area would.
 struct FakeTrayHost {
     Display* x = nullptr;
@@ -193,11 +204,7 @@ TEST(GtkSmoke, TrayAndWindows) {
     std::string bare_error;
     bool with_host = false;
     std::vector<std::string> checks;
-    AppConfig c;
-    WindowConfig main;
-    main.label = "main";
-    c.windows.push_back(main);
-    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    AppConfig c = one_plain_window();
     AppBuilder b;
     b.on_window_event([&](Window& w, WindowEvent& e) {
          events.push_back(w.label() + (e.kind == WindowEvent::Kind::destroyed ? " destroyed" : " close"));
@@ -249,6 +256,142 @@ TEST(GtkSmoke, TrayAndWindows) {
     EXPECT_EQ(created, (std::vector<std::string>{"main quillmar-app://localhost/index.html parts main",
                                                  "other quillmar-app://localhost/index.html parts other"}));
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
+}
+
+// A StatusNotifierWatcher of our own on the session bus: it records who registers which item,
+// and can leave and come back as a panel that restarts would.
+constexpr const char* kWatcherXml = R"XML(<node>
+<interface name="org.kde.StatusNotifierWatcher">
+  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
+  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
+  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
+  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
+  <property name="ProtocolVersion" type="i" access="read"/>
+  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
+  <signal name="StatusNotifierHostRegistered"/>
+</interface></node>)XML";
+
+struct FakeWatcher {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    guint object = 0;
+    std::vector<std::pair<std::string, std::string>> items;  // sender, what it registered
+
+    FakeWatcher() {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
+               GVariant* params, GDBusMethodInvocation* call, gpointer self) {
+                const gchar* arg = nullptr;
+                g_variant_get(params, "(&s)", &arg);
+                if (std::string(method) == "RegisterStatusNotifierItem") {
+                    static_cast<FakeWatcher*>(self)->items.emplace_back(sender, arg);
+                }
+                g_dbus_method_invocation_return_value(call, nullptr);
+            },
+            [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* name, GError**,
+               gpointer self) -> GVariant* {
+                const std::string n = name;
+                if (n == "IsStatusNotifierHostRegistered") return g_variant_new_boolean(TRUE);
+                if (n == "ProtocolVersion") return g_variant_new_int32(0);
+                GVariantBuilder b;
+                g_variant_builder_init(&b, G_VARIANT_TYPE("as"));
+                for (const auto& [sender, item] : static_cast<FakeWatcher*>(self)->items) {
+                    g_variant_builder_add(&b, "s", item.c_str());
+                }
+                return g_variant_builder_end(&b);
+            },
+            nullptr,
+            {}};
+        object = g_dbus_connection_register_object(bus, "/StatusNotifierWatcher", node->interfaces[0], &vtable, this,
+                                                   nullptr, nullptr);
+        g_dbus_node_info_unref(node);
+    }
+    ~FakeWatcher() {
+        leave();
+        g_dbus_connection_unregister_object(bus, object);
+        g_object_unref(bus);
+    }
+    bool name_call(const char* method, GVariant* args) {
+        GVariant* r = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", method, args, nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        if (r) g_variant_unref(r);
+        return r != nullptr;
+    }
+    bool arrive() { return name_call("RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u)); }
+    void leave() { name_call("ReleaseName", g_variant_new("(s)", "org.kde.StatusNotifierWatcher")); }
+};
+
+// Runs the loop until `done` holds (checked every 50 ms) or `seconds` pass.
+bool loop_until(unsigned seconds, const std::function<bool()>& done) {
+    const gint64 end = g_get_monotonic_time() + gint64{seconds} * 1000000;
+    while (!done() && g_get_monotonic_time() < end) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(50000);
+    }
+    return done();
+}
+
+// Under dbus-run-session: with a watcher on the bus the tray is a StatusNotifierItem, it
+// registers there, and the watcher leaving and coming back is reported.
+TEST(GtkSmoke, IndicatorRegistersWithAWatcher) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!bus || !bus[0]) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+    std::vector<std::string> steps;
+    std::string title;
+    AppConfig c = one_plain_window();
+    AppBuilder b;
+    b.setup([&](App& app) {
+        exit_after(app, 60);
+        FakeWatcher watcher;
+        ASSERT_TRUE(watcher.arrive());
+        TrayConfig t;
+        t.tooltip = "Tip";
+        t.icon = Image{2, 2, std::vector<std::uint8_t>(16, 0xff)};
+        t.menu = *make_menu({{"show", "Show"}, {"quit", "Quit"}});
+        t.on_shown_changed = [&](App&, bool shown) { steps.push_back(shown ? "shown" : "gone"); };
+        auto id = app.create_tray(t);
+        ASSERT_TRUE(id.ok()) << id.error();
+        steps.push_back(app.tray_shown() ? "created shown" : "created hidden");
+        if (loop_until(20, [&] { return !watcher.items.empty(); })) {
+            steps.push_back("registered");
+            // The item on the bus is ours, with our title.
+            const auto [sender, path] = watcher.items[0];
+            g_dbus_connection_call(
+                watcher.bus, sender.c_str(), path.starts_with("/") ? path.c_str() : "/StatusNotifierItem",
+                "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Title"),
+                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+                [](GObject* conn, GAsyncResult* res, gpointer out) {
+                    GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(conn), res, nullptr);
+                    auto* text = static_cast<std::string*>(out);
+                    *text = "(none)";
+                    if (!r) return;
+                    GVariant* v = nullptr;
+                    g_variant_get(r, "(v)", &v);
+                    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) *text = g_variant_get_string(v, nullptr);
+                    g_variant_unref(v);
+                    g_variant_unref(r);
+                },
+                &title);
+            loop_until(10, [&] { return !title.empty(); });
+        }
+        watcher.leave();
+        loop_until(20, [&] { return !steps.empty() && steps.back() == "gone"; });
+        steps.push_back(app.tray_shown() ? "tray shown" : "tray not shown");
+        const std::size_t before = watcher.items.size();
+        ASSERT_TRUE(watcher.arrive());
+        loop_until(20, [&] { return watcher.items.size() > before && steps.back() == "shown"; });
+        steps.push_back(watcher.items.size() > before ? "registered again" : "not registered again");
+        app.exit(0);
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0);
+    EXPECT_EQ(title, "Tip");
+    EXPECT_EQ(steps, (std::vector<std::string>{"created shown", "registered", "gone", "tray not shown", "shown",
+                                               "registered again"}));
 }
 
 TEST(GtkSmoke, SecondInstanceHandsOver) {

@@ -26,6 +26,27 @@ TEST(SplitUrlPath, TakesPathAndQueryAndDropsTheFragment) {
     }
 }
 
+// The main window shows only these; anything that merely starts like our origin is elsewhere.
+TEST(IsAppUrl, OnlyTheAppOriginItself) {
+    const std::pair<const char*, bool> cases[] = {
+        {"quillmar-app://localhost/", true},
+        {"quillmar-app://localhost", true},
+        {"quillmar-app://localhost/sessions/index.html?x=1#y", true},
+        {"quillmar-app://localhost?x", true},
+        {"quillmar-app://localhost#y", true},
+        {"quillmar-app://localhost.evil.example/", false},
+        {"quillmar-app://localhost@evil.example/", false},
+        {"quillmar-app://localhost:8080/", false},
+        {"quillmar-app://other/", false},
+        {"http://localhost/", false},
+        {"http://127.0.0.1:5555/quillmar-app://localhost/", false},
+        {"asset://localhost/x", false},
+        {"about:blank", false},
+        {"", false},
+    };
+    for (const auto& [url, expected] : cases) EXPECT_EQ(is_app_url(url), expected) << url;
+}
+
 TEST(FindHeader, IgnoresAsciiCaseAndTakesTheFirst) {
     Headers h = {{"content-TYPE", "text/html"}, {"Origin", "a"}, {"origin", "b"}};
     EXPECT_EQ(find_header(h, "Content-Type"), "text/html");

@@ -3,7 +3,8 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { AuthUser } from '../auth/userCache';
 import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
@@ -47,27 +48,15 @@ const PREFS = {
 };
 
 type Answer = { value: unknown } | { error: string };
-interface ShellFake {
-  calls: { cmd: string; args: Record<string, unknown> }[];
-  answers: Record<string, Answer>;
-  args(cmd: string): Record<string, unknown>[];
-}
 
-function installShell(answers: Record<string, Answer> = {}): ShellFake {
-  const fake: ShellFake = {
-    calls: [],
-    answers: { auth_get_token: { value: null }, auth_get_refresh_token: { value: null }, ...answers },
-    args: (cmd) => fake.calls.filter((c) => c.cmd === cmd).map((c) => c.args),
-  };
-  const invoke = async (cmd: string, args: Record<string, unknown> = {}) => {
-    fake.calls.push({ cmd, args });
-    const a = fake.answers[cmd];
-    if (!a) throw `Unknown command: ${cmd}`;
-    if ('error' in a) throw a.error;
-    return a.value;
-  };
-  (window as unknown as { __QUILLMAR__?: unknown }).__QUILLMAR__ = { isShell: true, invoke, listen: () => () => {} };
-  return fake;
+/** The shell answering each command from a table; any other command fails as unknown. */
+function installShell(answers: Record<string, Answer> = {}): FakeShell {
+  const shell = installFakeShell({ strict: true });
+  for (const [cmd, answer] of Object.entries(answers)) {
+    if ('error' in answer) shell.failing.set(cmd, answer.error);
+    else shell.answerValue(cmd, answer.value);
+  }
+  return shell;
 }
 
 // A loaded machine can take well over the default second to settle a few requests.
@@ -91,7 +80,7 @@ beforeEach(() => {
 
 afterEach(() => {
   cleanup();
-  delete (window as unknown as { __QUILLMAR__?: unknown }).__QUILLMAR__;
+  removeFakeShell();
   vi.restoreAllMocks();
   vi.unstubAllGlobals();
   window.sessionStorage.clear();
@@ -137,13 +126,8 @@ describe('desktop start-up setting', () => {
 
   it('keeps both controls disabled until the stored setting is read', async () => {
     let answer: (v: unknown) => void = () => {};
-    installShell({ diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } } });
-    const invoke = (window as unknown as { __QUILLMAR__: { invoke: (c: string, a?: unknown) => Promise<unknown> } }).__QUILLMAR__.invoke;
-    (window as unknown as { __QUILLMAR__: unknown }).__QUILLMAR__ = {
-      isShell: true,
-      listen: () => () => {},
-      invoke: (cmd: string, args?: unknown) => (cmd === 'get_startup_preferences' ? new Promise((r) => (answer = r)) : invoke(cmd, args)),
-    };
+    const shell = installShell({ diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } } });
+    shell.answer('get_startup_preferences', () => new Promise((r) => (answer = r)));
     renderPage();
     const desktop = section('desktop');
     const box = desktop.getByRole('checkbox', { name: /Start Quillmar/ }) as HTMLInputElement;
@@ -380,9 +364,7 @@ describe('buttons while their action runs', () => {
       diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
     });
     // The save never answers.
-    const bridge = (window as unknown as { __QUILLMAR__: { invoke: (c: string, a?: unknown) => Promise<unknown> } }).__QUILLMAR__;
-    const invoke = bridge.invoke;
-    bridge.invoke = (cmd: string, args?: unknown) => (cmd === 'set_startup_preferences' ? never() : invoke(cmd, args));
+    shell.answer('set_startup_preferences', never);
     return shell;
   };
   it.each<[string, string, string, () => void, () => Promise<void>]>([
@@ -493,11 +475,23 @@ describe('notification settings', () => {
     return section('notifications');
   }
 
-  it('disables the Discord boxes while Discord is not linked and says where to connect it', async () => {
+  const discordBoxes = () => [...document.querySelectorAll<HTMLLabelElement>('[data-section="notifications"] [data-channel="discord"]')];
+
+  it('shows no Discord box while Discord is not configured', async () => {
     const s = await ready();
-    const discordBoxes = [...document.querySelectorAll<HTMLLabelElement>('[data-section="notifications"] [data-channel="discord"]')];
-    expect(discordBoxes.map((l) => l.closest('[data-event]')?.getAttribute('data-event'))).toEqual(['sessionInvite', 'sessionReminder', 'sessionRsvpHost']);
-    for (const l of discordBoxes) {
+    await waitFor(() => expect(api.count('GET /discord/configured')).toBe(1));
+    expect(s.getAllByText('Email').length).toBeGreaterThan(0);
+    expect(discordBoxes()).toEqual([]);
+    expect(s.queryByText(/connect Discord below/)).toBeNull();
+  });
+
+  it('disables the Discord boxes while Discord is configured but not linked and says where to connect it', async () => {
+    api.on('GET /discord/configured', () => json(200, { configured: true }));
+    api.on('GET /discord/status', () => json(200, { linked: false }));
+    const s = await ready();
+    await waitFor(() => expect(discordBoxes()).toHaveLength(3));
+    expect(discordBoxes().map((l) => l.closest('[data-event]')?.getAttribute('data-event'))).toEqual(['sessionInvite', 'sessionReminder', 'sessionRsvpHost']);
+    for (const l of discordBoxes()) {
       expect(l.textContent).toBe('Discord (connect Discord below)');
       expect(l.querySelector('input')!.disabled).toBe(true);
     }
@@ -590,10 +584,14 @@ describe('Discord', () => {
   };
 
   it('is absent while Discord is not configured', async () => {
+    // Held until the section has shown that it is still asking.
+    let answer!: (r: Response) => void;
+    api.on('GET /discord/configured', () => new Promise<Response>((resolve) => (answer = resolve)));
     renderPage();
-    await screen.findByText('Loading…', undefined).catch(() => undefined);
-    await waitFor(() => expect(api.count('GET /discord/configured')).toBe(1));
+    await waitFor(() => expect(section('discord').getByText('Loading…')).toBeTruthy());
+    answer(json(200, { configured: false }));
     await waitFor(() => expect(document.querySelector('[data-section="discord"]')).toBeNull());
+    expect(document.querySelector('[data-section="notifications"]')).not.toBeNull();
   });
 
   it('linked: names, the four preferences (absent counts as on), one member saved per change, the Discord boxes enabled', async () => {

@@ -80,7 +80,7 @@ export function preferencesBody(p: NotificationPreferences): NotificationPrefere
 export function NotificationSettingsSection() {
   const { t } = useTranslation();
   const qc = useQueryClient();
-  const { status: discordStatus } = useDiscordConnection();
+  const { configured: discordConfigured, status: discordStatus } = useDiscordConnection();
   const discordLinked = discordStatus?.linked === true;
   const query = useQuery({ queryKey: qk.notifications.preferences, queryFn: fetchNotificationPreferences });
   const loaded = query.data;
@@ -190,7 +190,7 @@ export function NotificationSettingsSection() {
             <legend className="notification-event__label">{t(`account.notifications.events.${event}.label`)}</legend>
             <p className="notification-event__description">{t(`account.notifications.events.${event}.description`)}</p>
             <div className="notification-event__channels">
-              {channels.map((channel) => {
+              {channels.filter((channel) => channel !== 'discord' || discordConfigured).map((channel) => {
                 const disabled = channel === 'discord' && !discordLinked;
                 return (
                   <label key={channel} className={`account-check${disabled ? ' account-check--disabled' : ''}`} data-channel={channel}>

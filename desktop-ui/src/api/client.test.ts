@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { HttpError } from './http';
-import { flush, installFakeApi, installFakeShell, json, jwtExpiringIn, removeFakeShell, type FakeApi, type FakeShell } from './testing/fakes';
+import { flush, installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 
 type ApiModule = typeof import('./index');
 type StoreModule = typeof import('../auth/tokenStore');
@@ -16,7 +17,7 @@ beforeEach(async () => {
   vi.resetModules();
   localStorage.clear();
   sessionStorage.clear();
-  shell = installFakeShell();
+  shell = installFakeShell({ strict: true });
   fake = installFakeApi();
   m = await import('./index');
   store = await import('../auth/tokenStore');

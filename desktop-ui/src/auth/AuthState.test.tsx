@@ -2,7 +2,8 @@ import { act, cleanup, render } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { flush, installFakeApi, installFakeShell, json, jwtExpiringIn, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
+import { flush, installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 
 const DAY = 86_400_000;
 let shell: FakeShell;
@@ -18,7 +19,7 @@ beforeEach(async () => {
   vi.resetModules();
   localStorage.clear();
   sessionStorage.clear();
-  shell = installFakeShell();
+  shell = installFakeShell({ strict: true });
   fake = installFakeApi();
   auth = await import('./AuthState');
   gate = await import('../api');

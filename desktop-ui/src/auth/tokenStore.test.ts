@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeShell, removeFakeShell, type FakeShell } from '../api/testing/fakes';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 
 type Store = typeof import('./tokenStore');
 let store: Store;
@@ -9,7 +9,7 @@ let shell: FakeShell;
 beforeEach(async () => {
   vi.resetModules();
   localStorage.clear();
-  shell = installFakeShell();
+  shell = installFakeShell({ strict: true });
   store = await import('./tokenStore');
 });
 

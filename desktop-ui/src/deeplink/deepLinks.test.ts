@@ -1,7 +1,15 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { deepLinkTarget, handleDeepLinkUrls, startDeepLinks, type PageLocation } from './deepLinks';
-import { installTestBridge } from './testBridge';
+import {
+  deepLinkTarget,
+  handleDeepLinkUrls,
+  leavingForDeepLink,
+  resetDeepLinkPageForTests,
+  startDeepLinks,
+  startDeepLinksHandled,
+  type PageLocation,
+} from './deepLinks';
+import { installFakeShell } from '../testing/fakeShell';
 
 function page(href: string): PageLocation & { replaced: string[] } {
   const u = new URL(href);
@@ -79,49 +87,129 @@ describe('handleDeepLinkUrls', () => {
   });
 });
 
+/**
+ * The shell's side: links given at start or by a second start stay current until the page
+ * takes them with get_current; a second start also emits them.
+ */
+function shellLinks(initial: string[] | null = null) {
+  const bridge = installFakeShell();
+  const shell = {
+    bridge,
+    current: initial as string[] | null,
+    secondStart(urls: string[]) {
+      shell.current = urls;
+      bridge.emit('deep-link://new-url', urls);
+    },
+  };
+  bridge.answer('plugin:deep-link|get_current', () => {
+    const taken = shell.current;
+    shell.current = null;
+    return taken;
+  });
+  return shell;
+}
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
+
 describe('startDeepLinks', () => {
   afterEach(() => {
     vi.restoreAllMocks();
+    resetDeepLinkPageForTests();
   });
 
-  it('handles the links given at start, then each later event', async () => {
-    const bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => ['quillmar:/friends/']);
+  it('handles the links given at start, then each later one', async () => {
+    const shell = shellLinks(['quillmar:/friends/']);
     const p = page(HERE);
     const stop = await startDeepLinks(p);
     expect(p.replaced).toEqual(['/friends/']);
-    bridge.emit('deep-link://new-url', ['quillmar:/auth/callback/']);
-    bridge.emit('deep-link://new-url', ['quillmar:/account/']);
+    expect(leavingForDeepLink()).toBe(true);
+    shell.secondStart(['quillmar:/auth/callback/']);
+    await settle();
+    shell.secondStart(['quillmar:/account/']);
+    await settle();
     expect(p.replaced).toEqual(['/friends/', '/account/']);
     stop();
-    bridge.emit('deep-link://new-url', ['quillmar:/games/']);
+    shell.secondStart(['quillmar:/games/']);
+    await settle();
     expect(p.replaced).toHaveLength(2);
-    bridge.uninstall();
+    shell.bridge.uninstall();
+  });
+
+  // A link naming the page shown changes nothing now, and must not be found by the next page
+  // load either: it would send the user back to a page they have since left.
+  it.each([
+    ['names the page shown', 'quillmar:/dashboard/'],
+    ['is not usable', 'quillmar:/auth/callback/?code=x'],
+  ])('settles a later link that %s, so no later page load follows it', async (_name, link) => {
+    const shell = shellLinks();
+    const p = page(HERE);
+    const stop = await startDeepLinks(p);
+    shell.secondStart([link]);
+    await settle();
+    expect(p.replaced).toEqual([]);
+    expect(shell.current).toBeNull();
+    expect(leavingForDeepLink()).toBe(false);
+    stop();
+    shell.bridge.uninstall();
+  });
+
+  it('the start read settles what it finds, also a link to the page shown', async () => {
+    const shell = shellLinks(['quillmar:/dashboard/']);
+    const p = page(HERE);
+    (await startDeepLinks(p))();
+    expect(p.replaced).toEqual([]);
+    expect(shell.current).toBeNull();
+    shell.bridge.uninstall();
   });
 
   // The read's answer and the events come by different ways, so an event can overtake the
   // answer to a read made before the link arrived (null), or come with a read that also has it.
   it.each([
-    ['the read was answered before the link came', null],
-    ['the read also gives the link', ['quillmar:/sessions/']],
-  ])('follows a link handed over while the start links are read, once: %s', async (_name, readAnswer) => {
-    const bridge = installTestBridge();
+    ['the read was answered before the link came', false],
+    ['the read also gives the link', true],
+  ])('follows a link handed over while the start links are read, once: %s', async (_name, readHasIt) => {
+    const shell = shellLinks();
     const p = page(HERE);
-    bridge.on.set('plugin:deep-link|get_current', () => {
-      bridge.emit('deep-link://new-url', ['quillmar:/sessions/']);
-      return readAnswer;
+    let reads = 0;
+    shell.bridge.answer('plugin:deep-link|get_current', () => {
+      reads += 1;
+      // The first read: the second start comes while it is answered.
+      if (reads === 1) shell.secondStart(['quillmar:/sessions/']);
+      if (reads === 1 && !readHasIt) return null;
+      const taken = shell.current;
+      shell.current = null;
+      return taken;
     });
     const stop = await startDeepLinks(p);
+    await settle();
     expect(p.replaced).toEqual(['/sessions/']);
     stop();
-    bridge.uninstall();
+    shell.bridge.uninstall();
   });
 
-  it('passes a failing read on to the caller', async () => {
-    const bridge = installTestBridge();
-    bridge.on.set('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
+  it('tells the boot page when the start links are handled', async () => {
+    const shell = shellLinks(['quillmar:/sessions/']);
+    let handled = false;
+    void startDeepLinksHandled().then(() => {
+      handled = true;
+    });
+    const p = page(HERE);
+    const started = startDeepLinks(p);
+    await settle();
+    (await started)();
+    await settle();
+    expect(handled).toBe(true);
+    expect(leavingForDeepLink()).toBe(true);
+    shell.bridge.uninstall();
+  });
+
+  it('passes a failing read on to the caller, and still lets the boot page go on', async () => {
+    const bridge = installFakeShell();
+    bridge.answer('plugin:deep-link|get_current', () => Promise.reject(new Error('no plug-in')));
     await expect(startDeepLinks(page(HERE))).rejects.toThrow('no plug-in');
-    expect(bridge.handlers.get('deep-link://new-url')?.size ?? 0).toBe(0);
+    expect(bridge.listenerCount('deep-link://new-url')).toBe(0);
+    await startDeepLinksHandled();
+    expect(leavingForDeepLink()).toBe(false);
     bridge.uninstall();
   });
 });

@@ -81,6 +81,34 @@ export function handleDeepLinkUrls(
   return null;
 }
 
+// What this page load did with its links, for the boot page: it must not send the page
+// elsewhere while the links given at start are still being read, nor after a link took over.
+let startLinksDone: () => void = () => {};
+let startLinksRead: Promise<void> = new Promise((resolve) => {
+  startLinksDone = resolve;
+});
+let leavingForLink = false;
+
+/** Settles once the links given at start have been read and handled (or the read failed). */
+export function startDeepLinksHandled(): Promise<void> {
+  return startLinksRead;
+}
+
+/** True once a link has replaced this page: the page must not navigate elsewhere itself. */
+export function leavingForDeepLink(): boolean {
+  return leavingForLink;
+}
+
+/** Lets tests start a fresh page load. */
+export function resetDeepLinkPageForTests(): void {
+  leavingForLink = false;
+  startLinksRead = new Promise((resolve) => {
+    startLinksDone = resolve;
+  });
+}
+
+const takeCurrent = () => frameworkInvoke<string[] | null>('plugin:deep-link|get_current');
+
 /**
  * Reads the links given at start, then follows each later one for the life of the page.
  * Failures are left to the page's unhandled-rejection record; the page goes on without links.
@@ -91,14 +119,32 @@ export async function startDeepLinks(current: PageLocation = window.location): P
   // loaded twice.
   let followed: string | null = null;
   const follow = (urls: readonly string[] | null | undefined) => {
-    followed = handleDeepLinkUrls(urls, current, followed) ?? followed;
+    const target = handleDeepLinkUrls(urls, current, followed);
+    if (target !== null) {
+      followed = target;
+      leavingForLink = true;
+    }
   };
-  const stop = await frameworkListen<string[] | null>(DEEP_LINK_EVENT, (e) => follow(e.payload));
+  // The shell keeps a link until a page takes it, so that a page still loading finds it. An
+  // event is therefore handled through the same take: the link is settled here, also when it
+  // names this very page, and no later page load follows it again. A take that finds nothing
+  // means the start read of this page already had it.
+  const onEvent = (payload: string[] | null | undefined) => {
+    takeCurrent().then(
+      (urls) => follow(urls),
+      () => follow(payload),
+    );
+  };
   try {
-    follow(await frameworkInvoke<string[] | null>('plugin:deep-link|get_current'));
-  } catch (e) {
-    stop();
-    throw e;
+    const stop = await frameworkListen<string[] | null>(DEEP_LINK_EVENT, (e) => onEvent(e.payload));
+    try {
+      follow(await takeCurrent());
+    } catch (e) {
+      stop();
+      throw e;
+    }
+    return stop;
+  } finally {
+    startLinksDone();
   }
-  return stop;
 }

@@ -3,11 +3,13 @@ import { useEffect, useState } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
+import { leavingForDeepLink, startDeepLinksHandled } from '../deeplink/deepLinks';
 import { useTranslation } from '../i18n/I18nProvider';
 import { waitLauncherWarmReady } from '../launcher/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';
 import { isShellWebview } from '../shell/bridge';
+import { NotFound } from './NotFound';
 
 export const BOOT_PATHS = ['/', '/index.html', '/index'];
 
@@ -15,33 +17,48 @@ export function BootPage() {
   const { t } = useTranslation();
   const { user, loading, sessionReady } = useAuth();
   const [message, setMessage] = useState(t('app.starting'));
+  // Every path that is no page of ours is served this page: there it is the not-found page.
+  const atBootPath = BOOT_PATHS.includes(window.location.pathname);
 
   useEffect(() => {
-    if (!BOOT_PATHS.includes(window.location.pathname)) return;
+    if (!atBootPath) return;
     if (loading || !sessionReady) {
       setMessage(t('app.starting'));
       return;
     }
     let cancelled = false;
+    // Inside the shell a link given at start may be taking the page elsewhere: its
+    // navigation must not be overtaken by this redirect, so the links are read first.
+    const redirect = (href: string) => {
+      if (!isShellWebview()) {
+        shellRouterReplace(pageRouter, href);
+        return;
+      }
+      void startDeepLinksHandled().then(() => {
+        if (cancelled || leavingForDeepLink()) return;
+        shellRouterReplace(pageRouter, href);
+      });
+    };
     if (!user) {
       setMessage(t('common.redirecting'));
-      shellRouterReplace(pageRouter, '/login/');
+      redirect('/login/');
     } else if (isShellWebview()) {
       setMessage(t('common.redirecting'));
       prefetchRoute('/dashboard/');
-      shellRouterReplace(pageRouter, '/dashboard/');
+      redirect('/dashboard/');
     } else {
       setMessage(t('common.loadingLibrary'));
       waitLauncherWarmReady(user.id).then(() => {
         if (cancelled) return;
         setMessage(t('common.redirecting'));
-        shellRouterReplace(pageRouter, '/dashboard/');
+        redirect('/dashboard/');
       });
     }
     return () => {
       cancelled = true;
     };
-  }, [user, loading, sessionReady, t]);
+  }, [atBootPath, user, loading, sessionReady, t]);
 
+  if (!atBootPath) return <NotFound />;
   return <LauncherBootScreen message={message} />;
 }

@@ -22,8 +22,9 @@ describe('translate', () => {
     ['common.close', undefined, 'Close'],
   ])('%s with %j', (key, params, out) => expect(translate(key, params)).toBe(out));
 
-  it('falls back to English for an unknown language', () => {
-    expect(createTranslator('pl')('diagnostics.reportIssue')).toBe('Report this issue');
+  // Names every object has through its prototype are no languages either.
+  it.each(['pl', 'constructor', 'toString', '__proto__', 'hasOwnProperty'])('falls back to English for the unknown language %j', (locale) => {
+    expect(createTranslator(locale)('diagnostics.reportIssue')).toBe('Report this issue');
   });
 });
 

@@ -43,6 +43,6 @@ export function translate(key: TextKey | (string & {}), params?: TranslateParams
 export type Translator = (key: TextKey | (string & {}), params?: TranslateParams) => string;
 
 export function createTranslator(locale: string): Translator {
-  const known: Locale = locale in TABLES ? (locale as Locale) : 'en';
+  const known: Locale = Object.prototype.hasOwnProperty.call(TABLES, locale) ? (locale as Locale) : 'en';
   return (key, params) => translateIn(known, key, params);
 }

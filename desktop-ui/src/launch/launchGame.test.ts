@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, installFakeShell, removeFakeShell, source } from '../library/testFixtures';
+import { entry, source } from '../library/testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
 
 const apiCalls: { method: string; path: string; body?: unknown }[] = [];
@@ -34,7 +35,7 @@ const localGame = entry({
 
 describe('local launch', () => {
   it('passes the stored path to the shell and watches the joined one', async () => {
-    const calls = installFakeShell(() => ({ pid: 4242 }));
+    const { calls } = installFakeShell(() => ({ pid: 4242 }));
     const order: string[] = [];
     await launchLibraryEntry(localGame, {
       onLaunchRecorded: () => order.push('recorded'),
@@ -103,7 +104,7 @@ describe('launch slots', () => {
   it.each([
     ['no source', entry({ launchSources: [] }), 'No launch source configured.'],
     ['catalogue only', entry({ launchSources: [source({ kind: 'QUILLMAR_SEED' })] }), 'This entry is catalog-only. There is no install to launch.'],
-    ['epic with an empty item id', entry({ epicCatalogId: 'ns:', launchSources: [source({ kind: 'XBOX' })] }), 'Missing game identifier for XBOX.'],
+    ['xbox without a title id', entry({ xboxTitleId: null, launchSources: [source({ kind: 'XBOX' })] }), 'Missing game identifier for XBOX.'],
   ])('%s fails with a text for the user', async (_name, e, text) => {
     installFakeShell(() => null);
     await expect(launchLibraryEntry(e)).rejects.toThrow(text);
@@ -118,7 +119,7 @@ describe('store launch', () => {
   });
 
   it('steam without a detected executable opens the install URI and still announces', async () => {
-    const calls = installFakeShell(() => null);
+    const { calls } = installFakeShell(() => null);
     await launchLibraryEntry(entry({ steamAppId: 440 }));
     expect(calls).toEqual([
       { cmd: 'resolve_steam_app_executable', args: { steamAppId: 440 } },
@@ -128,7 +129,7 @@ describe('store launch', () => {
   });
 
   it('clears a stored path whose file is gone and installs instead', async () => {
-    const calls = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
+    const { calls } = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
     const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
     await launchLibraryEntry(e);
     expect(calls.map((c) => c.cmd)).toEqual(['resolve_store_executable', 'is_existing_file_path', 'launch_game']);
@@ -137,8 +138,20 @@ describe('store launch', () => {
     expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
   });
 
+  it('keeps a stored path when the shell cannot tell whether its file exists', async () => {
+    const { calls } = installFakeShell((cmd) => {
+      if (cmd === 'is_existing_file_path') throw new Error('access denied');
+      return null;
+    });
+    const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
+    await launchLibraryEntry(e);
+    expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=launch&silent=true' } });
+    expect(apiCalls.filter((c) => c.method === 'PATCH')).toEqual([]);
+    expect(launched[0].watchExePath).toBe('C:\\old.exe');
+  });
+
   it('saves a newly discovered executable and watches it', async () => {
-    const calls = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? '  C:\\Steam\\tf.exe ' : { pid: null }));
+    const { calls } = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? '  C:\\Steam\\tf.exe ' : { pid: null }));
     await launchLibraryEntry(entry({ steamAppId: 440 }));
     expect(calls[1]).toEqual({ cmd: 'launch_game', args: { payload: { kind: 'steam', steam_app_id: 440 } } });
     expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/src-1/executable-path', body: { executablePath: 'C:\\Steam\\tf.exe' } });
@@ -146,7 +159,7 @@ describe('store launch', () => {
   });
 
   it('a failed lookup keeps the stored path', async () => {
-    const calls = installFakeShell((cmd) => {
+    const { calls } = installFakeShell((cmd) => {
       if (cmd === 'resolve_store_executable') throw new Error('registry unreadable');
       return null;
     });
@@ -157,7 +170,7 @@ describe('store launch', () => {
   });
 
   it('xbox is never looked up in the shell', async () => {
-    const calls = installFakeShell(() => null);
+    const { calls } = installFakeShell(() => null);
     await launchLibraryEntry(entry({ xboxTitleId: 'ABC', launchSources: [source({ kind: 'XBOX' })] }));
     expect(calls).toEqual([{ cmd: 'launch_game', args: { payload: { kind: 'uri', uri: 'ms-xbl-ABC://' } } }]);
   });

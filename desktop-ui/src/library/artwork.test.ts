@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, STEAM_IMAGE_BASE } from './artwork';
-import { installFakeShell, removeFakeShell } from './testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 afterEach(removeFakeShell);
 

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, installFakeShell, removeFakeShell, source } from './testFixtures';
+import { entry, source } from './testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LibraryEntry } from './types';
 
 const state = {

@@ -43,3 +43,29 @@ it('leaves the offline copy alone when it does not hold the game', async () => {
   await patchLibraryEntryLastLaunched(new QueryClient(), 'zzz');
   expect(offline.written).toEqual([]);
 });
+
+it('two patches at once both reach the offline copy', async () => {
+  const a = entry({ userGameId: 'a' });
+  const b = entry({ userGameId: 'b' });
+  offline.rows = [a, b];
+  offline.written = [];
+  // The shell answers reads a moment later, as a real round trip does; a write replaces the copy.
+  const deps = await import('./shellDeps');
+  vi.spyOn(deps, 'getLibraryCache').mockImplementation(async () => {
+    const rows = offline.rows;
+    await new Promise((r) => setTimeout(r, 5));
+    return rows;
+  });
+  vi.spyOn(deps, 'setLibraryCache').mockImplementation(async (list) => {
+    offline.rows = [...list];
+  });
+  const client = new QueryClient();
+  await Promise.all([
+    patchLibraryEntryLastPlayedEnded(client, 'a', '2026-03-01T12:00:00.000Z'),
+    patchLibraryEntryLastLaunched(client, 'b', '2026-03-01T12:00:01.000Z'),
+  ]);
+  expect(offline.rows.map((e) => [e.lastPlayedEndedAt ?? null, e.lastLaunchedAt ?? null])).toEqual([
+    ['2026-03-01T12:00:00.000Z', null],
+    [null, '2026-03-01T12:00:01.000Z'],
+  ]);
+});

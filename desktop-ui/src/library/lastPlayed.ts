@@ -26,12 +26,22 @@ function patchCached(old: unknown, userGameId: string, at: string, member: Membe
   return old;
 }
 
-async function patchEverywhere(queryClient: QueryClientLike, userGameId: string, at: string, member: Member): Promise<void> {
-  queryClient.setQueriesData?.({ queryKey: ['games'] }, (old) => patchCached(old, userGameId, at, member));
+// Each patch reads, changes and writes back the whole offline copy: one at a time, or the later
+// write would carry the copy from before the earlier one's change.
+let offlinePatches: Promise<void> = Promise.resolve();
+
+async function patchOfflineCopy(userGameId: string, at: string, member: Member): Promise<void> {
   const cached = await getLibraryCache();
   if (cached.some((e) => e.userGameId === userGameId)) {
     await setLibraryCache(patchList(cached, userGameId, at, member) as LibraryEntry[]);
   }
+}
+
+function patchEverywhere(queryClient: QueryClientLike, userGameId: string, at: string, member: Member): Promise<void> {
+  queryClient.setQueriesData?.({ queryKey: ['games'] }, (old) => patchCached(old, userGameId, at, member));
+  const patched = offlinePatches.then(() => patchOfflineCopy(userGameId, at, member));
+  offlinePatches = patched.catch(() => {});
+  return patched;
 }
 
 export function patchLibraryEntryLastPlayedEnded(queryClient: QueryClientLike, userGameId: string, at = new Date().toISOString()) {

@@ -21,9 +21,12 @@ describe('store launcher URIs', () => {
     ['STEAM', { steamAppId: null }, null],
     ['GOG', { gogProductId: 1207658924 }, 'goggalaxy://openGameView/1207658924'],
     ['XBOX', { xboxTitleId: '1E2F' }, 'ms-xbl-1E2F://'],
-    ['EA', { eaProductId: 'OFB-EAST:1' }, 'origin://launchgame/OFB-EAST%3A1'],
+    // Only what a path segment cannot hold is percent-encoded: ":", "@" and the sub-delimiters stay.
+    ['EA', { eaProductId: 'OFB-EAST:1' }, 'origin://launchgame/OFB-EAST:1'],
+    ['EA', { eaProductId: " a@b!$&'()*+,;=c~ " }, "origin://launchgame/a@b!$&'()*+,;=c~"],
     ['UBISOFT', { ubisoftSpaceId: 'abc' }, 'uplay://launch/abc'],
     ['UBISOFT', { ubisoftSpaceId: 'a/../b?x' }, 'uplay://launch/a%2F..%2Fb%3Fx'],
+    ['UBISOFT', { ubisoftSpaceId: 'a b#c%d[é]' }, 'uplay://launch/a%20b%23c%25d%5B%C3%A9%5D'],
   ] as const)('%s %j', (kind, ids, uri) => {
     expect(buildStoreLaunchUri(entry(ids), kind)).toBe(uri);
   });

@@ -101,11 +101,12 @@ export function epicLauncherUri(entry: LibraryEntry, action: 'launch' | 'install
   return `com.epicgames.launcher://apps/${encodeURIComponent(item)}?action=${action}&silent=true`;
 }
 
-// Ids go into a URI the shell hands to the OS, so they are percent-encoded.
+// Ids go into a URI path segment the shell hands to the OS: everything a segment cannot hold is
+// percent-encoded, but ":" and "@" and the sub-delimiters stay as they are (EA ids hold a ":").
 function uriPart(id: string | number | null): string | null {
   if (id == null) return null;
   const text = String(id).trim();
-  return text === '' ? null : encodeURIComponent(text);
+  return text === '' ? null : encodeURIComponent(text).replace(/%(24|26|2B|2C|3A|3B|3D|40)/g, (_, hex: string) => String.fromCharCode(parseInt(hex, 16)));
 }
 
 export function buildStoreLaunchUri(entry: LibraryEntry, kind: string): string | null {

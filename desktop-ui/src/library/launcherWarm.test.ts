@@ -1,8 +1,11 @@
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
+import { renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { qk } from '../query/keys';
-import { entry, installFakeShell, removeFakeShell, source } from './testFixtures';
+import { entry, source } from './testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 const pageRequests: unknown[] = [];
 const seed = [entry({ userGameId: 'cached' })];
@@ -27,6 +30,7 @@ vi.mock('../social/socialApi', () => ({
 }));
 
 const { prefetchRecentInstallStates, warmLauncherCacheCritical, RECENT_INSTALL_PREFETCH_LIMIT } = await import('./launcherWarm');
+const { useSessionsTimeline } = await import('../social/queries');
 
 afterEach(() => {
   removeFakeShell();
@@ -45,6 +49,17 @@ describe('warm-up phases', () => {
     expect(pageRequests).toEqual([{ offset: 0, limit: 48, sortField: 'title', sortDir: 'asc' }]);
     expect(social.sort()).toEqual(['friends 0/30', 'picker', 'sessions 0/20', 'weekly u1']);
     expect(client.getQueryState(qk.games.root)?.dataUpdatedAt).toBeGreaterThan(0);
+  });
+
+  it('the sessions page opens on the warmed first page without asking again', async () => {
+    const client = new QueryClient();
+    await warmLauncherCacheCritical(client, 'u1');
+    social.length = 0;
+    const wrapper = ({ children }: { children: ReactNode }) => createElement(QueryClientProvider, { client }, children);
+    const { result } = renderHook(() => useSessionsTimeline('u1', ''), { wrapper });
+    expect(result.current.query.isPending).toBe(false);
+    expect(result.current.query.hasNextPage).toBe(false);
+    expect(social).toEqual([]);
   });
 
   it('outside the shell there is no offline seed', async () => {

@@ -12,12 +12,12 @@ import type { LibraryEntry } from './types';
 import { qk } from '../query/keys';
 import { LAUNCHER_SOCIAL_SESSIONS_LIMIT } from '../sessions/sessionsModel';
 import { LAUNCHER_SOCIAL_FRIENDS_LIMIT } from '../social/friendsModel';
+import { sessionsTimelineQuery } from '../social/queries';
 import { fetchFriendsForPicker, fetchFriendsPage, fetchSessionsPage, fetchWeeklyActivity } from '../social/socialApi';
 
 export const LAUNCHER_WARM_STALE_MS = 300000;
 export const RECENT_INSTALL_PREFETCH_LIMIT = 32;
 const FRIENDS_FIRST_PAGE = 30;
-const SESSIONS_FIRST_PAGE = 20;
 const DEFERRED_IDLE_TIMEOUT_MS = 3500;
 const DEFERRED_FALLBACK_MS = 600;
 
@@ -52,11 +52,8 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
       queryFn: () => fetchFriendsPage(0, FRIENDS_FIRST_PAGE),
       staleTime,
     }),
-    queryClient.prefetchQuery({
-      queryKey: qk.sessions.list(userId, 0, ''),
-      queryFn: () => fetchSessionsPage({ offset: 0, limit: SESSIONS_FIRST_PAGE }),
-      staleTime,
-    }),
+    // Under the sessions page's own key, so that the tab opens on it.
+    queryClient.prefetchInfiniteQuery({ ...sessionsTimelineQuery(userId, ''), staleTime }),
     queryClient.prefetchQuery({ queryKey: qk.friends.participantPicker, queryFn: fetchFriendsForPicker, staleTime }),
     queryClient.prefetchQuery({
       queryKey: qk.telemetry.weeklyActivityNewSession(userId, []),

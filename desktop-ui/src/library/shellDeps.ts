@@ -16,7 +16,7 @@ export { api, getApiErrorMessage } from '../api';
 export { createLogger } from '../diagnostics/logger';
 export { qmInvoke } from '../diagnostics/invoke';
 export { isShellWebview } from '../shell/bridge';
-export { enqueueTelemetry } from '../offline/shellStore';
+export { activeOfflineUser, enqueueTelemetry, onOfflineUserSwitched } from '../offline/shellStore';
 export { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync } from '../offline/replay';
 export { isLibraryListFullyLoaded } from '../offline/library';
 

@@ -21,20 +21,3 @@ export function entry(over: Partial<LibraryEntry> = {}): LibraryEntry {
     ...over,
   };
 }
-
-// A stand-in for the shell's page bridge: answers commands through the given handler.
-export function installFakeShell(handler: (cmd: string, args: Record<string, unknown>) => unknown) {
-  const calls: { cmd: string; args: Record<string, unknown> }[] = [];
-  (window as unknown as Record<string, unknown>).__QUILLMAR__ = {
-    isShell: true,
-    invoke: async (cmd: string, args: Record<string, unknown>) => {
-      calls.push({ cmd, args });
-      return handler(cmd, args);
-    },
-  };
-  return calls;
-}
-
-export function removeFakeShell() {
-  delete (window as unknown as Record<string, unknown>).__QUILLMAR__;
-}

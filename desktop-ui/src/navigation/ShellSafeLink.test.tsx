@@ -4,16 +4,14 @@ import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 import type { LauncherClientRoute, LauncherTab } from './hrefs';
 import { registerLauncherClientRouteNav, registerLauncherTabNav } from './navigate';
 import { ShellSafeLink, hrefToText, type HrefObject } from './ShellSafeLink';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 let tabs: LauncherTab[] = [];
 let routes: (LauncherClientRoute | undefined)[] = [];
 let off: Array<() => void> = [];
 
 function enterShell(): void {
-  Object.defineProperty(window, '__QUILLMAR__', {
-    value: { isShell: true, invoke: () => Promise.resolve(null), listen: () => () => {} },
-    configurable: true,
-  });
+  installFakeShell();
 }
 
 beforeEach(() => {
@@ -26,7 +24,7 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   off.forEach((f) => f());
-  delete (window as { __QUILLMAR__?: unknown }).__QUILLMAR__;
+  removeFakeShell();
 });
 
 /** Clicks the link and tells whether the link's handler cancelled the browser's own navigation. */

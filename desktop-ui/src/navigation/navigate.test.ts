@@ -8,6 +8,7 @@ import {
   tryNavigateLauncherClientRoute,
   tryNavigateLauncherTab,
 } from './navigate';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 let tabs: LauncherTab[] = [];
 let routes: (LauncherClientRoute | undefined)[] = [];
@@ -17,16 +18,13 @@ beforeEach(() => {
   tabs = [];
   routes = [];
   window.history.replaceState(null, '', '/dashboard/');
-  Object.defineProperty(window, '__QUILLMAR__', {
-    value: { isShell: true, invoke: () => Promise.resolve(null), listen: () => () => {} },
-    configurable: true,
-  });
+  installFakeShell();
   off = [registerLauncherTabNav((t) => void tabs.push(t)), registerLauncherClientRouteNav((r) => void routes.push(r))];
 });
 
 afterEach(() => {
   off.forEach((f) => f());
-  delete (window as { __QUILLMAR__?: unknown }).__QUILLMAR__;
+  removeFakeShell();
   vi.restoreAllMocks();
 });
 
@@ -103,7 +101,7 @@ describe('shellLinkNavigate', () => {
   it('leaves external links and every link outside the shell alone', () => {
     const e = click();
     shellLinkNavigate(e, 'https://example.com/');
-    delete (window as { __QUILLMAR__?: unknown }).__QUILLMAR__;
+    removeFakeShell();
     shellLinkNavigate(e, '/friends/');
     expect(e.preventDefault).not.toHaveBeenCalled();
   });

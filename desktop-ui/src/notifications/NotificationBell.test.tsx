@@ -1,16 +1,19 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const { service, state, navigate } = await vi.hoisted(async () => {
-  const { makeFakeService } = await import('../onboarding/testHarness');
+import { markAuthSessionReady } from '../api';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+
+const { state, navigate } = await vi.hoisted(async () => {
   return {
-    service: makeFakeService(),
     state: { auth: null as unknown as import('../auth/AuthState').AuthState, token: 'tok' as string | null },
     navigate: vi.fn(),
   };
 });
 
-vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()), api: service.api }));
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => state.auth }));
 vi.mock('../auth/tokenStore', async (orig) => ({
   ...(await orig<typeof import('../auth/tokenStore')>()),
@@ -20,12 +23,12 @@ vi.mock('../auth/tokenStore', async (orig) => ({
 vi.mock('../navigation/navigate', async (orig) => ({ ...(await orig<typeof import('../navigation/navigate')>()), shellRouterReplace: navigate }));
 
 const { fakeAuth, renderWithClient, USER } = await import('../onboarding/testHarness');
-const { installTestBridge } = await import('../deeplink/testBridge');
+const { installFakeShell } = await import('../testing/fakeShell');
 const { NotificationBell, UnreadNotificationsWatcher } = await import('./NotificationBell');
 const { RealtimeStreamListener } = await import('../realtime/RealtimeStreamListener');
 const { formatUserDateTime } = await import('../time/zones');
 type AppNotification = import('./osNotifications').AppNotification;
-type TestBridge = import('../deeplink/testBridge').TestBridge;
+type FakeShell = import('../testing/fakeShell').FakeShell;
 
 /** Stands in for the page's EventSource; every stream the listener opens is kept. */
 class FakeEventSource {
@@ -49,7 +52,7 @@ function item(id: string, over: Partial<AppNotification> = {}): AppNotification 
   return { id, title: `Title ${id}`, body: `Body ${id}`, createdAt: '2026-12-16T23:30:00Z', readAt: null, actionUrl: null, ...over };
 }
 
-let bridge: TestBridge;
+let bridge: FakeShell;
 const toasts = () => bridge.calls.filter((c) => c.cmd === 'plugin:notification|notify').map((c) => (c.args?.options as { title: string }).title);
 const bell = () => screen.getByRole('button', { name: 'Notifications' });
 const badge = () => screen.queryByTestId('notification-badge')?.textContent ?? null;
@@ -58,16 +61,19 @@ function answerList(items: AppNotification[]) {
   service.answer('GET /notifications', () => ({ items }));
 }
 
+let service: FakeApi;
+
 beforeEach(() => {
   sessionStorage.clear();
-  service.reset();
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
   navigate.mockReset();
   state.auth = fakeAuth();
   state.token = 'tok';
   FakeEventSource.all = [];
   vi.stubGlobal('EventSource', FakeEventSource);
-  bridge = installTestBridge();
-  bridge.on.set('plugin:notification|is_permission_granted', () => true);
+  bridge = installFakeShell();
+  bridge.answer('plugin:notification|is_permission_granted', () => true);
   service.answer('GET /notifications/unread-count', () => ({ count: 0 }));
   service.answer('GET /users/me/notification-preferences', () => ({ desktopOsEnabled: true }));
   answerList([]);
@@ -104,7 +110,7 @@ describe('the bell', () => {
     expect(await screen.findByText('Loading…')).toBeTruthy();
     release();
     expect(await screen.findByText('Title 1')).toBeTruthy();
-    expect(service.of('GET', '/notifications')[0].body).toEqual({ limit: 40 });
+    expect(service.of('GET', '/notifications')[0].query).toEqual({ limit: '40' });
   });
 
   it('says so when there are none', async () => {
@@ -134,7 +140,10 @@ describe('the bell', () => {
     expect(container.querySelector('.notification-popover img')).toBeNull();
     const body = screen.getByText(/line one/);
     expect(body.textContent).toBe('line one\nline two');
-    expect(getComputedStyle(body).whiteSpace === 'pre-line' || body.className.includes('notification-item__body')).toBe(true);
+    // The unit tests load no style sheets: the rule that keeps the breaks is read from the sheet itself.
+    expect(body.className).toBe('notification-item__body');
+    const rule = /\.notification-item__body\s*\{([^}]*)\}/.exec(readFileSync(join(import.meta.dirname, 'notifications.css'), 'utf8'));
+    expect(rule?.[1]).toMatch(/(^|;)\s*white-space:\s*pre-(line|wrap)\s*;/);
     const [first, second] = screen.getAllByRole('button').filter((b) => b.className.includes('notification-item'));
     expect(first.dataset.unread).toBe('true');
     expect(second.dataset.unread).toBeUndefined();
@@ -162,7 +171,7 @@ describe('the bell', () => {
     fireEvent.click(bell());
     fireEvent.click(await screen.findByText('Title 1'));
     expect(screen.queryByRole('dialog')).toBeNull();
-    expect(service.calls.filter((c) => c.method === 'PATCH')).toHaveLength(0);
+    expect(service.seen.filter((r) => r.method === 'PATCH')).toHaveLength(0);
     expect(navigate).not.toHaveBeenCalled();
   });
 
@@ -222,7 +231,7 @@ describe('desktop toasts from the bell, the unread watcher and the realtime stre
       </>,
     );
     await waitFor(() => expect(toasts()).toEqual(['Title 1']));
-    expect(service.of('GET', '/notifications')[0].body).toEqual({ limit: 10 });
+    expect(service.of('GET', '/notifications')[0].query).toEqual({ limit: '10' });
     fireEvent.click(bell());
     await screen.findByText('Title 1');
     await act(async () => {});

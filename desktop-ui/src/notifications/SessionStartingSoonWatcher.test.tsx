@@ -2,12 +2,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const { service } = await vi.hoisted(async () => {
-  const { makeFakeService } = await import('../onboarding/testHarness');
-  return { service: makeFakeService() };
-});
-
-vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()), api: service.api }));
+import { markAuthSessionReady } from '../api';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 
 const { SessionStartingSoonWatcher, resetStartingSoonForTests } = await import('./SessionStartingSoonWatcher');
 
@@ -31,8 +27,11 @@ function mount(client: QueryClient) {
 
 const posted = () => service.of('POST', '/notifications/session-starting-soon').map((c) => (c.body as { sessionId: string }).sessionId);
 
+let service: FakeApi;
+
 beforeEach(() => {
-  service.reset();
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
   resetStartingSoonForTests();
 });
 afterEach(() => {

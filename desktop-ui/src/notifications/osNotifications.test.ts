@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { installTestBridge, type TestBridge } from '../deeplink/testBridge';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { maybeShowOsNotificationForNewItems, requestOsNotificationPermission, SEEN_STORAGE_KEY, type AppNotification } from './osNotifications';
 
 function item(id: string, readAt: string | null = null): AppNotification {
@@ -11,12 +11,12 @@ const on = async () => ({ desktopOsEnabled: true });
 const off = async () => ({ desktopOsEnabled: false });
 
 describe('desktop toasts', () => {
-  let bridge: TestBridge;
+  let bridge: FakeShell;
   const toasts = () => bridge.calls.filter((c) => c.cmd === 'plugin:notification|notify').map((c) => (c.args?.options as { title: string }).title);
   beforeEach(() => {
     sessionStorage.clear();
-    bridge = installTestBridge();
-    bridge.on.set('plugin:notification|is_permission_granted', () => true);
+    bridge = installFakeShell();
+    bridge.answer('plugin:notification|is_permission_granted', () => true);
   });
   afterEach(() => bridge.uninstall());
 
@@ -35,7 +35,7 @@ describe('desktop toasts', () => {
   });
 
   it('never prompts when permission is not granted', async () => {
-    bridge.on.set('plugin:notification|is_permission_granted', () => false);
+    bridge.answer('plugin:notification|is_permission_granted', () => false);
     await maybeShowOsNotificationForNewItems([item('1')], new Set(), on);
     expect(bridge.calls.map((c) => c.cmd)).toEqual(['plugin:notification|is_permission_granted']);
   });
@@ -51,7 +51,7 @@ describe('desktop toasts', () => {
 
   it('a failing toast is swallowed and the rest still go out', async () => {
     let n = 0;
-    bridge.on.set('plugin:notification|notify', () => (n++ === 0 ? Promise.reject('bus gone') : null));
+    bridge.answer('plugin:notification|notify', () => (n++ === 0 ? Promise.reject('bus gone') : null));
     await maybeShowOsNotificationForNewItems([item('1'), item('2')], new Set(), on);
     expect(toasts()).toEqual(['T1', 'T2']);
   });
@@ -61,8 +61,8 @@ describe('desktop toasts', () => {
     [false, 'granted', true, ['plugin:notification|is_permission_granted', 'plugin:notification|request_permission']],
     [false, 'denied', false, ['plugin:notification|is_permission_granted', 'plugin:notification|request_permission']],
   ])('asking for permission: granted %s, answer %s', async (granted, answer, expected, cmds) => {
-    bridge.on.set('plugin:notification|is_permission_granted', () => granted);
-    bridge.on.set('plugin:notification|request_permission', () => answer);
+    bridge.answer('plugin:notification|is_permission_granted', () => granted);
+    bridge.answer('plugin:notification|request_permission', () => answer);
     expect(await requestOsNotificationPermission()).toBe(expected);
     expect(bridge.calls.map((c) => c.cmd)).toEqual(cmds);
   });

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
-import { installTestBridge, type TestBridge } from '../deeplink/testBridge';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { runStartingSoonCheck, type SoonPreferences, type SoonSession, type StartingSoonDeps } from './startingSoon';
 
 const NOW = Date.parse('2026-12-16T10:00:00Z');
@@ -35,10 +35,10 @@ function deps(sessions: SoonSession[], prefs: SoonPreferences = PREFS, failPosts
 }
 
 describe('starting-soon check', () => {
-  let bridge: TestBridge;
+  let bridge: FakeShell;
   beforeEach(() => {
-    bridge = installTestBridge();
-    bridge.on.set('plugin:notification|is_permission_granted', () => true);
+    bridge = installFakeShell();
+    bridge.answer('plugin:notification|is_permission_granted', () => true);
   });
   afterEach(() => bridge.uninstall());
 

@@ -3,30 +3,15 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const { shell, requests, state, fakeApi } = await vi.hoisted(async () => {
-  const { makeFakeShell } = await import('./testBridge');
-  const shell = makeFakeShell();
-  const requests: { method: string; path: string; body?: unknown }[] = [];
-  const state = { answers: {} as Record<string, () => unknown>, inShell: true };
-  const respond = async (method: string, path: string, body?: unknown) => {
-    requests.push({ method, path, body });
-    const a = state.answers[`${method} ${path}`];
-    return { status: 200, headers: {}, data: a ? await a() : {} };
-  };
-  const fakeApi = {
-    get: (p: string) => respond('GET', p),
-    post: (p: string, b?: unknown) => respond('POST', p, b),
-    delete: (p: string) => respond('DELETE', p),
-  };
-  return { shell, requests, state, fakeApi };
-});
+import { markAuthSessionReady } from '../api';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell } from '../testing/fakeShell';
 
-vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()), api: fakeApi }));
+const state = vi.hoisted(() => ({ inShell: true }));
+const shell = installFakeShell();
+
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
-  api: fakeApi,
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   isShellWebview: () => state.inShell,
   getApiBaseUrl: () => 'https://api.example',
   refreshSessionIfNeeded: async () => true,
@@ -62,13 +47,15 @@ const click = (name: string | RegExp) => fireEvent.click(screen.getByRole('butto
 
 async function deliver(payload: Record<string, unknown>) {
   await waitFor(() => expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(true));
-  shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+  shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, ...payload });
 }
 
+let service: FakeApi;
+
 beforeEach(() => {
-  requests.length = 0;
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
   shell.calls.length = 0;
-  state.answers = {};
   state.inShell = true;
   shell.answer('open_oauth_window', () => null);
   shell.answer('fetch_steam_openid_start_url', () => 'https://steam.example/openid');
@@ -78,7 +65,7 @@ afterEach(cleanup);
 
 describe('store connection card, not linked', () => {
   it('connects Steam through the sign-in window with the host provider id and shows the result', async () => {
-    state.answers['GET /platforms/status'] = statuses([{ platform: 'steam', linked: false }]);
+    service.answer('GET /platforms/status', statuses([{ platform: 'steam', linked: false }]));
     show({ platform: 'steam', steamProviderId: 'steam-onboarding' });
     expect(await screen.findByText('Not connected')).toBeTruthy();
     expect(screen.getByText('Connect your Steam account to automatically import your game library into Quillmar.')).toBeTruthy();
@@ -86,11 +73,11 @@ describe('store connection card, not linked', () => {
     expect((screen.getByRole('button', { name: 'Opening Steam…' }) as HTMLButtonElement).disabled).toBe(true);
     await deliver({ code: '1' });
     expect(await screen.findByRole('status')).toHaveProperty('textContent', 'Steam account connected!');
-    expect(shell.lastLabel()).toMatch(/^oauth-steam-onboarding-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-steam-onboarding-\d+$/);
   });
 
   it('shows a failed Steam link as an error line and lets the user try again', async () => {
-    state.answers['GET /platforms/status'] = statuses([]);
+    service.answer('GET /platforms/status', statuses([]));
     show({ platform: 'steam' });
     click(await screen.findByRole('button', { name: 'Sign in with Steam' }).then(() => 'Sign in with Steam'));
     await deliver({ code: '0', detail: 'steam_already_linked' });
@@ -99,8 +86,8 @@ describe('store connection card, not linked', () => {
   });
 
   it('links Epic with the start URL, showing the waiting note while the window is open', async () => {
-    state.answers['GET /platforms/status'] = statuses([{ platform: 'epic', linked: false }]);
-    state.answers['GET /platforms/epic/start'] = () => ({ url: 'https://epic.example/login' });
+    service.answer('GET /platforms/status', statuses([{ platform: 'epic', linked: false }]));
+    service.answer('GET /platforms/epic/start', () => ({ url: 'https://epic.example/login' }));
     show({ platform: 'epic', compact: true });
     const button = await screen.findByRole('button', { name: 'Sign in with Epic Games' });
     await waitFor(() => expect((button as HTMLButtonElement).disabled).toBe(false));
@@ -112,7 +99,7 @@ describe('store connection card, not linked', () => {
     await deliver({ code: 'auth-code' });
     expect((await screen.findByText('Epic Games account connected!')).className).toContain('is-ok');
     expect(shell.calls.find((c) => c.cmd === 'open_oauth_window')?.args).toMatchObject({ url: 'https://epic.example/login', codeQueryParam: 'authorizationCode' });
-    expect(requests.find((r) => r.path === '/platforms/epic/link-session')?.body).toEqual({ accountId: 'epic-acc', refreshToken: 'rt', displayName: 'Ana' });
+    expect(service.seen.find((r) => r.url.pathname === '/platforms/epic/link-session')?.body).toEqual({ accountId: 'epic-acc', refreshToken: 'rt', displayName: 'Ana' });
     expect(screen.queryByText('Epic login: waiting for code')).toBeNull();
   });
 
@@ -120,43 +107,43 @@ describe('store connection card, not linked', () => {
     ['a blank URL', () => ({ url: '  ' })],
     ['a failed request', () => { throw new Error('offline'); }],
   ])('keeps the Epic button disabled and says why after %s', async (_n, answer) => {
-    state.answers['GET /platforms/status'] = statuses([{ platform: 'epic', linked: false }]);
-    state.answers['GET /platforms/epic/start'] = answer;
+    service.answer('GET /platforms/status', statuses([{ platform: 'epic', linked: false }]));
+    service.answer('GET /platforms/epic/start', answer);
     show({ platform: 'epic' });
     expect(await screen.findByText('Could not load Epic login URL.')).toBeTruthy();
-    expect(requests.some((r) => r.path === '/platforms/epic/start')).toBe(true);
+    expect(service.seen.some((r) => r.url.pathname === '/platforms/epic/start')).toBe(true);
     expect(screen.getByRole('button', { name: 'Sign in with Epic Games' })).toHaveProperty('disabled', true);
   });
 });
 
 describe('store connection card, linked', () => {
   it('syncs Steam and unlinks it only after the destructive confirmation', async () => {
-    state.answers['GET /platforms/status'] = statuses([{ platform: 'steam', linked: true, accountId: '7656' }]);
+    service.answer('GET /platforms/status', statuses([{ platform: 'steam', linked: true, accountId: '7656' }]));
     show({ platform: 'steam' });
     click(await screen.findByRole('button', { name: 'Sync Steam library' }).then(() => 'Sync Steam library'));
     expect(await screen.findByText('Steam library synced!')).toBeTruthy();
-    expect(requests.some((r) => r.method === 'POST' && r.path === '/steam/sync')).toBe(true);
+    expect(service.seen.some((r) => r.method === 'POST' && r.url.pathname === '/steam/sync')).toBe(true);
 
     click('Unlink Steam');
     const dialog = await screen.findByRole('alertdialog');
     expect(dialog.textContent).toContain('Unlink Steam? All games from this platform will be removed from your Quillmar library.');
     click('Cancel');
     await waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
-    expect(requests.some((r) => r.method === 'DELETE')).toBe(false);
+    expect(service.seen.some((r) => r.method === 'DELETE')).toBe(false);
 
     click('Unlink Steam');
     click(await screen.findByRole('button', { name: 'Unlink' }).then(() => 'Unlink'));
     expect(await screen.findByText('Steam account unlinked. Games from this platform were removed from your library.')).toBeTruthy();
-    expect(requests.filter((r) => r.method === 'DELETE').map((r) => r.path)).toEqual(['/steam/link']);
+    expect(service.seen.filter((r) => r.method === 'DELETE').map((r) => r.url.pathname)).toEqual(['/steam/link']);
   });
 
   it('shows the last Epic sync and never asks for the start URL while linked', async () => {
-    state.answers['GET /platforms/status'] = statuses([{ platform: 'epic', linked: true, syncedAt: '2026-03-01T10:00:00Z' }]);
+    service.answer('GET /platforms/status', statuses([{ platform: 'epic', linked: true, syncedAt: '2026-03-01T10:00:00Z' }]));
     show({ platform: 'epic' });
     expect(await screen.findByText(/^Last sync: /)).toBeTruthy();
     click('Sync library');
     expect(await screen.findByText('Library synced!')).toBeTruthy();
-    expect(requests.some((r) => r.method === 'POST' && r.path === '/platforms/epic/sync')).toBe(true);
-    expect(requests.some((r) => r.path === '/platforms/epic/start')).toBe(false);
+    expect(service.seen.some((r) => r.method === 'POST' && r.url.pathname === '/platforms/epic/sync')).toBe(true);
+    expect(service.seen.some((r) => r.url.pathname === '/platforms/epic/start')).toBe(false);
   });
 });

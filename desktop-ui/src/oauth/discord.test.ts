@@ -1,38 +1,42 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { httpError, makeFakeShell } from './testBridge';
+import { httpError, installFakeApi, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell } from '../testing/fakeShell';
 
-const shell = makeFakeShell();
-const posts: { path: string; body: unknown }[] = [];
+const shell = installFakeShell();
+// The token store checks for the shell by itself; the flow must call nothing else there.
+const flowCommands = () => shell.commands().filter((c) => !c.startsWith('auth_'));
 let postAnswer: (path: string) => unknown = () => ({ user: { id: 'u1' } });
 let inShell = true;
+const SERVICE_PAIR = { supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' };
+let servicePair: Record<string, unknown> = SERVICE_PAIR;
 const left: string[] = [];
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
   isShellWebview: () => inShell,
   leavePageFor: (url: string) => void left.push(url),
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
-  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' }),
-  apiPlain: {
-    post: async (path: string, body: unknown) => { posts.push({ path, body }); return { status: 200, headers: {}, data: postAnswer(path) }; },
-  },
 }));
 
-const deps = await import('./deps');
 const { pkceChallenge, generatePkcePair, setPendingPkceCodeVerifier, getPendingPkceCodeVerifier } = await import('./pkce');
 const { resetHostedConfigForTests, ensureHostedSignInConfig } = await import('./hostedConfig');
 const d = await import('./discord');
+
+let service: FakeApi;
+const posts = () => service.seen.filter((r) => r.method === 'POST').map((r) => ({ path: r.url.pathname, body: r.body }));
+const configReads = () => service.count('GET /auth/public-config');
 
 const ACCESS = 'aaaaaaaaaa.bbbbbbbbbb';
 const REFRESH = 'rrrrrrrrrr';
 
 beforeEach(() => {
   inShell = true;
+  servicePair = SERVICE_PAIR;
   left.length = 0;
   shell.calls.length = 0;
-  posts.length = 0;
   postAnswer = () => ({ user: { id: 'u1' } });
+  service = installFakeApi();
+  service.answer('GET /auth/public-config', () => ({ turnstileRequired: false, ...servicePair }));
+  for (const path of ['/auth/oauth/exchange', '/auth/oauth/complete']) service.answer(`POST ${path}`, () => postAnswer(path));
   sessionStorage.clear();
   resetHostedConfigForTests({ url: 'https://auth.example//', publishableKey: 'sb_publishable_xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx' });
 });
@@ -54,19 +58,19 @@ describe('PKCE pair', () => {
 
 describe('hosted sign-in configuration', () => {
   it.each([
-    ['none built in', { url: '', publishableKey: '' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['only a URL built in', { url: 'https://built.example', publishableKey: ' ' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['only a key built in', { url: '', publishableKey: 'built-key' }, { url: 'https://auth.example', publishableKey: 'pk' }],
-    ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, { url: 'https://built.example', publishableKey: 'built-key' }],
-  ])('with %s, takes the pair from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, want) => {
+    ['none built in', { url: '', publishableKey: '' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a URL built in', { url: 'https://built.example', publishableKey: ' ' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['only a key built in', { url: '', publishableKey: 'built-key' }, SERVICE_PAIR, { url: 'https://auth.example', publishableKey: 'pk' }],
+    ['both built in', { url: 'https://built.example/', publishableKey: ' built-key ' }, SERVICE_PAIR, { url: 'https://built.example', publishableKey: 'built-key' }],
+    // Never a built-in member paired with the service's other one: they may belong to different projects.
+    ['only a URL built in and only a key served', { url: 'https://built.example', publishableKey: '' }, { supabasePublishableKey: 'pk' }, null],
+    ['only a key built in and only a URL served', { url: '', publishableKey: 'built-key' }, { supabaseUrl: 'https://auth.example' }, null],
+    ['none built in and nothing served', { url: '', publishableKey: '' }, {}, null],
+  ])('with %s, takes the pair whole from the public config when incomplete, trimmed and without trailing slashes', async (_n, built, served, want) => {
     resetHostedConfigForTests(built);
-    const get = vi.spyOn(deps, 'fetchPublicAuthConfig');
-    try {
-      expect(await ensureHostedSignInConfig()).toEqual(want);
-      expect(get).toHaveBeenCalledTimes(want.url === 'https://built.example' ? 0 : 1);
-    } finally {
-      get.mockRestore();
-    }
+    servicePair = served;
+    expect(await ensureHostedSignInConfig()).toEqual(want);
+    expect(configReads()).toBe(want?.url === 'https://built.example' ? 0 : 1);
   });
 });
 
@@ -92,17 +96,17 @@ describe('signInWithDiscord', () => {
       ['code_challenge_method', 's256'],
     ]);
     expect(label).toMatch(/^oauth-discord-\d+$/);
-    shell.emit({ windowLabel: label, code: 'the-code', pkceVerifier: 'w'.repeat(60) });
+    shell.emit('oauth-code', { windowLabel: label, code: 'the-code', pkceVerifier: 'w'.repeat(60) });
     await expect(run).resolves.toEqual({ user: { id: 'u1' } });
-    expect(posts).toEqual([{ path: '/auth/oauth/exchange', body: { code: 'the-code', redirectTo: 'http://127.0.0.1:38492/auth/callback/', codeVerifier: 'w'.repeat(60), friendInviteToken: 'inv' } }]);
+    expect(posts()).toEqual([{ path: '/auth/oauth/exchange', body: { code: 'the-code', redirectTo: 'http://127.0.0.1:38492/auth/callback/', codeVerifier: 'w'.repeat(60), friendInviteToken: 'inv' } }]);
   });
 
   it('completes from a callback URL the shell caught, using its query code', async () => {
     const { run, open, label } = await start();
-    shell.emit({ windowLabel: label, code: `http://127.0.0.1:38492/auth/callback/?code=q1#access_token=${ACCESS}&refresh_token=${REFRESH}` });
+    shell.emit('oauth-code', { windowLabel: label, code: `http://127.0.0.1:38492/auth/callback/?code=q1#access_token=${ACCESS}&refresh_token=${REFRESH}` });
     await run;
-    expect(posts[0].path).toBe('/auth/oauth/exchange');
-    expect(posts[0].body).toMatchObject({ code: 'q1', codeVerifier: open.args!.pkceVerifier });
+    expect(posts()[0].path).toBe('/auth/oauth/exchange');
+    expect(posts()[0].body).toMatchObject({ code: 'q1', codeVerifier: open.args!.pkceVerifier });
   });
 
   it.each([
@@ -111,9 +115,9 @@ describe('signInWithDiscord', () => {
     ['error:', 'Discord sign-in was cancelled.'],
   ])('fails on an error code %s', async (code, message) => {
     const { run, label } = await start();
-    shell.emit({ windowLabel: label, code });
+    shell.emit('oauth-code', { windowLabel: label, code });
     await expect(run).rejects.toThrow(message);
-    expect(posts).toEqual([]);
+    expect(posts()).toEqual([]);
   });
 
   it('outside the shell sends the page to the hosted service and keeps what the callback page needs', async () => {
@@ -126,17 +130,14 @@ describe('signInWithDiscord', () => {
     expect(url.searchParams.get('code_challenge')).toBe(await pkceChallenge(verifier));
     expect(sessionStorage.getItem('quillmar:oauth:flowStarted')).toBe('1');
     expect(sessionStorage.getItem('quillmar:oauth:friendInvite')).toBe('inv');
-    expect(shell.calls).toEqual([]);
+    expect(flowCommands()).toEqual([]);
   });
 
   it('fails with the not-configured text when no configuration can be found', async () => {
     resetHostedConfigForTests({ url: '', publishableKey: '' });
-    const spy = vi
-      .spyOn(deps, 'fetchPublicAuthConfig')
-      .mockResolvedValueOnce({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null });
+    servicePair = { supabaseUrl: null, supabasePublishableKey: null };
     await expect(d.signInWithDiscord()).rejects.toThrow('Discord sign-in is not available right now.');
-    spy.mockRestore();
-    expect(shell.calls).toEqual([]);
+    expect(flowCommands()).toEqual([]);
   });
 });
 
@@ -152,22 +153,22 @@ describe('completeDiscordOAuthFromCallbackUrl', () => {
     [`${cb}#access_token=%20&refresh_token=${REFRESH}`, 'did not return a session'],
   ])('fails %s and sends nothing', async (url, message) => {
     await expect(d.completeDiscordOAuthFromCallbackUrl(url)).rejects.toThrow(message);
-    expect(posts).toEqual([]);
+    expect(posts()).toEqual([]);
   });
 
   it('posts decoded fragment tokens and clears the pending verifier', async () => {
     setPendingPkceCodeVerifier('p'.repeat(50));
     await d.completeDiscordOAuthFromCallbackUrl(`${cb}#access_token=${encodeURIComponent(ACCESS)}&refresh_token=${REFRESH}`, { friendInviteToken: '' });
-    expect(posts).toEqual([{ path: '/auth/oauth/complete', body: { accessToken: ACCESS, refreshToken: REFRESH } }]);
+    expect(posts()).toEqual([{ path: '/auth/oauth/complete', body: { accessToken: ACCESS, refreshToken: REFRESH } }]);
     expect(getPendingPkceCodeVerifier()).toBeNull();
   });
 
   it('exchanges a query code with the pending verifier, and refuses without one', async () => {
     await expect(d.completeDiscordOAuthFromCallbackUrl(`${cb}?code=c`)).rejects.toThrow('Discord sign-in session expired.');
-    expect(posts).toEqual([]);
+    expect(posts()).toEqual([]);
     setPendingPkceCodeVerifier('p'.repeat(50));
     await d.completeDiscordOAuthFromCallbackUrl(`${cb}?code=c`);
-    expect(posts[0].body).toMatchObject({ code: 'c', codeVerifier: 'p'.repeat(50) });
+    expect(posts()[0].body).toMatchObject({ code: 'c', codeVerifier: 'p'.repeat(50) });
   });
 
   it('turns a failed exchange into the API message or the connection text', async () => {

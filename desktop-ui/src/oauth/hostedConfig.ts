@@ -33,10 +33,7 @@ export async function ensureHostedSignInConfig(): Promise<HostedSignInConfig | n
   const str = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
   // The service's pair replaces an incomplete built-in one whole, so that a built-in URL is never
   // paired with the key of another project.
-  const c = clean({
-    url: str(pc.supabaseUrl) || b.url,
-    publishableKey: str(pc.supabasePublishableKey) || b.publishableKey,
-  });
+  const c = clean({ url: str(pc.supabaseUrl), publishableKey: str(pc.supabasePublishableKey) });
   if (!complete(c)) return null;
   return (resolved = c);
 }

@@ -1,44 +1,39 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { httpError, makeFakeShell } from './testBridge';
+import { markAuthSessionReady } from '../api';
+import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell } from '../testing/fakeShell';
 
-const shell = makeFakeShell();
-const posts: { path: string; body: unknown }[] = [];
+const shell = installFakeShell();
 let session = { fresh: true, token: 'tok' as string | null };
-let postFails: unknown = null;
 vi.mock('./deps', async (orig) => ({
   ...(await orig<typeof import('./deps')>()),
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
   getApiBaseUrl: () => 'https://api.example',
   refreshSessionIfNeeded: async () => session.fresh,
   initAuthTokenStorage: async () => undefined,
   ensureApiSession: async () => undefined,
   getToken: () => session.token,
-  api: {
-    get: async () => ({ status: 200, headers: {}, data: { url: 'https://discord.example/start' } }),
-    post: async (path: string, body: unknown) => {
-      if (postFails) throw postFails;
-      posts.push({ path, body });
-      return { status: 200, headers: {}, data: {} };
-    },
-  },
 }));
 
 const links = await import('./links');
 const { steamOpenIdStartErrorMessage } = await import('./steamErrors');
 
+let service: FakeApi;
+const posts = () => service.seen.filter((r) => r.method === 'POST').map((r) => ({ path: r.url.pathname, body: r.body }));
+const failLink = (e: unknown) => service.answer('POST /platforms/epic/link-session', () => { throw e; });
+
 const qc = { invalidateQueries: vi.fn() };
 
 async function deliver(payload: Record<string, unknown>) {
   await vi.waitFor(() => expect(shell.calls.some((c) => c.cmd === 'open_oauth_window')).toBe(true));
-  shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+  shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, ...payload });
 }
 
 beforeEach(() => {
   shell.calls.length = 0;
-  posts.length = 0;
-  postFails = null;
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  service.answer('GET /discord/oauth/start', () => ({ url: 'https://discord.example/start' }));
+  markAuthSessionReady();
   session = { fresh: true, token: 'tok' };
   qc.invalidateQueries.mockClear();
   shell.answer('open_oauth_window', () => null);
@@ -52,7 +47,7 @@ describe('connectSteam', () => {
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, message: 'Steam account connected!' });
     expect(shell.calls[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: 'https://api.example', accessToken: 'tok' } });
-    expect(shell.lastLabel()).toMatch(/^oauth-steam-onboarding-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-steam-onboarding-\d+$/);
     expect(shell.calls[1].args?.codeQueryParam).toBe('steamLinked');
     expect(qc.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['platforms'], ['games']]);
   });
@@ -99,9 +94,9 @@ describe('connectEpic', () => {
     const run = links.connectEpic(qc, 'https://epic.example/login', { successMessage: 'Epic Games account connected!' });
     await deliver({ code: 'ec' });
     expect(await run).toEqual({ ok: true, message: 'Epic Games account connected!' });
-    expect(shell.lastLabel()).toMatch(/^oauth-epic-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-epic-\d+$/);
     expect(shell.calls.find((c) => c.cmd === 'exchange_epic_authorization_code')?.args).toEqual({ code: 'ec' });
-    expect(posts).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
+    expect(posts()).toEqual([{ path: '/platforms/epic/link-session', body: { accountId: 'acc', refreshToken: 'rt', displayName: null } }]);
   });
 
   it('sends the display name when the exchange gives one', async () => {
@@ -109,13 +104,13 @@ describe('connectEpic', () => {
     const run = links.connectEpic(qc, 'https://epic.example/login');
     await deliver({ code: 'ec' });
     await run;
-    expect(posts[0].body).toEqual({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' });
+    expect(posts()[0].body).toEqual({ accountId: 'acc', refreshToken: 'rt', displayName: 'Ann' });
   });
 
   it.each([
-    ['a 401 from the link', () => { postFails = httpError(401, {}); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an Unauthorized message', () => { postFails = httpError(403, { message: 'Unauthorized' }); }, 'Session expired. Sign out, sign in again, then connect Epic Games.'],
-    ['an API message', () => { postFails = httpError(409, { message: 'Already linked' }); }, 'Already linked'],
+    ['a 401 from the link', () => failLink(httpError(401, {})), 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an Unauthorized message', () => failLink(httpError(403, { message: 'Unauthorized' })), 'Session expired. Sign out, sign in again, then connect Epic Games.'],
+    ['an API message', () => failLink(httpError(409, { message: 'Already linked' })), 'Already linked'],
     ['a shell exchange text', () => { shell.answer('exchange_epic_authorization_code', () => { throw 'Epic token exchange failed (400)'; }); }, 'Epic token exchange failed (400)'],
   ])('maps %s', async (_n, arrange, message) => {
     arrange();
@@ -134,7 +129,7 @@ describe('connectDiscordSessionInvites', () => {
     const run = links.connectDiscordSessionInvites(qc, '/sessions/');
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, linked: true, navigatedAway: false });
-    expect(shell.lastLabel()).toMatch(/^oauth-discord-link-\d+$/);
+    expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-discord-link-\d+$/);
     expect(qc.invalidateQueries).toHaveBeenCalledWith({ queryKey: ['discord', 'status'] });
   });
 

@@ -3,18 +3,11 @@ import { act, renderHook, waitFor } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-const gets: string[] = [];
-let configured: unknown = true;
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-  api: {
-    get: async (p: string) => {
-      gets.push(p);
-      return { status: 200, headers: new Headers(), data: p === '/discord/configured' ? { configured } : { linked: true } };
-    },
-  },
-}));
+import { markAuthSessionReady } from '../api';
+import { installFakeApi, type FakeApi } from '../testing/fakeApi';
 
+let configured: unknown = true;
+let service: FakeApi;
 const { useDiscordConnection } = await import('./useDiscordConnection');
 
 function setup() {
@@ -24,7 +17,10 @@ function setup() {
 }
 
 beforeEach(() => {
-  gets.length = 0;
+  service = installFakeApi();
+  service.answer('GET /discord/configured', () => ({ configured }));
+  service.answer('GET /discord/status', () => ({ linked: true }));
+  markAuthSessionReady();
 });
 
 describe('useDiscordConnection', () => {
@@ -47,6 +43,6 @@ describe('useDiscordConnection', () => {
     await waitFor(() => expect(result.current.loading).toBe(false));
     expect(result.current.configured).toBe(false);
     expect(result.current.status).toBeNull();
-    expect(gets).toEqual(['/discord/configured']);
+    expect(service.seen.map((r) => r.url.pathname)).toEqual(['/discord/configured']);
   });
 });

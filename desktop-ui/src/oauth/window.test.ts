@@ -1,13 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { makeFakeShell } from './testBridge';
+import { installFakeShell } from '../testing/fakeShell';
 
-const shell = makeFakeShell();
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-  qmInvoke: (c: string, a?: Record<string, unknown>) => shell.invoke(c, a),
-  listenMainWindow: (e: string, h: (p: unknown) => void) => shell.listen(e, h),
-}));
+const shell = installFakeShell();
 
 const { runOauthInAppWindow } = await import('./window');
 
@@ -26,18 +21,18 @@ describe('runOauthInAppWindow', () => {
     const wait = runOauthInAppWindow({ url: 'https://a.example/x', codeQueryParam: 'code', providerId: 'discord' });
     await flush();
     vi.mocked(Date.now).mockRestore();
-    expect(shell.handlers.size).toBe(1);
+    expect(shell.listenerCount('oauth-code')).toBe(1);
     expect(shell.calls).toEqual([
       { cmd: 'open_oauth_window', args: { url: 'https://a.example/x', windowLabel: 'oauth-discord-1700000000123', codeQueryParam: 'code', pkceVerifier: null } },
     ]);
     let settled = false;
     void wait.then(() => { settled = true; });
-    shell.emit({ windowLabel: 'oauth-discord-1', code: 'other' });
+    shell.emit('oauth-code', { windowLabel: 'oauth-discord-1', code: 'other' });
     await flush();
     expect(settled).toBe(false);
-    shell.emit({ windowLabel: 'oauth-discord-1700000000123', code: 'abc', pkceVerifier: '  ' });
+    shell.emit('oauth-code', { windowLabel: 'oauth-discord-1700000000123', code: 'abc', pkceVerifier: '  ' });
     await expect(wait).resolves.toEqual({ code: 'abc' });
-    expect(shell.handlers.size).toBe(0);
+    expect(shell.listenerCount('oauth-code')).toBe(0);
     expect(shell.unlistened).toHaveBeenCalledTimes(1);
   });
 
@@ -49,7 +44,7 @@ describe('runOauthInAppWindow', () => {
     const wait = runOauthInAppWindow({ url: 'https://a', codeQueryParam: 'code', providerId: 'discord', pkceVerifier: given });
     await flush();
     expect(shell.calls[0].args?.pkceVerifier).toBe(sent);
-    shell.emit({ windowLabel: shell.lastLabel(), code: 'c', pkceVerifier: 'v'.repeat(50) });
+    shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, code: 'c', pkceVerifier: 'v'.repeat(50) });
     await expect(wait).resolves.toEqual({ code: 'c', pkceVerifier: 'v'.repeat(50) });
   });
 
@@ -62,9 +57,9 @@ describe('runOauthInAppWindow', () => {
   ])('a %s payload that is not "1" fails the wait (%#)', async (param, provider, payload, message) => {
     const wait = runOauthInAppWindow({ url: 'https://a', codeQueryParam: param, providerId: provider });
     await flush();
-    shell.emit({ windowLabel: shell.lastLabel(), ...payload });
+    shell.emit('oauth-code', { windowLabel: shell.lastArgs('open_oauth_window')?.windowLabel, ...payload });
     await expect(wait).rejects.toThrow(message);
-    expect(shell.handlers.size).toBe(0);
+    expect(shell.listenerCount('oauth-code')).toBe(0);
   });
 
   it('times out with "oauth_timeout" and stops listening', async () => {
@@ -72,17 +67,17 @@ describe('runOauthInAppWindow', () => {
     const wait = runOauthInAppWindow({ url: 'https://a', codeQueryParam: 'code', providerId: 'discord', timeoutMs: 5000 });
     const caught = wait.catch((e: Error) => e.message);
     await vi.advanceTimersByTimeAsync(4999);
-    expect(shell.handlers.size).toBe(1);
+    expect(shell.listenerCount('oauth-code')).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(await caught).toBe('oauth_timeout');
-    expect(shell.handlers.size).toBe(0);
+    expect(shell.listenerCount('oauth-code')).toBe(0);
   });
 
   it('uses the 30-minute default time-out', async () => {
     vi.useFakeTimers();
     const caught = runOauthInAppWindow({ url: 'https://a', codeQueryParam: 'code', providerId: 'discord' }).catch((e: Error) => e.message);
     await vi.advanceTimersByTimeAsync(1799999);
-    expect(shell.handlers.size).toBe(1);
+    expect(shell.listenerCount('oauth-code')).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(await caught).toBe('oauth_timeout');
   });
@@ -94,7 +89,7 @@ describe('runOauthInAppWindow', () => {
     const caught = wait.catch((e: unknown) => e);
     await vi.advanceTimersByTimeAsync(0);
     expect(await caught).toBe('Only http(s) URLs are allowed.');
-    expect(shell.handlers.size).toBe(0);
+    expect(shell.listenerCount('oauth-code')).toBe(0);
     expect(vi.getTimerCount()).toBe(0);
   });
 });

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { flush, installFakeApi, installFakeShell, json, removeFakeShell, type FakeApi, type FakeShell } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 
 type Store = typeof import('./shellStore');
 type Replay = typeof import('./replay');
@@ -18,12 +19,15 @@ beforeEach(async () => {
   vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z') });
   vi.resetModules();
   localStorage.clear();
-  shell = installFakeShell();
+  shell = installFakeShell({ strict: true });
   fake = installFakeApi();
   (await import('../api')).markAuthSessionReady();
   store = await import('./shellStore');
   replay = await import('./replay');
   library = await import('./library');
+  // Signed in: the store belongs to a user, as after the start-up check.
+  await store.switchOfflineUser('u1');
+  shell.calls.length = 0;
 });
 
 afterEach(() => {
@@ -42,7 +46,7 @@ describe('shell wrappers', () => {
     ['getTelemetryQueueStatus', (s) => s.getTelemetryQueueStatus(), 'offline_telemetry_queue_status', null],
     ['enqueueTelemetry', (s) => s.enqueueTelemetry('start', {}), 'offline_enqueue_telemetry', null],
     ['getPendingTelemetry', (s) => s.getPendingTelemetry(), 'offline_get_pending_telemetry', []],
-    ['markTelemetrySynced', (s) => s.markTelemetrySynced([1]), 'offline_mark_telemetry_synced', undefined],
+    ['markTelemetrySynced', (s) => s.markTelemetrySynced([1]), 'offline_mark_telemetry_synced', false],
   ])('%s answers its neutral value when the command fails and outside the shell', async (_n, call, cmd, neutral) => {
     shell.failing.set(cmd, 'No active offline user');
     await expect(call(store)).resolves.toEqual(neutral);
@@ -193,6 +197,30 @@ describe('telemetry replay', () => {
     expect(replay.getOfflineSyncStatus()).toMatchObject({ syncing: false, pendingCount: 5, lastError: 'Request failed with status code 500' });
   });
 
+  it('a run stops at its first failed mark; the rows go again in a later run under the same key', async () => {
+    queue(60);
+    fake.on('POST /telemetry/play-sessions/batch', (req) => json(200, { processed: (req.body as { events: unknown[] }).events.length }));
+    shell.failing.set('offline_mark_telemetry_synced', 'database is locked');
+    const synced: number[] = [];
+    const onSynced = (e: Event) => synced.push((e as CustomEvent<{ processed: number }>).detail.processed);
+    window.addEventListener(replay.QUILLMAR_TELEMETRY_SYNCED, onSynced);
+
+    await replay.replayOfflineTelemetry();
+    expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(1);
+    expect(synced).toEqual([50]);
+    expect(replay.getOfflineSyncStatus()).toMatchObject({ syncing: false, pendingCount: 60 });
+    expect(replay.getOfflineSyncStatus().lastError).not.toBeNull();
+
+    shell.failing.delete('offline_mark_telemetry_synced');
+    await replay.replayOfflineTelemetry();
+    window.removeEventListener(replay.QUILLMAR_TELEMETRY_SYNCED, onSynced);
+    const keys = fake.seen.map((r) => r.headers['X-Idempotency-Key']);
+    expect(keys[1]).toBe(keys[0]);
+    expect(keys).toHaveLength(3);
+    expect(shell.telemetry.every((r) => r.synced)).toBe(true);
+    expect(replay.getOfflineSyncStatus()).toMatchObject({ pendingCount: 0, lastError: null });
+  });
+
   it('sign-out waits for the first replay; a page started offline does not wait', async () => {
     queue(1);
     let answer!: (r: Response) => void;
@@ -221,5 +249,47 @@ describe('telemetry replay', () => {
     queue(1);
     await vi.advanceTimersByTimeAsync(60_000);
     expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(1);
+  });
+});
+
+describe('the offline user of the session', () => {
+  const readsOf = (s: FakeShell) => s.commands().filter((c) => c.startsWith('offline_') && c !== 'offline_switch_user');
+
+  // A fresh page: no user switched yet.
+  beforeEach(async () => {
+    await store.switchOfflineUser(null);
+    shell.calls.length = 0;
+  });
+
+  it('nothing reads the store before the switch; the first replay runs right after it', async () => {
+    const gate = await import('../api');
+    gate.resetAuthSessionGateForTest();
+    shell.library = [JSON.stringify(entry(1))];
+    shell.telemetry.push({ id: 1, eventType: 'end', payloadJson: '{"userGameId":"ug1"}', createdAt: Date.now(), synced: false });
+    fake.on('GET /games', () => 'network-error');
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 1 }));
+
+    // The launcher mounts with the cached user while the start-up check is still running.
+    replay.startOfflineSync();
+    const page = library.fetchLibraryPage({ offset: 0, limit: 48 });
+    await vi.advanceTimersByTimeAsync(100);
+    expect(readsOf(shell)).toEqual([]);
+
+    // The start-up check switches the user, then opens the session gate.
+    await store.switchOfflineUser('u1');
+    gate.markAuthSessionReady();
+    await vi.advanceTimersByTimeAsync(100);
+    expect(fake.count('POST /telemetry/play-sessions/batch')).toBe(1);
+    await expect(page).resolves.toEqual({ items: [entry(1)], offset: 0, total: 1 });
+    expect(shell.commands()[0]).toBe('offline_switch_user');
+  });
+
+  it('a session that ends without an offline user reads nothing and does not hold the library page', async () => {
+    fake.on('GET /games', () => json(200, [entry(2)], { 'x-library-total': '1' }));
+    replay.startOfflineSync();
+    await vi.advanceTimersByTimeAsync(60_000);
+    await expect(library.fetchLibraryPage({ offset: 0, limit: 48 })).resolves.toEqual({ items: [entry(2)], offset: 0, total: 1 });
+    await expect(replay.ensureOfflineSynced()).resolves.toBeUndefined();
+    expect(readsOf(shell)).toEqual([]);
   });
 });

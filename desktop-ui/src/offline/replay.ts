@@ -1,7 +1,17 @@
 // Replays play-session events queued while the service was unreachable, in batches of 50, and
 // keeps the sync status the account page shows.
 import { api } from '../api';
-import { getPendingTelemetry, getTelemetryQueueStatus, log, markTelemetrySynced, type TelemetryQueueStatus, type TelemetryRow } from './shellStore';
+import {
+  activeOfflineUser,
+  getPendingTelemetry,
+  getTelemetryQueueStatus,
+  log,
+  markTelemetrySynced,
+  offlineUserReady,
+  onOfflineUserSwitched,
+  type TelemetryQueueStatus,
+  type TelemetryRow,
+} from './shellStore';
 
 export const QUILLMAR_TELEMETRY_SYNCED = 'quillmar:telemetry-synced';
 export const REPLAY_BATCH_SIZE = 50;
@@ -35,6 +45,7 @@ let running = false;
 let firstDone = false;
 let firstReplay: Promise<void> | null = null;
 let timer: ReturnType<typeof setInterval> | null = null;
+let stopUserWatch: (() => void) | null = null;
 
 function updateStatus(changes: Partial<OfflineSyncStatus>): void {
   status = { ...status, ...changes };
@@ -99,6 +110,14 @@ export function idempotencyKeyFor(rows: readonly TelemetryRow[]): string {
 
 /** Sends one batch; answers what the service says it processed. */
 export async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise<number> {
+  return (await sendAndMark(rows)).processed;
+}
+
+// The rows stay pending when they cannot be marked; the same rows later go under the same key,
+// which the service takes only once.
+const MARK_FAILED = 'telemetry-mark-synced-failed';
+
+async function sendAndMark(rows: readonly TelemetryRow[]): Promise<{ processed: number; sent: boolean; marked: boolean }> {
   const sendable: TelemetryRow[] = [];
   const events: BatchEvent[] = [];
   const unreadable: number[] = [];
@@ -111,12 +130,13 @@ export async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise
       unreadable.push(row.id);
     }
   }
+  let marked = true;
   // A row that can never be read would block every later replay: drop it from the queue.
   if (unreadable.length) {
     log.warn('telemetry_row_unreadable', { ids: unreadable, count: unreadable.length }, OFFLINE_SYNC_CODE);
-    await markTelemetrySynced(unreadable);
+    marked = await markTelemetrySynced(unreadable);
   }
-  if (events.length === 0) return 0;
+  if (events.length === 0) return { processed: 0, sent: false, marked };
   const res = await api.post<{ processed?: unknown }>(
     '/telemetry/play-sessions/batch',
     { events },
@@ -124,8 +144,8 @@ export async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise
   );
   const processed = typeof res.data?.processed === 'number' ? res.data.processed : 0;
   if (processed < events.length) log.warn('telemetry_batch_partial', { processed, sent: events.length });
-  await markTelemetrySynced(sendable.map((r) => r.id));
-  return processed;
+  marked = (await markTelemetrySynced(sendable.map((r) => r.id))) && marked;
+  return { processed, sent: true, marked };
 }
 
 export async function replayOfflineTelemetry(): Promise<void> {
@@ -150,10 +170,15 @@ export async function replayOfflineTelemetry(): Promise<void> {
           oldestPendingAgeMs: before?.oldestPendingAgeMs ?? null,
         });
       }
-      processed += await sendTelemetryBatch(rows);
+      const batch = await sendAndMark(rows);
+      processed += batch.processed;
+      if (batch.sent) {
+        updateStatus({ lastSuccessAt: Date.now() });
+        dispatchQuillmarTelemetrySynced(rows.length);
+      }
+      // Rows that stay pending would come back in the very next pass: end the run here.
+      if (!batch.marked) throw new Error(MARK_FAILED);
       acked += rows.length;
-      updateStatus({ lastSuccessAt: Date.now() });
-      dispatchQuillmarTelemetrySynced(rows.length);
       const after = await refreshQueueStatus();
       if ((after?.pending ?? 0) === 0) break;
     }
@@ -184,7 +209,10 @@ function online(): boolean {
   return typeof navigator === 'undefined' || navigator.onLine !== false;
 }
 
-const onOnline = () => void replayOfflineTelemetry();
+// Without a user the store has nothing to read: the loop waits for the switch.
+const onOnline = () => {
+  if (activeOfflineUser() !== null) void replayOfflineTelemetry();
+};
 
 function startFirstReplay(): Promise<void> {
   firstReplay ??= replayOfflineTelemetry().finally(() => {
@@ -193,23 +221,38 @@ function startFirstReplay(): Promise<void> {
   return firstReplay;
 }
 
+// Each user the page switches to gets its first replay right away.
+function syncNewUser(): void {
+  firstDone = false;
+  firstReplay = null;
+  void refreshQueueStatus();
+  if (online()) void startFirstReplay();
+  else firstDone = true;
+}
+
 export function startOfflineSync(): void {
   if (started) return;
   started = true;
-  void refreshQueueStatus();
   window.addEventListener('online', onOnline);
+  stopUserWatch = onOfflineUserSwitched((userId) => {
+    if (userId !== null) syncNewUser();
+  });
   timer = setInterval(() => {
+    if (activeOfflineUser() === null) return;
     void (async () => {
       const s = await refreshQueueStatus();
       if (online() && (s?.pending ?? 0) > 0) await replayOfflineTelemetry();
     })();
   }, REPLAY_INTERVAL_MS);
-  if (online()) void startFirstReplay();
-  else firstDone = true;
+  if (activeOfflineUser() !== null) syncNewUser();
 }
 
-export function ensureOfflineSynced(): Promise<void> {
-  if (firstDone) return Promise.resolve();
+export async function ensureOfflineSynced(): Promise<void> {
+  if (firstDone) return;
+  if (firstReplay) return firstReplay;
+  // Nothing can be waiting to go out before the page has an offline user.
+  if (!(await offlineUserReady())) return;
+  if (firstDone) return;
   return startFirstReplay();
 }
 
@@ -218,6 +261,8 @@ export function resetOfflineSyncForTest(): void {
   if (timer) clearInterval(timer);
   timer = null;
   window.removeEventListener('online', onOnline);
+  stopUserWatch?.();
+  stopUserWatch = null;
   started = false;
   running = false;
   firstDone = false;

@@ -1,5 +1,6 @@
 // Wrappers of the shell's per-user offline store. They never pass a failure on: a failed command
 // is logged and answered with a neutral value, and outside the shell nothing is called.
+import { waitForAuthSessionReady } from '../api/client';
 import { createLogger, isShellWebview, qmInvoke } from '../api/platform';
 
 export interface LibraryEntry {
@@ -23,8 +24,41 @@ export interface TelemetryQueueStatus {
 export const OFFLINE_ERROR_CODE = 'QM-UI-OFFLINE-001';
 export const log = createLogger('ui.offline');
 
+// The store belongs to the user the page last switched to. Until the start-up check (or a sign-in)
+// has switched it, the shell has no user to read for, so the per-user calls wait for that.
+let offlineUser: string | null = null;
+type UserListener = (userId: string | null, requested: string | null) => void;
+const userListeners = new Set<UserListener>();
+
+export function activeOfflineUser(): string | null {
+  return offlineUser;
+}
+
+/**
+ * Called after every switch, with the user the store now belongs to (null: none, also after a
+ * failed switch) and the user the switch was asked for (null: sign-out).
+ */
+export function onOfflineUserSwitched(listener: UserListener): () => void {
+  userListeners.add(listener);
+  return () => userListeners.delete(listener);
+}
+
+/**
+ * Whether the store has a user, waiting first for the session check of the page to end when
+ * none has been switched yet (the check switches the user before it ends).
+ */
+export async function offlineUserReady(): Promise<boolean> {
+  if (offlineUser !== null) return true;
+  await waitForAuthSessionReady();
+  return offlineUser !== null;
+}
+
 async function guarded<T>(call: () => Promise<T>, neutral: T, event: string, context: Record<string, unknown>): Promise<T> {
-  if (!isShellWebview()) return neutral;
+  if (!isShellWebview() || !(await offlineUserReady())) return neutral;
+  return shellCall(call, neutral, event, context);
+}
+
+async function shellCall<T>(call: () => Promise<T>, neutral: T, event: string, context: Record<string, unknown>): Promise<T> {
   try {
     return await call();
   } catch {
@@ -33,13 +67,22 @@ async function guarded<T>(call: () => Promise<T>, neutral: T, event: string, con
   }
 }
 
-export function switchOfflineUser(userId: string | null): Promise<void> {
-  return guarded(
-    async () => void (await qmInvoke('offline_switch_user', { userId })),
-    undefined,
-    'switch_offline_user_failed',
-    { hasUserId: !!userId },
-  );
+export async function switchOfflineUser(userId: string | null): Promise<void> {
+  const switched =
+    !isShellWebview() ||
+    (await shellCall(
+      async () => {
+        await qmInvoke('offline_switch_user', { userId });
+        return true;
+      },
+      false,
+      'switch_offline_user_failed',
+      { hasUserId: !!userId },
+    ));
+  // A failed switch leaves the shell without a user: nothing may be read or queued for one.
+  const requested = userId || null;
+  offlineUser = switched ? requested : null;
+  for (const l of [...userListeners]) l(offlineUser, requested);
 }
 
 export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
@@ -93,10 +136,14 @@ export function getPendingTelemetry(limit = 50): Promise<TelemetryRow[]> {
   );
 }
 
-export function markTelemetrySynced(ids: readonly number[]): Promise<void> {
+/** Answers whether the rows are now marked (false outside the shell and when the command fails). */
+export function markTelemetrySynced(ids: readonly number[]): Promise<boolean> {
   return guarded(
-    async () => void (await qmInvoke('offline_mark_telemetry_synced', { ids })),
-    undefined,
+    async () => {
+      await qmInvoke('offline_mark_telemetry_synced', { ids });
+      return true;
+    },
+    false,
     'mark_telemetry_synced_failed',
     { count: ids.length },
   );

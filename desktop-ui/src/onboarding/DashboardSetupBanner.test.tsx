@@ -1,18 +1,19 @@
 import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const { service, state } = await vi.hoisted(async () => {
-  const { makeFakeService } = await import('./testHarness');
-  return { service: makeFakeService(), state: { auth: null as unknown as import('../auth/AuthState').AuthState } };
+import { markAuthSessionReady } from '../api';
+import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+
+const { state } = await vi.hoisted(async () => {
+  return { state: { auth: null as unknown as import('../auth/AuthState').AuthState } };
 });
 
-vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()), api: service.api }));
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => state.auth }));
 vi.mock('./DiscordOnboardingSetupPanel', () => ({
   DiscordOnboardingSetupPanel: (p: { returnPath: string }) => <div data-testid="discord-panel" data-return={p.returnPath} />,
 }));
 
-const { fakeAuth, httpError, renderWithClient, USER } = await import('./testHarness');
+const { fakeAuth, renderWithClient, USER } = await import('./testHarness');
 const { DashboardSetupBanner } = await import('./DashboardSetupBanner');
 const { translate } = await import('../i18n/translate');
 
@@ -28,10 +29,13 @@ function show(onAddGames = vi.fn()) {
 
 const bannerStep = () => document.querySelector('.setup-banner')?.getAttribute('data-step') ?? null;
 
+let service: FakeApi;
+
 beforeEach(() => {
   localStorage.clear();
   sessionStorage.clear();
-  service.reset();
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
   state.auth = fakeAuth();
   service.answer('GET /platforms/status', () => []);
 });

@@ -1,12 +1,13 @@
 import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const { service, connect } = await vi.hoisted(async () => {
-  const { makeFakeService } = await import('./testHarness');
-  return { service: makeFakeService(), connect: vi.fn() };
+import { markAuthSessionReady } from '../api';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+
+const { connect } = await vi.hoisted(async () => {
+  return { connect: vi.fn() };
 });
 
-vi.mock('../api', async (orig) => ({ ...(await orig<typeof import('../api')>()), api: service.api }));
 vi.mock('../oauth/links', async (orig) => ({ ...(await orig<typeof import('../oauth/links')>()), connectDiscordSessionInvites: connect }));
 vi.mock('../account/DiscordBotInviteButton', () => ({
   DiscordBotInviteButton: (p: { onOpened?: () => void }) => (
@@ -30,8 +31,11 @@ function show(status: Record<string, unknown> | null, configured = true) {
 
 const doneMarks = () => document.querySelectorAll('.discord-setup__mark--done').length;
 
+let service: FakeApi;
+
 beforeEach(() => {
-  service.reset();
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
   connect.mockReset();
   onMessage.mockReset();
 });
@@ -53,6 +57,13 @@ describe('DiscordOnboardingSetupPanel', () => {
     show(status);
     expect(await screen.findByText(text)).toBeTruthy();
     expect(doneMarks()).toBe(1);
+  });
+
+  it('linked without any name shows no "Connected as" line, only the done mark', async () => {
+    show({ linked: true, discordGlobalName: null });
+    await screen.findByText('Invite Quillmar bot');
+    expect(doneMarks()).toBe(1);
+    expect(screen.queryByText(/Connected as/)).toBeNull();
   });
 
   it('marks the bot step done by the invite button or by the confirmation link', async () => {

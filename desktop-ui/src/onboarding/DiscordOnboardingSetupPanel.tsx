@@ -40,10 +40,11 @@ export function DiscordOnboardingSetupPanel({ returnPath, onMessage }: DiscordOn
 
   const globalName = text(discord.status?.discordGlobalName);
   const username = text(discord.status?.discordUsername);
-  const connectedAs = t('onboarding.discord.connectedAs', {
-    name: globalName || username,
-    username: username ? ` (@${username})` : '',
-  });
+  // A status without either name would read "Connected as" and nothing: then the done mark says it.
+  const connectedAs =
+    globalName || username
+      ? t('onboarding.discord.connectedAs', { name: globalName || username, username: username ? ` (@${username})` : '' })
+      : null;
 
   const connect = async () => {
     setConnecting(true);
@@ -75,7 +76,7 @@ export function DiscordOnboardingSetupPanel({ returnPath, onMessage }: DiscordOn
             {discord.loading ? (
               <p className="discord-setup__muted">{t('common.loading')}</p>
             ) : linked ? (
-              <p className="discord-setup__muted">{connectedAs}</p>
+              connectedAs && <p className="discord-setup__muted">{connectedAs}</p>
             ) : (
               <button type="button" className="button button--small" disabled={connecting} onClick={() => void connect()}>
                 {connecting ? t('common.connectingEllipsis') : t('onboarding.discord.connect')}

@@ -1,4 +1,4 @@
-// A scripted service, sign-in state and query client for the setup screens' tests.
+// A sign-in state and query client for the setup screens' tests.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { configure, render } from '@testing-library/react';
 import type { ReactNode } from 'react';
@@ -7,41 +7,8 @@ import { vi } from 'vitest';
 import type { AuthState } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 
-export { httpError } from '../oauth/testBridge';
-
 // The whole suite runs at once on a busy machine: give awaited screens time to appear.
 configure({ asyncUtilTimeout: 10_000 });
-
-/** A call made; for GET, `body` holds the query parameters. */
-export type Call = { method: string; path: string; body?: unknown };
-export type Answer = (body?: unknown) => unknown;
-
-export function makeFakeService() {
-  const calls: Call[] = [];
-  const answers = new Map<string, Answer>();
-  const respond = async (method: string, path: string, body?: unknown) => {
-    calls.push({ method, path, body });
-    const answer = answers.get(`${method} ${path.split('?')[0]}`);
-    return { status: 200, headers: {}, data: answer ? await answer(body) : {} };
-  };
-  const api = {
-    get: (p: string, config?: { params?: unknown }) => respond('GET', p, config?.params),
-    post: (p: string, b?: unknown) => respond('POST', p, b),
-    put: (p: string, b?: unknown) => respond('PUT', p, b),
-    patch: (p: string, b?: unknown) => respond('PATCH', p, b),
-    delete: (p: string) => respond('DELETE', p),
-  };
-  return {
-    api,
-    calls,
-    answer: (key: string, fn: Answer) => answers.set(key, fn),
-    reset: () => {
-      calls.length = 0;
-      answers.clear();
-    },
-    of: (method: string, path: string) => calls.filter((c) => c.method === method && c.path.split('?')[0] === path),
-  };
-}
 
 export const USER: AuthUser = {
   id: 'u1',

@@ -1,10 +1,9 @@
 import { useEffect, useState } from 'react';
 
 import { DRAG_ATTR } from '../frame/dragRegion';
-import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
-import { QUILLMAR_TELEMETRY_SYNCED, startOfflineSync, useQueryClientLike } from '../library/shellDeps';
-import type { LaunchedEventDetail } from '../library/types';
-import { PlaySessionTrackerCore, type TrackerView } from './playSessionTracker';
+import { startOfflineSync, useQueryClientLike } from '../library/shellDeps';
+import { attachPlaySessionTracking } from './pageTracking';
+import type { PlaySessionTrackerCore, TrackerView } from './playSessionTracker';
 import './playSession.css';
 
 export function PlaySessionTracker() {
@@ -14,17 +13,10 @@ export function PlaySessionTracker() {
 
   useEffect(() => {
     startOfflineSync();
-    const core = new PlaySessionTrackerCore(queryClient, setView);
+    // Unmounting only stops showing the tracker: the game's session goes on being tracked.
+    const { core, detach } = attachPlaySessionTracking(queryClient, setView);
     setTracker(core);
-    const onLaunched = (e: Event) => void core.handleLaunched((e as CustomEvent<LaunchedEventDetail>).detail);
-    const onSynced = () => core.afterReplay();
-    window.addEventListener(QUILLMAR_LAUNCHED, onLaunched);
-    window.addEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
-    return () => {
-      window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
-      window.removeEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
-      core.dispose();
-    };
+    return detach;
   }, [queryClient]);
 
   return (

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeShell, removeFakeShell } from '../library/testFixtures';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
 
 const svc = {
@@ -10,11 +10,13 @@ const svc = {
   failHeartbeat: false,
   endAnswer: {} as Record<string, unknown>,
   startAnswer: undefined as unknown,
+  startHeld: null as Promise<void> | null,
 };
 vi.mock('../library/shellDeps', async (importOriginal) => {
   const real = await importOriginal<typeof import('../library/shellDeps')>();
   const call = (method: string) => async (path: string, body?: unknown) => {
     svc.calls.push({ method, path, body, at: Date.now() });
+    if (path === '/telemetry/play-sessions' && svc.startHeld) await svc.startHeld;
     if (svc.down || (svc.failHeartbeat && path.endsWith('/heartbeat'))) throw new Error('Network Error');
     if (path === '/telemetry/play-sessions')
       return { status: 200, headers: {}, data: svc.startAnswer !== undefined ? svc.startAnswer : { id: `ps-${svc.calls.length}` } };
@@ -56,6 +58,7 @@ beforeEach(() => {
   svc.failHeartbeat = false;
   svc.endAnswer = {};
   svc.startAnswer = undefined;
+  svc.startHeld = null;
 });
 afterEach(() => {
   vi.useRealTimers();
@@ -239,5 +242,28 @@ describe('ending', () => {
     await tracker.endPlaySession();
     expect(svc.calls).toEqual([]);
     expect(svc.queue).toEqual([]);
+  });
+});
+
+describe('dispose', () => {
+  it.each([
+    ['reaches the service', false],
+    ['fails', true],
+  ])('while the start request is in flight leaves no timers when the start %s', async (_n, down) => {
+    installFakeShell(() => ({ running: true, treeExePaths: [], treePids: [] }));
+    let release!: () => void;
+    svc.startHeld = new Promise<void>((r) => (release = r));
+    svc.down = down;
+    const { tracker } = setup();
+    const opened = tracker.handleLaunched(local);
+    await vi.advanceTimersByTimeAsync(10);
+    tracker.dispose();
+    release();
+    await opened;
+    expect(vi.getTimerCount()).toBe(0);
+    const before = svc.calls.length;
+    await vi.advanceTimersByTimeAsync(400000);
+    expect(svc.calls.length).toBe(before);
+    expect(tracker.view().banner).toBeNull();
   });
 });

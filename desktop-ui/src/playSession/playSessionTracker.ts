@@ -66,6 +66,7 @@ export class PlaySessionTrackerCore {
   private knownPids = new Set<number>();
   // Launches are handled one after the other so the previous session is closed first.
   private chain: Promise<void> = Promise.resolve();
+  private disposed = false;
 
   constructor(
     private readonly queryClient: QueryClientLike,
@@ -81,6 +82,7 @@ export class PlaySessionTrackerCore {
   }
 
   handleLaunched(detail: LaunchedEventDetail): Promise<void> {
+    if (this.disposed) return this.chain;
     this.chain = this.chain.then(() => this.open(detail)).catch(() => {});
     return this.chain;
   }
@@ -96,6 +98,8 @@ export class PlaySessionTrackerCore {
       const id = sessionIdOf(answer.data);
       // An answer without an id gives nothing to beat or end: keep the session in the queue instead.
       if (id === null) throw new Error('play session answer without an id');
+      // Disposed while the service answered: as after a reload, nothing more runs for it.
+      if (this.disposed) return;
       this.serverSessionId = id;
       this.banner = { sessionId: id, gameTitle, source, watchExePath };
       this.changed();
@@ -107,6 +111,7 @@ export class PlaySessionTrackerCore {
       beat();
       this.heartbeatTimer = setInterval(beat, HEARTBEAT_MS);
     } catch (error) {
+      if (this.disposed) return;
       log.warn(
         'play_session_start_failed',
         { message: getApiErrorMessage(error, translate('telemetry.saveFailed')) },
@@ -233,6 +238,7 @@ export class PlaySessionTrackerCore {
   }
 
   private showInsight(insight: string) {
+    if (this.disposed) return;
     api
       .post('/telemetry/product-events', {
         name: 'schedule_insight_shown',
@@ -258,11 +264,16 @@ export class PlaySessionTrackerCore {
     }
   }
 
-  // Unmounting stops the timers without closing the session, as a page reload would.
+  // Stops the timers without closing the session, as a page reload would; a start still on its
+  // way to the service starts nothing when it returns.
   dispose(): void {
+    this.disposed = true;
     if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
     if (this.watchTimer) clearInterval(this.watchTimer);
     if (this.toastTimer) clearTimeout(this.toastTimer);
+    this.heartbeatTimer = null;
+    this.watchTimer = null;
+    this.toastTimer = null;
     this.watch = null;
   }
 }

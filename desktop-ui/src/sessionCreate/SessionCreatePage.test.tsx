@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { translate } from '../i18n/translate';
 import { pageRouter } from '../navigation/navigate';
 import { emptyWeekGrid } from '../time/zones';
@@ -168,16 +168,46 @@ describe('session creation page', () => {
     expect(step().textContent).toContain('You have no friends yet. Add by email.');
   });
 
-  it('clamps typed occurrences of a recurring session', async () => {
-    fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
-    renderPage();
-    await settle();
-    fireEvent.change(screen.getByLabelText('Recurrence'), { target: { value: 'WEEKLY' } });
-    fireEvent.change(screen.getByLabelText('Occurrences'), { target: { value: '70' } });
-    expect((screen.getByLabelText('Occurrences') as HTMLInputElement).value).toBe('52');
-    fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
-    await settle();
-    expect(fake.seen.find((r) => r.method === 'POST')?.body).toMatchObject({ recurrence: 'WEEKLY', occurrences: 52 });
+  describe('occurrences of a recurring session', () => {
+    const occurrences = () => screen.getByLabelText('Occurrences') as HTMLInputElement;
+    const recurring = async () => {
+      fake.on('POST /sessions', () => json(201, { id: 's1', discordChannelPost: 'failed' }));
+      renderPage();
+      await settle();
+      fireEvent.change(screen.getByLabelText('Recurrence'), { target: { value: 'WEEKLY' } });
+    };
+    const created = async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Create session for Valheim' }));
+      await settle();
+      return fake.seen.find((r) => r.method === 'POST')?.body;
+    };
+
+    // One key at a time, as a user types over a selected count: each key lands after what the box shows.
+    const type = (text: string) => {
+      fireEvent.change(occurrences(), { target: { value: text.slice(0, 1) } });
+      for (const key of text.slice(1)) fireEvent.change(occurrences(), { target: { value: occurrences().value + key } });
+    };
+
+    it.each([
+      ['10', 10],
+      ['12', 12],
+      ['70', 52],
+      ['', 2],
+    ])('typed as %j and left, the box holds %i and the request sends it', async (typed, value) => {
+      await recurring();
+      type(typed);
+      expect(occurrences().value).toBe(typed);
+      fireEvent.blur(occurrences());
+      expect(occurrences().value).toBe(String(value));
+      expect(await created()).toMatchObject({ recurrence: 'WEEKLY', occurrences: value });
+    });
+
+    it('clamps a count still being typed when the session is created', async () => {
+      await recurring();
+      fireEvent.change(occurrences(), { target: { value: '1' } });
+      expect(await created()).toMatchObject({ occurrences: 2 });
+      expect(occurrences().value).toBe('2');
+    });
   });
 });
 

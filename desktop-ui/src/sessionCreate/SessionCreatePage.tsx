@@ -114,6 +114,10 @@ export function SessionCreatePage({
   const [anchor, setAnchor] = useState<{ day: number; hour: number } | null>(null);
   const [planDate, setPlanDate] = useState(() => nearestDateWithWeekday(3, zone, scale));
   const update = (patch: Partial<SessionForm>) => setForm((f) => ({ ...f, ...patch }));
+  // The occurrence count as typed; clamped only once committed, so "10" can pass through "1".
+  const [occurrencesTyped, setOccurrencesTyped] = useState<string | null>(null);
+  const commitOccurrences = (f: SessionForm): SessionForm =>
+    occurrencesTyped === null ? f : { ...f, occurrences: clampOccurrences(occurrencesTyped, f.occurrences) };
   const inFlight = useRef(false);
 
   const discord = useDiscordConnection();
@@ -254,7 +258,10 @@ export function SessionCreatePage({
   const submit = async () => {
     if (inFlight.current || connecting) return;
     setError(null);
-    const built = buildCreateRequest(mode, form, {
+    const committed = commitOccurrences(form);
+    setForm(committed);
+    setOccurrencesTyped(null);
+    const built = buildCreateRequest(mode, committed, {
       zone,
       effectiveParticipants: effective,
       sharedGameIds: shared.data && effective.length > 0 ? shared.data.map((g) => g.id) : null,
@@ -426,10 +433,11 @@ export function SessionCreatePage({
                   min={2}
                   max={52}
                   step={1}
-                  value={form.occurrences}
-                  onChange={(e) => {
-                    const value = e.target.value;
-                    setForm((f) => ({ ...f, occurrences: clampOccurrences(value, f.occurrences) }));
+                  value={occurrencesTyped ?? form.occurrences}
+                  onChange={(e) => setOccurrencesTyped(e.target.value)}
+                  onBlur={() => {
+                    setForm(commitOccurrences);
+                    setOccurrencesTyped(null);
                   }}
                 />
               </label>

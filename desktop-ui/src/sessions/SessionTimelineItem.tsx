@@ -119,7 +119,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
   return (
     <li
       id={`session-${session.id}`}
-      className={`session-item${past ? ' session-item--past' : ''}${selected ? ' session-item--selected' : ''}${offset !== 0 ? ' session-item--dragging' : ''}`}
+      className={`session-item${past ? ' session-item--past' : ''}${selected ? ' session-item--selected' : ''}${offset !== 0 ? ' session-item--dragging' : ''}${menuOpen ? ' session-item--menu-open' : ''}`}
       style={offset !== 0 ? { transform: `translateX(${offset}px)` } : undefined}
       tabIndex={0}
       aria-current={selected || undefined}

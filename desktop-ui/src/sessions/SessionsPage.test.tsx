@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { renderWithQueryClient } from '../social/testing';
 import type { Session } from './sessionsModel';
 import { SessionsPage } from './SessionsPage';

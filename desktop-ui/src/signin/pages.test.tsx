@@ -2,26 +2,19 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-const calls: { method: string; path: string; body?: unknown }[] = [];
-let publicConfig: Record<string, unknown> = {};
-let answers: Record<string, () => unknown> = {};
-let inShell = false;
+import { apiPlain, markAuthSessionReady } from '../api';
+import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 
-async function respond(method: string, path: string, body?: unknown) {
-  calls.push({ method, path, body });
-  const a = answers[`${method} ${path.split('?')[0]}`];
-  return { status: 200, headers: {}, data: a ? await a() : {} };
-}
+let publicConfig: Record<string, unknown> = {};
+let inShell = false;
+let service: FakeApi;
+// The page's own calls; the public configuration is read on the way.
+const calls = () =>
+  service.seen.filter((r) => r.url.pathname !== '/auth/public-config').map((r) => ({ method: r.method, path: r.url.pathname, body: r.body }));
 
 vi.mock('../oauth/deps', async (orig) => ({
   ...(await orig<typeof import('../oauth/deps')>()),
   isShellWebview: () => inShell,
-  api: { get: (p: string) => respond('GET', p), post: (p: string, b: unknown) => respond('POST', p, b) },
-  fetchPublicAuthConfig: async () => ({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null, ...publicConfig }),
-  apiPlain: {
-    get: (p: string) => respond('GET', p),
-    post: (p: string, b: unknown) => respond('POST', p, b),
-  },
 }));
 
 const replace = vi.fn();
@@ -38,7 +31,6 @@ function AuthProvider({ value, children }: { value: Auth; children: ReactNode })
   return <>{children}</>;
 }
 
-const { httpError } = await import('../oauth/testBridge');
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
 const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');
@@ -62,8 +54,9 @@ function fakeAuth(over: Partial<Auth> = {}): Auth {
 }
 
 beforeEach(() => {
-  calls.length = 0;
-  answers = {};
+  service = installFakeApi({ fallback: () => json(200, {}) });
+  service.answer('GET /auth/public-config', () => ({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null, ...publicConfig }));
+  markAuthSessionReady();
   publicConfig = {};
   inShell = false;
   sessionStorage.clear();
@@ -103,7 +96,7 @@ describe('captcha gate on the forms', () => {
     submit('Send reset link');
     expect(await screen.findAllByText('Complete the security check to continue.', {}, { timeout: 5000 })).toHaveLength(2);
     expect(auth.login).not.toHaveBeenCalled();
-    expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
+    expect(calls().filter((c) => c.method === 'POST')).toEqual([]);
   });
 
   it('sends the token the widget hands over', async () => {
@@ -120,7 +113,7 @@ describe('captcha gate on the forms', () => {
     type('Email', ' a@b.example ');
     submit('Send reset link');
     await screen.findByText('Check your email');
-    expect(calls).toEqual([{ method: 'POST', path: '/auth/forgot-password', body: { email: 'a@b.example', captchaToken: 'captcha-ok' } }]);
+    expect(calls()).toEqual([{ method: 'POST', path: '/auth/forgot-password', body: { email: 'a@b.example', captchaToken: 'captcha-ok' } }]);
     view.unmount();
     expect(remove).toHaveBeenCalledWith('w1');
   });
@@ -132,7 +125,7 @@ describe('captcha gate on the forms', () => {
     expect(screen.getByText('Security check could not load. Restart the app or check your connection.')).toBeTruthy();
   });
 
-  // Each form with its filled fields and submit button; its sign-in calls go through `respond` too.
+  // Each form with its filled fields and submit button; its sign-in calls go to the fake service too.
   const FORMS: [string, () => void, string][] = [
     ['login', () => { type('Email', 'a@b.example'); type('Password', 'pw'); }, 'Sign in'],
     ['register', () => { type('Display name', 'Ann'); type('Email', 'a@b.example'); type('Password', 'Abcdefgh1!'); type('Confirm password', 'Abcdefgh1!'); }, 'Sign up'],
@@ -141,9 +134,9 @@ describe('captcha gate on the forms', () => {
   ];
   function renderForm(name: string) {
     const auth = fakeAuth({
-      login: vi.fn(async (email: string, password: string, o?: object) => { await respond('POST', '/auth/login', { email, password, ...o }); }),
+      login: vi.fn(async (email: string, password: string, o?: object) => { await apiPlain.post('/auth/login', { email, password, ...o }); }),
       register: vi.fn(async (email: string, password: string, displayName: string, o?: object) => {
-        await respond('POST', '/auth/register', { email, password, displayName, ...o });
+        await apiPlain.post('/auth/register', { email, password, displayName, ...o });
         return { needsEmailConfirmation: false as const };
       }),
     });
@@ -159,25 +152,25 @@ describe('captcha gate on the forms', () => {
       render: (_el: HTMLElement, o: { callback: (t: string) => void }) => { passed.push(o.callback); return `w${passed.length}`; },
       remove: () => undefined,
     };
-    answers = Object.fromEntries(['/auth/login', '/auth/register', '/auth/forgot-password', '/auth/reset-password']
-      .map((p) => [`POST ${p}`, () => { throw httpError(400, { message: 'Service refused' }); }]));
+    for (const p of ['/auth/login', '/auth/register', '/auth/forgot-password', '/auth/reset-password'])
+      service.answer(`POST ${p}`, () => { throw httpError(400, { message: 'Service refused' }); });
     renderForm(name);
     await act(async () => { document.head.querySelector('script')!.dispatchEvent(new Event('load')); });
     await screen.findByRole('button', { name: button });
     fill();
     submit(button);
     expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
-    expect(calls.filter((c) => c.method === 'POST')).toEqual([]);
+    expect(calls().filter((c) => c.method === 'POST')).toEqual([]);
 
     act(() => passed[0]('tok-1'));
     submit(button);
     expect(await screen.findByText('Service refused')).toBeTruthy();
-    expect(calls.filter((c) => c.method === 'POST').map((c) => (c.body as { captchaToken?: string }).captchaToken)).toEqual(['tok-1']);
-    // The spent token is dropped and a fresh widget stands in the gate.
-    expect(passed).toHaveLength(2);
+    expect(calls().filter((c) => c.method === 'POST').map((c) => (c.body as { captchaToken?: string }).captchaToken)).toEqual(['tok-1']);
+    // The spent token is dropped and a fresh widget stands in the gate (drawn after the message).
+    await waitFor(() => expect(passed).toHaveLength(2));
     submit(button);
     expect(await screen.findByText('Complete the security check to continue.')).toBeTruthy();
-    expect(calls.filter((c) => c.method === 'POST')).toHaveLength(1);
+    expect(calls().filter((c) => c.method === 'POST')).toHaveLength(1);
   });
 
   it('blocks the form when the service wants a captcha the build lacks', async () => {
@@ -255,17 +248,17 @@ describe('register page', () => {
     setAddress(`/register/?invite=${'i'.repeat(19)}`);
     render(<AuthProvider value={fakeAuth()}><RegisterPage /></AuthProvider>);
     await new Promise((r) => setTimeout(r, 10));
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
   });
 
   it('pre-fills a 20-character invite, locks the e-mail and sends the token', async () => {
     const tok = 'i'.repeat(20);
     setAddress(`/register/?invite=${tok}`);
-    answers['GET /friends/email-invite/validate'] = () => ({ invitedEmail: 'friend@b.example' });
+    service.answer('GET /friends/email-invite/validate', () => ({ invitedEmail: 'friend@b.example' }));
     const auth = fakeAuth();
     render(<AuthProvider value={auth}><RegisterPage /></AuthProvider>);
     expect(await screen.findByText('Friend invite detected. Email pre-filled from your invite.')).toBeTruthy();
-    expect(calls[0].path).toBe('/friends/email-invite/validate');
+    expect(calls()[0].path).toBe('/friends/email-invite/validate');
     const email = screen.getByLabelText('Email') as HTMLInputElement;
     expect(email.value).toBe('friend@b.example');
     expect(email.readOnly).toBe(true);
@@ -279,7 +272,7 @@ describe('register page', () => {
 
   it('drops an invite the service rejects', async () => {
     setAddress(`/register/?invite=${'i'.repeat(24)}`);
-    answers['GET /friends/email-invite/validate'] = () => { throw httpError(404, {}); };
+    service.answer('GET /friends/email-invite/validate', () => { throw httpError(404, {}); });
     render(<AuthProvider value={fakeAuth()}><RegisterPage /></AuthProvider>);
     expect(await screen.findByText('That invite link is invalid or expired. You can still create an account below.')).toBeTruthy();
     expect((screen.getByLabelText('Email') as HTMLInputElement).readOnly).toBe(false);
@@ -292,7 +285,7 @@ describe('register page', () => {
     inShell = true;
     publicConfig = { supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' };
     setAddress(`/register/?invite=${'i'.repeat(20)}`);
-    answers['GET /friends/email-invite/validate'] = () => ({ invitedEmail: 'friend@b.example' });
+    service.answer('GET /friends/email-invite/validate', () => ({ invitedEmail: 'friend@b.example' }));
     let markerDuring: string | null = null;
     const loginWithDiscord = vi.fn(async () => {
       markerDuring = sessionStorage.getItem('quillmar:pendingOnboarding');
@@ -332,7 +325,7 @@ describe('reset-password page', () => {
     type('Confirm password', 'Abcdefgh1!');
     submit('Update password');
     expect(await screen.findByText('Password updated')).toBeTruthy();
-    expect(calls).toEqual([{ method: 'POST', path: '/auth/reset-password', body: { accessToken: 'reset-tok', newPassword: 'Abcdefgh1!' } }]);
+    expect(calls()).toEqual([{ method: 'POST', path: '/auth/reset-password', body: { accessToken: 'reset-tok', newPassword: 'Abcdefgh1!' } }]);
   });
 
   it.each([
@@ -346,7 +339,7 @@ describe('reset-password page', () => {
     type('Confirm password', confirm);
     submit('Update password');
     expect(await screen.findByText(message)).toBeTruthy();
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
   });
 
   it('waits for a link when there is no token', async () => {
@@ -368,7 +361,7 @@ describe('callback page', () => {
     const auth = fakeAuth();
     render(<AuthProvider value={auth}><AuthCallbackPage /></AuthProvider>);
     await waitFor(() => expect(replace).toHaveBeenCalledWith('/dashboard/'));
-    expect(calls).toEqual([{ method: 'POST', path: '/auth/oauth/complete', body: { accessToken: ACCESS, refreshToken: 'rrrrrrrrrr', friendInviteToken: 'inv-1' } }]);
+    expect(calls()).toEqual([{ method: 'POST', path: '/auth/oauth/complete', body: { accessToken: ACCESS, refreshToken: 'rrrrrrrrrr', friendInviteToken: 'inv-1' } }]);
     expect(auth.applyOAuthSession).toHaveBeenCalled();
     expect(localStorage.getItem('quillmar.onboarding.step:u1')).toBe('schedule');
     expect(sessionStorage.length).toBe(0);
@@ -384,7 +377,7 @@ describe('callback page', () => {
     const auth = fakeAuth();
     render(<AuthProvider value={auth}><AuthCallbackPage /></AuthProvider>);
     expect(await screen.findByText('Discord sign-in did not return authorization data.')).toBeTruthy();
-    expect(calls).toEqual([]);
+    expect(calls()).toEqual([]);
     expect(auth.applyOAuthSession).not.toHaveBeenCalled();
     expect(replace).not.toHaveBeenCalled();
   });
@@ -392,7 +385,7 @@ describe('callback page', () => {
   it('says a failure without a text of its own once', async () => {
     markOAuthFlowStarted();
     setAddress(`/auth/callback/${tokens}`);
-    answers['POST /auth/oauth/complete'] = () => { throw new Error(''); };
+    service.on('POST /auth/oauth/complete', () => json(500, {}));
     render(<AuthProvider value={fakeAuth()}><AuthCallbackPage /></AuthProvider>);
     expect(await screen.findAllByText('Discord sign-in failed. Please try again.')).toHaveLength(1);
     expect(screen.getByRole('link', { name: 'Back to sign in' })).toBeTruthy();

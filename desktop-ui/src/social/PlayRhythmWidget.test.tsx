@@ -3,7 +3,7 @@ import type { ReactElement } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { translate } from '../i18n/translate';
 import { emptyWeekGrid } from '../time/zones';
 import { PlayRhythmWidget } from './PlayRhythmWidget';

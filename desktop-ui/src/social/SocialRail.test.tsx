@@ -3,7 +3,7 @@ import { act, cleanup, fireEvent, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../api/testing/fakes';
+import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer, type LauncherTabValue } from '../launcher/contexts';
 import type { LauncherTab } from '../navigation/hrefs';
 import { qk } from '../query/keys';

@@ -1,6 +1,7 @@
 // The friends, sessions and weekly-activity data of the social screens, in the page's query cache
 // under the shared keys, so that every change and every realtime event refreshes them by key.
 import {
+  infiniteQueryOptions,
   keepPreviousData,
   useInfiniteQuery,
   useQueries,
@@ -148,16 +149,23 @@ export function useFriendsList(search: string, enabled = true) {
   };
 }
 
-/** The sessions page timeline: pages of 20 under one key, joined and put in list order. */
-export function useSessionsTimeline(userId: string, search: string) {
-  const query = useInfiniteQuery({
+/** The sessions page timeline's key and pages; the launcher warm-up fills its first page. */
+export function sessionsTimelineQuery(userId: string, search: string) {
+  return infiniteQueryOptions({
     queryKey: qk.sessions.timeline(userId, search),
     initialPageParam: 0,
     queryFn: async ({ pageParam }): Promise<SessionsPageData> => {
       const { items, total } = await fetchSessionsPage({ offset: pageParam, limit: SESSIONS_PAGE_SIZE, search });
       return { offset: pageParam, items, total };
     },
-    getNextPageParam: (last) => nextSessionsOffset({ offset: last.offset, length: last.items.length }, last.total) ?? undefined,
+    getNextPageParam: (last: SessionsPageData) => nextSessionsOffset({ offset: last.offset, length: last.items.length }, last.total) ?? undefined,
+  });
+}
+
+/** The sessions page timeline: pages of 20 under one key, joined and put in list order. */
+export function useSessionsTimeline(userId: string, search: string) {
+  const query = useInfiniteQuery({
+    ...sessionsTimelineQuery(userId, search),
     staleTime: LIST_FRESH_MS,
     refetchOnWindowFocus: true,
     placeholderData: keepPreviousData,

@@ -72,6 +72,20 @@ describe('WeeklyActivityHeatmap', () => {
     expect(cell(container, 2, 10).style.boxShadow).toBe(''); // the service's cell, in UTC
   });
 
+  it.each([
+    [21, true], // exactly 0.35 of the 60-minute maximum
+    [20, false],
+  ])('with a maximum overlap of 60 minutes, a cell of %i overlapping minutes is a sweet spot: %s', (minutes, marked) => {
+    const activity: WeeklyActivity = {
+      layers: [layer('me', [[0, 9, 60], [0, 12, minutes]]), layer('friend', [[0, 9, 60], [0, 12, minutes]])],
+      sweetSpot: spot(),
+      windowDays: 28,
+    };
+    const { container } = render(<WeeklyActivityHeatmap activity={activity} timeZone="UTC" viewerId="me" now={NOW} />);
+    expect(cell(container, 0, 9).style.boxShadow).toContain('rgba(94, 234, 212, 0.9)');
+    expect(cell(container, 0, 12).style.boxShadow.includes('rgba(94, 234, 212, 0.9)')).toBe(marked);
+  });
+
   it('writes the observed summary with the zone and the dashboard scale', () => {
     render(
       <WeeklyActivityHeatmap activity={{ layers: [layer('me', [[1, 1, 5]])], sweetSpot: null, windowDays: 28 }} timeZone=" Europe/Warsaw " viewerId="me" />,

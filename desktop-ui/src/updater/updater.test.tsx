@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installTestBridge, type TestBridge } from '../deeplink/testBridge';
+import { installFakeShell, type FakeShell } from '../testing/fakeShell';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { UpdaterButton } from './UpdaterButton';
 import { installAppUpdate, progressTracker, updaterErrorMessage, updaterErrorText } from './updater';
@@ -56,8 +56,8 @@ describe('progressTracker', () => {
 
 const UPDATE = { rid: 7, version: 'v1.2.0 ', date: '2026-12-01', body: 'Line one\n<b>bold</b>' };
 
-function replyWithEvents(bridge: TestBridge, events: unknown[], failure?: string) {
-  bridge.on.set('plugin:updater|download_and_install', (args) => {
+function replyWithEvents(bridge: FakeShell, events: unknown[], failure?: string) {
+  bridge.answer('plugin:updater|download_and_install', (args) => {
     const name = String(args?.onEvent).replace('__CHANNEL__:', '__channel__:');
     for (const e of events) bridge.emit(name, e);
     if (failure) return Promise.reject(failure);
@@ -66,9 +66,9 @@ function replyWithEvents(bridge: TestBridge, events: unknown[], failure?: string
 }
 
 describe('installAppUpdate', () => {
-  let bridge: TestBridge;
+  let bridge: FakeShell;
   beforeEach(() => {
-    bridge = installTestBridge();
+    bridge = installFakeShell();
     vi.spyOn(console, 'debug').mockImplementation(() => {});
   });
   afterEach(() => {
@@ -77,7 +77,7 @@ describe('installAppUpdate', () => {
   });
 
   it('checks afresh, installs the update it found, then restarts', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     replyWithEvents(bridge, [{ event: 'Started', data: { contentLength: 10 } }, { event: 'Progress', data: { chunkLength: 10 } }, { event: 'Finished' }]);
     const seen: (number | null)[] = [];
     await installAppUpdate((p) => seen.push(p));
@@ -90,7 +90,7 @@ describe('installAppUpdate', () => {
     expect(bridge.calls[0].args).toEqual({ timeout: 25000 });
     expect(bridge.calls[1].args).toMatchObject({ rid: 7, timeout: 600000 });
     // The progress channel is closed once the command ends.
-    expect([...bridge.handlers.values()].every((s) => s.size === 0)).toBe(true);
+    expect(bridge.listenerCount() === 0).toBe(true);
   });
 
   it('an update gone since the last check is reported as none', async () => {
@@ -99,7 +99,7 @@ describe('installAppUpdate', () => {
   });
 
   it('a failed install does not restart and passes the error on', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     replyWithEvents(bridge, [], 'signature verification failed');
     await expect(installAppUpdate(() => {})).rejects.toBe('signature verification failed');
     expect(bridge.calls.map((c) => c.cmd)).not.toContain('plugin:process|restart');
@@ -107,9 +107,9 @@ describe('installAppUpdate', () => {
 });
 
 describe('UpdaterButton', () => {
-  let bridge: TestBridge;
+  let bridge: FakeShell;
   beforeEach(() => {
-    bridge = installTestBridge();
+    bridge = installFakeShell();
     vi.spyOn(console, 'debug').mockImplementation(() => {});
   });
   afterEach(() => {
@@ -132,7 +132,7 @@ describe('UpdaterButton', () => {
   });
 
   it('shows a known update without its leading v, with its notes as text', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     const trigger = await mount();
     expect(trigger.getAttribute('aria-label')).toBe('Update available');
     fireEvent.click(trigger);
@@ -144,10 +144,10 @@ describe('UpdaterButton', () => {
   });
 
   it('a failed check clears the known update and shows the mapped text', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     const trigger = await mount();
     fireEvent.click(trigger);
-    bridge.on.set('plugin:updater|check', () => Promise.reject('request timed out'));
+    bridge.answer('plugin:updater|check', () => Promise.reject('request timed out'));
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Check again' }));
     });
@@ -158,9 +158,9 @@ describe('UpdaterButton', () => {
   });
 
   it('shows "Downloading update…" without a length until it finishes', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     let finish!: () => void;
-    bridge.on.set('plugin:updater|download_and_install', (args) => {
+    bridge.answer('plugin:updater|download_and_install', (args) => {
       const name = String(args?.onEvent).replace('__CHANNEL__:', '__channel__:');
       bridge.emit(name, { event: 'Started', data: { contentLength: null } });
       bridge.emit(name, { event: 'Progress', data: { chunkLength: 5 } });
@@ -172,7 +172,7 @@ describe('UpdaterButton', () => {
       });
     });
     let restarted!: () => void;
-    bridge.on.set('plugin:process|restart', () => new Promise((r) => (restarted = () => r(null))));
+    bridge.answer('plugin:process|restart', () => new Promise((r) => (restarted = () => r(null))));
     fireEvent.click(await mount());
     await act(async () => {
       fireEvent.click(screen.getByRole('button', { name: 'Update now' }));
@@ -186,7 +186,7 @@ describe('UpdaterButton', () => {
   });
 
   it('an install failure leaves the installing state and keeps the update', async () => {
-    bridge.on.set('plugin:updater|check', () => UPDATE);
+    bridge.answer('plugin:updater|check', () => UPDATE);
     replyWithEvents(bridge, [{ event: 'Started', data: { contentLength: 100 } }, { event: 'Progress', data: { chunkLength: 42 } }], 'network down');
     fireEvent.click(await mount());
     await act(async () => {
@@ -200,7 +200,7 @@ describe('UpdaterButton', () => {
 
   it('reads "Checking for updates…" until the last of two overlapping checks ends', async () => {
     const pending: ((u: unknown) => void)[] = [];
-    bridge.on.set('plugin:updater|check', () => new Promise((r) => pending.push(r)));
+    bridge.answer('plugin:updater|check', () => new Promise((r) => pending.push(r)));
     fireEvent.click(await mount());
     expect(screen.getByText('Checking for updates…')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Check again' }));

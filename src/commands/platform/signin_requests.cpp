@@ -22,38 +22,13 @@ constexpr const char* kEpicUserAgent =
 constexpr const char* kEpicExchangeFailed = "Could not exchange Epic authorization code for a token.";
 constexpr std::size_t kEpicErrorBodyMaxBytes = 499;
 
-// Four decimal octets, the first 127 (the client's parser writes IPv4 hosts this way).
-bool is_loopback_ipv4(std::string_view host) {
-    int first = -1;
-    std::size_t pos = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (k > 0) {
-            if (pos >= host.size() || host[pos] != '.') return false;
-            ++pos;
-        }
-        const std::size_t start = pos;
-        int value = 0;
-        while (pos < host.size() && pos - start < 3 && host[pos] >= '0' && host[pos] <= '9') {
-            value = value * 10 + (host[pos++] - '0');
-        }
-        if (pos == start || value > 255) return false;
-        if (k == 0) first = value;
-    }
-    return pos == host.size() && first == 127;
-}
-
-bool is_loopback_host(std::string_view host) {
-    const std::string lower = support::ascii_lower(host);
-    return lower == "localhost" || lower == "::1" || is_loopback_ipv4(lower);
-}
-
 // The bearer token never crosses the network in the clear: plain http is for a service
 // running on this machine only.
 Status check_token_transport(const std::string& url) {
     if (!starts_with(url, "http://")) return ok_status();
     auto target = http::http_url_target(url);
     if (!target) return err("Could not reach API: " + target.error());
-    if (target->scheme != "http" || is_loopback_host(target->host)) return ok_status();
+    if (target->scheme != "http" || http::is_loopback_host(target->host)) return ok_status();
     return err("Refusing to send the access token over plain HTTP to a non-local host. Use an https API base URL.");
 }
 

@@ -8,6 +8,7 @@
 
 #include "app_data/app_data_root.hpp"
 #include "diagnostics/instrument.hpp"
+#include "platform/app_data_dir.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
@@ -94,9 +95,9 @@ private:
 Result<std::filesystem::path> startup_preferences_path() {
     std::filesystem::path root = QM_TRY(app_data::resolve_app_data_root());
     std::filesystem::path dir = root / "settings";
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return err("Could not create settings directory: " + support::os_error_text(ec));
+    if (Status s = ::quillmar::platform::create_private_dir_all(dir, root); !s) {
+        return err("Could not create settings directory: " + s.error());
+    }
     return dir / std::string(kStartupPreferencesFile);
 }
 

@@ -16,6 +16,8 @@
 
 #include "diagnostics/instrument.hpp"
 #include "diagnostics/log_writer.hpp"
+#include "diagnostics/redact/redact.hpp"
+#include "platform/private_files.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
@@ -186,7 +188,12 @@ Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& pref
         if (S_ISDIR(est.st_mode)) {
             QM_TRY(add_dir_to_zip(w, it->path(), entry_name, walk));
         } else if (S_ISREG(est.st_mode)) {
-            if (FileId{est.st_dev, est.st_ino} == w.archive || is_earlier_export(name)) continue;
+            // An archive whose rotated file is still beside it may be incomplete; the rotated
+            // file goes in with every line.
+            if (FileId{est.st_dev, est.st_ino} == w.archive || is_earlier_export(name) ||
+                is_unfinished_archive(it->path())) {
+                continue;
+            }
             std::string bytes = QM_TRY(read_whole_file(it->path()));
             QM_TRY(add_entry(w, entry_name, bytes));
         }
@@ -252,6 +259,10 @@ Status check_diagnostics_zip(const fs::path& archive) {
                 return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
             }
         }
+        // A URL quoted in an older record may still carry a token in its query.
+        if (holds_sensitive_query_value(content)) {
+            return err("ZIP entry `" + name + "` contains forbidden pattern: sensitive query parameter");
+        }
     }
     return {};
 }
@@ -294,7 +305,7 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
     if (archive.native().find('\0') != std::string::npos) return err(support::os_error_text(EINVAL));
 
     OpenFile f;
-    f.file = std::fopen(archive.c_str(), "wb");
+    f.file = platform::open_private_file(archive, platform::FileOpen::truncate);
     if (!f.file) return err(support::last_os_error_text());
     ZipWriter w;
     struct stat st {};

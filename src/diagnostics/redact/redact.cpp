@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "support/panic.hpp"
 #include "support/text.hpp"
@@ -39,9 +40,16 @@ constexpr std::array<std::string_view, 23> kSensitiveNames = {
     "connectionstring",
 };
 
+// The bearer pattern stays a regular expression: its only repetitions are followed by nothing
+// that can fail, so each attempt ends within the white space and token it reads. The token and
+// address rules are matched by hand below, in one pass: as expressions,
+//   \beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b
+//   \b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b
+// they rescan the same run of characters from every start inside it (many "-eyJ" heads before a
+// long run of "-" took seconds per megabyte).
 constexpr const char* kBearerPattern = R"((?i)\bBearer\s+[A-Za-z0-9._~+/=-]+)";
-constexpr const char* kJwtPattern = R"(\beyJ[A-Za-z0-9_-]{10,}\.[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+\b)";
-constexpr const char* kEmailPattern = R"(\b[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}\b)";
+// One word character, in the same Unicode sense as the bearer pattern's \b.
+constexpr const char* kWordCharPattern = R"(\w)";
 
 // A compiled, JIT-compiled pattern. The interpreter is exponential on crafted input, so a
 // pattern without JIT code is a fatal setup error, not a slow path.
@@ -75,12 +83,8 @@ const Pattern& bearer_pattern() {
     static const Pattern p = compile_pattern(kBearerPattern);
     return p;
 }
-const Pattern& jwt_pattern() {
-    static const Pattern p = compile_pattern(kJwtPattern);
-    return p;
-}
-const Pattern& email_pattern() {
-    static const Pattern p = compile_pattern(kEmailPattern);
+const Pattern& word_char_pattern() {
+    static const Pattern p = compile_pattern(kWordCharPattern);
     return p;
 }
 
@@ -111,34 +115,150 @@ MatchState& match_state() {
     return state;
 }
 
+struct Span {
+    std::size_t begin = 0, end = 0;
+};
+
 // Replaces every non-overlapping match, left to right, with `replacement` inserted literally.
-std::string replace_all(const Pattern& pattern, std::string_view text,
-                        std::string_view replacement) {
-    MatchState& ms = match_state();
-    const auto* subject = reinterpret_cast<PCRE2_SPTR>(text.data());
+// `find(from)` is the leftmost match at or after `from`, if any; every match is non-empty.
+template <class Find>
+std::string replace_matches(std::string_view text, std::string_view replacement, Find find) {
     std::string out;
     std::size_t copied = 0;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        int rc = pcre2_match(pattern.code, subject, text.size(), start, 0, ms.data, ms.context);
-        if (rc == PCRE2_ERROR_NOMATCH) break;
-        if (rc < 0) {
-            PCRE2_UCHAR msg[256];
-            pcre2_get_error_message(rc, msg, sizeof msg);
-            support::panic(std::string("redaction match failed: ") + reinterpret_cast<char*>(msg));
-        }
-        const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(ms.data);
-        std::size_t begin = ov[0], end = ov[1];
+    for (std::optional<Span> m = find(std::size_t{0}); m; m = find(m->end)) {
         if (out.empty() && copied == 0) out.reserve(text.size());
-        out.append(text.substr(copied, begin - copied));
+        out.append(text.substr(copied, m->begin - copied));
         out.append(replacement);
-        copied = end;
-        // Every pattern consumes at least one character; guard anyway against an empty match.
-        start = end > begin ? end : end + 1;
+        copied = m->end;
     }
     if (copied == 0) return std::string(text);
     out.append(text.substr(copied));
     return out;
+}
+
+std::optional<Span> find_pattern(const Pattern& pattern, std::string_view text, std::size_t start) {
+    if (start > text.size()) return std::nullopt;
+    MatchState& ms = match_state();
+    const int rc = pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), start, 0,
+                               ms.data, ms.context);
+    if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (rc < 0) {
+        PCRE2_UCHAR msg[256];
+        pcre2_get_error_message(rc, msg, sizeof msg);
+        support::panic(std::string("redaction match failed: ") + reinterpret_cast<char*>(msg));
+    }
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(ms.data);
+    if (ov[1] <= ov[0]) support::panic("redaction pattern matched empty text");
+    return Span{ov[0], ov[1]};
+}
+
+bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+bool is_ascii_word(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+
+// Base64url: the characters of each token part.
+bool is_token_char(unsigned char c) { return is_ascii_word(c) || c == '-'; }
+// The local part and the domain of an address.
+bool is_local_char(unsigned char c) {
+    return is_ascii_word(c) || c == '.' || c == '%' || c == '+' || c == '-';
+}
+bool is_domain_char(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-'; }
+
+// Whether the character starting at `pos` is a word character (Unicode letters and digits and
+// "_"); invalid UTF-8 is not.
+bool word_char_at(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) return is_ascii_word(c);
+    MatchState& ms = match_state();
+    // An invalid sequence matches nothing: the engine moves on past it, even when anchored.
+    return pcre2_match(word_char_pattern().code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos,
+                       PCRE2_ANCHORED, ms.data, ms.context) > 0 &&
+           pcre2_get_ovector_pointer(ms.data)[0] == pos;
+}
+
+// Whether the character that ends just before `pos` is a word character.
+bool word_char_before(std::string_view text, std::size_t pos) {
+    if (pos == 0) return false;
+    const auto c = static_cast<unsigned char>(text[pos - 1]);
+    if (c < 0x80) return is_ascii_word(c);
+    std::size_t start = pos - 1;
+    while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    // A stray continuation byte after an ASCII character is invalid UTF-8.
+    if (static_cast<unsigned char>(text[start]) < 0x80) return false;
+    return word_char_at(text, start) && pcre2_get_ovector_pointer(match_state().data)[1] == pos;
+}
+
+bool word_boundary(std::string_view text, std::size_t pos) {
+    return word_char_before(text, pos) != word_char_at(text, pos);
+}
+
+template <class Pred>
+std::size_t run_end(std::string_view text, std::size_t pos, Pred in_run) {
+    while (pos < text.size() && in_run(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
+}
+
+// A JSON Web Token: "eyJ" and at least ten more characters, then two more parts, each joined
+// by a full stop, ending at a word boundary. Each part is a whole run of token characters (a full
+// stop can only follow the run's end), so a start that fails fails for every later start inside
+// the same run: the search goes on after that run, and no character is read more than a few times.
+std::optional<Span> find_jwt(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find("eyJ", from); s != std::string_view::npos; s = text.find("eyJ", s)) {
+        if (word_char_before(text, s)) {
+            ++s;
+            continue;
+        }
+        const std::size_t e1 = run_end(text, s + 3, is_token_char);
+        const std::size_t next = e1;
+        if (e1 - (s + 3) >= 10 && e1 < n && text[e1] == '.') {
+            const std::size_t e2 = run_end(text, e1 + 1, is_token_char);
+            if (e2 > e1 + 1 && e2 < n && text[e2] == '.') {
+                const std::size_t p3 = e2 + 1;
+                const std::size_t e3 = run_end(text, p3, is_token_char);
+                // The longest third part that ends at a word boundary. Inside the run only a
+                // change between "-" and a word character is one.
+                if (e3 > p3 && word_boundary(text, e3)) return Span{s, e3};
+                for (std::size_t q = e3 > p3 ? e3 - 1 : p3; q > p3; --q) {
+                    if ((text[q - 1] == '-') != (text[q] == '-')) return Span{s, q};
+                }
+            }
+        }
+        s = next;
+    }
+    return std::nullopt;
+}
+
+// The end of the domain of an address whose "@" is just before `d`: the longest run of domain
+// characters that ends with a full stop and two or more letters at a word boundary.
+std::optional<std::size_t> address_domain_end(std::string_view text, std::size_t d) {
+    const std::size_t f = run_end(text, d, is_domain_char);
+    for (std::size_t j = f; j-- > d + 1;) {
+        if (text[j] != '.') continue;
+        const std::size_t letters_end = run_end(text.substr(0, f), j + 1, is_ascii_letter);
+        if (letters_end - (j + 1) >= 2 && !word_char_at(text, letters_end)) return letters_end;
+    }
+    return std::nullopt;
+}
+
+// An e-mail address: a local part starting at a word boundary, "@" and the domain. The local
+// part is the whole run of its characters before the "@", so, as for tokens, a failed start
+// fails for the rest of its run.
+std::optional<Span> find_address(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find('@', from) == std::string_view::npos ? n : from; s < n;) {
+        if (!is_local_char(static_cast<unsigned char>(text[s])) || !word_boundary(text, s)) {
+            ++s;
+            continue;
+        }
+        const std::size_t e = run_end(text, s, is_local_char);
+        if (e < n && text[e] == '@') {
+            if (auto end = address_domain_end(text, e + 1)) return Span{s, *end};
+        }
+        s = e;
+    }
+    return std::nullopt;
 }
 
 // Every match of a pattern holds this literal (case-insensitively for the bearer pattern);
@@ -154,7 +274,41 @@ bool may_hold_bearer(std::string_view text) {
     return false;
 }
 
+bool ends_query_value(unsigned char c) {
+    static constexpr std::string_view kEnds = "&#;\"'<>\\`)},|";
+    return c <= 0x20 || c == 0x7f || kEnds.find(static_cast<char>(c)) != std::string_view::npos;
+}
+bool ends_query_name(unsigned char c) { return c == '=' || c == '?' || ends_query_value(c); }
+
+// The value of a query or fragment parameter with a sensitive name ("?code=...", "&token=...",
+// "#access_token=..."), unless it is empty or already redacted.
+std::optional<Span> find_query_value(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t i = from; i < n;) {
+        const char c = text[i];
+        if (c != '?' && c != '&' && c != '#' && c != ';') {
+            ++i;
+            continue;
+        }
+        const std::size_t name_end =
+            run_end(text, i + 1, [](unsigned char b) { return !ends_query_name(b); });
+        if (name_end < n && text[name_end] == '=' &&
+            is_sensitive_member_name(text.substr(i + 1, name_end - i - 1))) {
+            const std::size_t value_end =
+                run_end(text, name_end + 1, [](unsigned char b) { return !ends_query_value(b); });
+            const std::string_view value = text.substr(name_end + 1, value_end - name_end - 1);
+            if (!value.empty() && value != kRedacted) return Span{name_end + 1, value_end};
+            i = value_end;
+            continue;
+        }
+        i = name_end > i + 1 ? name_end : i + 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+bool holds_sensitive_query_value(std::string_view text) { return find_query_value(text, 0).has_value(); }
 
 bool is_sensitive_member_name(std::string_view name) {
     if (name.size() < 4 || name.size() > 16) return false;
@@ -167,9 +321,13 @@ bool is_sensitive_member_name(std::string_view name) {
 
 std::string redact_text(std::string_view text) {
     std::string out(text);
-    if (may_hold_bearer(out)) out = replace_all(bearer_pattern(), out, "Bearer [REDACTED]");
-    if (support::contains(out, "eyJ")) out = replace_all(jwt_pattern(), out, kRedacted);
-    if (support::contains(out, "@")) out = replace_all(email_pattern(), out, kRedacted);
+    if (may_hold_bearer(out)) {
+        out = replace_matches(out, "Bearer [REDACTED]",
+                              [&](std::size_t from) { return find_pattern(bearer_pattern(), out, from); });
+    }
+    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_jwt(out, from); });
+    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_address(out, from); });
+    out = replace_matches(out, kRedacted, [&](std::size_t from) { return find_query_value(out, from); });
     if (out.size() <= kRedactMaxTextBytes) return out;
     std::string cut(support::utf8_prefix(out, kRedactMaxTextBytes));
     cut.append("\xE2\x80\xA6");  // …

@@ -12,11 +12,12 @@
 
 namespace quillmar::platform {
 
-std::optional<std::filesystem::path> local_app_data_dir() {
-    // XDG base directories: a relative value is invalid and ignored.
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-        return std::filesystem::path(xdg);
-    }
+namespace {
+
+// An XDG base folder: the variable when it holds an absolute path (a relative one is invalid
+// and ignored), else `fallback` below the home folder.
+std::optional<std::filesystem::path> xdg_dir(const char* variable, const std::filesystem::path& fallback) {
+    if (const char* xdg = std::getenv(variable); xdg && xdg[0] == '/') return std::filesystem::path(xdg);
     const char* home = std::getenv("HOME");
     std::string home_dir;
     if (home && home[0] == '/') {
@@ -26,21 +27,35 @@ std::optional<std::filesystem::path> local_app_data_dir() {
     } else {
         return std::nullopt;
     }
-    return std::filesystem::path(home_dir) / ".local" / "share";
+    return std::filesystem::path(home_dir) / fallback;
 }
 
-Status create_private_dir_all(const std::filesystem::path& dir) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(dir, ec)) return ok_status();
-    if (dir.has_parent_path() && dir.parent_path() != dir) {
-        std::filesystem::create_directories(dir.parent_path(), ec);
-        if (ec) return err(support::os_error_text(ec));
-    }
-    if (::mkdir(dir.c_str(), 0700) != 0) {
-        int e = errno;
-        // Another thread or process may have created it a moment ago.
-        if (e == EEXIST && std::filesystem::is_directory(dir, ec)) return ok_status();
-        return err(support::os_error_text(e));
+}  // namespace
+
+std::optional<std::filesystem::path> local_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+
+std::optional<std::filesystem::path> user_cache_dir() { return xdg_dir("XDG_CACHE_HOME", ".cache"); }
+
+Status create_private_dir_all(const std::filesystem::path& dir, const std::filesystem::path& within) {
+    namespace fs = std::filesystem;
+    const fs::path target = dir.lexically_normal();
+    const fs::path inside = within.empty() ? target : within.lexically_normal();
+    fs::path level;
+    for (const fs::path& part : target) {
+        level /= part;
+        if (level == level.root_path()) continue;
+        struct stat st {};
+        if (::stat(level.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return err(support::os_error_text(ENOTDIR));
+            // Tighten our own folders only, and only where they are ours to keep.
+            const fs::path below = level.lexically_relative(inside);
+            const bool ours = level == target || (!below.empty() && below != "." && *below.begin() != "..");
+            if (ours && st.st_uid == ::geteuid() && (st.st_mode & 077) != 0) ::chmod(level.c_str(), 0700);
+            continue;
+        }
+        if (errno != ENOENT) return err(support::last_os_error_text());
+        // Another thread or process may create it a moment before us.
+        if (::mkdir(level.c_str(), 0700) != 0 && errno != EEXIST) return err(support::last_os_error_text());
     }
     return ok_status();
 }

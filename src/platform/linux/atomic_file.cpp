@@ -28,7 +28,7 @@ Status write_all(int fd, std::string_view data) {
 Status replace_file_atomically(const std::filesystem::path& path, std::string_view data) {
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return err(support::last_os_error_text());
     Status s = write_all(fd, data);
     if (s && ::fsync(fd) != 0) s = err(support::last_os_error_text());

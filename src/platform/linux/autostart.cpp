@@ -9,6 +9,7 @@
 #include "platform/atomic_file.hpp"
 #include "platform/autostart.hpp"
 #include "platform/linux/autostart_entry.hpp"
+#include "platform/linux/exe_link.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -89,12 +90,7 @@ Result<bool> delete_value(const AutostartKey& key) {
     return err(support::last_os_error_text());
 }
 
-Result<std::string> executable_path() {
-    std::error_code ec;
-    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return err(support::os_error_text(ec));
-    return support::utf8_lossy(p.string());
-}
+Result<std::string> executable_path() { return program_path_from_exe_link("/proc/self/exe"); }
 
 }  // namespace
 

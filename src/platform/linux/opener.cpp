@@ -7,8 +7,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "support/os_error.hpp"
 
@@ -72,6 +75,21 @@ struct SpawnSetup {
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 };
 
+// How long a started handler is watched for a failure before the call returns.
+constexpr auto kHandlerStartWait = std::chrono::milliseconds(500);
+
+void reap_in_background(pid_t pid) {
+    try {
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        // The handler runs; without a thread it stays a zombie until we exit, which is harmless.
+    }
+}
+
 }  // namespace
 
 Status open_with_program(const std::string& program, const std::string& target) {
@@ -101,9 +119,23 @@ Status open_with_program(const std::string& program, const std::string& target) 
     int rc = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attr, argv, environ);
     if (rc != 0) return err(support::os_error_text(rc));
 
+    // xdg-open without a desktop environment runs the handler itself, in the foreground: waiting
+    // for it would hold the caller (the window) until the game or browser quits. A handler that
+    // fails does so at once, so only a short wait decides; after it, a thread reaps the process.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return err(support::last_os_error_text());
+    const auto deadline = std::chrono::steady_clock::now() + kHandlerStartWait;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) {
+            if (errno == EINTR) continue;
+            return err(support::last_os_error_text());
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            reap_in_background(pid);
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
     std::string how = WIFEXITED(status) ? "exit status: " + std::to_string(WEXITSTATUS(status))

@@ -11,14 +11,13 @@
 #include <charconv>
 #include <string_view>
 
+#include "platform/linux/exe_link.hpp"
 #include "platform/wine_prefix.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
 
 namespace {
-
-constexpr std::string_view kDeletedSuffix = " (deleted)";
 
 // Reads a small /proc file whole; none when it cannot be opened (the process is gone).
 std::optional<std::string> read_small_file(int dir_fd, const char* name) {
@@ -84,7 +83,7 @@ std::optional<std::string> exe_from_link(int dir_fd) {
         buf.resize(buf.size() * 2);
     }
     // A replaced or removed executable still names the file it was started from.
-    if (support::ends_with(buf, kDeletedSuffix)) buf.resize(buf.size() - kDeletedSuffix.size());
+    buf = without_deleted_suffix(std::move(buf));
     if (buf.empty()) return std::nullopt;
     return support::utf8_lossy(buf);
 }

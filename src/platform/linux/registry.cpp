@@ -7,7 +7,11 @@
 //
 // Lines starting with ";" or "#" are comments or Wine's metadata; "#arch=win32" marks a 32-bit
 // prefix, which has no separate 32-bit view.
+#include <sys/stat.h>
+
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <unordered_map>
@@ -19,7 +23,8 @@
 namespace quillmar::platform {
 
 // Values are decoded only for the keys a lookup opens: a used prefix's system.reg holds tens of
-// thousands of keys, and the registry is read afresh for every lookup.
+// thousands of keys. A loaded hive is shared by every lookup until its file changes, so the
+// decoding of a key is guarded.
 struct RegistryHiveData {
     struct Entry {
         std::vector<std::string_view> bodies;  // the lines after each header of this key
@@ -27,6 +32,7 @@ struct RegistryHiveData {
     };
     std::string text;
     mutable std::unordered_map<std::string, Entry> keys;  // by lower-cased path
+    mutable std::mutex decode_mutex;
     bool win32_only = false;
 };
 
@@ -315,19 +321,58 @@ Registry::~Registry() = default;
 Registry::Registry(Registry&&) noexcept = default;
 Registry& Registry::operator=(Registry&&) noexcept = default;
 
+namespace {
+
+// A hive file is indexed once and reused while its size and modification time stay the same
+// (and it is still the same file): a used prefix's system.reg is tens of megabytes, and every
+// store lookup opens the registry anew.
+struct HiveStamp {
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec mtime{};
+    bool operator==(const HiveStamp& o) const {
+        return inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+};
+
+struct CachedHive {
+    HiveStamp stamp;
+    std::shared_ptr<const RegistryHiveData> hive;
+};
+
+std::shared_ptr<const RegistryHiveData> load_hive(const std::filesystem::path& path) {
+    static const auto empty = std::shared_ptr<const RegistryHiveData>(index_hive({}));
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return empty;
+    const HiveStamp stamp{st.st_ino, st.st_size, st.st_mtim};
+
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, CachedHive> cache;
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = cache.find(path);
+        if (it != cache.end() && it->second.stamp == stamp) return it->second.hive;
+    }
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream buf;
+        buf << in.rdbuf();
+        if (!in) return empty;
+        text = buf.str();
+    }
+    std::shared_ptr<const RegistryHiveData> hive = index_hive(std::move(text));
+    std::lock_guard<std::mutex> g(mutex);
+    cache[path] = CachedHive{stamp, hive};
+    return hive;
+}
+
+}  // namespace
+
 const RegistryHiveData& Registry::hive(RegistryHive which) const {
     const int i = which == RegistryHive::current_user ? 0 : 1;
-    if (!loaded_[i]) {
-        std::string text;
-        std::error_code ec;
-        if (!paths_[i].empty() && std::filesystem::is_regular_file(paths_[i], ec)) {
-            std::ifstream in(paths_[i], std::ios::binary);
-            std::ostringstream buf;
-            buf << in.rdbuf();
-            if (in) text = buf.str();
-        }
-        loaded_[i] = index_hive(std::move(text));
-    }
+    if (!loaded_[i]) loaded_[i] = load_hive(paths_[i]);
     return *loaded_[i];
 }
 
@@ -345,6 +390,7 @@ const RegistryKey* Registry::open_key(RegistryHive which, std::string_view sub_k
     auto it = h.keys.find(path);
     if (it == h.keys.end()) return nullptr;
     RegistryHiveData::Entry& entry = it->second;
+    std::lock_guard<std::mutex> g(h.decode_mutex);
     if (!entry.decoded) {
         entry.decoded.emplace();
         for (std::string_view body : entry.bodies) decode_values(body, *entry.decoded);

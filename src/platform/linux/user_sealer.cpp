@@ -159,6 +159,15 @@ bool create_key_file(int dir_fd) {
     return true;
 }
 
+// The key folder or file as the sealer would judge it, without opening anything.
+KeyRead look_at(const std::filesystem::path& p, bool folder) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return errno == ENOENT ? KeyRead::missing : KeyRead::refused;
+    const bool kind =
+        folder ? S_ISDIR(st.st_mode) : (S_ISREG(st.st_mode) && st.st_size == static_cast<off_t>(kKeyBytes));
+    return kind && private_to_us(st) ? KeyRead::ok : KeyRead::refused;
+}
+
 bool load_master_key(bool create, MasterKey& out) {
     if (!sodium_ready()) return false;
     Fd dir = open_key_dir(create);
@@ -181,6 +190,33 @@ std::optional<std::filesystem::path> user_key_dir() {
     auto base = config_base();
     if (!base) return std::nullopt;
     return *base / kKeyDirName;
+}
+
+std::optional<std::string> sealed_file_advice(const std::filesystem::path& sealed_file) {
+    auto dir = user_key_dir();
+    if (!dir) return std::nullopt;
+    const std::filesystem::path key = *dir / kKeyFileName;
+    const std::filesystem::path secrets = sealed_file.parent_path();
+    const std::string afresh = " to start afresh (you will be asked to sign in again).";
+    // What the sealer meets, looked at without following links.
+    KeyRead state = look_at(*dir, true);
+    if (state == KeyRead::ok) state = look_at(key, false);
+    const bool sealed_exists = ::access(sealed_file.c_str(), F_OK) == 0;
+    switch (state) {
+        case KeyRead::refused:
+            return "The master key " + key.string() +
+                   " cannot be used: it and its folder must be yours alone (modes 0600 and 0700) and not links; "
+                   "fix that, or remove both " + dir->string() + " and " + secrets.string() + afresh;
+        case KeyRead::missing:
+            // With nothing sealed yet, the next seal simply makes a new key.
+            if (!sealed_exists) return std::nullopt;
+            return "The master key " + key.string() + " is missing, so " + sealed_file.string() +
+                   " cannot be opened: remove " + secrets.string() + afresh;
+        case KeyRead::ok: break;
+    }
+    if (!sealed_exists) return std::nullopt;
+    return sealed_file.string() + " cannot be opened with the master key " + key.string() + ": remove " +
+           secrets.string() + afresh;
 }
 
 Result<std::string> seal_for_user(std::string_view plaintext) {

@@ -156,6 +156,11 @@ void FakeBackend::tray_menu_click(const std::string& item_id, const std::string&
     drain();
 }
 
+void FakeBackend::tray_host(bool shown, const std::string& tray_id) {
+    if (hooks_ && hooks_->tray_shown) hooks_->tray_shown(tray_id, shown);
+    drain();
+}
+
 void FakeBackend::window_menu_click(const std::string& item_id) {
     if (hooks_) hooks_->menu_event(item_id);
     drain();

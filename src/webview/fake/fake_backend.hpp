@@ -68,6 +68,8 @@ public:
     void user_closes(const std::string& label);  // close request; destroyed unless prevented
     void tray_click(const TrayIconEvent& e, const std::string& tray_id = "tray-1");
     void tray_menu_click(const std::string& item_id, const std::string& tray_id = "tray-1");
+    // The tray's host went away (false) or took the icon up again (true).
+    void tray_host(bool shown, const std::string& tray_id = "tray-1");
     void window_menu_click(const std::string& item_id);
     // Another process starting while this one runs (delivered from a foreign thread).
     void second_start(const SecondInstance& s);

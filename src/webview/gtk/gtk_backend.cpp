@@ -17,7 +17,9 @@
 #include "webview/bridge.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/navigation.hpp"
+#include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
+#include "webview/ipc_internal.hpp"
 #include "webview/unix/single_instance.hpp"
 
 namespace quillmar::webview {
@@ -45,6 +47,7 @@ struct State {
     BackendHooks hooks;
     StartOptions options;
     WebKitWebContext* context = nullptr;
+    WebKitWebView* automated_view = nullptr;  // handed to the WebDriver session
     std::map<std::string, std::unique_ptr<GtkWin>> windows;
     std::vector<std::unique_ptr<TrayRec>> trays;
     std::unique_ptr<SingleInstanceGuard> guard;
@@ -67,9 +70,11 @@ struct GtkWin {
 struct TrayRec {
     State* state = nullptr;
     std::string id;
-    GtkStatusIcon* icon = nullptr;
+    std::unique_ptr<StatusNotifier> item;  // the StatusNotifierItem, when a watcher was there
+    GtkStatusIcon* icon = nullptr;         // else the XEmbed icon
     GtkWidget* menu = nullptr;  // owned (ref-sunk)
     bool menu_on_left = true;
+    bool shown = true;  // what the core was last told
 };
 
 struct MenuItemRec {
@@ -170,7 +175,15 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     State* s = g_current;
     if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
     SchemeRequest req;
-    if (!read_request(s, r, req)) return finish_request(r, kTooLarge);
+    if (!read_request(s, r, req)) {
+        // Answered like every other refused call (JSON text, CORS header for our pages), so the
+        // page shows why instead of a bare network failure.
+        const std::string origin = find_header(req.headers, "Origin").value_or("");
+        const std::string command = req.path.empty() ? std::string() : req.path.substr(1);
+        return finish_request(r, ipc_error_reply("IPC body for command " + command + " is larger than " +
+                                                     std::to_string(kMaxBody >> 20) + " MiB",
+                                                 origin));
+    }
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
@@ -221,6 +234,7 @@ void on_destroy(GtkWidget*, gpointer data) {
     if (it == s->windows.end() || it->second.get() != w) return;
     auto owned = std::move(it->second);  // freed when this callback returns
     s->windows.erase(it);
+    if (owned->view == s->automated_view) s->automated_view = nullptr;
     boundary(
         [&] {
             s->hooks.destroyed(label);
@@ -243,8 +257,9 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHi
 void on_view_close(WebKitWebView*, gpointer data) {
     auto* w = static_cast<GtkWin*>(data);
     State* s = w->state;
-    if (s->options.automation) {
+    if (s->options.automation && w->view == s->automated_view) {
         // The driver closed its browsing context: the session, and the program, are over.
+        // Any other window (a sign-in page calling window.close()) closes as usual.
         s->quit_requested = true;
         if (gtk_main_level() > 0) gtk_main_quit();
         return;
@@ -299,8 +314,11 @@ Status create_window(State* s, const WindowConfig& c) {
     WebKitUserContentManager* ucm = webkit_user_content_manager_new();
     if (c.bridge) {
         const std::string src(bridge_script());
+        // Only our own pages get the bridge; the script checks its origin once more itself.
+        const std::string app_pages = std::string(kAppOrigin) + "/*";
+        const char* const allow[] = {app_pages.c_str(), nullptr};
         WebKitUserScript* script = webkit_user_script_new(src.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
         webkit_user_content_manager_add_script(ucm, script);
         webkit_user_script_unref(script);
     }
@@ -365,6 +383,7 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
+    if (c.bridge) gtk::keep_to_app_origin(w->view, c.open_elsewhere);
     if (c.hooks) {
         gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
             auto it = s->windows.find(label);
@@ -446,35 +465,75 @@ gboolean on_tray_button(GtkStatusIcon*, GdkEventButton* e, gpointer data) {
     return TRUE;  // our rules, not GtkStatusIcon's activate / popup-menu defaults
 }
 
-Result<std::string> create_tray(State* s, const TrayConfig& c) {
+// The host came or went: the core keeps windows reachable while no icon is shown.
+void report_tray_shown(TrayRec* t, bool shown) {
+    if (t->shown == shown) return;
+    t->shown = shown;
+    boundary(
+        [&] {
+            if (t->state->hooks.tray_shown) t->state->hooks.tray_shown(t->id, shown);
+            return 0;
+        },
+        0);
+}
+
+void on_status_icon_embedded(GObject* icon, GParamSpec*, gpointer data) {
+    report_tray_shown(static_cast<TrayRec*>(data), gtk_status_icon_is_embedded(GTK_STATUS_ICON(icon)) != FALSE);
+}
+
+// The XEmbed icon, only where something owns the system-tray selection: elsewhere it would
+// never be seen.
+Status check_xembed_host() {
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return err("no display for a tray icon");
-    if (!GDK_IS_X11_DISPLAY(display)) return err("tray icons need an X11 display");
+    if (!GDK_IS_X11_DISPLAY(display)) {
+        return err("no StatusNotifierItem host on the session bus, and tray icons of the X11 kind need an X11 display");
+    }
     Display* x = GDK_DISPLAY_XDISPLAY(display);
     const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
     if (XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False)) == None) {
         return err("no system tray host on this display");
     }
+    return {};
+}
+
+Result<std::string> create_tray(State* s, const TrayConfig& c) {
+    const bool indicator = status_notifier_watcher_present();
+    if (!indicator) QM_TRY(check_xembed_host());
     auto t = std::make_unique<TrayRec>();
     t->state = s;
     t->id = "tray-" + std::to_string(s->trays.size() + 1);
     t->menu_on_left = c.show_menu_on_left_click;
-    t->icon = gtk_status_icon_new();
-    if (c.icon) {
-        GdkPixbuf* p = pixbuf_from(*c.icon);
-        gtk_status_icon_set_from_pixbuf(t->icon, p);
-        g_object_unref(p);
-    }
-    gtk_status_icon_set_tooltip_text(t->icon, c.tooltip.c_str());
     if (c.menu) {
         t->menu = gtk_menu_new();
         g_object_ref_sink(t->menu);
         add_menu_items(s, GTK_MENU_SHELL(t->menu), *c.menu, t->id);
         gtk_widget_show_all(t->menu);
     }
-    g_signal_connect(t->icon, "button-press-event", G_CALLBACK(on_tray_button), t.get());
-    g_signal_connect(t->icon, "button-release-event", G_CALLBACK(on_tray_button), t.get());
-    gtk_status_icon_set_visible(t->icon, TRUE);
+    if (indicator) {
+        // Hosts open the menu on any click and report none, so its items are the way in.
+        const char* program = g_get_prgname();
+        TrayRec* raw = t.get();
+        auto item = StatusNotifier::create(std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon,
+                                           t->menu, [raw](bool shown) { report_tray_shown(raw, shown); });
+        if (!item) {
+            if (t->menu) g_object_unref(t->menu);
+            return err(item.error());
+        }
+        t->item = std::move(item).value();
+    } else {
+        t->icon = gtk_status_icon_new();
+        if (c.icon) {
+            GdkPixbuf* p = pixbuf_from(*c.icon);
+            gtk_status_icon_set_from_pixbuf(t->icon, p);
+            g_object_unref(p);
+        }
+        gtk_status_icon_set_tooltip_text(t->icon, c.tooltip.c_str());
+        g_signal_connect(t->icon, "button-press-event", G_CALLBACK(on_tray_button), t.get());
+        g_signal_connect(t->icon, "button-release-event", G_CALLBACK(on_tray_button), t.get());
+        g_signal_connect(t->icon, "notify::embedded", G_CALLBACK(on_status_icon_embedded), t.get());
+        gtk_status_icon_set_visible(t->icon, TRUE);
+    }
     std::string id = t->id;
     s->trays.push_back(std::move(t));
     return id;
@@ -482,15 +541,32 @@ Result<std::string> create_tray(State* s, const TrayConfig& c) {
 
 G_GNUC_END_IGNORE_DEPRECATIONS
 
+// ---- web context ----
+
+// The shared context of every window; with folders of our own, WebKit keeps its storage there.
+WebKitWebContext* make_context(const WebsiteDataFolders& folders) {
+    if (!folders.data && !folders.cache) return webkit_web_context_get_default();
+    const std::string data = folders.data ? folders.data->string() : std::string();
+    const std::string cache = folders.cache ? folders.cache->string() : std::string();
+    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+        "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
+        folders.cache ? cache.c_str() : nullptr, nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+    return context;  // lives until the process ends, as the default context would
+}
+
 // ---- automation -------------------------------------------------------------------------
 
 WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data) {
     auto* s = static_cast<State*>(data);
     // The driver's browsing context is our main window (the one with the bridge).
+    s->automated_view = nullptr;
     for (const auto& [label, w] : s->windows) {
-        if (w->bridge) return w->view;
+        if (w->bridge) s->automated_view = w->view;
     }
-    return s->windows.empty() ? nullptr : s->windows.begin()->second->view;
+    if (!s->automated_view && !s->windows.empty()) s->automated_view = s->windows.begin()->second->view;
+    return s->automated_view;
 }
 
 void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
@@ -511,9 +587,12 @@ State::~State() {
     }
     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     for (auto& t : trays) {
-        g_signal_handlers_disconnect_by_data(t->icon, t.get());
-        gtk_status_icon_set_visible(t->icon, FALSE);
-        g_object_unref(t->icon);
+        t->item.reset();
+        if (t->icon) {
+            g_signal_handlers_disconnect_by_data(t->icon, t.get());
+            gtk_status_icon_set_visible(t->icon, FALSE);
+            g_object_unref(t->icon);
+        }
         if (t->menu) g_object_unref(t->menu);
     }
     G_GNUC_END_IGNORE_DEPRECATIONS
@@ -539,7 +618,7 @@ Backend make_gtk_backend() {
         if (!gtk_init_check(nullptr, nullptr)) return err("cannot open a display for the window");
         s->hooks = std::move(hooks);
         s->options = std::move(options);
-        s->context = webkit_web_context_get_default();
+        s->context = make_context(s->options.website_data);
         g_current = s.get();
         register_schemes(s.get());
         if (s->options.automation) {
@@ -570,14 +649,19 @@ Backend make_gtk_backend() {
     b.emit = [s](const std::string& label, const std::string& message) -> Status {
         GtkWin* w = find(s.get(), label);
         if (!w) return err("window " + label + " not found");
+        // Events are for our own pages only. The view's address may already name the next
+        // page while the last one is still shown, so the page's own origin is checked too.
+        const char* shown = webkit_web_view_get_uri(w->view);
+        if (!shown || !is_app_url(shown)) return err("window " + label + " does not show the app");
         // The message is an argument of the function, never part of its source text.
-        static constexpr const char* kBody =
-            "const q = window.__QUILLMAR__; if (q && q.__emit) q.__emit(message); return 0;";
+        static const std::string kBody = std::string("if (location.origin !== '") + std::string(kAppOrigin) +
+                                         "') return 0; const q = window.__QUILLMAR__; "
+                                         "if (q && q.__emit) q.__emit(message); return 0;";
         GVariantBuilder args;
         g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
         g_variant_builder_add(&args, "{sv}", "message", g_variant_new_string(message.c_str()));
         GVariant* v = g_variant_ref_sink(g_variant_builder_end(&args));
-        webkit_web_view_call_async_javascript_function(w->view, kBody, -1, v, nullptr, nullptr, nullptr, nullptr,
+        webkit_web_view_call_async_javascript_function(w->view, kBody.c_str(), -1, v, nullptr, nullptr, nullptr, nullptr,
                                                        nullptr);
         g_variant_unref(v);
         return {};

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "support/panic.hpp"
+#include "webview/scheme.hpp"
 
 namespace quillmar::webview::gtk {
 
@@ -75,7 +76,54 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         0);
 }
 
+struct AppOnlyRec {
+    std::function<void(const std::string& url)> open_elsewhere;
+};
+
+void hand_elsewhere(const AppOnlyRec& rec, const std::string& uri) {
+    if (!rec.open_elsewhere || uri.empty()) return;
+    boundary(
+        [&] {
+            rec.open_elsewhere(uri);
+            return 0;
+        },
+        0);
+}
+
+// A navigation action does not say which frame it is for, so the top frame's navigations are
+// stopped at their response, which does; a new window is always a top frame.
+gboolean on_app_only_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer data) {
+    const auto* rec = static_cast<const AppOnlyRec*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        WebKitNavigationAction* action =
+            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        const std::string uri = request_uri(action);
+        if (is_app_url(uri)) return FALSE;
+        webkit_policy_decision_ignore(decision);
+        hand_elsewhere(*rec, uri);
+        return TRUE;
+    }
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIRequest* req = webkit_response_policy_decision_get_request(response);
+    const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+    const std::string target = uri ? uri : "";
+    if (is_app_url(target)) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    hand_elsewhere(*rec, target);
+    return TRUE;
+}
+
 }  // namespace
+
+void keep_to_app_origin(WebKitWebView* view, std::function<void(const std::string& url)> open_elsewhere) {
+    auto* rec = new AppOnlyRec{std::move(open_elsewhere)};
+    g_object_set_data_full(G_OBJECT(view), "quillmar-app-only", rec,
+                           [](gpointer p) { delete static_cast<AppOnlyRec*>(p); });
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_app_only_policy), rec);
+}
 
 void add_init_scripts(WebKitUserContentManager* ucm, const WindowHooks& hooks) {
     for (const auto& src : hooks.init_scripts) {

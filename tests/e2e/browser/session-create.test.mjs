@@ -78,8 +78,17 @@ describe('session creation', () => {
     await page.getByText('Selected range:').waitFor();
     assert.match(await page.getByText('Selected range:').textContent(), /^Selected range: Fri 18:00 - Fri 21:00\.$/);
     await page.getByLabel('Recurrence').selectOption('WEEKLY');
-    await page.getByLabel('Occurrences').fill('70');
-    assert.equal(await page.getByLabel('Occurrences').inputValue(), '52');
+    // Typed key by key, cleared, and kept within 2..52 only once the box is left.
+    const occurrences = page.getByLabel('Occurrences');
+    await occurrences.fill('');
+    assert.equal(await occurrences.inputValue(), '');
+    await occurrences.pressSequentially('10');
+    assert.equal(await occurrences.inputValue(), '10');
+    await occurrences.fill('');
+    await occurrences.pressSequentially('70');
+    assert.equal(await occurrences.inputValue(), '70');
+    await occurrences.blur();
+    assert.equal(await occurrences.inputValue(), '52');
 
     await page.getByRole('button', { name: 'Create session for Valheim' }).click();
     await page.getByText(/^Session was saved\. Discord channel post did not go through: Missing Access\./).waitFor();

@@ -36,7 +36,7 @@ before(async () => {
   // has settled), so the client itself is driven in the page for the gate cases.
   const modulesRoot = await buildModulePage(join(outDir, 'modules'), {
     apiBaseUrl: api.url,
-    modules: { api: 'api/index.ts', offlineLibrary: 'offline/library.ts', replay: 'offline/replay.ts' },
+    modules: { api: 'api/index.ts', offlineLibrary: 'offline/library.ts', replay: 'offline/replay.ts', shellStore: 'offline/shellStore.ts' },
   });
   modulesSite = await startPageServer({ root: modulesRoot });
   browser = await launchBrowser();
@@ -126,12 +126,15 @@ describe('session-ready gate', () => {
   });
 });
 
-/** The module page in the shell, its gate open, with the bridge answering `answers`. */
+/** The module page in the shell, its gate open and its offline store switched to the user, with the bridge answering `answers`. */
 async function modulesPage(answers) {
-  const opened = await browser.newPage({ answers });
+  const opened = await browser.newPage({ answers: { offline_switch_user: { value: null }, ...answers } });
   await opened.page.goto(modulesSite.url + '/');
   await opened.page.locator('body[data-ready="true"]').waitFor({ state: 'attached' });
-  await opened.page.evaluate(() => window.__qmModules.api.markAuthSessionReady());
+  await opened.page.evaluate(async (id) => {
+    await window.__qmModules.shellStore.switchOfflineUser(id);
+    window.__qmModules.api.markAuthSessionReady();
+  }, USER.id);
   return opened;
 }
 

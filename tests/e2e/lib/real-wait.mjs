@@ -1,4 +1,11 @@
 // Waiting on the real program, and a session token it will not try to refresh.
+import { after, before } from 'node:test';
+
+import { requireDep } from './deps.mjs';
+import { startFakeApi } from './fake-api.mjs';
+import { e2eApiPort, startShellProgram } from './shell-program.mjs';
+
+const { By } = requireDep('selenium-webdriver');
 
 /** Polls `fn` every 200 ms until it returns something truthy, which it returns. */
 export async function eventually(fn, what, timeoutMs = 30_000) {
@@ -22,4 +29,38 @@ export const onPage = (driver, path) =>
 export function accessTokenFor(sub) {
   const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');
   return `${part({ alg: 'HS256' })}.${part({ exp: Math.floor(Date.now() / 1000) + 3600, sub })}.sig`;
+}
+
+/** Signs in through the real sign-in page, as a user would, and waits for the dashboard. */
+export async function signInThroughForm(driver, email) {
+  await onPage(driver, '/login/');
+  const field = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
+  await field.sendKeys(email);
+  await driver.findElement(By.id('login-password')).sendKeys('correct horse');
+  await driver.findElement(By.css('form button[type="submit"]')).click();
+  await onPage(driver, '/dashboard/');
+}
+
+/**
+ * For a suite: before it, the fake service with `user` able to sign in and the real program
+ * signed in as that user (through the sign-in form), on the dashboard; after it, both ended.
+ * The returned record gets `api` and `shell` once the suite starts.
+ */
+export function signedInShellForSuite(user) {
+  const suite = {};
+  before(async () => {
+    const api = await startFakeApi({ port: e2eApiPort });
+    suite.api = api;
+    const token = accessTokenFor(user.id);
+    api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: `refresh-${user.id}-0123456789`, user } });
+    api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: user } : { status: 401, body: {} }));
+    api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+    suite.shell = await startShellProgram();
+    await signInThroughForm(suite.shell.driver, user.email);
+  });
+  after(async () => {
+    await suite.shell?.stop();
+    await suite.api?.stop();
+  });
+  return suite;
 }

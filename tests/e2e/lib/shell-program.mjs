@@ -50,9 +50,11 @@ export async function invokeShell(driver, cmd, args = {}) {
 /**
  * `home`: start with an existing HOME (a restart of the program on the same user data); the
  * caller then owns that folder and removes it itself. Without it a fresh HOME is made, and
- * removed by stop().
+ * removed by stop(). `args`: further arguments of the program (a deep link, say).
+ * restart({ args }) ends the program and starts it again under the same driver and display,
+ * on the same user data: a cold start without the cost of a new driver.
  */
-export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome } = {}) {
+export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome, args = [] } = {}) {
   const home = givenHome ?? (await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-')));
   const ownHome = givenHome === undefined;
   const dirs = {
@@ -71,6 +73,11 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
   delete childEnv.DISPLAY;
   delete childEnv.WAYLAND_DISPLAY;
   delete childEnv.DBUS_SESSION_BUS_ADDRESS;
+  // The program under test uses the machine's proxy settings as the user's copy would; its
+  // fake service is on this machine, so no proxy of the test machine may come in between.
+  for (const name of ['http_proxy', 'https_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'no_proxy', 'NO_PROXY', 'all_proxy', 'ALL_PROXY']) {
+    delete childEnv[name];
+  }
   const driverProc = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', 'WebKitWebDriver', `--port=${port}`], {
     env: childEnv,
     detached: true, // its own process group: stop() ends the driver, Xvfb and the shell together
@@ -101,32 +108,40 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
     clearTimeout(killer);
   };
 
-  let driver;
-  try {
-    await waitForDriver(url, driverProc, 20_000);
-    const { Builder } = requireDep('selenium-webdriver');
-    driver = await new Builder()
+  const { Builder } = requireDep('selenium-webdriver');
+  const openSession = (programArgs) =>
+    new Builder()
       .usingServer(url)
       .withCapabilities({
         browserName: 'quillmar',
-        'webkitgtk:browserOptions': { binary, args: ['--automation'] },
+        'webkitgtk:browserOptions': { binary, args: ['--automation', ...programArgs] },
       })
       .build();
+
+  let driver;
+  try {
+    await waitForDriver(url, driverProc, 20_000);
+    driver = await openSession(args);
   } catch (e) {
     await stopGroup();
     if (ownHome) await rm(home, { recursive: true, force: true });
     throw new Error(`${e.message}\n--- driver output ---\n${driverLog}`);
   }
 
-  return {
+  const shell = {
     driver,
     home,
     dirs,
     logsDir: join(dirs.XDG_DATA_HOME, 'Quillmar', 'logs'),
     driverLog: () => driverLog,
+    async restart({ args: restartArgs = [] } = {}) {
+      await shell.driver.quit();
+      shell.driver = await openSession(restartArgs);
+      return shell.driver;
+    },
     async stop() {
       try {
-        await Promise.race([driver.quit(), new Promise((r) => setTimeout(r, 10_000))]);
+        await Promise.race([shell.driver.quit(), new Promise((r) => setTimeout(r, 10_000))]);
       } catch {
         /* the group is ended below either way */
       }
@@ -134,4 +149,5 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
       if (ownHome) await rm(home, { recursive: true, force: true });
     },
   };
+  return shell;
 }

@@ -8,7 +8,7 @@ import { after, before, describe, it } from 'node:test';
 import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
-import { accessTokenFor, eventually, onPage } from '../lib/real-wait.mjs';
+import { accessTokenFor, eventually, onPage, signInThroughForm } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
@@ -72,12 +72,7 @@ before(async () => {
   shell = await startShellProgram();
   const { driver } = shell;
   // Signed in through the real sign-in page, as a user would.
-  await onPage(driver, '/login/');
-  const email = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
-  await email.sendKeys(USER.email);
-  await driver.findElement(By.id('login-password')).sendKeys('correct horse');
-  await driver.findElement(By.css('form button[type="submit"]')).click();
-  await onPage(driver, '/dashboard/');
+  await signInThroughForm(driver, USER.email);
   // The account tab, through the sidebar, once the launcher has shown itself.
   await eventually(
     () => driver.executeScript(`return !!document.querySelector('.launcher__frame:not(.launcher__frame--hidden) [data-tab="account"]')`),

@@ -4,18 +4,12 @@
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { buildDir, requireDep } from '../lib/deps.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
-import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
-
-const { By } = requireDep('selenium-webdriver');
+import { buildDir } from '../lib/deps.mjs';
+import { eventually, signedInShellForSuite } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-links', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
-
-const accessToken = () => accessTokenFor(USER.id);
 
 const pathOf = async (driver) => new URL(await driver.getCurrentUrl()).pathname;
 
@@ -46,59 +40,48 @@ function secondStart(dirs, args) {
   });
 }
 
-let api;
-let shell;
-
-before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
-  const token = accessToken();
-  api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: 'refresh-token-e2e-links-0123', user: USER } });
-  api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: USER } : { status: 401, body: {} }));
-  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  shell = await startShellProgram();
-
-  // Sign in, so the launcher's pages stay where a link leads instead of going to sign-in.
-  const { driver } = shell;
-  await onPage(driver, '/login/');
-  const email = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
-  await email.sendKeys(USER.email);
-  await driver.findElement(By.id('login-password')).sendKeys('correct horse');
-  await driver.findElement(By.css('form button[type="submit"]')).click();
-  await onPage(driver, '/dashboard/');
-});
-
-after(async () => {
-  await shell?.stop();
-  await api?.stop();
-});
+// Signed in, so the launcher's pages stay where a link leads instead of going to sign-in.
+const suite = signedInShellForSuite(USER);
 
 describe('deep links given to a second start', () => {
   it('bring the running window to the linked page, and the second start ends', async () => {
-    const second = await secondStart(shell.dirs, ['quillmar:/sessions/']);
+    const second = await secondStart(suite.shell.dirs, ['quillmar:/sessions/']);
     assert.equal(second.code, 0, `the second start ended with ${second.code ?? second.signal}: ${second.stderr}`);
-    await onPage(shell.driver, '/sessions/');
+    await onPage(suite.shell.driver, '/sessions/');
     // Still the one window of the first program, signed in.
-    assert.equal(await shell.driver.executeScript('return window.__QUILLMAR__ && window.__QUILLMAR__.isShell === true'), true);
+    assert.equal(await suite.shell.driver.executeScript('return window.__QUILLMAR__ && window.__QUILLMAR__.isShell === true'), true);
   });
 
   it('skip a link to the sign-in callback and follow the next usable one', async () => {
-    const before = api.requests.length;
-    const second = await secondStart(shell.dirs, ['quillmar:/auth/callback/?code=stolen-code', 'quillmar:/friends/']);
+    const before = suite.api.requests.length;
+    const second = await secondStart(suite.shell.dirs, ['quillmar:/auth/callback/?code=stolen-code', 'quillmar:/friends/']);
     assert.equal(second.code, 0, second.stderr);
-    await onPage(shell.driver, '/friends/');
+    await onPage(suite.shell.driver, '/friends/');
     // The callback page never ran: nothing went to the service with the code.
-    const sent = api.requests.slice(before).filter((r) => JSON.stringify(r).includes('stolen-code'));
+    const sent = suite.api.requests.slice(before).filter((r) => JSON.stringify(r).includes('stolen-code'));
     assert.deepEqual(sent, []);
   });
 
   it('a lone link to the sign-in callback, or one with the page as host, loads no page', async () => {
     // A page load would drop this mark.
-    await shell.driver.executeScript('window.__qmNoReload = true');
-    const second = await secondStart(shell.dirs, ['quillmar:/auth/callback/?code=x', 'quillmar://sessions/']);
+    await suite.shell.driver.executeScript('window.__qmNoReload = true');
+    const second = await secondStart(suite.shell.dirs, ['quillmar:/auth/callback/?code=x', 'quillmar://sessions/']);
     assert.equal(second.code, 0, second.stderr);
     // Give the page time to act on the event, then check it stayed.
     await new Promise((r) => setTimeout(r, 2000));
-    assert.ok((await pathOf(shell.driver)).startsWith('/friends/'));
-    assert.equal(await shell.driver.executeScript('return window.__qmNoReload === true'), true);
+    assert.ok((await pathOf(suite.shell.driver)).startsWith('/friends/'));
+    assert.equal(await suite.shell.driver.executeScript('return window.__qmNoReload === true'), true);
+  });
+
+  it('a link to the page shown is settled: a later page load does not follow it', async () => {
+    const second = await secondStart(suite.shell.dirs, ['quillmar:/friends/']);
+    assert.equal(second.code, 0, second.stderr);
+    await new Promise((r) => setTimeout(r, 1500));
+    assert.ok((await pathOf(suite.shell.driver)).startsWith('/friends/'));
+    // A full page load elsewhere: its page reads the current links again.
+    await suite.shell.driver.executeScript("location.replace('/games/')");
+    await onPage(suite.shell.driver, '/games/');
+    await new Promise((r) => setTimeout(r, 2000));
+    assert.ok((await pathOf(suite.shell.driver)).startsWith('/games/'), `bounced to ${await pathOf(suite.shell.driver)}`);
   });
 });

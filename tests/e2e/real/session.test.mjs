@@ -6,12 +6,9 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
-import { requireDep } from '../lib/deps.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
-import { accessTokenFor, eventually, onPage } from '../lib/real-wait.mjs';
-
-const { By } = requireDep('selenium-webdriver');
+import { accessTokenFor, eventually, onPage, signInThroughForm } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const REFRESH = 'refresh-token-e2e-0123456789';
@@ -49,12 +46,7 @@ describe('sign-in on the real program', () => {
 
     shell = await startShellProgram({ home });
     const { driver } = shell;
-    await onPage(driver, '/login/');
-    const email = await eventually(async () => (await driver.findElements(By.id('login-email')))[0], 'the sign-in form');
-    await email.sendKeys(USER.email);
-    await driver.findElement(By.id('login-password')).sendKeys('correct horse');
-    await driver.findElement(By.css('form button[type="submit"]')).click();
-    await onPage(driver, '/dashboard/');
+    await signInThroughForm(driver, USER.email);
 
     const [login] = api.requestsTo('POST', '/auth/login');
     assert.deepEqual(login.json, { email: USER.email, password: 'correct horse' });

@@ -23,11 +23,11 @@ const steam = (linked: boolean): PlatformStatus[] => [
   { platform: 'epic', linked: false },
 ];
 
-it.each([
-  ['nothing linked, then Steam', [steam(false), steam(false), steam(true)], true],
-  ['Steam linked from the start', [steam(true), steam(true)], false],
-  ['only another platform linked later', [steam(false), [{ platform: 'gog', linked: true }]], false],
-])('%s: closes itself: %s', (_name, readings, closes) => {
+it.each<[string, boolean, PlatformStatus[][]]>([
+  ['nothing linked, then Steam', true, [steam(false), steam(false), steam(true)]],
+  ['Steam linked from the start', false, [steam(true), steam(true)]],
+  ['only another platform linked later', false, [steam(false), [{ platform: 'gog', linked: true }]]],
+])('%s: closes itself: %s', (_name, closes, readings) => {
   const onClose = vi.fn();
   const ui = (r: PlatformStatus[]) => {
     reading = r;

@@ -1,23 +1,25 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it } from 'vitest';
 
+import { markAuthSessionReady } from '../../api';
 import { translate } from '../../i18n/translate';
+import { installFakeApi, json } from '../../testing/fakeApi';
 import { entry, source } from '../testFixtures';
 
 let steamApp: unknown = null;
 // When set, changes fail with this answer of the service.
 let failure: { status: number; data: unknown } | null = null;
-vi.mock('../shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../shellDeps')>();
-  const ok = async () => {
-    if (failure) throw Object.assign(new Error('Request failed'), { isHttpError: true, response: { ...failure, headers: {} } });
-    return { status: 200, headers: {}, data: null };
-  };
-  return { ...real, api: { get: async () => ({ status: 200, headers: {}, data: steamApp }), post: ok, patch: ok, put: ok, delete: ok } };
-});
 
 const { GameDetailModal, metacriticTone } = await import('./GameDetailModal');
+
+beforeEach(() => {
+  // Steam details come from the one GET; every change fails with `failure` when it is set.
+  installFakeApi({
+    fallback: (req) => (req.method === 'GET' ? json(200, steamApp) : failure ? json(failure.status, failure.data) : json(200, null)),
+  });
+  markAuthSessionReady();
+});
 
 afterEach(() => {
   cleanup();

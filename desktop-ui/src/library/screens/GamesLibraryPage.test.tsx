@@ -2,7 +2,8 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, installFakeShell, removeFakeShell } from '../testFixtures';
+import { entry } from '../testFixtures';
+import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
 
 const requests: { offset: number; limit: number }[] = [];
 let libraryTotal = 0;

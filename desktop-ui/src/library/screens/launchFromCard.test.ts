@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, installFakeShell, removeFakeShell, source } from '../testFixtures';
+import { entry, source } from '../testFixtures';
+import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
 import { launchFromCard, RELAUNCH_QUESTION } from './launchFromCard';
 
 vi.mock('../shellDeps', async (importOriginal) => {

@@ -1,7 +1,7 @@
 import { act, cleanup, render } from '@testing-library/react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
-import { installFakeShell, removeFakeShell } from '../testFixtures';
+import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
 import { resetPrefetchInViewForTest, usePrefetchInView } from './usePrefetchInView';
 
 let observed: { cb: IntersectionObserverCallback; el: Element; margin?: string }[] = [];

@@ -1,0 +1,68 @@
+// The page keeps one tracker per signed-in user, apart from the component that shows it: a screen
+// that fails to render takes the component down with it, but never the tracking of a running game.
+// Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time.
+import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
+import { activeOfflineUser, onOfflineUserSwitched, QUILLMAR_TELEMETRY_SYNCED, type QueryClientLike } from '../library/shellDeps';
+import type { LaunchedEventDetail } from '../library/types';
+import { PlaySessionTrackerCore, type TrackerView } from './playSessionTracker';
+
+interface PageTracking {
+  core: PlaySessionTrackerCore;
+  queryClient: QueryClientLike;
+  views: Set<(view: TrackerView) => void>;
+  stop: () => void;
+}
+
+let current: PageTracking | null = null;
+
+function startTracking(queryClient: QueryClientLike): PageTracking {
+  const views = new Set<(view: TrackerView) => void>();
+  const core = new PlaySessionTrackerCore(queryClient, (view) => {
+    for (const v of [...views]) v(view);
+  });
+  const onLaunched = (e: Event) => void core.handleLaunched((e as CustomEvent<LaunchedEventDetail>).detail);
+  const onSynced = () => core.afterReplay();
+  window.addEventListener(QUILLMAR_LAUNCHED, onLaunched);
+  window.addEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
+  // Tracking opened before the start-up check belongs to the user it then switches to; a switch
+  // that failed for that user still leaves the game tracked with the service.
+  let owner = activeOfflineUser();
+  const stopUserWatch = onOfflineUserSwitched((_active, requested) => {
+    if (requested !== null && (owner === null || owner === requested)) {
+      owner = requested;
+      return;
+    }
+    stopPlaySessionTracking();
+  });
+  const tracking: PageTracking = {
+    core,
+    queryClient,
+    views,
+    stop: () => {
+      stopUserWatch();
+      window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
+      window.removeEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
+      core.dispose();
+    },
+  };
+  return tracking;
+}
+
+/** Shows the page's tracker through `onView` (at once and on every change) until detached. */
+export function attachPlaySessionTracking(
+  queryClient: QueryClientLike,
+  onView: (view: TrackerView) => void,
+): { core: PlaySessionTrackerCore; detach: () => void } {
+  // One query client per page: another one is another page root.
+  if (current && current.queryClient !== queryClient) stopPlaySessionTracking();
+  current ??= startTracking(queryClient);
+  const tracking = current;
+  tracking.views.add(onView);
+  onView(tracking.core.view());
+  return { core: tracking.core, detach: () => void tracking.views.delete(onView) };
+}
+
+export function stopPlaySessionTracking(): void {
+  current?.stop();
+  current = null;
+}
