@@ -37,34 +37,36 @@ TEST(AppDataRoot, FirstStartCreatesAnEmptyPrivateRoot) {
 }
 
 TEST(AppDataRoot, FoldersInsideAreCreatedPrivateAndEarlierOnesAreTightened) {
-    TempDataHome home;
+    TestHome home;
+    FreshState fresh;
     const mode_t old_mask = ::umask(022);
     // An earlier version left these readable by everyone.
-    fs::create_directories(home.path() / "Quillmar" / "users" / "old");
-    fs::permissions(home.path() / "Quillmar", fs::perms(0755));
-    fs::permissions(home.path() / "Quillmar" / "users", fs::perms(0755));
+    fs::create_directories(home.data() / "Quillmar" / "users" / "old");
+    fs::permissions(home.data() / "Quillmar", fs::perms(0755));
+    fs::permissions(home.data() / "Quillmar" / "users", fs::perms(0755));
     auto dir = resolve_app_data_dir("users/abc");
     auto secrets = resolve_secrets_dir();
     ::umask(old_mask);
     ASSERT_TRUE(dir.ok()) << dir.error();
     ASSERT_TRUE(secrets.ok()) << secrets.error();
-    EXPECT_EQ(*dir, home.path() / "Quillmar" / "users" / "abc");
-    for (const char* p : {"", "users", "users/abc", "secrets"}) EXPECT_EQ(mode_of(home.path() / "Quillmar" / p), 0700u) << p;
+    EXPECT_EQ(*dir, home.data() / "Quillmar" / "users" / "abc");
+    for (const char* p : {"", "users", "users/abc", "secrets"}) EXPECT_EQ(mode_of(home.data() / "Quillmar" / p), 0700u) << p;
 }
 
 TEST(AppDataRoot, WebViewStorageOfEarlierRunsMovesIntoTheRoot) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "quillmar" / "storage");
-    write_file(home.path() / "quillmar" / "storage" / "local.db", "someone@example.com");
-    const fs::path target = home.path() / "Quillmar" / "webview" / "data";
-    move_folder_once(home.path() / "quillmar", target);
-    EXPECT_FALSE(fs::exists(home.path() / "quillmar"));
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "quillmar" / "storage");
+    write_file(home.data() / "quillmar" / "storage" / "local.db", "someone@example.com");
+    const fs::path target = home.data() / "Quillmar" / "webview" / "data";
+    move_folder_once(home.data() / "quillmar", target);
+    EXPECT_FALSE(fs::exists(home.data() / "quillmar"));
     EXPECT_EQ(read_file(target / "storage" / "local.db"), "someone@example.com");
     EXPECT_EQ(mode_of(target.parent_path()), 0700u);
     // Once moved, a later folder of that name stays where it is.
-    fs::create_directories(home.path() / "quillmar");
-    move_folder_once(home.path() / "quillmar", target);
-    EXPECT_TRUE(fs::exists(home.path() / "quillmar"));
+    fs::create_directories(home.data() / "quillmar");
+    move_folder_once(home.data() / "quillmar", target);
+    EXPECT_TRUE(fs::exists(home.data() / "quillmar"));
     EXPECT_TRUE(fs::exists(target / "storage" / "local.db"));
 }
 
