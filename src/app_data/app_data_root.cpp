@@ -1,5 +1,6 @@
 #include "app_data/app_data_root.hpp"
 
+#include <atomic>
 #include <mutex>
 #include <system_error>
 
@@ -12,10 +13,18 @@ namespace {
 constexpr const char* kRootName = "Quillmar";
 constexpr const char* kLegacyName = "com.quillmar.desktop";
 
+// Whether this run has tried the move yet; a mutex rather than a once flag so that tests can
+// start afresh.
+std::mutex g_migration_lock;
+std::atomic<bool> g_migration_tried{false};
+
 void migrate_app_data_once() {
-    auto base = platform::local_app_data_dir();
-    if (!base) return;
-    migrate_legacy_app_data(*base);
+    if (g_migration_tried.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> guard(g_migration_lock);
+    if (g_migration_tried.load(std::memory_order_relaxed)) return;
+    // Marked only once the move is over: no caller may create the new root before it.
+    if (auto base = platform::local_app_data_dir()) migrate_legacy_app_data(*base);
+    g_migration_tried.store(true, std::memory_order_release);
 }
 }  // namespace
 
@@ -40,8 +49,7 @@ void move_folder_once(const std::filesystem::path& from, const std::filesystem::
 }
 
 Result<std::filesystem::path> resolve_app_data_root() {
-    static std::once_flag gate;
-    std::call_once(gate, migrate_app_data_once);
+    migrate_app_data_once();
     auto base = platform::local_app_data_dir();
     if (!base) return err("Cannot resolve LocalAppData");
     std::filesystem::path root = *base / kRootName;
@@ -56,6 +64,11 @@ Result<std::filesystem::path> resolve_app_data_dir(const std::filesystem::path& 
     std::filesystem::path dir = root / relative;
     QM_TRY(platform::create_private_dir_all(dir, root));
     return dir;
+}
+
+void reset_app_data_gate_for_tests() {
+    std::lock_guard<std::mutex> guard(g_migration_lock);
+    g_migration_tried.store(false, std::memory_order_release);
 }
 
 }  // namespace quillmar::app_data

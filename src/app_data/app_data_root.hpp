@@ -24,4 +24,8 @@ void move_folder_once(const std::filesystem::path& from, const std::filesystem::
 // folder exists; failures are dropped.
 void migrate_legacy_app_data(const std::filesystem::path& local_app_data);
 
+// For tests only: the next resolve_app_data_root tries the move again, as the first call of a
+// run does.
+void reset_app_data_gate_for_tests();
+
 }  // namespace quillmar::app_data

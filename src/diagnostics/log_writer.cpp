@@ -8,7 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
+#include <optional>
 #include <system_error>
 
 #include "app_data/app_data_root.hpp"
@@ -37,13 +37,18 @@ struct DiagState {
     std::optional<std::string> last_invoke;
 };
 
-// Set once per run and never replaced; guarded by state_lock() for every read and write.
+// Set once per run and never replaced (only reset_diagnostics_for_tests clears it); guarded by
+// state_lock() for every read and write.
 std::atomic<DiagState*> g_state{nullptr};
-std::once_flag g_state_once;
+
+// In an optional so that a test's fresh start can replace a lock a panic poisoned.
+std::optional<support::PoisonMutex>& state_lock_slot() {
+    static std::optional<support::PoisonMutex> m{std::in_place};
+    return m;
+}
 
 support::PoisonMutex& state_lock() {
-    static support::PoisonMutex m;
-    return m;
+    return *state_lock_slot();
 }
 
 #if defined(__GLIBC__)
@@ -252,15 +257,15 @@ Status init_diagnostics(std::string app_version, std::string environment, std::s
     fs::path logs_dir = QM_TRY(resolve_logs_dir());
     QM_TRY(prune_old_files(logs_dir));
     finish_interrupted_rotations(logs_dir);
-    std::call_once(g_state_once, [&] {
-        auto* s = new DiagState;  // lives until the process ends
-        s->logs_dir = std::move(logs_dir);
-        s->app_version = std::move(app_version);
-        s->environment = std::move(environment);
-        s->platform = std::move(platform);
-        s->correlation_id = std::move(correlation_id);
-        g_state.store(s, std::memory_order_release);
-    });
+    auto s = std::make_unique<DiagState>();  // lives until the process ends
+    s->logs_dir = std::move(logs_dir);
+    s->app_version = std::move(app_version);
+    s->environment = std::move(environment);
+    s->platform = std::move(platform);
+    s->correlation_id = std::move(correlation_id);
+    DiagState* none = nullptr;
+    // The first state wins; a later (or concurrent) call keeps it.
+    if (g_state.compare_exchange_strong(none, s.get(), std::memory_order_acq_rel)) s.release();
     return ok_status();
 }
 
@@ -358,6 +363,11 @@ std::optional<std::string> current_last_invoke() {
 
 bool diagnostics_lock_held_by_current_thread() {
     return state_lock().held_by_current_thread();
+}
+
+void reset_diagnostics_for_tests() {
+    delete g_state.exchange(nullptr, std::memory_order_acq_rel);
+    state_lock_slot().emplace();
 }
 
 }  // namespace quillmar::diagnostics

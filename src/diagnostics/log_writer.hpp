@@ -61,4 +61,8 @@ std::optional<std::string> current_last_invoke();
 // True while the calling thread holds the diagnostics state lock (the panic hook must not wait).
 bool diagnostics_lock_held_by_current_thread();
 
+// For tests only: back to the state before init_diagnostics (no state, an unpoisoned lock), so
+// each test of a program can start afresh. Never call it while another thread may log.
+void reset_diagnostics_for_tests();
+
 }  // namespace quillmar::diagnostics

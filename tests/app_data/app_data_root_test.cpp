@@ -5,14 +5,15 @@
 
 #include <thread>
 
-#include "diagnostics/diag_fixture.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::app_data {
 namespace {
 
 namespace fs = std::filesystem;
 using quillmar::testing::read_file;
-using quillmar::testing::TempDataHome;
+using quillmar::testing::FreshState;
+using quillmar::testing::TestHome;
 using quillmar::testing::write_file;
 
 unsigned mode_of(const fs::path& p) {
@@ -22,97 +23,105 @@ unsigned mode_of(const fs::path& p) {
 }
 
 TEST(AppDataRoot, FirstStartCreatesAnEmptyPrivateRoot) {
-    TempDataHome home;
+    TestHome home;
+    FreshState fresh;
     auto root = resolve_app_data_root();
     ASSERT_TRUE(root.ok()) << root.error();
-    EXPECT_EQ(*root, home.path() / "Quillmar");
+    EXPECT_EQ(*root, home.data() / "Quillmar");
     EXPECT_TRUE(fs::is_empty(*root));
     EXPECT_EQ(mode_of(*root), 0700u);
     auto secrets = resolve_secrets_dir();
     ASSERT_TRUE(secrets.ok()) << secrets.error();
-    EXPECT_EQ(*secrets, home.path() / "Quillmar" / "secrets");
+    EXPECT_EQ(*secrets, home.data() / "Quillmar" / "secrets");
     EXPECT_TRUE(fs::is_directory(*secrets));
 }
 
 TEST(AppDataRoot, FoldersInsideAreCreatedPrivateAndEarlierOnesAreTightened) {
-    TempDataHome home;
+    TestHome home;
+    FreshState fresh;
     const mode_t old_mask = ::umask(022);
     // An earlier version left these readable by everyone.
-    fs::create_directories(home.path() / "Quillmar" / "users" / "old");
-    fs::permissions(home.path() / "Quillmar", fs::perms(0755));
-    fs::permissions(home.path() / "Quillmar" / "users", fs::perms(0755));
+    fs::create_directories(home.data() / "Quillmar" / "users" / "old");
+    fs::permissions(home.data() / "Quillmar", fs::perms(0755));
+    fs::permissions(home.data() / "Quillmar" / "users", fs::perms(0755));
     auto dir = resolve_app_data_dir("users/abc");
     auto secrets = resolve_secrets_dir();
     ::umask(old_mask);
     ASSERT_TRUE(dir.ok()) << dir.error();
     ASSERT_TRUE(secrets.ok()) << secrets.error();
-    EXPECT_EQ(*dir, home.path() / "Quillmar" / "users" / "abc");
-    for (const char* p : {"", "users", "users/abc", "secrets"}) EXPECT_EQ(mode_of(home.path() / "Quillmar" / p), 0700u) << p;
+    EXPECT_EQ(*dir, home.data() / "Quillmar" / "users" / "abc");
+    for (const char* p : {"", "users", "users/abc", "secrets"}) EXPECT_EQ(mode_of(home.data() / "Quillmar" / p), 0700u) << p;
 }
 
 TEST(AppDataRoot, WebViewStorageOfEarlierRunsMovesIntoTheRoot) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "quillmar" / "storage");
-    write_file(home.path() / "quillmar" / "storage" / "local.db", "someone@example.com");
-    const fs::path target = home.path() / "Quillmar" / "webview" / "data";
-    move_folder_once(home.path() / "quillmar", target);
-    EXPECT_FALSE(fs::exists(home.path() / "quillmar"));
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "quillmar" / "storage");
+    write_file(home.data() / "quillmar" / "storage" / "local.db", "someone@example.com");
+    const fs::path target = home.data() / "Quillmar" / "webview" / "data";
+    move_folder_once(home.data() / "quillmar", target);
+    EXPECT_FALSE(fs::exists(home.data() / "quillmar"));
     EXPECT_EQ(read_file(target / "storage" / "local.db"), "someone@example.com");
     EXPECT_EQ(mode_of(target.parent_path()), 0700u);
     // Once moved, a later folder of that name stays where it is.
-    fs::create_directories(home.path() / "quillmar");
-    move_folder_once(home.path() / "quillmar", target);
-    EXPECT_TRUE(fs::exists(home.path() / "quillmar"));
+    fs::create_directories(home.data() / "quillmar");
+    move_folder_once(home.data() / "quillmar", target);
+    EXPECT_TRUE(fs::exists(home.data() / "quillmar"));
     EXPECT_TRUE(fs::exists(target / "storage" / "local.db"));
 }
 
 TEST(AppDataRoot, MissingParentsAreCreated) {
-    TempDataHome home;
-    setenv("XDG_DATA_HOME", (home.path() / "a" / "b").c_str(), 1);
+    TestHome home;
+    FreshState fresh;
+    home.set("XDG_DATA_HOME", home.data() / "a" / "b");
     auto root = resolve_app_data_root();
     ASSERT_TRUE(root.ok()) << root.error();
-    EXPECT_TRUE(fs::is_directory(home.path() / "a" / "b" / "Quillmar"));
+    EXPECT_TRUE(fs::is_directory(home.data() / "a" / "b" / "Quillmar"));
 }
 
 TEST(AppDataRoot, OnlyTheOlderFolderIsMovedIntoPlace) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "com.quillmar.desktop" / "secrets");
-    write_file(home.path() / "com.quillmar.desktop" / "secrets" / "auth_jwt_v1.bin", "sealed");
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "com.quillmar.desktop" / "secrets");
+    write_file(home.data() / "com.quillmar.desktop" / "secrets" / "auth_jwt_v1.bin", "sealed");
     auto root = resolve_app_data_root();
     ASSERT_TRUE(root.ok()) << root.error();
-    EXPECT_FALSE(fs::exists(home.path() / "com.quillmar.desktop"));
+    EXPECT_FALSE(fs::exists(home.data() / "com.quillmar.desktop"));
     EXPECT_EQ(read_file(*root / "secrets" / "auth_jwt_v1.bin"), "sealed");
 }
 
 TEST(AppDataRoot, BothFoldersPresentMovesNothing) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "com.quillmar.desktop");
-    write_file(home.path() / "com.quillmar.desktop" / "old.txt", "old");
-    fs::create_directories(home.path() / "Quillmar");
-    write_file(home.path() / "Quillmar" / "new.txt", "new");
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "com.quillmar.desktop");
+    write_file(home.data() / "com.quillmar.desktop" / "old.txt", "old");
+    fs::create_directories(home.data() / "Quillmar");
+    write_file(home.data() / "Quillmar" / "new.txt", "new");
     auto root = resolve_app_data_root();
     ASSERT_TRUE(root.ok()) << root.error();
-    EXPECT_EQ(read_file(home.path() / "com.quillmar.desktop" / "old.txt"), "old");
+    EXPECT_EQ(read_file(home.data() / "com.quillmar.desktop" / "old.txt"), "old");
     EXPECT_EQ(read_file(*root / "new.txt"), "new");
     EXPECT_FALSE(fs::exists(*root / "old.txt"));
 }
 
 TEST(AppDataRoot, TheMoveIsTriedOnlyOnFirstUse) {
-    TempDataHome home;
+    TestHome home;
+    FreshState fresh;
     ASSERT_TRUE(resolve_app_data_root().ok());
-    fs::remove_all(home.path() / "Quillmar");
-    fs::create_directories(home.path() / "com.quillmar.desktop");
-    write_file(home.path() / "com.quillmar.desktop" / "old.txt", "old");
+    fs::remove_all(home.data() / "Quillmar");
+    fs::create_directories(home.data() / "com.quillmar.desktop");
+    write_file(home.data() / "com.quillmar.desktop" / "old.txt", "old");
     auto root = resolve_app_data_root();
     ASSERT_TRUE(root.ok()) << root.error();
     EXPECT_TRUE(fs::is_empty(*root));
-    EXPECT_TRUE(fs::exists(home.path() / "com.quillmar.desktop" / "old.txt"));
+    EXPECT_TRUE(fs::exists(home.data() / "com.quillmar.desktop" / "old.txt"));
 }
 
 TEST(AppDataRoot, ConcurrentFirstCallsMoveOnceAndAgree) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "com.quillmar.desktop");
-    write_file(home.path() / "com.quillmar.desktop" / "old.txt", "old");
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "com.quillmar.desktop");
+    write_file(home.data() / "com.quillmar.desktop" / "old.txt", "old");
     std::vector<fs::path> got(8);
     std::vector<std::thread> threads;
     for (int i = 0; i < 8; ++i) {
@@ -122,25 +131,27 @@ TEST(AppDataRoot, ConcurrentFirstCallsMoveOnceAndAgree) {
         });
     }
     for (auto& t : threads) t.join();
-    for (const auto& p : got) EXPECT_EQ(p, home.path() / "Quillmar");
-    EXPECT_EQ(read_file(home.path() / "Quillmar" / "old.txt"), "old");
+    for (const auto& p : got) EXPECT_EQ(p, home.data() / "Quillmar");
+    EXPECT_EQ(read_file(home.data() / "Quillmar" / "old.txt"), "old");
 }
 
 TEST(AppDataRoot, FailedMoveIsDroppedAndTheOldFolderStays) {
-    TempDataHome home;
-    fs::create_directories(home.path() / "com.quillmar.desktop");
-    write_file(home.path() / "com.quillmar.desktop" / "old.txt", "old");
+    TestHome home;
+    FreshState fresh;
+    fs::create_directories(home.data() / "com.quillmar.desktop");
+    write_file(home.data() / "com.quillmar.desktop" / "old.txt", "old");
     // A dangling link in the root's place: its metadata cannot be read, and a folder cannot be
     // renamed onto it.
-    fs::create_symlink(home.path() / "nowhere", home.path() / "Quillmar");
-    migrate_legacy_app_data(home.path());
-    EXPECT_EQ(read_file(home.path() / "com.quillmar.desktop" / "old.txt"), "old");
+    fs::create_symlink(home.data() / "nowhere", home.data() / "Quillmar");
+    migrate_legacy_app_data(home.data());
+    EXPECT_EQ(read_file(home.data() / "com.quillmar.desktop" / "old.txt"), "old");
 }
 
 TEST(AppDataRoot, RootThatCannotBeCreatedGivesTheFileSystemText) {
-    TempDataHome home;
-    write_file(home.path() / "file", "x");
-    setenv("XDG_DATA_HOME", (home.path() / "file").c_str(), 1);
+    TestHome home;
+    FreshState fresh;
+    write_file(home.data() / "file", "x");
+    home.set("XDG_DATA_HOME", home.data() / "file");
     auto root = resolve_app_data_root();
     ASSERT_FALSE(root.ok());
     EXPECT_EQ(root.error(), "Not a directory (os error 20)");

@@ -1,5 +1,8 @@
 #pragma once
 // A fresh folder under the system temp folder, removed with everything in it at scope end.
+//
+//   testing::TempDir dir;              // /tmp/qm-test-XXXXXX
+//   auto p = dir.write("a/b.txt", "x");
 #include <unistd.h>
 
 #include <cstdlib>
@@ -11,8 +14,8 @@ namespace quillmar::testing {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "qm-test-XXXXXX").string();
+    explicit TempDir(const char* tag = "qm-test") {
+        std::string tmpl = (std::filesystem::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
         if (!::mkdtemp(tmpl.data())) std::abort();
         path_ = tmpl;
     }

@@ -121,7 +121,6 @@ class StartupPreferencesCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         auto root = app_data::resolve_app_data_root();
-        if (!root && root.error() == "Cannot resolve LocalAppData") GTEST_SKIP() << "the application-data root is not built yet";
         ASSERT_TRUE(root.ok()) << root.error();
         settings_ = *root / "settings";
         file_ = settings_ / "startup-preferences.json";

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "diagnostics/diag_fixture.hpp"
+#include "common/test_home.hpp"
 #include "platform/clock.hpp"
 
 namespace quillmar::diagnostics {
@@ -19,7 +19,8 @@ using namespace std::chrono;
 using quillmar::testing::file_names;
 using quillmar::testing::read_file;
 using quillmar::testing::read_lines;
-using quillmar::testing::TempDataHome;
+using quillmar::testing::FreshState;
+using quillmar::testing::TestHome;
 using quillmar::testing::write_file;
 
 const platform::SystemTime kNow = sys_days{2026y / 12 / 16} + 8h + 31min + 37s + 123ms;
@@ -35,7 +36,8 @@ class LogWriter : public ::testing::Test {
                                   "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e");
         ASSERT_TRUE(s.ok()) << s.error();
     }
-    TempDataHome home_;
+    TestHome home_;
+    FreshState fresh_;
     platform::ScopedClock clock_{fixed_clock(kNow)};
 };
 
@@ -51,8 +53,8 @@ TEST_F(LogWriter, BeforeInitialisationNothingIsWritten) {
 
 TEST_F(LogWriter, FailedInitialisationLeavesTheStateEmpty) {
     // The data folder lies under a regular file: the root cannot be created.
-    write_file(home_.path() / "file", "x");
-    setenv("XDG_DATA_HOME", (home_.path() / "file" / "data").c_str(), 1);
+    write_file(home_.data() / "file", "x");
+    home_.set("XDG_DATA_HOME", home_.data() / "file" / "data");
     auto s = init_diagnostics("1.2.3", "production", "windows-x86_64", "id");
     ASSERT_FALSE(s.ok());
     EXPECT_EQ(s.error(), "Not a directory (os error 20)");

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "diagnostics/diag_fixture.hpp"
+#include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
 
@@ -16,7 +16,8 @@ namespace {
 
 using quillmar::testing::file_names;
 using quillmar::testing::read_lines;
-using quillmar::testing::TempDataHome;
+using quillmar::testing::FreshState;
+using quillmar::testing::TestHome;
 
 // Installs a recording hook as "the previous one", then the shell's hook on top of it.
 class PanicRecord : public ::testing::Test {
@@ -45,7 +46,8 @@ class PanicRecord : public ::testing::Test {
         return {};
     }
 
-    TempDataHome home_;
+    TestHome home_;
+    FreshState fresh_;
     std::mutex previous_mutex_;
     std::vector<support::PanicInfo> previous_calls_;
 };

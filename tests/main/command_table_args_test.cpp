@@ -4,7 +4,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/dispatch.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "offline_store/offline_db.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
@@ -31,7 +31,7 @@ std::string play_with(const char* key, const Json& value) {
 }
 
 TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
-    (void)testing::diagnostics_home();
+    ASSERT_EQ(testing::process_diagnostics_error(), "");
     diagnostics::record_last_invoke("before");
     const std::string play_string_pid = play_with("knownPids", Json::parse(R"([1,"2"])"));
     const std::string play_no_root = play_with("rootPid", Json(Json::value_t::discarded));

@@ -6,7 +6,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "main/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "support/panic.hpp"
 
 namespace quillmar::main_app {

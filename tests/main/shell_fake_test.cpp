@@ -5,10 +5,10 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_context.hpp"
-#include "main/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "main/tray.hpp"
 #include "offline_store/offline_db.hpp"
 #include "webview/fake/fake_backend.hpp"
@@ -22,8 +22,6 @@ using webview::TrayIconEvent;
 using Ops = std::vector<std::string>;
 
 const std::string kOrigin(webview::kAppOrigin);
-
-const testing::TempDir& data_home() { return testing::diagnostics_home(); }
 
 std::vector<Json> startup_records() {
     std::vector<Json> out;
@@ -52,7 +50,7 @@ struct Shell : ::testing::Test {
     }
 
     void start(SetupCapture flags = {}, bool with_icon = true, bool deep_links = true) {
-        (void)data_home();
+        ASSERT_EQ(testing::process_diagnostics_error(), "");
         AssemblyParts parts;
         parts.argv = {"/opt/quillmar/quillmar"};
         parts.flags = flags;
@@ -331,7 +329,7 @@ TEST_F(Shell, StartVisibilityMatrix) {
 TEST_F(Shell, DeepLinkRegistrationOutcomeIsLoggedAndPrinted) {
     for (bool fails : {false, true}) {
         fake = std::make_shared<webview::FakeBackend>();
-        (void)data_home();
+        ASSERT_EQ(testing::process_diagnostics_error(), "");
         AssemblyParts parts;
         parts.offline_db = std::make_shared<offline_store::OfflineDb>(offline_store::OfflineKey{});
         auto service = std::make_shared<DeepLinkService>();

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "main/child_process.hpp"
-#include "main/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "support/json.hpp"
 
 namespace quillmar::main_app {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "temp_dir.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::manifest {
 namespace {
@@ -40,7 +40,7 @@ TEST(AssetTableGen, RefusesSitesThatCannotBeServed) {
          "carriage return inside an inline script of /index.html"},
     };
     for (const auto& c : cases) {
-        testing::TempDir tmp;
+        quillmar::testing::TempDir tmp;
         for (const auto& [name, bytes] : c.files) tmp.write("site/" + name, bytes);
         std::string output;
         EXPECT_NE(run_generator(tmp.path() / "site", tmp.path() / "out", &output), 0) << c.what;
@@ -50,7 +50,7 @@ TEST(AssetTableGen, RefusesSitesThatCannotBeServed) {
 }
 
 TEST(AssetTableGen, WritesTheTableForAGoodSite) {
-    testing::TempDir tmp;
+    quillmar::testing::TempDir tmp;
     tmp.write("site/index.html", "<script>a()\nb()</script><style>p{}</style>");
     tmp.write("site/404.html", "<p>gone</p>");
     tmp.write("site/404/index.html", "<p>gone</p>");

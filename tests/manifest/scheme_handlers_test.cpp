@@ -4,7 +4,7 @@
 
 #include "main/command_table.hpp"
 #include "manifest/origins.hpp"
-#include "temp_dir.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::manifest {
 namespace {
@@ -31,7 +31,7 @@ TEST(SchemeHandlers, PagesCarryTheManifestPolicy) {
 }
 
 TEST(SchemeHandlers, ArtworkComesFromTheResolvedRoot) {
-    testing::TempDir tmp;
+    quillmar::testing::TempDir tmp;
     const auto root = std::filesystem::weakly_canonical(tmp.path()) / "Quillmar";
     auto cover = tmp.write("Quillmar/library/files/7/cover.jpg", "\xFF\xD8\xFFxyz");
     tmp.write("Quillmar/logs/app.log", "{}");

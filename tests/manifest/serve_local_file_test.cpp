@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "manifest/origins.hpp"
-#include "temp_dir.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::manifest {
 namespace {
@@ -57,7 +57,7 @@ protected:
         return webview::find_header(r.headers, name).value_or("<none>");
     }
 
-    testing::TempDir tmp;
+    quillmar::testing::TempDir tmp;
     fs::path root, scope, cover;
 };
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "offline_store/offline_db.hpp"
 #include "platform/clock.hpp"
@@ -24,42 +25,16 @@ namespace quillmar::testing {
 
 namespace fs = std::filesystem;
 
-inline fs::path make_temp_dir(const char* tag) {
-    std::string templ = (fs::temp_directory_path() / (std::string(tag) + "-XXXXXX")).string();
-    if (!::mkdtemp(templ.data())) std::abort();
-    return templ;
-}
-
 // The process's diagnostics log, in a folder of its own that outlives every test.
 inline const fs::path& app_log() {
+    static const TempDir home("qm-offline-logs");
     static const fs::path log = [] {
-        const fs::path home = make_temp_dir("qm-offline-logs");
-        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
-        (void)diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
-                                            "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
-        return home / "Quillmar" / "logs" / "app.log";
+        TestHome env("qm-offline-init");  // only the variables: the log stays in `home`
+        env.set("XDG_DATA_HOME", home.path());
+        (void)start_diagnostics();
+        return home.path() / "Quillmar" / "logs" / "app.log";
     }();
     return log;
-}
-
-inline std::vector<std::string> read_lines(const fs::path& p) {
-    std::vector<std::string> lines;
-    std::ifstream in(p, std::ios::binary);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-inline std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-inline void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream out(p, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 // "LEVEL module event code context" of one record.
@@ -79,21 +54,11 @@ class OfflineTest : public ::testing::Test {
 protected:
     OfflineTest()
         : log_(app_log()),
-          dir_(make_temp_dir("qm-offline")),
           clock_({.system_now = [this] { return wall_; }, .steady_now = [] { return platform::SteadyTime{}; }}) {
-        for (const char* var : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR"}) {
-            const fs::path p = dir_ / var;
-            fs::create_directories(p);
-            ::setenv(var, p.c_str(), 1);
-        }
         mark_ = read_lines(log_).size();
     }
-    ~OfflineTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
 
-    fs::path root() const { return dir_ / "XDG_DATA_HOME" / "Quillmar"; }
+    fs::path root() const { return home_.app_data(); }
     fs::path user_db(const std::string& id) const { return root() / "users" / id / "quillmar_offline.db"; }
     fs::path legacy_db() const { return root() / "quillmar_offline.db"; }
     fs::path marker() const { return root() / "settings" / "offline_legacy_migrated"; }
@@ -122,7 +87,7 @@ protected:
 
 private:
     fs::path log_;
-    fs::path dir_;
+    TestHome home_{"qm-offline"};
     platform::SystemTime wall_ = platform::SystemTime(std::chrono::milliseconds(1'700'000'000'000));
     platform::ScopedClock clock_;
     std::size_t mark_ = 0;

@@ -13,13 +13,8 @@ namespace fs = std::filesystem;
 
 class SqliteTest : public ::testing::Test {
 protected:
-    SqliteTest() : dir_(testing::make_temp_dir("qm-sqlite")) {}
-    ~SqliteTest() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
     Connection open() {
-        auto c = Connection::open(dir_ / "t.db");
+        auto c = Connection::open(dir_.path() / "t.db");
         EXPECT_TRUE(c.ok()) << c.error();
         return std::move(c).value();
     }
@@ -29,7 +24,7 @@ protected:
         while (*st->step()) out.push_back(*st->column_text(0));
         return out;
     }
-    fs::path dir_;
+    testing::TempDir dir_{"qm-sqlite"};
 };
 
 TEST_F(SqliteTest, TransactionsRollBackUnlessCommitted) {
@@ -102,8 +97,8 @@ TEST_F(SqliteTest, ErrorsAreSqlitesOwnText) {
     EXPECT_EQ(c.execute_batch("INSERT INTO t VALUES ('a')").error(), "UNIQUE constraint failed: t.v");
     EXPECT_EQ(c.execute_batch("SELECT 1; SELECT * FROM nowhere;").error(), "no such table: nowhere");
 
-    testing::write_file(dir_ / "file", "x");
-    EXPECT_EQ(Connection::open(dir_ / "file" / "t.db").error(), "unable to open database file");
+    testing::write_file(dir_.path() / "file", "x");
+    EXPECT_EQ(Connection::open(dir_.path() / "file" / "t.db").error(), "unable to open database file");
 }
 
 TEST_F(SqliteTest, BatchesStepOverRowsAndConnectionsOutliveNoStatement) {

@@ -14,7 +14,7 @@
 #include "main/dispatch.hpp"
 #include "platform/opener.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
-#include "temp_folder.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::main_app {
 namespace {
@@ -56,7 +56,7 @@ protected:
 };
 
 TEST_F(GameCommands, LaunchRecords) {
-    testing::TempFolder tmp;
+    testing::TempDir tmp;
     fs::path game = tmp.path() / "Studio" / "Title" / "bin" / "game.exe";
     fs::create_directories(game.parent_path());
     std::ofstream(game) << "#!/bin/sh\nexec sleep 60\n";

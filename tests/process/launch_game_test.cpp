@@ -14,7 +14,7 @@
 #include "platform/opener.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 #include "support/text.hpp"
-#include "temp_folder.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::launch {
 namespace {
@@ -153,7 +153,7 @@ TEST(ShortenPathForLog, Table) {
 // ended by the test (by its pid).
 class LaunchLocal : public ::testing::Test {
 protected:
-    testing::TempFolder tmp_;
+    testing::TempDir tmp_;
     std::vector<std::uint32_t> started_;
 
     ~LaunchLocal() override {

@@ -13,7 +13,7 @@
 #include "platform/system_memory.hpp"
 #include "platform/wine_prefix.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
-#include "temp_folder.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::platform {
 namespace {
@@ -65,7 +65,7 @@ TEST(LinuxProcessTable, ThreadIdIsNoProcess) {
 
 // A command name with ")" and spaces, and an executable removed while it runs.
 TEST(LinuxProcessTable, AwkwardNameAndDeletedExecutable) {
-    testing::TempFolder tmp;
+    testing::TempDir tmp;
     const fs::path exe = tmp.path() / "x) 1 2 (y";
     fs::copy_file("/bin/sleep", exe);
     Result<ChildProcess> child = spawn_process({exe, {"60"}, std::nullopt});
@@ -134,7 +134,7 @@ private:
 // it: its Windows path, and for a Wine-hosted program the image path Wine puts first on its
 // command line. Programs elsewhere keep their host path, even with a drive mapped to "/".
 TEST(LinuxProcessTable, ProgramsOnAPrefixDriveHaveTheirWindowsPath) {
-    testing::TempFolder tmp;
+    testing::TempDir tmp;
     const fs::path prefix = tmp.path() / "prefix";
     fs::create_directories(prefix / "dosdevices");
     fs::create_directories(prefix / "drive_c" / "GOG Games" / "Star Drifter");

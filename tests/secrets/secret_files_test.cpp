@@ -11,21 +11,15 @@
 
 #include "platform/random.hpp"
 #include "platform/user_sealer.hpp"
-#include "secrets/temp_home.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::commands::secrets_store {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-void write_file(const fs::path& p, const std::string& bytes) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
-}
+using quillmar::testing::read_file;
+using quillmar::testing::write_file;
 unsigned mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
@@ -36,7 +30,7 @@ class SecretFiles : public ::testing::Test {
 protected:
     fs::path key_file() const { return home_.secrets() / "vrnuhhg_rm_h7.bin"; }
     fs::path temp_file() const { return home_.secrets() / "vrnuhhg_rm_h7.bin.tmp"; }
-    testing::TempHome home_;
+    testing::TestHome home_;
 };
 
 TEST_F(SecretFiles, FirstCallMakesAPrivateKeyThatLaterCallsRead) {
@@ -64,7 +58,7 @@ TEST_F(SecretFiles, NewKeysAreVersion4UuidsCutToTheWantedLength) {
         int uuids;
     } cases[] = {{0xFF, 32, 2}, {0x00, 32, 2}, {0xFF, 20, 2}, {0xFF, 16, 1}, {0xFF, 0, 0}};
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         int uuids = 0;
         platform::ScopedRandomSource random([&](std::uint8_t* p, std::size_t n) {
             if (n == 16) ++uuids;
@@ -99,7 +93,7 @@ TEST_F(SecretFiles, AStoredValueOfAnotherLengthIsReplaced) {
 TEST_F(SecretFiles, AKeyThatCannotBeReadIsNeverReplaced) {
     std::string foreign;
     {
-        testing::TempHome other_user;
+        testing::TestHome other_user;
         foreign = *platform::seal_for_user(std::string(32, 'k'));
     }
     struct Case {
@@ -121,7 +115,7 @@ TEST_F(SecretFiles, AKeyThatCannotBeReadIsNeverReplaced) {
          "Too many levels of symbolic links (os error 40)"},
     };
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         const fs::path key = home.secrets() / "vrnuhhg_rm_h7.bin";
         c.make(key, foreign);
         const bool is_file = fs::is_regular_file(fs::symlink_status(key));

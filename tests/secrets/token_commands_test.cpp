@@ -14,7 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/user_sealer.hpp"
 #include "secrets/fake_credential_store.hpp"
-#include "secrets/temp_home.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::commands::secrets_store {
 namespace {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 // One diagnostics state per process, its logs in a folder of their own that outlives each test.
 struct LogCapture {
-    testing::TempHome home;
+    testing::TestHome home;
     Status init = diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
                                                 "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
     fs::path app_log = home.data() / "Quillmar" / "logs" / "app.log";
@@ -59,7 +59,7 @@ std::string failed(const char* cmd, const std::string& message) {
 }
 
 struct World {
-    testing::TempHome& home;
+    testing::TestHome& home;
     testing::FakeCredentialStore& store;
     fs::path file(const char* name) const { return home.secrets() / (std::string(name) + ".bin"); }
 };
@@ -85,7 +85,7 @@ std::string call(const char* command, const Json& args) {
 
 void store(const char* name, const std::string& value) { ASSERT_TRUE(store_secret(name, value).ok()); }
 std::string foreign_blob() {
-    testing::TempHome other_user;
+    testing::TestHome other_user;
     return *platform::seal_for_user("someone else's token");
 }
 void put_file(const fs::path& p, const std::string& bytes) {
@@ -214,7 +214,7 @@ TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
 
     platform::ScopedClock frozen({.system_now = {}, .steady_now = [] { return platform::SteadyTime{}; }});
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         testing::FakeCredentialStore credentials;
         World world{home, credentials};
         c.setup(world);
@@ -246,7 +246,7 @@ TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
 
 TEST(TokenCommands, AMovedTokenIsReadFromItsFileAfterwards) {
     ASSERT_TRUE(log_capture().init.ok()) << log_capture().init.error();
-    testing::TempHome home;
+    testing::TestHome home;
     testing::FakeCredentialStore credentials;
     credentials.put("auth_jwt_v1.com.quillmar.desktop", testing::utf16le("legacy-access"));
     EXPECT_EQ(call("auth_get_token", Json::object()), "\"legacy-access\"");
@@ -260,7 +260,7 @@ TEST(TokenCommands, AMovedTokenIsReadFromItsFileAfterwards) {
     EXPECT_EQ(Json::parse(lines.back())["event"], "invoke_ok");
 
     // A blank entry is left for the next store or clear to remove.
-    testing::TempHome other;
+    testing::TestHome other;
     testing::FakeCredentialStore blank;
     blank.put("auth_jwt_v1.com.quillmar.desktop", testing::utf16le("  "));
     EXPECT_EQ(call("auth_get_token", Json::object()), "null");

@@ -8,7 +8,7 @@
 #include "commands/secrets_store/secret_files.hpp"
 #include "platform/user_sealer.hpp"
 #include "secrets/fake_credential_store.hpp"
-#include "secrets/temp_home.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::commands::secrets_store {
 namespace {
@@ -18,15 +18,12 @@ namespace fs = std::filesystem;
 constexpr const char* kAccessTarget = "auth_jwt_v1.com.quillmar.desktop";
 constexpr const char* kRefreshTarget = "auth_refresh_v1.com.quillmar.desktop";
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quillmar::testing::read_file;
 
 class TokenStore : public ::testing::Test {
 protected:
     fs::path file(const char* name) const { return home_.secrets() / (std::string(name) + ".bin"); }
-    testing::TempHome home_;
+    testing::TestHome home_;
     testing::FakeCredentialStore store_;
 };
 
@@ -56,7 +53,7 @@ TEST_F(TokenStore, OnlyTheTwoTokenNamesAreAccepted) {
 TEST(TokenStoreFile, WhatASealedFileReadsAs) {
     std::string foreign;
     {
-        testing::TempHome other_user;
+        testing::TestHome other_user;
         foreign = *platform::seal_for_user("token of someone else");
     }
     auto seal = [](const fs::path& f, const std::string& plain) { ASSERT_TRUE(write_secret_file(f, plain).ok()); };
@@ -81,7 +78,7 @@ TEST(TokenStoreFile, WhatASealedFileReadsAs) {
          "Is a directory (os error 21)"},
     };
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         testing::FakeCredentialStore store;
         store.put(kAccessTarget, testing::utf16le("legacy"));
         const fs::path f = home.secrets() / "auth_jwt_v1.bin";
@@ -156,7 +153,7 @@ TEST_F(TokenStore, WhatALegacyEntryReadsAs) {
          "Platform secure storage failure: Windows error code 5"},
     };
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         testing::FakeCredentialStore store;
         c.entry(store);
         const auto entries_before = store.entries.size();

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "secrets/temp_home.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::platform {
 namespace {
@@ -22,13 +22,10 @@ unsigned mode_of(const fs::path& p) {
     return st.st_mode & 0777;
 }
 
-std::string read_file(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using quillmar::testing::read_file;
 
 TEST(UserSealer, RoundTripsAndKeepsTheMasterKeyPrivate) {
-    testing::TempHome home;
+    testing::TestHome home;
     ::umask(0);  // the folder and the key file must be private even so
     auto blob = seal_for_user(std::string("token\0bytes", 11));
     ::umask(022);
@@ -50,7 +47,7 @@ TEST(UserSealer, RoundTripsAndKeepsTheMasterKeyPrivate) {
 constexpr char kRandomBytes[] = "\x8f\x01\x22\xc4 not a blob at all, just bytes \x00\x01";
 
 TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
-    testing::TempHome home;
+    testing::TestHome home;
     auto ours = seal_for_user("secret");
     ASSERT_TRUE(ours.ok());
     std::string flipped = *ours;
@@ -59,7 +56,7 @@ TEST(UserSealer, ForeignDamagedAndRandomBlobsFail) {
     std::string foreign;
     {
         // Another user: another configuration folder, so another master key.
-        testing::TempHome other;
+        testing::TestHome other;
         foreign = *seal_for_user("secret");
     }
     struct Case {
@@ -107,7 +104,7 @@ TEST(UserSealer, RefusesAKeyOthersCouldRead) {
          }},
     };
     for (const auto& c : cases) {
-        testing::TempHome home;
+        testing::TestHome home;
         auto blob = seal_for_user("secret");
         ASSERT_TRUE(blob.ok());
         if (!c.spoil(*user_key_dir())) continue;  // chown needs root, which CI has
@@ -121,7 +118,7 @@ TEST(UserSealer, RefusesAKeyOthersCouldRead) {
 }
 
 TEST(UserSealer, OpeningWithoutAMasterKeyFailsAndCreatesNone) {
-    testing::TempHome home;
+    testing::TestHome home;
     auto r = unseal_for_user(std::string(64, 'Q'));
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "CryptUnprotectData failed");
@@ -129,7 +126,7 @@ TEST(UserSealer, OpeningWithoutAMasterKeyFailsAndCreatesNone) {
 }
 
 TEST(UserSealer, FirstUsesAtTheSameMomentShareOneKey) {
-    testing::TempHome home;
+    testing::TestHome home;
     constexpr int kThreads = 8;
     std::vector<std::string> blobs(kThreads);
     std::vector<std::thread> threads;

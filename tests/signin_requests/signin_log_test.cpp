@@ -8,7 +8,7 @@
 #include "diagnostics/instrument.hpp"
 #include "http_client/loopback_server.hpp"
 #include "main/command_table.hpp"
-#include "main/temp_dir.hpp"
+#include "common/temp_dir.hpp"
 #include "support/base64.hpp"
 
 namespace quillmar::commands::platform_commands {

@@ -15,7 +15,7 @@
 #include "commands/oauth/pkce_verifier_store.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "main/command_table.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "main/main_window.hpp"
 #include "webview/fake/fake_backend.hpp"
@@ -133,7 +133,7 @@ std::vector<Json> oauth_open_records() {
 }
 
 TEST_F(SignIn, EveryCallLogsItsOpeningWithANewIdButNeitherUrlNorVerifier) {
-    (void)testing::diagnostics_home();
+    ASSERT_EQ(testing::process_diagnostics_error(), "");
     const std::size_t before = oauth_open_records().size();
     const std::string verifier(60, 's');
     ASSERT_TRUE(open("https://example.com/?secret=u1", "oauth-log-1", "code", verifier).ok());

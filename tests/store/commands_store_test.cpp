@@ -6,7 +6,7 @@
 
 #include "common/log_records.hpp"
 #include "diagnostics/log_writer.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "platform/clock.hpp"
 #include "store/prefix_fixture.hpp"
@@ -19,10 +19,8 @@ using store_testing::PrefixFixture;
 
 class StoreCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { (void)quillmar::testing::diagnostics_home(); }
-
     void SetUp() override {
-        if (!diagnostics::resolve_logs_dir()) GTEST_SKIP() << "no diagnostics log";
+        ASSERT_EQ(quillmar::testing::process_diagnostics_error(), "");
         before_ = records().size();
     }
 

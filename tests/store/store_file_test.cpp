@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "common/log_records.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
 #include "store/prefix_fixture.hpp"
 #include "store_install_resolve/store_resolvers.hpp"
@@ -16,9 +16,8 @@ using store_testing::PrefixFixture;
 
 class StoreFile : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { (void)quillmar::testing::diagnostics_home(); }
     void SetUp() override {
-        if (!diagnostics::resolve_logs_dir()) GTEST_SKIP() << "no diagnostics log";
+        ASSERT_EQ(quillmar::testing::process_diagnostics_error(), "");
         before_ = records().size();
     }
     static std::vector<Json> records() { return quillmar::testing::app_log_records({"shell.resolve"}); }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/temp_dir.hpp"
 #include "webview/child_process.hpp"
 
 namespace quillmar::webview {
@@ -22,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using quillmar::testing::ChildProcess;
-
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "qm-si-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
 
 const std::string kHelper = std::string(QM_TEST_BIN_DIR) + "/webview_instance_helper";
 
@@ -64,16 +56,16 @@ struct Collector {
 };
 
 TEST(SingleInstance, SecondGuardHandsItsCommandLineToTheFirst) {
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     Collector c;
-    auto first = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"a"}, "/"}, c.fn());
+    auto first = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"a"}, "/"}, c.fn());
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ((*first)->role(), InstanceRole::primary);
     struct stat st{};
     ASSERT_EQ(::stat((*first)->socket_path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
-    auto second = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr);
+    auto second = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr);
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ((*second)->role(), InstanceRole::handed_over);
     // The acknowledgement precedes the callback: wait for it.
@@ -83,23 +75,23 @@ TEST(SingleInstance, SecondGuardHandsItsCommandLineToTheFirst) {
     EXPECT_EQ(c.got[0].cwd, "/w");
 
     // Another identifier is another application.
-    auto other = SingleInstanceGuard::acquire(dir.path, "com.test.other", {{"b"}, "/"}, nullptr);
+    auto other = SingleInstanceGuard::acquire(dir.path(), "com.test.other", {{"b"}, "/"}, nullptr);
     ASSERT_TRUE(other.ok());
     EXPECT_EQ((*other)->role(), InstanceRole::primary);
 }
 
 TEST(SingleInstance, AFirstOnlyClaimNeverHandsOver) {
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     Collector c;
-    auto first = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"a"}, "/"}, c.fn(), /*may_hand_over=*/false);
+    auto first = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"a"}, "/"}, c.fn(), /*may_hand_over=*/false);
     ASSERT_TRUE(first.ok()) << first.error();
     EXPECT_EQ((*first)->role(), InstanceRole::primary);
 
-    auto second = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr, false);
+    auto second = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr, false);
     ASSERT_FALSE(second.ok());
     EXPECT_EQ(second.error(), "another instance is running");
     // A first-only claimant still hears starts that may hand over.
-    auto third = SingleInstanceGuard::acquire(dir.path, "com.test.app", {{"/bin/q", "quillmar:/x/"}, "/w"}, nullptr);
+    auto third = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"/bin/q", "quillmar:/x/"}, "/w"}, nullptr);
     ASSERT_TRUE(third.ok()) << third.error();
     EXPECT_EQ((*third)->role(), InstanceRole::handed_over);
     for (int i = 0; i < 200 && c.size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -108,13 +100,13 @@ TEST(SingleInstance, AFirstOnlyClaimNeverHandsOver) {
 }
 
 TEST(SingleInstance, ReportsAnUnusableFolder) {
-    TempDir dir;
-    fs::path file = dir.path / "file";
+    quillmar::testing::TempDir dir{"qm-si"};
+    fs::path file = dir.path() / "file";
     { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
     auto r = SingleInstanceGuard::acquire(file / "sub", "id", {}, nullptr);  // a path under a file
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("(os error 20)"), std::string::npos) << r.error();
-    auto long_dir = dir.path / std::string(120, 'd');
+    auto long_dir = dir.path() / std::string(120, 'd');
     r = SingleInstanceGuard::acquire(long_dir, "id", {}, nullptr);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find("too long"), std::string::npos) << r.error();
@@ -122,12 +114,12 @@ TEST(SingleInstance, ReportsAnUnusableFolder) {
 
 TEST(SingleInstance, IgnoresAPeerOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     Collector c;
-    auto first = SingleInstanceGuard::acquire(dir.path, "id", {}, c.fn());
+    auto first = SingleInstanceGuard::acquire(dir.path(), "id", {}, c.fn());
     ASSERT_TRUE(first.ok());
     // Open the folder and the socket to everyone, so only the peer check stands in the way.
-    ::chmod(dir.path.c_str(), 0755);
+    ::chmod(dir.path().c_str(), 0755);
     ::chmod((*first)->socket_path().c_str(), 0666);
     const std::string path = (*first)->socket_path().string();
     pid_t pid = ::fork();
@@ -154,10 +146,10 @@ TEST(SingleInstance, IgnoresAPeerOfAnotherUser) {
 }
 
 TEST(SingleInstanceProcesses, SecondProcessHandsOverAndEnds) {
-    TempDir dir;
-    ChildProcess first({kHelper, dir.path.string(), "app.id", "/bin/q"});
+    quillmar::testing::TempDir dir{"qm-si"};
+    ChildProcess first({kHelper, dir.path().string(), "app.id", "/bin/q"});
     ASSERT_EQ(first.read_line(), "primary");
-    ChildProcess second({kHelper, dir.path.string(), "app.id", "/bin/q", "quillmar://join/42", "two words"}, "/tmp");
+    ChildProcess second({kHelper, dir.path().string(), "app.id", "/bin/q", "quillmar://join/42", "two words"}, "/tmp");
     EXPECT_EQ(second.read_line(), "handed-over");
     auto st = second.wait();
     ASSERT_TRUE(st);
@@ -166,27 +158,27 @@ TEST(SingleInstanceProcesses, SecondProcessHandsOverAndEnds) {
 }
 
 TEST(SingleInstanceProcesses, SocketLeftByAKilledFirstProcessIsStale) {
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     {
-        ChildProcess first({kHelper, dir.path.string(), "app.id"});
+        ChildProcess first({kHelper, dir.path().string(), "app.id"});
         ASSERT_EQ(first.read_line(), "primary");
         first.kill(SIGKILL);
         ASSERT_TRUE(first.wait());
     }
-    ASSERT_TRUE(fs::exists(dir.path / "app.id.sock"));  // left behind
-    ChildProcess next({kHelper, dir.path.string(), "app.id"});
+    ASSERT_TRUE(fs::exists(dir.path() / "app.id.sock"));  // left behind
+    ChildProcess next({kHelper, dir.path().string(), "app.id"});
     ASSERT_EQ(next.read_line(), "primary");
-    ChildProcess after({kHelper, dir.path.string(), "app.id", "x"});
+    ChildProcess after({kHelper, dir.path().string(), "app.id", "x"});
     EXPECT_EQ(after.read_line(), "handed-over");
     EXPECT_EQ(next.read_line(), "x @" + fs::current_path().string());
 }
 
 TEST(SingleInstanceProcesses, SimultaneousStartsYieldOnePrimary) {
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     std::vector<std::unique_ptr<ChildProcess>> kids;
     for (int i = 0; i < 5; ++i) {
         kids.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{kHelper, dir.path.string(), "app.id", std::to_string(i)}));
+            std::vector<std::string>{kHelper, dir.path().string(), "app.id", std::to_string(i)}));
     }
     int primaries = 0, handed = 0;
     std::string lines;
@@ -202,14 +194,14 @@ TEST(SingleInstanceProcesses, SimultaneousStartsYieldOnePrimary) {
 }
 
 TEST(SingleInstance, RuntimeDirPrefersXdgAndRefusesASharedFallback) {
-    TempDir dir;
+    quillmar::testing::TempDir dir{"qm-si"};
     const char* old_xdg = std::getenv("XDG_RUNTIME_DIR");
     const char* old_tmp = std::getenv("TMPDIR");
     std::string saved_xdg = old_xdg ? old_xdg : "", saved_tmp = old_tmp ? old_tmp : "";
-    ::setenv("XDG_RUNTIME_DIR", dir.path.c_str(), 1);
-    EXPECT_EQ(*runtime_dir(), dir.path);
+    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
+    EXPECT_EQ(*runtime_dir(), dir.path());
     ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", dir.path.c_str(), 1);
+    ::setenv("TMPDIR", dir.path().c_str(), 1);
     auto r = runtime_dir();
     ASSERT_TRUE(r.ok()) << r.error();
     struct stat st{};

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <stdexcept>
 
-#include "main/temp_dir.hpp"
+#include "common/log_records.hpp"
+#include "common/test_home.hpp"
 #include "support/panic.hpp"
 
 namespace quillmar::diagnostics {
@@ -14,46 +14,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// One diagnostics state per process: the logs live in a temporary data folder.
+// A fresh diagnostics state per test, logging into the test's own home.
 class Instrument : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static testing::TempDir* home = new testing::TempDir();  // lives as long as the state
-        ::setenv("HOME", home->path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
-        static const Status init = init_diagnostics("1.2.3", "production", "windows-x86_64",
-                                                    "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
-        init_error_ = init.ok() ? "" : init.error();
-    }
-
     void SetUp() override {
-        // The stand-in writer that precedes the real one can only refuse.
-        if (init_error_ == "Diagnostics not initialized") GTEST_SKIP() << "the log writer is not built yet";
-        ASSERT_EQ(init_error_, "");
+        ASSERT_EQ(testing::start_diagnostics(), "");
         lines_before_ = read_ipc_records().size();
     }
 
     // The "shell.ipc" records in app.log, oldest first.
-    static std::vector<Json> read_ipc_records() {
-        std::vector<Json> out;
-        auto dir = resolve_logs_dir();
-        if (!dir) return out;
-        std::ifstream in(*dir / "app.log");
-        for (std::string line; std::getline(in, line);) {
-            Json rec = Json::parse(line);
-            if (rec["module"] == "shell.ipc") out.push_back(rec);
-        }
-        return out;
-    }
+    static std::vector<Json> read_ipc_records() { return testing::app_log_records({"shell.ipc"}); }
     std::vector<Json> new_records() const {
         auto all = read_ipc_records();
         return {all.begin() + static_cast<std::ptrdiff_t>(lines_before_), all.end()};
     }
 
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     // A monotonic clock that only the body moves.
     platform::SteadyTime now_ = platform::SteadyTime{} + 1000h;
     platform::ScopedClock clock_{{.system_now = {}, .steady_now = [this] { return now_; }}};
-    static inline std::string init_error_;
     std::size_t lines_before_ = 0;
 };
 

@@ -1,2 +1,0 @@
-#pragma once
-#include "common/temp_dir.hpp"
