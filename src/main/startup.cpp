@@ -10,6 +10,8 @@
 namespace quillmar::main_app {
 
 namespace {
+constexpr std::string_view kEnvironment = "production";
+
 void log_info(std::string_view event, std::optional<Json> context) {
     (void)diagnostics::write_log_record("INFO", kStartupModule, event, std::nullopt, std::move(context));
 }

@@ -13,7 +13,6 @@
 namespace quillmar::main_app {
 
 inline constexpr std::string_view kStartupModule = "shell.startup";
-inline constexpr std::string_view kEnvironment = "production";
 
 struct RunIdentity {
     std::string app_version;

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <optional>
+
 #include "manifest/nonce_placeholders.hpp"
 #include "support/base64.hpp"
 
@@ -73,16 +75,22 @@ std::size_t find_ci(std::string_view html, std::string_view needle, std::size_t 
     return std::string_view::npos;
 }
 
+// At "<!--": the position after its "-->", or npos when it never ends; none elsewhere.
+std::optional<std::size_t> past_comment(std::string_view html, std::size_t i) {
+    if (html.compare(i, 4, "<!--") != 0) return std::nullopt;
+    const std::size_t end = html.find("-->", i + 4);
+    return end == std::string_view::npos ? end : end + 3;
+}
+
 }  // namespace
 
 std::vector<std::string_view> inline_scripts(std::string_view html) {
     std::vector<std::string_view> out;
     std::size_t i = 0;
     while ((i = html.find('<', i)) != std::string_view::npos) {
-        if (html.compare(i, 4, "<!--") == 0) {
-            std::size_t end = html.find("-->", i + 4);
-            if (end == std::string_view::npos) break;
-            i = end + 3;
+        if (const auto after = past_comment(html, i)) {
+            if (*after == std::string_view::npos) break;
+            i = *after;
             continue;
         }
         if (!is_start_tag(html, i, "script")) {
@@ -110,10 +118,9 @@ std::string mark_style_nonces(std::string_view html) {
     std::string out;
     std::size_t copied = 0, i = 0;
     while ((i = html.find('<', i)) != std::string_view::npos) {
-        if (html.compare(i, 4, "<!--") == 0) {
-            std::size_t end = html.find("-->", i + 4);
-            if (end == std::string_view::npos) break;
-            i = end + 3;
+        if (const auto after = past_comment(html, i)) {
+            if (*after == std::string_view::npos) break;
+            i = *after;
             continue;
         }
         if (is_start_tag(html, i, "script")) {

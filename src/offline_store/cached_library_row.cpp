@@ -134,13 +134,8 @@ private:
             for (;;) {
                 skip_ws();
                 if (at_end()) return fail("EOF while parsing an object");
-                if (peek() != '"') return fail_here("key must be a string");
                 std::string key;
-                if (!read_string(key)) return false;
-                skip_ws();
-                if (at_end()) return fail("EOF while parsing an object");
-                if (peek() != ':') return fail_here("expected `:`");
-                ++i_;
+                if (!read_member_name(key)) return false;
                 int field = -1;
                 for (int k = 0; k < 3; ++k) {
                     if (key == kFields[k]) field = k;
@@ -285,13 +280,8 @@ private:
                 skip_ws();
                 if (c == '{') {
                     if (at_end()) return fail("EOF while parsing an object");
-                    if (peek() != '"') return fail_here("key must be a string");
                     std::string key;
-                    if (!read_string(key)) return false;
-                    skip_ws();
-                    if (at_end()) return fail("EOF while parsing an object");
-                    if (peek() != ':') return fail_here("expected `:`");
-                    ++i_;
+                    if (!read_member_name(key)) return false;
                 }
                 if (!skip_value(depth + 1)) return false;
                 skip_ws();
@@ -323,6 +313,17 @@ private:
             v = v * 16 + static_cast<std::uint32_t>(d);
             ++i_;
         }
+        return true;
+    }
+
+    // At a member of an object: its name and the ":" after it.
+    bool read_member_name(std::string& key) {
+        if (peek() != '"') return fail_here("key must be a string");
+        if (!read_string(key)) return false;
+        skip_ws();
+        if (at_end()) return fail("EOF while parsing an object");
+        if (peek() != ':') return fail_here("expected `:`");
+        ++i_;
         return true;
     }
 

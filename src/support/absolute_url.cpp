@@ -1,4 +1,5 @@
 #include "support/absolute_url.hpp"
+#include "support/url.hpp"
 
 #include <unicode/bytestream.h>
 #include <unicode/idna.h>
@@ -176,19 +177,6 @@ bool parse_ipv4(std::string_view s) {
     std::uint64_t limit = 1;
     for (std::size_t i = 0; i < 5 - numbers.size(); ++i) limit *= 256;
     return numbers.back() < limit;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() && is_ascii_hex(s[i + 1]) && is_ascii_hex(s[i + 2])) {
-            out.push_back(static_cast<char>(hex_value(s[i + 1]) * 16 + hex_value(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
-        }
-    }
-    return out;
 }
 
 // UTS #46 ToASCII as the URL Standard calls it: CheckHyphens and VerifyDnsLength off.

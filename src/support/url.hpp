@@ -47,6 +47,9 @@ std::optional<std::uint16_t> default_port(std::string_view scheme);
 // "empty host", "invalid URL").
 Result<Url> parse_url(std::string_view input);
 
+// "%XX" escapes decoded to their bytes; anything else, a lone "%" included, kept as it is.
+std::string percent_decode(std::string_view s);
+
 // Pairs split at "&", name and value at the first "=", "+" read as space, percent escapes
 // decoded, bytes that are not UTF-8 replaced by U+FFFD. Empty sequences are skipped.
 FormPairs form_urldecode(std::string_view input);

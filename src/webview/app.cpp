@@ -10,6 +10,7 @@
 
 #include "support/panic.hpp"
 #include "support/text.hpp"
+#include "support/url.hpp"
 #include "webview/backend.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 #include "webview/ipc_internal.hpp"
@@ -33,30 +34,6 @@ bool guarded(F&& f) {
         support::report_escaped_exception(std::current_exception());
         return false;
     }
-}
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            int hi = hex_value(s[i + 1]), lo = hex_value(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out.push_back(static_cast<char>(hi * 16 + lo));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(s[i]);
-    }
-    return out;
 }
 
 std::string resolve_window_url(const std::string& url) {
@@ -203,7 +180,7 @@ struct App::Core {
             return;
         }
         const auto [path, query] = split_url_path(req.url.empty() ? req.path : req.url);
-        std::string command = percent_decode(std::string_view(path).substr(path.empty() ? 0 : 1));
+        std::string command = support::percent_decode(std::string_view(path).substr(path.empty() ? 0 : 1));
 
         bool allowed = false;
         if (config.permission_check) {

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "common/log_records.hpp"
-#include "main/diag_home.hpp"
+#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "manifest/origins.hpp"
 #include "offline_store/offline_db.hpp"
@@ -103,7 +103,8 @@ std::size_t outcome_records(std::string_view command) {
 }
 
 TEST(CommandList, OnlyTheLoggedCommandsAreRecorded) {
-    const std::string home = testing::diagnostics_home().path().string();
+    ASSERT_EQ(testing::process_diagnostics_error(), "");
+    const std::string home = testing::process_test_home().string();
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);  // the autostart entry stays in the test's home
     ASSERT_TRUE(diagnostics::resolve_logs_dir().ok()) << "the test needs the log writer";
     platform::ScopedOpener opener([](const std::string&) { return Status{}; });
