@@ -298,6 +298,21 @@ Json http(const std::string& method, const std::string& url, const std::string& 
 
 int free_port() { return quillmar::testing::free_loopback_port(); }
 
+// A WebDriver session on the program, started in automation mode.
+Json new_session(const std::string& base) {
+    Json caps = {{"capabilities",
+                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", g_binary}, {"args", {"--automation"}}}}}}}}};
+    return http("POST", base + "/session", caps.dump());
+}
+
+// Runs `call`, an expression giving a promise, in the page: ["ok", value] or ["error", text].
+Json run_in_page(const std::string& base, const std::string& sid, const std::string& call) {
+    const std::string script =
+        "const done = arguments[0];" + call + ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));";
+    return http("POST", base + "/session/" + sid + "/execute/async",
+                Json{{"script", script}, {"args", Json::array()}}.dump());
+}
+
 // Children of `parent` running `exe`.
 std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {
     std::vector<pid_t> out;
@@ -322,9 +337,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
                  g_home / "driver.out");
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
-    Json caps = {{"capabilities",
-                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", g_binary}, {"args", {"--automation"}}}}}}}}};
-    Json session = http("POST", base + "/session", caps.dump());
+    Json session = new_session(base);
     if (!session["value"].contains("sessionId") && slurp(g_home / "driver.out").find(kBackendMissing) != std::string::npos) {
         GTEST_SKIP() << kBackendMissing;
     }
@@ -334,13 +347,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
 
     Json r;
     eventually(20s, [&] {
-        r = http("POST", base + "/session/" + sid + "/execute/async",
-                 Json{{"script",
-                       "const done = arguments[0];"
-                       "window.__QUILLMAR__.invoke('diag_get_correlation_id', {})"
-                       ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
-                      {"args", Json::array()}}
-                     .dump());
+        r = run_in_page(base, sid, "window.__QUILLMAR__.invoke('diag_get_correlation_id', {})");
         return r["value"].is_array();
     });
     ASSERT_TRUE(r["value"].is_array()) << r.dump();
@@ -353,13 +360,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
     EXPECT_EQ(r["value"][1], boot_id);
 
     // An argument error comes back as the rejection text.
-    Json bad = http("POST", base + "/session/" + sid + "/execute/async",
-                    Json{{"script",
-                          "const done = arguments[0];"
-                          "window.__QUILLMAR__.invoke('is_existing_file_path', {path: 5})"
-                          ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
-                         {"args", Json::array()}}
-                        .dump());
+    Json bad = run_in_page(base, sid, "window.__QUILLMAR__.invoke('is_existing_file_path', {path: 5})");
     ASSERT_TRUE(bad["value"].is_array()) << bad.dump();
     EXPECT_EQ(bad["value"][0], "error");
     EXPECT_NE(bad["value"][1].get<std::string>().find("invalid args `path` for command `is_existing_file_path`"),
@@ -394,9 +395,7 @@ TEST(Smoke, EverythingARunCreatesIsPrivate) {
     ::umask(old_mask);
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
-    Json caps = {{"capabilities",
-                  {{"alwaysMatch", {{"webkitgtk:browserOptions", {{"binary", g_binary}, {"args", {"--automation"}}}}}}}}};
-    Json session = http("POST", base + "/session", caps.dump());
+    Json session = new_session(base);
     ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump();
     const std::string sid = session["value"]["sessionId"];
     auto apps = children_running(driver.pid(), g_binary);
@@ -404,15 +403,10 @@ TEST(Smoke, EverythingARunCreatesIsPrivate) {
     // The page stores something, opens a user's database and logs a record.
     Json r;
     eventually(20s, [&] {
-        r = http("POST", base + "/session/" + sid + "/execute/async",
-                 Json{{"script",
-                       "const done = arguments[0];"
-                       "localStorage.setItem('smoke', 'someone@example.com');"
-                       "window.__QUILLMAR__.invoke('offline_switch_user', {userId: 'smoke-user'})"
-                       ".then(() => window.__QUILLMAR__.invoke('diag_log', {record: {level: 'ERROR', module: 'ui', event: 'smoke'}}))"
-                       ".then((v) => done(['ok', v]), (e) => done(['error', String(e)]));"},
-                      {"args", Json::array()}}
-                     .dump());
+        r = run_in_page(base, sid,
+                        "(localStorage.setItem('smoke', 'someone@example.com'),"
+                        " window.__QUILLMAR__.invoke('offline_switch_user', {userId: 'smoke-user'}))"
+                        ".then(() => window.__QUILLMAR__.invoke('diag_log', {record: {level: 'ERROR', module: 'ui', event: 'smoke'}}))");
         return r["value"].is_array();
     });
     ASSERT_TRUE(r["value"].is_array()) << r.dump();

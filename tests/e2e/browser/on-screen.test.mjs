@@ -2,14 +2,10 @@
 // popovers and menus drawn above the page, a hue of its own for each friend, and the Discord
 // setup line. Painting is checked by asking the page what lies on top at points of the element.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
-
-let api;
-let site;
-let browser;
+import { useUiSuite } from '../lib/ui-suite.mjs';
 
 const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const FRIENDS = [
@@ -21,26 +17,18 @@ const FRIENDS = [
 const WIDE = { width: 1280, height: 800 };
 const SMALL = { width: 900, height: 640 };
 
-let suite;
-before(async () => {
-  suite = await startUiSuite('on-screen');
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
-
-beforeEach(() => api.reset());
+const suite = useUiSuite('on-screen');
 
 /** A signed-in account with friends, two linked stores and the setup banner on the dashboard. */
 function realisticAccount({ discordStatus = null } = {}) {
-  api.answer('GET', '/auth/me', { body: USER });
-  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  api.answer('GET', '/friends', { body: { friends: FRIENDS, pendingIncoming: [], pendingOutgoing: [] }, headers: { 'x-friends-total': String(FRIENDS.length) } });
-  api.answer('GET', '/platforms/status', { body: [{ platform: 'steam', linked: true }, { platform: 'epic', linked: true }] });
-  api.answer('GET', '/discord/configured', { body: { configured: discordStatus !== null } });
-  if (discordStatus) api.answer('GET', '/discord/status', { body: discordStatus });
-  api.answer('GET', '/notifications/unread-count', { body: { count: 2 } });
-  api.answer('GET', '/notifications', {
+  suite.api.answer('GET', '/auth/me', { body: USER });
+  suite.api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+  suite.api.answer('GET', '/friends', { body: { friends: FRIENDS, pendingIncoming: [], pendingOutgoing: [] }, headers: { 'x-friends-total': String(FRIENDS.length) } });
+  suite.api.answer('GET', '/platforms/status', { body: [{ platform: 'steam', linked: true }, { platform: 'epic', linked: true }] });
+  suite.api.answer('GET', '/discord/configured', { body: { configured: discordStatus !== null } });
+  if (discordStatus) suite.api.answer('GET', '/discord/status', { body: discordStatus });
+  suite.api.answer('GET', '/notifications/unread-count', { body: { count: 2 } });
+  suite.api.answer('GET', '/notifications', {
     body: {
       items: [
         { id: 'n1', title: 'Bruno invited you', body: 'Friday 20:00', createdAt: '2026-12-15T09:05:00Z', readAt: null, actionUrl: null },
@@ -51,13 +39,13 @@ function realisticAccount({ discordStatus = null } = {}) {
 }
 
 async function openSignedIn(path, { viewport = WIDE, answers = {} } = {}) {
-  const s = await browser.newPage({ viewport, answers: { auth_get_token: { value: 'tok-1' }, 'plugin:updater|check': { value: null }, ...answers } });
+  const s = await suite.browser.newPage({ viewport, answers: { auth_get_token: { value: 'tok-1' }, 'plugin:updater|check': { value: null }, ...answers } });
   // The pages share one profile: start each from an empty store, not the previous page's cached answers.
   await s.page.addInitScript(() => {
     localStorage.clear();
     localStorage.setItem('quillmar.onboarding.step:u-1', 'done');
   });
-  await s.page.goto(site.url + path);
+  await s.page.goto(suite.site.url + path);
   await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
   return s;
 }
@@ -129,7 +117,7 @@ describe('popovers and menus paint above the page', () => {
       participants: [{ userId: 'u-1', status: 'ACCEPTED', user: { displayName: 'Ana Lima' } }],
     });
     const sessions = [session('a', 2 * day), session('b', 3 * day), session('c', 4 * day), session('p1', -2 * day), session('p2', -3 * day), session('p3', -4 * day)];
-    api.answer('GET', '/sessions', { body: sessions, headers: { 'x-sessions-total': String(sessions.length) } });
+    suite.api.answer('GET', '/sessions', { body: sessions, headers: { 'x-sessions-total': String(sessions.length) } });
     const { page } = await openSignedIn('/sessions/index.html');
     const panel = page.locator('[data-tab-panel="sessions"]');
     await panel.locator('#session-a').waitFor();

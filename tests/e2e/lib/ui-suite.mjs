@@ -3,6 +3,7 @@
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
+import { after, before, beforeEach } from 'node:test';
 
 import { launchBrowser } from './browser.mjs';
 import { buildUi } from './build-ui.mjs';
@@ -28,4 +29,19 @@ export async function startUiSuite(tag, { browserOptions } = {}) {
     throw e;
   }
   return suite;
+}
+
+/**
+ * The usual hooks of a suite file: the suite starts before its tests, the fake service is reset
+ * before each test and everything stops after the last. Members are there once `before` ran.
+ */
+export function useUiSuite(tag, options) {
+  const live = {};
+  before(async () => {
+    live.suite = await startUiSuite(tag, options);
+    Object.assign(live, { api: live.suite.api, site: live.suite.site, browser: live.suite.browser });
+  });
+  after(() => live.suite?.stop());
+  beforeEach(() => live.api.reset());
+  return live;
 }
