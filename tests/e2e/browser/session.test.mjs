@@ -36,7 +36,14 @@ before(async () => {
   // has settled), so the client itself is driven in the page for the gate cases.
   const modulesRoot = await buildModulePage(join(outDir, 'modules'), {
     apiBaseUrl: api.url,
-    modules: { api: 'api/index.ts', offlineLibrary: 'offline/library.ts', replay: 'offline/replay.ts', shellStore: 'offline/shellStore.ts' },
+    modules: {
+      api: 'api/index.ts',
+      authHooks: 'auth/apiAuthHooks.ts',
+      offlineLibrary: 'offline/library.ts',
+      replay: 'offline/replay.ts',
+      shellStore: 'offline/shellStore.ts',
+    },
+    setup: [['authHooks', 'installApiAuthHooks']],
   });
   modulesSite = await startPageServer({ root: modulesRoot });
   browser = await launchBrowser();

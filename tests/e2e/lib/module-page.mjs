@@ -21,17 +21,19 @@ const SETTING_NAMES = [
 
 /**
  * modules: { name: path under desktop-ui/src } -> window.__qmModules[name] is that module.
- * The page is "/index.html" of outDir.
+ * setup: [name, function] pairs called once the modules are loaded, as the page root would (for
+ * example the client's auth hooks). The page is "/index.html" of outDir.
  */
-export async function buildModulePage(outDir, { apiBaseUrl, modules }) {
+export async function buildModulePage(outDir, { apiBaseUrl, modules, setup = [] }) {
   const src = join(outDir, 'src');
   await mkdir(src, { recursive: true });
   const imports = Object.entries(modules).map(
     ([name, file], i) => `import * as m${i} from ${JSON.stringify(resolve(uiDir, 'src', file))};\nmods[${JSON.stringify(name)}] = m${i};`,
   );
+  const calls = setup.map(([name, fn]) => `mods[${JSON.stringify(name)}][${JSON.stringify(fn)}]();`);
   await writeFile(
     join(src, 'entry.js'),
-    `const mods = {};\n${imports.join('\n')}\nwindow.__qmModules = mods;\ndocument.body.dataset.ready = 'true';\n`,
+    `const mods = {};\n${imports.join('\n')}\n${calls.join('\n')}\nwindow.__qmModules = mods;\ndocument.body.dataset.ready = 'true';\n`,
   );
   await writeFile(
     join(src, 'index.html'),
