@@ -1,5 +1,7 @@
 #include "support/json.hpp"
 
+#include <cstdint>
+
 namespace quillmar::support {
 
 namespace {
@@ -54,7 +56,53 @@ Result<J> parse_bounded(std::string_view text, int max_depth) {
         return err(e.what());
     }
 }
+
+// Adds a member the object does not have yet. The sorted map finds its place; the ordered one
+// appends, skipping its linear search for the name (the names come from one object, so they are
+// unique), which keeps a large object's conversion linear.
+void add_new_member(Json::object_t& members, const std::string& name, Json value) {
+    members.emplace(name, std::move(value));
+}
+void add_new_member(OrderedJson::object_t& members, const std::string& name, OrderedJson value) {
+    members.OrderedJson::object_t::Container::emplace_back(name, std::move(value));
+}
+
+template <class To, class From>
+To convert(const From& v) {
+    using T = typename From::value_t;
+    switch (v.type()) {
+        case T::object: {
+            To out = To::object();
+            auto& members = out.template get_ref<typename To::object_t&>();
+            const auto& from = v.template get_ref<const typename From::object_t&>();
+            for (const auto& [name, member] : from) add_new_member(members, name, convert<To>(member));
+            return out;
+        }
+        case T::array: {
+            To out = To::array();
+            auto& elements = out.template get_ref<typename To::array_t&>();
+            elements.reserve(v.size());
+            for (const From& element : v) elements.push_back(convert<To>(element));
+            return out;
+        }
+        case T::string: return To(v.template get_ref<const std::string&>());
+        case T::boolean: return To(v.template get<bool>());
+        case T::number_integer: return To(v.template get<std::int64_t>());
+        case T::number_unsigned: return To(v.template get<std::uint64_t>());
+        case T::number_float: return To(v.template get<double>());
+        case T::binary: {
+            const auto& b = v.get_binary();
+            return b.has_subtype() ? To::binary(b, b.subtype()) : To::binary(b);
+        }
+        case T::discarded: return To(To::value_t::discarded);
+        case T::null: break;
+    }
+    return To(nullptr);
+}
 }  // namespace
+
+OrderedJson to_ordered(const Json& v) { return convert<OrderedJson>(v); }
+Json to_sorted(const OrderedJson& v) { return convert<Json>(v); }
 
 Result<Json> parse_json_bounded(std::string_view text, int max_depth) { return parse_bounded<Json>(text, max_depth); }
 Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_depth) {

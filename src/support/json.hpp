@@ -6,6 +6,7 @@
 //
 //   auto v = parse_json_bounded(text);           // outside input: bounded nesting depth
 //   std::string s = dump_json(v);                 // compact; invalid UTF-8 replaced by U+FFFD
+//   record["context"] = to_ordered(context);      // the two types convert only by name
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -26,6 +27,12 @@ inline constexpr int kMaxJsonDepth = 128;
 // Parses `text`; the error is the reader's message (or one naming the depth limit).
 Result<Json> parse_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
 Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
+
+// The same value in the other type, converted at every depth. to_ordered keeps each object's
+// members in ascending byte order of their names (the order they are written in from then on);
+// to_sorted sorts them so, and the insertion order is lost.
+OrderedJson to_ordered(const Json& value);
+Json to_sorted(const OrderedJson& value);
 
 // Compact JSON text; strings with invalid UTF-8 get U+FFFD instead of throwing.
 std::string dump_json(const Json& value);

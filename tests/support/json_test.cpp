@@ -89,6 +89,33 @@ TEST(Json, DumpIsCompactUnescapedAndReplacesInvalidUtf8) {
     EXPECT_EQ(dump_json_pretty(Json{{"a", 1}}), "{\n  \"a\": 1\n}");
 }
 
+TEST(Json, ConversionsKeepEveryValueAndSortOnlyTowardsJson) {
+    // Each text is read as OrderedJson; to_sorted writes `sorted`, and to_ordered of that gives
+    // the same text back (it keeps the sorted order). Number kinds and string bytes survive both.
+    struct Case {
+        const char* ordered;
+        const char* sorted;
+    } cases[] = {
+        {R"({"b":1,"a":{"y":[{"d":1,"c":2}],"x":null},"B":true})",
+         R"({"B":true,"a":{"x":null,"y":[{"c":2,"d":1}]},"b":1})"},
+        {R"([3,-1,18446744073709551615,5.0,"s",false,[],{}])",
+         R"([3,-1,18446744073709551615,5.0,"s",false,[],{}])"},
+        {R"("text")", R"("text")"},
+        {"null", "null"},
+    };
+    for (const Case& c : cases) {
+        const Json sorted = to_sorted(OrderedJson::parse(c.ordered));
+        EXPECT_EQ(sorted.dump(), c.sorted) << c.ordered;
+        EXPECT_EQ(to_ordered(sorted).dump(), sorted.dump()) << c.ordered;
+    }
+    const OrderedJson kinds = to_ordered(Json::parse("[-1,1,1.0]"));
+    EXPECT_TRUE(kinds[0].is_number_integer() && kinds[1].is_number_unsigned());
+    EXPECT_TRUE(kinds[2].is_number_float());
+    // Bytes that are not UTF-8 are carried as they are; writing decides what becomes of them.
+    EXPECT_EQ(to_ordered(Json("a\xff")).get<std::string>(), "a\xff");
+    EXPECT_EQ(to_sorted(OrderedJson::binary({1, 2}, 7)), Json::binary({1, 2}, 7));
+}
+
 TEST(Json, TypeErrorsNameTheValueTheWayTheArgumentReaderDoes) {
     const std::pair<Json, std::string> cases[] = {
         {Json(nullptr), "invalid type: null, expected u32"},
