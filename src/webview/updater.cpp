@@ -220,18 +220,18 @@ void run_install(const std::shared_ptr<UpdaterState>& state, Responder responder
     if (g_installing.exchange(true)) return responder.respond(err("An update is already being installed"));
     DownloadEvents events;
     events.started = [&channel](std::optional<std::uint64_t> length) {
-        OrderedJson m;
+        Json m;
         m["event"] = "Started";
-        m["data"]["contentLength"] = length ? OrderedJson(*length) : OrderedJson(nullptr);
+        m["data"]["contentLength"] = length ? Json(*length) : Json(nullptr);
         channel.send(m);
     };
     events.progress = [&channel](std::uint64_t n) {
-        OrderedJson m;
+        Json m;
         m["event"] = "Progress";
         m["data"]["chunkLength"] = n;
         channel.send(m);
     };
-    events.finished = [&channel] { channel.send(OrderedJson{{"event", "Finished"}}); };
+    events.finished = [&channel] { channel.send(Json{{"event", "Finished"}}); };
     Status s = download_and_install_update(state->settings, release, timeout, events);
     g_installing = false;
     responder.respond(s ? Result<OrderedJson>(OrderedJson(nullptr)) : Result<OrderedJson>(err(s.error())));

@@ -15,11 +15,9 @@ void post_to_app(const std::shared_ptr<AppLink>& link, std::function<void(App&)>
     });
 }
 
-void Channel::send(const OrderedJson& message) const {
+void Channel::send(const Json& message) const {
     const std::string event = std::string(kChannelEventPrefix) + id;
-    // Events carry sorted JSON; a message is small and its member order does not matter.
-    Json payload = Json::parse(support::dump_json(message));
-    post_to_app(link, [label = window_label, event, payload = std::move(payload)](App& app) {
+    post_to_app(link, [label = window_label, event, payload = message](App& app) {
         app.emit_to(label, event, payload);
     });
 }

@@ -8,7 +8,7 @@
 //
 //   auto link = std::make_shared<AppLink>();      // set by the plugin's init, cleared on exit
 //   Channel ch = QM_TRY(parse_channel(args["onEvent"], call.window_label, link));
-//   ch.send(OrderedJson{{"event", "Finished"}});  // from any thread
+//   ch.send(Json{{"event", "Finished"}});         // from any thread
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,7 +37,7 @@ struct Channel {
     std::string id;
     // Emits `message` to the page as the channel's event. Any thread; dropped once the
     // application has gone.
-    void send(const OrderedJson& message) const;
+    void send(const Json& message) const;
 };
 
 // Reads a channel argument ("__CHANNEL__:<decimal id>").

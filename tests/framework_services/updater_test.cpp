@@ -269,6 +269,10 @@ TEST_F(Updater, PageChecksThenDownloadsWithProgressOverItsChannel) {
 
     const auto messages = app.events("__channel__:7");
     ASSERT_GE(messages.size(), 3u);
+    const std::string length = std::to_string(program.size());
+    EXPECT_EQ(app.fake->windows.at("main").messages.front(),
+              R"({"event":"__channel__:7","payload":{"data":{"contentLength":)" + length +
+                  R"(},"event":"Started"}})");
     EXPECT_EQ(messages.front(), (Json{{"event", "Started"}, {"data", {{"contentLength", program.size()}}}}));
     EXPECT_EQ(messages.back(), (Json{{"event", "Finished"}}));
     std::uint64_t sum = 0;
