@@ -310,7 +310,7 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
     record["platform"] = s->platform;
     if (error_code) record["error_code"] = std::move(*error_code);
     // Converting the sorted value keeps its members in ascending byte order at every depth.
-    if (redacted) record["context"] = OrderedJson(*redacted);
+    if (redacted) record["context"] = support::to_ordered(*redacted);
     if (stack) record["stack"] = std::move(*stack);
     std::string line = support::dump_json(record);
     line.push_back('\n');

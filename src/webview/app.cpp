@@ -340,11 +340,7 @@ bool App::tray_shown() const {
 const std::optional<Image>& App::default_window_icon() const { return core_->config.default_window_icon; }
 
 void App::emit_to(std::string_view label, std::string_view event, const Json& payload) {
-    if (!core_->is_open(label)) return;
-    OrderedJson message;
-    message["event"] = std::string(event);
-    message["payload"] = payload;
-    (void)core_->backend.emit(std::string(label), support::dump_json(message));
+    emit_to(label, event, support::to_ordered(payload));
 }
 
 void App::emit_to(std::string_view label, std::string_view event, const OrderedJson& payload) {

@@ -225,6 +225,11 @@ TEST_F(AppFake, EmitSendsOneJsonMessageAsData) {
     auto v = Json::parse(msgs[0]);
     EXPECT_EQ(v["event"], "oauth-code");
     EXPECT_EQ(v["payload"]["code"], "a\");alert(1);//</script>");
+
+    // A sorted payload is written in ascending member order at every depth, after "event".
+    app->emit_to("main", "e", Json{{"z", 1}, {"a", {{"y", 1}, {"b", 2}}}});
+    ASSERT_EQ(msgs.size(), 2u);
+    EXPECT_EQ(msgs[1], R"({"event":"e","payload":{"a":{"b":2,"y":1},"z":1}})");
 }
 
 TEST_F(AppFake, RunOnMainThreadQueuesFromAnyThread) {

@@ -133,7 +133,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
      }).invoke_handler([&](Invoke& call) {
         handled.push_back(call.command + "|" + call.window_label);
         if (call.command == "echo") {
-            call.responder.respond(OrderedJson(*call.json()));
+            call.responder.respond(support::to_ordered(*call.json()));
         } else if (call.command == "bytes") {
             call.responder.respond(OrderedJson(std::get<RawBody>(call.body).bytes));
         } else if (call.command == "fail") {

@@ -38,7 +38,7 @@ struct IpcFake : ::testing::Test {
         b.invoke_handler([this](Invoke& call) {
             handled.push_back(call.command);
             if (call.command == "echo") {
-                call.responder.respond(call.json() ? OrderedJson(*call.json()) : OrderedJson("raw"));
+                call.responder.respond(call.json() ? support::to_ordered(*call.json()) : OrderedJson("raw"));
                 return true;
             }
             if (call.command == "bytes") {
