@@ -10,6 +10,20 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+// No conversion between the two types but by name (to_ordered, to_sorted): the library converts
+// any basic_json into any other silently, so a value passed, returned or assigned across would
+// change its member order with no sign of it in the code. The refusal has to stand right after
+// the library's header, before anything instantiates the conversion; the asserts check it holds.
+template <>
+template <>
+nlohmann::json::basic_json(const nlohmann::ordered_json&) = delete;
+template <>
+template <>
+nlohmann::ordered_json::basic_json(const nlohmann::json&) = delete;
+static_assert(!std::is_constructible_v<nlohmann::json, const nlohmann::ordered_json&>);
+static_assert(!std::is_constructible_v<nlohmann::ordered_json, const nlohmann::json&>);
 
 #include "support/result.hpp"
 
