@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "app_data/app_data_root.hpp"
-#include "diagnostics/instrument.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 #include "platform/app_data_dir.hpp"
 #include "support/os_error.hpp"
@@ -54,7 +53,9 @@ void copy_image(const fs::path& from, const fs::path& to) {
     }
 }
 
-Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
+}  // namespace
+
+Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
     const std::string game_id = support::trimmed(input.game_id);
     if (!is_valid_game_id(game_id)) return err(kInvalidGameIdText);
 
@@ -85,13 +86,6 @@ Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, 
     if (is_cached(cover)) paths.cover_path = path_text(cover);
     if (is_cached(header)) paths.header_path = path_text(header);
     return paths;
-}
-
-}  // namespace
-
-Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
-    return diagnostics::instrument_command<CachedArtworkPaths>("cache_game_artwork",
-                                                               [&] { return fill_game_folder(input, limits); });
 }
 
 fs::path artwork_cache_dir(const fs::path& app_data_root) { return app_data_root / "library" / "files"; }

@@ -32,11 +32,7 @@ protected:
     static CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);
         if (!entry) return err("no such command");
-        CommandArgs args{name, &body};
-        CommandContext ctx;
-        std::optional<CommandResult> r = entry->run(args, ctx);
-        if (!r) return err("no reply");
-        return std::move(*r);
+        return run_command(*entry, {name, &body}, CommandContext{});
     }
 
     std::size_t before_ = 0;
