@@ -8,6 +8,7 @@
 #include "app_data/app_data_root.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 #include "platform/app_data_dir.hpp"
+#include "platform/random.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
@@ -44,7 +45,7 @@ std::optional<std::string> downloadable_url(const std::optional<std::string>& ur
 // Through a temporary file, as downloads are, so a copy cut short is never taken as cached.
 void copy_image(const fs::path& from, const fs::path& to) {
     fs::path temp = to;
-    temp += "." + support::new_uuid_v4() + ".part";
+    temp += "." + support::uuid_v4_text(platform::random_array<16>()) + ".part";
     std::error_code ec;
     if (fs::copy_file(from, temp, ec) && !ec) fs::rename(temp, to, ec);
     if (ec) {
