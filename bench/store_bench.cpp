@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "install_files/exe_scan.hpp"
 #include "platform/wine_prefix.hpp"
-#include "store_install_resolve/exe_scan.hpp"
 
 namespace {
 
@@ -68,7 +68,7 @@ void BM_PickGameExecutable(benchmark::State& state) {
     }
     platform::WindowsHost host = platform::open_windows_host({p.root});
     for (auto _ : state) {
-        benchmark::DoNotOptimize(store_install_resolve::pick_game_executable(host.drives, "C:\\Game"));
+        benchmark::DoNotOptimize(install_files::pick_game_executable(host.drives, "C:\\Game"));
     }
 }
 BENCHMARK(BM_PickGameExecutable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,7 @@
 
 #include "fuzz_check.hpp"
 #include "platform/drive_map.hpp"
-#include "store_install_resolve/windows_path.hpp"
+#include "support/windows_path.hpp"
 
 using namespace quillmar;
 namespace fs = std::filesystem;
@@ -56,11 +56,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         QM_FUZZ_CHECK(canon->starts_with("\\\\?\\C:\\") || canon->starts_with("\\\\?\\UNC\\"));
     }
     (void)f.drives.is_file(path);
-    (void)store_install_resolve::windows_path_components(path);
-    (void)store_install_resolve::file_extension(path);
+    (void)support::windows_path_components(path);
+    (void)support::file_extension(path);
 
-    if (store_install_resolve::is_contained_relative_path(rel)) {
-        const std::string joined = store_install_resolve::join_windows_path("C:\\Games", rel);
+    if (support::is_contained_relative_path(rel)) {
+        const std::string joined = support::join_windows_path("C:\\Games", rel);
         if (auto host = f.drives.to_host(joined)) {
             QM_FUZZ_CHECK(within(*host, f.games));  // "." names the folder itself
         }

@@ -1,6 +1,6 @@
 # The fuzz build compiles only the folders the harnesses reach (the parsers and what they use),
 # not the window, tray and web-view code. A harness that needs more adds its folder here.
-set(QM_FUZZ_SOURCE_DIRS app_data support platform process_snapshot store_install_resolve steam_install diagnostics/redact
+set(QM_FUZZ_SOURCE_DIRS app_data support platform process_snapshot install_files store_install_resolve steam_install diagnostics/redact
     commands/launch)
 set(QM_FUZZ_SOURCE_FILES diagnostics/log_writer.cpp diagnostics/panic_record.cpp offline_store/sealed_payload.cpp
     main/command_args.cpp support/json_record.cpp webview/updater_feed.cpp webview/updater_signature.cpp

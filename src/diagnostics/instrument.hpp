@@ -1,9 +1,10 @@
 #pragma once
 // The wrapper of the instrumented IPC commands: breadcrumb, monotonic timing and exactly one
 // "shell.ipc" record (invoke_ok, invoke_slow at >= 500 ms, or invoke_failed with the redacted
-// error). The body's result is returned unchanged.
+// error). The body's result is returned unchanged. The dispatcher applies it to the entries the
+// command table marks as logged, under the entry's name:
 //
-//   return instrument_command<std::optional<std::string>>("auth_get_token", [&] { return read(); });
+//   return instrument_command<OrderedJson>(entry.name, body);
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -12,6 +12,7 @@
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/private_files.hpp"
+#include "platform/random.hpp"
 #include "support/os_error.hpp"
 #include "support/uuid.hpp"
 
@@ -46,7 +47,7 @@ std::string stream_error_text() {
 // the target, so a broken download never leaves a file that later calls would take as cached.
 class TempFile {
 public:
-    explicit TempFile(const fs::path& target) : path_(target) { path_ += "." + support::new_uuid_v4() + ".part"; }
+    explicit TempFile(const fs::path& target) : path_(target) { path_ += "." + support::uuid_v4_text(platform::random_array<16>()) + ".part"; }
     ~TempFile() {
         if (out_) std::fclose(out_);
         if (opened_) {

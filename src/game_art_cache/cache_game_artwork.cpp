@@ -6,9 +6,9 @@
 #include <system_error>
 
 #include "app_data/app_data_root.hpp"
-#include "diagnostics/instrument.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 #include "platform/app_data_dir.hpp"
+#include "platform/random.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
@@ -45,7 +45,7 @@ std::optional<std::string> downloadable_url(const std::optional<std::string>& ur
 // Through a temporary file, as downloads are, so a copy cut short is never taken as cached.
 void copy_image(const fs::path& from, const fs::path& to) {
     fs::path temp = to;
-    temp += "." + support::new_uuid_v4() + ".part";
+    temp += "." + support::uuid_v4_text(platform::random_array<16>()) + ".part";
     std::error_code ec;
     if (fs::copy_file(from, temp, ec) && !ec) fs::rename(temp, to, ec);
     if (ec) {
@@ -54,7 +54,9 @@ void copy_image(const fs::path& from, const fs::path& to) {
     }
 }
 
-Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
+}  // namespace
+
+Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
     const std::string game_id = support::trimmed(input.game_id);
     if (!is_valid_game_id(game_id)) return err(kInvalidGameIdText);
 
@@ -85,13 +87,6 @@ Result<CachedArtworkPaths> fill_game_folder(const CacheGameArtworkInput& input, 
     if (is_cached(cover)) paths.cover_path = path_text(cover);
     if (is_cached(header)) paths.header_path = path_text(header);
     return paths;
-}
-
-}  // namespace
-
-Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
-    return diagnostics::instrument_command<CachedArtworkPaths>("cache_game_artwork",
-                                                               [&] { return fill_game_folder(input, limits); });
 }
 
 fs::path artwork_cache_dir(const fs::path& app_data_root) { return app_data_root / "library" / "files"; }

@@ -1,7 +1,7 @@
 #pragma once
-// The command function of cache_game_artwork: checks the game id, prunes the cache, makes the
-// game's folder and fetches cover.jpg and header.jpg into it (each once; the header is a copy
-// of the cover when both have one URL). A failed download leaves that image's path null.
+// The body of the artwork command: checks the game id, prunes the cache, makes the game's folder
+// and fetches cover.jpg and header.jpg into it (each once; the header is a copy of the cover
+// when both have one URL). A failed download leaves that image's path null.
 //
 //   Result<CachedArtworkPaths> r = cache_game_artwork({.game_id = "570", .cover_url = url});
 #include <filesystem>
@@ -12,9 +12,8 @@
 
 namespace quillmar::game_art_cache {
 
-// Recorded, timed and logged as the instrumented command "cache_game_artwork". Fails with
-// "Invalid game identifier.", the application-data root's error, or the file-system error of
-// creating the game's folder.
+// Fails with "Invalid game identifier.", the application-data root's error, or the file-system
+// error of creating the game's folder.
 Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input,
                                               const ArtworkDownloadLimits& limits = {});
 

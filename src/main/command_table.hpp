@@ -1,21 +1,22 @@
 #pragma once
 // The IPC command table, assembled from one part per area. Each area's file
-// (commands_<area>.cpp) decodes its commands' arguments and calls their command functions.
+// (commands_<area>.cpp) reads its commands' arguments and binds them to the commands' bodies.
 // The table is the one list of the program's own commands: the dispatcher's names, the grants
-// of the window "main" (manifest::build_permission_table) and the name a logged command is
-// recorded under all come from it.
+// of the window "main" (manifest::build_permission_table), whether a command is recorded, timed
+// and logged, and the name it is recorded under all come from it.
 //
-//   {"resolve_steam_app_executable", kLaunchGame,
-//    [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-//        std::uint32_t id = ...read_u32(args, "steamAppId")...;     // arguments first, outside the span
-//        return to_reply(logged<Path>(args, [&] { return find(id); }));   // recorded as args.command
+//   {"resolve_steam_app_executable", kLaunchGame, Logged::yes,
+//    [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+//        std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));   // outside the span
+//        return [id] { return path_reply(find(id)); };               // the span, under the entry's name
 //    }},
+//
+// The dispatcher (main/dispatch.hpp) binds, then runs the body, wrapped in
+// diagnostics::instrument_command when the entry is logged.
 #include <functional>
-#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "diagnostics/instrument.hpp"
 #include "main/command_args.hpp"
 #include "manifest/permissions.hpp"
 
@@ -35,18 +36,39 @@ struct CommandContext {
     offline_store::OfflineDb* offline_db = nullptr;                  // managed state "state"
     process_snapshot::ProcessSnapshotCache* snapshot_cache = nullptr;  // managed state "cache"
     webview::App* app = nullptr;                                       // the application handle
-    // For the asynchronous command: replies once, from any thread. `args` does not outlive
-    // the entry's run, so a task copies what it needs (the body) before run returns.
-    std::function<void(CommandResult)> respond_later;
 };
+
+// A command's body with the call's arguments bound to it: everything the command does once its
+// arguments are read. It owns what it captured, so it may outlive the call's arguments.
+using CommandBody = std::function<CommandResult()>;
+// What an entry's bind gives: the bound body, or the first argument error.
+using BoundCommand = Result<CommandBody>;
+
+// Whether the body is recorded as the last invoked command, timed and logged under the
+// command's name (diagnostics::instrument_command).
+enum class Logged : bool { no, yes };
+
+// sync: runs to completion on the dispatching thread. async: the dispatcher returns at once and a
+// task of its own reads the arguments, runs the body and replies.
+enum class Mode : bool { sync, async };
 
 struct CommandEntry {
     std::string_view name;
     // The program's own permission that grants the command to the window "main".
     std::string_view permission;
-    // The reply, or none when the command replies later through ctx.respond_later.
-    std::function<std::optional<CommandResult>(const CommandArgs&, CommandContext&)> run;
+    Logged logged;
+    // Reads the arguments and takes the managed state, in the order the command lists them, and
+    // binds them to the body; the first argument that cannot be read is the call's error. Nothing
+    // of the command runs here: a call that fails here leaves no breadcrumb and no record.
+    std::function<BoundCommand(const CommandArgs&, const CommandContext&)> bind;
+    Mode mode = Mode::sync;
 };
+
+// The bind of a command that reads no arguments and no managed state.
+template <class Body>
+auto no_arguments(Body body) {
+    return [body](const CommandArgs&, const CommandContext&) -> BoundCommand { return CommandBody(body); };
+}
 
 std::vector<CommandEntry> diagnostics_commands();     // diag_*, export, URLs, startup preferences
 std::vector<CommandEntry> file_commands();            // is_existing_file_path
@@ -75,11 +97,5 @@ inline constexpr std::string_view kOpenSystemBrowser = "allow-open-system-browse
 inline constexpr std::string_view kSecureAuthStorage = "allow-secure-auth-storage";
 inline constexpr std::string_view kStartupPreferences = "allow-startup-preferences";
 inline constexpr std::string_view kSteamOpenIdStart = "allow-steam-openid-start";
-
-// A logged command's function: `body` recorded, timed and logged under the command's table name.
-template <class T, class Body>
-Result<T> logged(const CommandArgs& args, Body&& body) {
-    return diagnostics::instrument_command<T>(args.command, std::forward<Body>(body));
-}
 
 }  // namespace quillmar::main_app

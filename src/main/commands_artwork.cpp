@@ -22,13 +22,12 @@ Result<game_art_cache::CacheGameArtworkInput> read_artwork_input(const CommandAr
 
 std::vector<CommandEntry> artwork_commands() {
     return {
-        {"cache_game_artwork", kCacheGameArtwork,
-         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-             Result<game_art_cache::CacheGameArtworkInput> input = read_artwork_input(args);
-             if (!input) return CommandResult(std::move(input).take_error());
-             Result<game_art_cache::CachedArtworkPaths> paths = game_art_cache::cache_game_artwork(*input);
-             if (!paths) return CommandResult(std::move(paths).take_error());
-             return game_art_cache::to_json(*paths);
+        {"cache_game_artwork", kCacheGameArtwork, Logged::yes,
+         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+             game_art_cache::CacheGameArtworkInput input = QM_TRY(read_artwork_input(args));
+             return [input]() -> CommandResult {
+                 return game_art_cache::to_json(QM_TRY(game_art_cache::cache_game_artwork(input)));
+             };
          }},
     };
 }

@@ -1,31 +1,47 @@
 #include "commands/secrets_store/token_commands.hpp"
-#include "main/command_table.hpp"
+#include "main/dispatch.hpp"
 
 namespace quillmar::main_app {
 
 namespace secrets = commands::secrets_store;
 
+namespace {
+
+// Another command run whole from inside a body: its own breadcrumb and record, within the
+// caller's span.
+Status run_nested(const CommandEntry& entry, const CommandContext& ctx) {
+    static const Json no_arguments = Json::object();
+    CommandResult r = run_command(entry, {entry.name, &no_arguments}, ctx);
+    if (!r) return std::move(r).take_error();
+    return ok_status();
+}
+
+}  // namespace
+
 std::vector<CommandEntry> auth_commands() {
-    using Run = std::optional<CommandResult>;
+    const CommandEntry clear_token{"auth_clear_token", kSecureAuthStorage, Logged::yes,
+                                   no_arguments([] { return to_reply(secrets::auth_clear_token()); })};
     return {
-        {"auth_get_token", kSecureAuthStorage, [](const CommandArgs&, CommandContext&) -> Run { return to_reply(secrets::auth_get_token()); }},
-        {"auth_set_token", kSecureAuthStorage,
-         [](const CommandArgs& args, CommandContext&) -> Run {
-             auto token = read_text(args, "token");
-             if (!token) return CommandResult(std::move(token).take_error());
-             return to_reply(secrets::auth_set_token(*token));
+        {"auth_get_token", kSecureAuthStorage, Logged::yes,
+         no_arguments([] { return to_reply(secrets::auth_get_token()); })},
+        {"auth_set_token", kSecureAuthStorage, Logged::yes,
+         [clear_token](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
+             std::string token = QM_TRY(read_text(args, "token"));
+             // A blank token runs the clear command itself.
+             return [token, clear_token, ctx] {
+                 return to_reply(secrets::auth_set_token(token, [&] { return run_nested(clear_token, ctx); }));
+             };
          }},
-        {"auth_clear_token", kSecureAuthStorage, [](const CommandArgs&, CommandContext&) -> Run { return to_reply(secrets::auth_clear_token()); }},
-        {"auth_get_refresh_token", kSecureAuthStorage,
-         [](const CommandArgs&, CommandContext&) -> Run { return to_reply(secrets::auth_get_refresh_token()); }},
-        {"auth_set_refresh_token", kSecureAuthStorage,
-         [](const CommandArgs& args, CommandContext&) -> Run {
-             auto token = read_text(args, "token");
-             if (!token) return CommandResult(std::move(token).take_error());
-             return to_reply(secrets::auth_set_refresh_token(*token));
+        clear_token,
+        {"auth_get_refresh_token", kSecureAuthStorage, Logged::yes,
+         no_arguments([] { return to_reply(secrets::auth_get_refresh_token()); })},
+        {"auth_set_refresh_token", kSecureAuthStorage, Logged::yes,
+         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+             std::string token = QM_TRY(read_text(args, "token"));
+             return [token] { return to_reply(secrets::auth_set_refresh_token(token)); };
          }},
-        {"auth_clear_refresh_token", kSecureAuthStorage,
-         [](const CommandArgs&, CommandContext&) -> Run { return to_reply(secrets::auth_clear_refresh_token()); }},
+        {"auth_clear_refresh_token", kSecureAuthStorage, Logged::yes,
+         no_arguments([] { return to_reply(secrets::auth_clear_refresh_token()); })},
     };
 }
 

@@ -43,49 +43,39 @@ CommandResult preferences_reply(Result<StartupPreferences> r) {
 }  // namespace
 
 std::vector<CommandEntry> diagnostics_commands() {
+    namespace platform_commands = commands::platform_commands;
     return {
-        {"diag_log", kDiagnostics,
-         [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto rec = read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input);
-             if (!rec) return CommandResult(std::move(rec).take_error());
-             return to_reply(diagnostics::diag_log(std::move(rec).value()));
+        {"diag_log", kDiagnostics, Logged::no,
+         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
+             diagnostics::DiagLogInput rec =
+                 QM_TRY(read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input));
+             return [rec] { return to_reply(diagnostics::diag_log(rec)); };
          }},
-        {"diag_logs_status", kDiagnostics,
-         [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
-             auto st = diagnostics::diag_logs_status();
-             if (!st) return CommandResult(std::move(st).take_error());
-             return CommandResult(diagnostics::to_json(*st));
+        {"diag_logs_status", kDiagnostics, Logged::yes, no_arguments([]() -> CommandResult {
+             return diagnostics::to_json(QM_TRY(diagnostics::diag_logs_status()));
+         })},
+        {"diag_open_logs_folder", kDiagnostics, Logged::yes,
+         no_arguments([] { return to_reply(diagnostics::diag_open_logs_folder()); })},
+        {"diag_get_correlation_id", kDiagnostics, Logged::no,
+         no_arguments([] { return to_reply(diagnostics::diag_get_correlation_id()); })},
+        {"export_diagnostics_zip", kDiagnostics, Logged::yes,
+         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
+             std::optional<std::string> dest = QM_TRY(read_optional_text(a, "destination"));
+             return [dest] { return to_reply(diagnostics::export_diagnostics_zip(dest)); };
          }},
-        {"diag_open_logs_folder", kDiagnostics,
-         [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
-             return to_reply(diagnostics::diag_open_logs_folder());
+        {"open_url_in_system_browser", kOpenSystemBrowser, Logged::yes,
+         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
+             std::string url = QM_TRY(read_text(a, "url"));
+             return [url] { return to_reply(platform_commands::open_url_in_system_browser(url)); };
          }},
-        {"diag_get_correlation_id", kDiagnostics,
-         [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
-             return to_reply(diagnostics::diag_get_correlation_id());
+        {"set_startup_preferences", kStartupPreferences, Logged::yes,
+         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
+             StartupPreferences prefs =
+                 QM_TRY(read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences));
+             return [prefs] { return preferences_reply(platform_commands::set_startup_preferences(prefs)); };
          }},
-        {"export_diagnostics_zip", kDiagnostics,
-         [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto dest = read_optional_text(a, "destination");
-             if (!dest) return CommandResult(std::move(dest).take_error());
-             return to_reply(diagnostics::export_diagnostics_zip(*dest));
-         }},
-        {"open_url_in_system_browser", kOpenSystemBrowser,
-         [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto url = read_text(a, "url");
-             if (!url) return CommandResult(std::move(url).take_error());
-             return to_reply(commands::platform_commands::open_url_in_system_browser(*url));
-         }},
-        {"set_startup_preferences", kStartupPreferences,
-         [](const CommandArgs& a, CommandContext&) -> std::optional<CommandResult> {
-             auto prefs = read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences);
-             if (!prefs) return CommandResult(std::move(prefs).take_error());
-             return preferences_reply(commands::platform_commands::set_startup_preferences(*prefs));
-         }},
-        {"get_startup_preferences", kStartupPreferences,
-         [](const CommandArgs&, CommandContext&) -> std::optional<CommandResult> {
-             return preferences_reply(commands::platform_commands::get_startup_preferences());
-         }},
+        {"get_startup_preferences", kStartupPreferences, Logged::yes,
+         no_arguments([] { return preferences_reply(platform_commands::load_startup_preferences()); })},
     };
 }
 

@@ -25,11 +25,10 @@ bool is_existing_file_path(std::string_view raw) {
 
 std::vector<CommandEntry> file_commands() {
     return {
-        {"is_existing_file_path", kLocalGameChecks,
-         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-             auto path = read_text(args, "path");
-             if (!path) return CommandResult(std::move(path).take_error());
-             return CommandResult(OrderedJson(is_existing_file_path(*path)));
+        {"is_existing_file_path", kLocalGameChecks, Logged::no,
+         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+             std::string path = QM_TRY(read_text(args, "path"));
+             return [path] { return CommandResult(OrderedJson(is_existing_file_path(path))); };
          }},
     };
 }

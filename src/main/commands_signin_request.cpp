@@ -13,19 +13,21 @@ CommandResult respond_epic_exchange_result(Result<signin::EpicExchangeResult> ou
 
 std::vector<CommandEntry> signin_request_commands() {
     std::vector<CommandEntry> entries;
-    entries.push_back({"fetch_steam_openid_start_url", kSteamOpenIdStart,
-                       [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-                           auto api_base = read_text(args, "apiBase");
-                           if (!api_base) return CommandResult(std::move(api_base).take_error());
-                           auto access_token = read_text(args, "accessToken");
-                           if (!access_token) return CommandResult(std::move(access_token).take_error());
-                           return to_reply(signin::fetch_steam_openid_start_url(*api_base, *access_token));
+    entries.push_back({"fetch_steam_openid_start_url", kSteamOpenIdStart, Logged::yes,
+                       [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+                           std::string api_base = QM_TRY(read_text(args, "apiBase"));
+                           std::string access_token = QM_TRY(read_text(args, "accessToken"));
+                           return [api_base, access_token] {
+                               return to_reply(signin::request_steam_openid_start_url(api_base, access_token));
+                           };
                        }});
-    entries.push_back({"exchange_epic_authorization_code", kEpicOAuthExchange,
-                       [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-                           auto code = read_text(args, "code");
-                           if (!code) return CommandResult(std::move(code).take_error());
-                           return respond_epic_exchange_result(signin::exchange_epic_authorization_code(*code));
+    entries.push_back({"exchange_epic_authorization_code", kEpicOAuthExchange, Logged::yes,
+                       [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+                           std::string code = QM_TRY(read_text(args, "code"));
+                           return [code] {
+                               return respond_epic_exchange_result(
+                                   signin::request_epic_token(code, signin::epic_token_endpoint_from_build()));
+                           };
                        }});
     return entries;
 }

@@ -1,4 +1,4 @@
-// The Steam and store resolvers: argument decoding and the instrumented command functions.
+// The Steam and store resolvers: argument decoding and the bodies.
 #include "main/command_table.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
 #include "store_install_resolve/resolve_store_executable.hpp"
@@ -8,18 +8,9 @@ namespace quillmar::main_app {
 
 namespace {
 
-using Path = std::optional<std::string>;
-
-CommandResult resolve_steam_app_executable(const CommandArgs& args, std::uint32_t steam_app_id) {
-    return to_reply(
-        logged<Path>(args, [&]() -> Result<Path> { return steam_install::find_steam_app_executable(steam_app_id); }));
-}
-
-CommandResult resolve_store_executable(const CommandArgs& args,
-                                       const store_install_resolve::ResolveStoreExePayload& payload) {
-    return to_reply(logged<Path>(args, [&]() -> Result<Path> {
-        return store_install_resolve::resolve_store_executable(payload);
-    }));
+// A path found, or null.
+CommandResult path_reply(const std::optional<std::string>& path) {
+    return path ? OrderedJson(*path) : OrderedJson(nullptr);
 }
 
 // The payload's own reader names the enum and its kinds; read_record would name a generic
@@ -37,17 +28,15 @@ Result<store_install_resolve::ResolveStoreExePayload> read_store_payload(const C
 
 std::vector<CommandEntry> store_commands() {
     return {
-        {"resolve_steam_app_executable", kLaunchGame,
-         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-             Result<std::uint32_t> id = read_u32(args, "steamAppId");
-             if (!id) return CommandResult(std::move(id).take_error());
-             return resolve_steam_app_executable(args, *id);
+        {"resolve_steam_app_executable", kLaunchGame, Logged::yes,
+         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+             std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));
+             return [id] { return path_reply(steam_install::find_steam_app_executable(id)); };
          }},
-        {"resolve_store_executable", kLaunchGame,
-         [](const CommandArgs& args, CommandContext&) -> std::optional<CommandResult> {
-             auto payload = read_store_payload(args);
-             if (!payload) return CommandResult(std::move(payload).take_error());
-             return main_app::resolve_store_executable(args, *payload);
+        {"resolve_store_executable", kLaunchGame, Logged::yes,
+         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+             store_install_resolve::ResolveStoreExePayload payload = QM_TRY(read_store_payload(args));
+             return [payload] { return path_reply(store_install_resolve::resolve_store_executable(payload)); };
          }},
     };
 }

@@ -1,10 +1,10 @@
 #include "main/dispatch.hpp"
 
-#include <atomic>
-#include <memory>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
+#include "diagnostics/instrument.hpp"
 #include "support/panic.hpp"
 
 namespace quillmar::main_app {
@@ -19,34 +19,45 @@ const CommandEntry* find_command(std::string_view name) {
     return it == index.end() ? nullptr : it->second;
 }
 
-namespace {
-
-// Wraps the responder so that a second use is dropped: the page gets exactly one answer.
-std::function<void(CommandResult)> once(std::function<void(CommandResult)> respond) {
-    auto used = std::make_shared<std::atomic<bool>>(false);
-    auto target = std::make_shared<std::function<void(CommandResult)>>(std::move(respond));
-    return [used, target](CommandResult r) {
-        if (used->exchange(true)) return;
-        if (*target) (*target)(std::move(r));
-    };
+CommandResult run_command(const CommandEntry& entry, const CommandArgs& args, const CommandContext& ctx) {
+    BoundCommand body = entry.bind(args, ctx);
+    if (!body) return std::move(body).take_error();
+    if (entry.logged == Logged::no) return (*body)();
+    return diagnostics::instrument_command<OrderedJson>(entry.name, *body);
 }
 
-void run_entry(const CommandEntry* entry, CommandCall& call) {
-    auto respond = once(std::move(call.respond));
-    CommandContext ctx = call.context;
-    ctx.respond_later = respond;
-    const CommandArgs args{entry->name, call.body ? &*call.body : nullptr};
+namespace {
 
-    std::optional<CommandResult> reply;
+// The reply of one call. A command that panicked: the hook has recorded it; the page still gets
+// an answer instead of waiting forever.
+CommandResult answer(const CommandEntry& entry, const CommandArgs& args, const CommandContext& ctx) {
     try {
-        reply = entry->run(args, ctx);
+        return run_command(entry, args, ctx);
     } catch (...) {
-        // A command that panicked: the hook has recorded it; the page still gets an answer
-        // instead of waiting forever.
         support::report_escaped_exception(std::current_exception());
-        reply = CommandResult(err("Command " + std::string(entry->name) + " failed unexpectedly"));
+        return err("Command " + std::string(entry.name) + " failed unexpectedly");
     }
-    if (reply) respond(std::move(*reply));
+}
+
+// Answers the call once: the responder is taken out of it.
+void run_entry(const CommandEntry& entry, CommandCall& call) {
+    if (entry.mode == Mode::sync) {
+        auto respond = std::move(call.respond);
+        const CommandArgs args{entry.name, call.body ? &*call.body : nullptr};
+        CommandResult reply = answer(entry, args, call.context);
+        if (respond) respond(std::move(reply));
+        return;
+    }
+    // The task owns copies of everything it reads: the call ends when dispatch returns.
+    std::thread([entry, body = std::move(call.body), ctx = call.context, respond = std::move(call.respond)] {
+        const CommandArgs args{entry.name, body ? &*body : nullptr};
+        try {
+            CommandResult reply = answer(entry, args, ctx);
+            if (respond) respond(std::move(reply));
+        } catch (...) {
+            support::report_escaped_exception(std::current_exception());
+        }
+    }).detach();
 }
 
 }  // namespace
@@ -54,14 +65,14 @@ void run_entry(const CommandEntry* entry, CommandCall& call) {
 bool dispatch_invoke(CommandCall& call) {
     const CommandEntry* entry = find_command(call.command);
     if (!entry) return false;
-    run_entry(entry, call);
+    run_entry(*entry, call);
     return true;
 }
 
 bool dispatch_invoke_with(std::span<const CommandEntry> table, CommandCall& call) {
     for (const CommandEntry& e : table) {
         if (e.name == call.command) {
-            run_entry(&e, call);
+            run_entry(e, call);
             return true;
         }
     }

@@ -1,10 +1,15 @@
 #pragma once
 // The single handler of the web UI's command calls: finds the command by its exact name, reads
-// its arguments, calls its function and replies once.
+// its arguments, runs its body (recorded, timed and logged when the entry says so) and replies once.
 //
 //   CommandCall call{.command = "is_existing_file_path", .body = Json{{"path", "/tmp/x"}},
 //                    .context = ctx, .respond = [](CommandResult r) { ... }};
 //   if (!dispatch_invoke(call)) reply_not_found(call.command);   // unknown names are left to the caller
+//
+// One call of an entry without the responder, on the calling thread (tests, and a command that
+// runs another one whole as part of its body):
+//
+//   CommandResult r = run_command(entry, {entry.name, &body}, ctx);
 #include <functional>
 #include <optional>
 #include <span>
@@ -24,8 +29,14 @@ struct CommandCall {
 };
 
 // True when the name is a command of the table: the call has then been answered, or will be
-// by the task the command started. False for an unknown name: nothing ran, `respond` is untouched.
+// by the task of an asynchronous command. False for an unknown name: nothing ran, `respond` is
+// untouched.
 bool dispatch_invoke(CommandCall& call);
+
+// Binds the arguments and runs the body, inside diagnostics::instrument_command under the entry's
+// name when the entry is logged. A failed bind is the result, and nothing was recorded. A panic
+// or stray exception propagates (the dispatcher answers it).
+CommandResult run_command(const CommandEntry& entry, const CommandArgs& args, const CommandContext& ctx);
 
 // The table entry of `name`, compared byte for byte; null when unknown.
 const CommandEntry* find_command(std::string_view name);

@@ -4,6 +4,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/autostart.hpp"
+#include "platform/random.hpp"
 #include "platform/system_memory.hpp"
 #include "support/uuid.hpp"
 
@@ -22,7 +23,7 @@ RunIdentity make_run_identity(const std::optional<std::string>& version) {
         .app_version = version.value_or("0.0.0"),
         .environment = std::string(kEnvironment),
         .platform = std::string("windows") + "-" + "x86_64",
-        .correlation_id = support::new_uuid_v4(),
+        .correlation_id = support::uuid_v4_text(platform::random_array<16>()),
     };
 }
 

@@ -1,14 +1,14 @@
 #include "platform/registry.hpp"
 
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
 
 const RegistryValue* RegistryKey::value(std::string_view name) const {
-    const std::string wanted = process_snapshot::lower_case_full(name);
+    const std::string wanted = support::lower_case_full(name);
     for (const RegistryValue& v : values) {
-        if (process_snapshot::lower_case_full(v.name) == wanted) return &v;
+        if (support::lower_case_full(v.name) == wanted) return &v;
     }
     return nullptr;
 }

@@ -5,12 +5,12 @@
 #include <deque>
 #include <unordered_map>
 
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::play_session_watch {
 
-using process_snapshot::normalize_exe_path;
+using support::normalize_exe_path;
 
 namespace {
 

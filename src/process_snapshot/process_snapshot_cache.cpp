@@ -1,6 +1,6 @@
 #include "process_snapshot/process_snapshot_cache.hpp"
 
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::process_snapshot {
@@ -11,7 +11,7 @@ void refresh_process_snapshot(ProcessSnapshotCache& cache, platform::SteadyTime 
     cache.exe_paths.clear();
     for (const auto& [pid, info] : cache.process_table.processes()) {
         if (!info.exe_path) continue;
-        std::string n = normalize_exe_path(*info.exe_path);
+        std::string n = support::normalize_exe_path(*info.exe_path);
         if (!n.empty()) cache.exe_paths.insert(std::move(n));
     }
 }
@@ -31,7 +31,7 @@ bool refresh_if_stale(ProcessSnapshotCache& cache) {
 Result<bool> check_executable_path_running(ProcessSnapshotCache& cache, std::string_view path) {
     std::string_view trimmed = support::trim_white_space(path);
     if (trimmed.empty()) return err(kEmptyExecutablePathText);
-    std::string wanted = normalize_exe_path(trimmed);
+    std::string wanted = support::normalize_exe_path(trimmed);
     if (wanted.empty()) return err(kEmptyExecutablePathText);
 
     // A lock poisoned by an earlier panic is taken over: the data it guards stays usable.

@@ -8,18 +8,18 @@
 #include <stdexcept>
 #include <vector>
 
-#include "process_snapshot/normalize_exe_path.hpp"
-#include "store_install_resolve/exe_scan.hpp"
-#include "store_install_resolve/store_file.hpp"
-#include "store_install_resolve/windows_path.hpp"
+#include "install_files/exe_scan.hpp"
+#include "install_files/store_file.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
+#include "support/windows_path.hpp"
 
 namespace quillmar::steam_install {
 
 namespace {
 
 using platform::RegistryHive;
-using store_install_resolve::join_windows_path;
+using support::join_windows_path;
 
 constexpr std::string_view kLibraryPathPattern = R"re((?i)"path"\s+"([^"]+)")re";
 constexpr std::string_view kInstallDirPattern = R"re((?i)"installdir"\s+"([^"]+)")re";
@@ -85,15 +85,15 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 // The root first, then each library of the file once (the same path component by component).
 std::vector<std::string> library_folders(const platform::DriveMap& drives, const std::string& root) {
     std::vector<std::string> libs{root};
-    std::vector<std::vector<std::string>> seen{store_install_resolve::windows_path_components(root)};
-    auto text = store_install_resolve::read_store_file(drives, join_windows_path(root, "steamapps\\libraryfolders.vdf"));
+    std::vector<std::vector<std::string>> seen{support::windows_path_components(root)};
+    auto text = install_files::read_store_file(drives, join_windows_path(root, "steamapps\\libraryfolders.vdf"));
     if (!text || !support::is_valid_utf8(*text)) return libs;
     for (std::string path : capture_group_1(kLibraryPathPattern, *text, false)) {
         path = replace_all(std::move(path), "\\\\", "\\");
         path = replace_all(std::move(path), "/", "\\");
         path = support::trimmed(path);
         if (path.empty()) continue;
-        auto components = store_install_resolve::windows_path_components(path);
+        auto components = support::windows_path_components(path);
         if (std::find(seen.begin(), seen.end(), components) != seen.end()) continue;
         seen.push_back(std::move(components));
         libs.push_back(std::move(path));
@@ -111,19 +111,19 @@ std::optional<std::string> find_steam_app_executable(std::uint32_t app_id, const
     for (const std::string& lib : library_folders(host.drives, *root)) {
         const std::string manifest = join_windows_path(lib, manifest_name);
         if (!host.drives.is_file(manifest)) continue;
-        auto text = store_install_resolve::read_store_file(host.drives, manifest);
+        auto text = install_files::read_store_file(host.drives, manifest);
         if (!text || !support::is_valid_utf8(*text)) continue;
         auto dirs = capture_group_1(kInstallDirPattern, *text, true);
         if (dirs.empty()) continue;
         const std::string install_dir = support::trimmed(dirs.front());
         // A manifest is outside input: its folder must stay inside this library's common folder.
-        if (install_dir.empty() || !store_install_resolve::is_contained_relative_path(install_dir)) continue;
+        if (install_dir.empty() || !support::is_contained_relative_path(install_dir)) continue;
         const std::string folder = join_windows_path(join_windows_path(lib, "steamapps\\common"), install_dir);
         if (!host.drives.is_dir(folder)) continue;
-        auto exe = store_install_resolve::pick_game_executable(host.drives, folder);
+        auto exe = install_files::pick_game_executable(host.drives, folder);
         if (!exe) return std::nullopt;
         std::string shown = host.drives.canonicalize(*exe).value_or(*exe);
-        return process_snapshot::strip_verbatim_prefix(support::utf8_lossy(shown));
+        return support::strip_verbatim_prefix(support::utf8_lossy(shown));
     }
     return std::nullopt;
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The body of resolve_store_executable: runs the resolver of the request's kind and, when it took
 // 3000 ms or more, logs WARN store_resolve_slow under "shell.resolve" with {durationMs, found,
-// kind}. The instrumented command function wraps this.
+// kind}. The dispatcher records, times and logs the call around it.
 //
 //   std::optional<std::string> exe = resolve_store_executable(payload);   // this machine
 #include <cstdint>

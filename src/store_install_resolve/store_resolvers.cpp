@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "process_snapshot/normalize_exe_path.hpp"
-#include "store_install_resolve/exe_scan.hpp"
-#include "store_install_resolve/store_file.hpp"
-#include "store_install_resolve/windows_path.hpp"
+#include "install_files/exe_scan.hpp"
+#include "install_files/store_file.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
+#include "support/windows_path.hpp"
 
 namespace quillmar::store_install_resolve {
 
@@ -21,15 +21,15 @@ namespace {
 
 // The scan's pick in `folder`, as reported.
 std::optional<std::string> pick_and_finalize(const platform::DriveMap& drives, std::string_view folder) {
-    auto exe = pick_game_executable(drives, folder);
+    auto exe = install_files::pick_game_executable(drives, folder);
     if (!exe) return std::nullopt;
-    return finalize_exe_candidate(drives, *exe);
+    return install_files::finalize_exe_candidate(drives, *exe);
 }
 
 std::string member_text(const Json& manifest, const char* name) {
     auto it = manifest.find(name);
     if (it == manifest.end() || !it->is_string()) return {};
-    return process_snapshot::lower_case_full(support::trim_white_space(it->get_ref<const std::string&>()));
+    return support::lower_case_full(support::trim_white_space(it->get_ref<const std::string&>()));
 }
 
 // The names of the manifest folder's entries in listing order; none when it cannot be listed.
@@ -68,7 +68,7 @@ std::optional<std::string> resolve_gog_executable(std::uint32_t product_id, cons
         if (!text) continue;
         const std::string path = support::trimmed(*text);
         if (path.empty() || !host.drives.is_file(path)) continue;
-        return finalize_exe_candidate(host.drives, path);
+        return install_files::finalize_exe_candidate(host.drives, path);
     }
     return std::nullopt;
 }
@@ -80,14 +80,14 @@ std::optional<std::string> resolve_ea_executable(std::string_view product_id, co
     if (id.find_first_of("\\/:") != std::string::npos || id == "." || id == "..") return std::nullopt;
     auto program_data = host.environment_variable("ProgramData");
     if (!program_data) return std::nullopt;
-    const std::string folder = join_windows_path(*program_data, "Origin\\LocalContent\\" + id);
+    const std::string folder = support::join_windows_path(*program_data, "Origin\\LocalContent\\" + id);
     if (!host.drives.is_dir(folder)) return std::nullopt;
     return pick_and_finalize(host.drives, folder);
 }
 
 std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, const platform::WindowsHost& host) {
     if (support::contains_nul(catalog_id)) return std::nullopt;
-    std::string key = process_snapshot::lower_case_full(support::trim_white_space(catalog_id));
+    std::string key = support::lower_case_full(support::trim_white_space(catalog_id));
     bool by_namespace = false;
     if (const std::size_t colon = key.find(':'); colon != std::string::npos) {
         const std::string ns = support::trimmed(std::string_view(key).substr(0, colon));
@@ -100,17 +100,17 @@ std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, 
 
     auto program_data = host.environment_variable("ProgramData");
     if (!program_data) return std::nullopt;
-    const std::string folder = join_windows_path(*program_data, "Epic\\EpicGamesLauncher\\Data\\Manifests");
+    const std::string folder = support::join_windows_path(*program_data, "Epic\\EpicGamesLauncher\\Data\\Manifests");
     auto names = list_names(host.drives, folder);
     if (!names) return std::nullopt;
 
     for (const std::string& name : *names) {
-        auto ext = file_extension(name);
+        auto ext = support::file_extension(name);
         if (!ext || support::ascii_lower(*ext) != "item") continue;
-        const std::string file = join_windows_path(folder, name);
+        const std::string file = support::join_windows_path(folder, name);
         if (!host.drives.is_file(file)) continue;
         // A damaged manifest (users move games and break these files) skips that file only.
-        auto text = read_store_file(host.drives, file);
+        auto text = install_files::read_store_file(host.drives, file);
         if (!text || !support::is_valid_utf8(*text)) continue;
         auto manifest = support::parse_json_bounded(*text);
         if (!manifest || !manifest->is_object()) continue;
@@ -132,8 +132,8 @@ std::optional<std::string> resolve_epic_executable(std::string_view catalog_id, 
         }
         if (!host.drives.is_dir(location)) continue;
         // The launch executable is followed only while it stays inside the install folder.
-        if (!launch.empty() && is_contained_relative_path(launch)) {
-            if (auto exe = finalize_exe_candidate(host.drives, join_windows_path(location, launch))) return exe;
+        if (!launch.empty() && support::is_contained_relative_path(launch)) {
+            if (auto exe = install_files::finalize_exe_candidate(host.drives, support::join_windows_path(location, launch))) return exe;
         }
         if (auto exe = pick_and_finalize(host.drives, location)) return exe;
     }
@@ -151,8 +151,8 @@ std::optional<std::string> resolve_ubisoft_executable(std::string_view space_id,
         if (!raw) continue;
         const std::string text = support::trimmed(*raw);
         if (text.size() < 4 || text.find(':') == std::string::npos) continue;
-        if (support::ends_with(process_snapshot::lower_case_full(text), ".exe") && host.drives.is_file(text)) {
-            return finalize_exe_candidate(host.drives, text);
+        if (support::ends_with(support::lower_case_full(text), ".exe") && host.drives.is_file(text)) {
+            return install_files::finalize_exe_candidate(host.drives, text);
         }
         if (host.drives.is_dir(text)) {
             if (auto exe = pick_and_finalize(host.drives, text)) return exe;

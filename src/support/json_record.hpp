@@ -14,6 +14,13 @@
 //   constexpr std::string_view kSteam[] = {"steam_app_id"};
 //   constexpr TaggedKind kKinds[] = {{"steam", kSteam}, {"uri", kUri}};
 //   TaggedRecord t = QM_TRY(read_tagged_record(v, kKinds));   // t.kind, t.fields.u32(...)
+//
+// A tagged record that is a named enum (the command payloads) reads the same, with the JSON
+// reader's enum texts in its errors; the caller ends with t.fields.no_extra():
+//
+//   constexpr TaggedKind kKinds[] = {{"steam", kSteam, "struct variant LaunchPayload::Steam"}, ...};
+//   constexpr TaggedEnum kPayload{"internally tagged enum LaunchPayload", kKinds};
+//   TaggedRecord t = QM_TRY(read_tagged_record(v, kPayload));
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,6 +33,7 @@
 namespace quillmar::support {
 
 struct TaggedKind;
+struct TaggedEnum;
 struct TaggedRecord;
 
 // Value readers for record members (same rules as the argument kinds); the error is the reason.
@@ -52,21 +60,38 @@ public:
     Result<bool> boolean(std::string_view field) const;
     Result<std::optional<bool>> optional_boolean(std::string_view field) const;
 
+    // Fails when the array form holds more members than declared. Records check this when they
+    // are opened; a named enum's variant leaves it to its caller (after its members or before).
+    Status no_extra() const;
+
 private:
     friend Result<TaggedRecord> read_tagged_record(const Json& value, std::span<const TaggedKind> kinds);
-    RecordReader(const Json* value, std::span<const std::string_view> fields, std::size_t offset)
-        : value_(value), fields_(fields), offset_(offset) {}
+    friend Result<TaggedRecord> read_tagged_record(const Json& value, const TaggedEnum& named);
+    RecordReader(const Json* value, std::span<const std::string_view> fields, std::size_t offset,
+                 std::string_view variant = {})
+        : value_(value), fields_(fields), offset_(offset), variant_(variant) {}
     template <class T, class F>
     Result<T> required(std::string_view field, F&& decode) const;
+    std::string missing(std::string_view field) const;
+    std::string member_error(std::string_view field, const std::string& reason) const;
 
     const Json* value_;
     std::span<const std::string_view> fields_;
-    std::size_t offset_;  // array form: index of the first member (1 after a tag)
+    std::size_t offset_;        // array form: index of the first member (1 after a tag)
+    std::string_view variant_;  // set for a named enum's variant: its errors are the enum texts
 };
 
 struct TaggedKind {
     std::string_view name;                    // the value of "kind", compared exactly
     std::span<const std::string_view> fields;  // the kind's members, "kind" itself excluded
+    std::string_view variant = {};            // in a TaggedEnum, the kind as its errors name it
+};
+
+// A tagged record that errors name as an enum: "internally tagged enum LaunchPayload", each kind
+// with its variant name.
+struct TaggedEnum {
+    std::string_view name;
+    std::span<const TaggedKind> kinds;
 };
 
 struct TaggedRecord {
@@ -78,5 +103,10 @@ struct TaggedRecord {
 // Reads the tag "kind" and opens the members of that kind (`value` must outlive the result). An unknown kind fails with a message
 // that names every expected kind.
 Result<TaggedRecord> read_tagged_record(const Json& value, std::span<const TaggedKind> kinds);
+
+// The same for a named enum, with its texts: "invalid length 0, expected <enum>" for an empty
+// array, "expected variant identifier" for a tag that is no string; its members' errors are the
+// reasons alone, and a short array names the variant and its member count.
+Result<TaggedRecord> read_tagged_record(const Json& value, const TaggedEnum& named);
 
 }  // namespace quillmar::support

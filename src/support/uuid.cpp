@@ -1,7 +1,5 @@
 #include "support/uuid.hpp"
 
-#include "platform/random.hpp"
-
 namespace quillmar::support {
 
 std::array<std::uint8_t, 16> uuid_v4_bytes(std::array<std::uint8_t, 16> b) {
@@ -22,10 +20,6 @@ std::string uuid_text(const std::array<std::uint8_t, 16>& b) {
     return out;
 }
 
-std::string new_uuid_v4() {
-    std::array<std::uint8_t, 16> b{};
-    platform::random_bytes(b.data(), b.size());
-    return uuid_text(uuid_v4_bytes(b));
-}
+std::string uuid_v4_text(const std::array<std::uint8_t, 16>& random) { return uuid_text(uuid_v4_bytes(random)); }
 
 }  // namespace quillmar::support

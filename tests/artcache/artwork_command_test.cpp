@@ -1,4 +1,5 @@
-// cache_game_artwork as the dispatcher calls it: the argument "input" decoded, the reply's shape.
+// cache_game_artwork as the dispatcher calls it: the argument "input" decoded, the reply's shape
+// and the records of the call.
 #include <gtest/gtest.h>
 
 #include "art_env.hpp"
@@ -14,10 +15,7 @@ CommandResult call(const std::optional<Json>& body) {
     const CommandEntry* entry = find_command("cache_game_artwork");
     if (!entry) return err("the command is not in the table");
     CommandArgs args{"cache_game_artwork", body ? &*body : nullptr};
-    CommandContext ctx;
-    std::optional<CommandResult> r = entry->run(args, ctx);
-    if (!r) return err("no reply");
-    return std::move(*r);
+    return run_command(*entry, args, CommandContext{});
 }
 
 TEST(ArtworkCommand, DecodesTheInputRecord) {
@@ -63,6 +61,20 @@ TEST(ArtworkCommand, RepliesWithBothPathsInOrder) {
     CommandResult bad = call(Json{{"input", {{"gameId", ".."}}}});
     ASSERT_FALSE(bad.ok());
     EXPECT_EQ(bad.error(), "Invalid game identifier.");
+}
+
+TEST(ArtworkCommand, TheCallIsRecordedAndLogged) {
+    QM_REQUIRE_ART_DIAGNOSTICS();
+    const std::size_t before = testing::log_records("shell.ipc").size();
+    ASSERT_TRUE(call(Json{{"input", {{"gameId", "g"}}}}).ok());
+    ASSERT_FALSE(call(Json{{"input", {{"gameId", "a/b"}}}}).ok());
+    std::vector<Json> recs = testing::log_records("shell.ipc");
+    ASSERT_EQ(recs.size(), before + 2);
+    EXPECT_EQ(recs[before]["event"], "invoke_ok");
+    EXPECT_EQ(recs[before]["context"]["cmd"], "cache_game_artwork");
+    EXPECT_EQ(recs[before + 1]["event"], "invoke_failed");
+    EXPECT_EQ(recs[before + 1]["context"]["message"], "Invalid game identifier.");
+    EXPECT_EQ(diagnostics::current_last_invoke(), "cache_game_artwork");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The command body: the game id rule, which URLs are fetched, the cover-to-header copy, what
-// the reply reports, and the command's own records.
+// The command body: the game id rule, which URLs are fetched, the cover-to-header copy and what
+// the reply reports.
 #include <gtest/gtest.h>
 
 #include "art_env.hpp"
@@ -202,20 +202,6 @@ TEST_F(CacheGameArtwork, ACallPrunesBeforeMakingItsFolder) {
     EXPECT_EQ(testing::entry_names(testing::art_cache_dir()).size(), 500u);
     EXPECT_FALSE(fs::exists(folder("old7")));
     EXPECT_TRUE(fs::is_directory(folder("new")));
-}
-
-TEST_F(CacheGameArtwork, TheCallIsRecordedAndLogged) {
-    QM_REQUIRE_ART_DIAGNOSTICS();
-    const std::size_t before = testing::log_records("shell.ipc").size();
-    ASSERT_TRUE(cache_game_artwork({.game_id = "g"}).ok());
-    ASSERT_FALSE(cache_game_artwork({.game_id = "a/b"}).ok());
-    std::vector<Json> recs = testing::log_records("shell.ipc");
-    ASSERT_EQ(recs.size(), before + 2);
-    EXPECT_EQ(recs[before]["event"], "invoke_ok");
-    EXPECT_EQ(recs[before]["context"]["cmd"], "cache_game_artwork");
-    EXPECT_EQ(recs[before + 1]["event"], "invoke_failed");
-    EXPECT_EQ(recs[before + 1]["context"]["message"], "Invalid game identifier.");
-    EXPECT_EQ(diagnostics::current_last_invoke(), "cache_game_artwork");
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "app_data/app_data_root.hpp"
 #include "commands/platform/startup_preferences.hpp"
-#include "main/command_table.hpp"
+#include "main/dispatch.hpp"
 #include "platform/opener.hpp"
 #include "test_env.hpp"
 
@@ -13,11 +13,7 @@ CommandResult call(std::string_view name, const char* body_json) {
     for (const CommandEntry& e : diagnostics_commands()) {
         if (e.name != name) continue;
         const Json body = Json::parse(body_json);
-        CommandArgs args{.command = name, .body = &body};
-        CommandContext ctx;
-        std::optional<CommandResult> r = e.run(args, ctx);
-        if (!r) return err("no reply");
-        return *std::move(r);
+        return run_command(e, {.command = name, .body = &body}, CommandContext{});
     }
     return err("no such command");
 }

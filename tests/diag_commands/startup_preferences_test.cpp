@@ -130,7 +130,7 @@ protected:
 };
 
 TEST_F(StartupPreferencesCommands, SetStoresWhatItReturnsAndGetReadsItBack) {
-    EXPECT_EQ(get_startup_preferences().value(), StartupPreferences{});  // no file: the defaults
+    EXPECT_EQ(load_startup_preferences(), StartupPreferences{});  // no file: the defaults
     EXPECT_TRUE(std::filesystem::is_directory(settings_));
 
     FakeAutostart fake;
@@ -140,7 +140,7 @@ TEST_F(StartupPreferencesCommands, SetStoresWhatItReturnsAndGetReadsItBack) {
     EXPECT_EQ(*saved, both);
     EXPECT_EQ(testing::read_file(file_), startup_preferences_text(both));
     EXPECT_TRUE(fake.entry_present);
-    EXPECT_EQ(get_startup_preferences().value(), both);
+    EXPECT_EQ(load_startup_preferences(), both);
 
     saved = set_startup_preferences({.launch_on_startup = false, .start_minimized = false}, fake.ops());
     ASSERT_TRUE(saved.ok()) << saved.error();
@@ -150,7 +150,7 @@ TEST_F(StartupPreferencesCommands, SetStoresWhatItReturnsAndGetReadsItBack) {
 
     // Turning it off again, with no entry there, still succeeds.
     EXPECT_TRUE(set_startup_preferences({false, true}, fake.ops()).ok());
-    EXPECT_EQ(get_startup_preferences().value(), StartupPreferences(false, true));
+    EXPECT_EQ(load_startup_preferences(), StartupPreferences(false, true));
 }
 
 TEST_F(StartupPreferencesCommands, ExtraMemberIsReadAndDroppedOnTheNextSave) {
@@ -196,7 +196,7 @@ TEST_F(StartupPreferencesCommands, FailedWriteNeverTruncatesTheStoredFile) {
 
 TEST_F(StartupPreferencesCommands, UnreadableFileGivesTheDefaults) {
     std::filesystem::create_directories(file_);  // reading a folder fails with EISDIR
-    EXPECT_EQ(get_startup_preferences().value(), StartupPreferences{});
+    EXPECT_EQ(load_startup_preferences(), StartupPreferences{});
 }
 
 TEST_F(StartupPreferencesCommands, RealAutostartEntryFollowsThePreference) {

@@ -1,6 +1,10 @@
 // Deep links: which arguments are links, the once-only hand-out, the second-start hand-over to
 // the page, and the desktop registration through xdg-mime in a temporary XDG home.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <sstream>
 
 #include "framework_services/fixture.hpp"
 #include "webview/deep_link.hpp"
@@ -185,6 +189,34 @@ TEST_F(XdgHome, FailuresOfTheHelperProgramAreReported) {
         EXPECT_NE(s.error().find(c.error_part), std::string::npos) << c.name << ": " << s.error();
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5)) << c.name;
     }
+}
+
+// xdg-mime may leave a helper running past our start: it must hold none of our descriptors
+// (the single-instance lock among them) and none of our input or output.
+TEST_F(XdgHome, TheHelperGetsNullStdioAndNoneOfOurDescriptors) {
+    auto r = registration();
+    const auto fds = home / "helper-fds";
+    r.xdg_mime = home / "xdg-mime-recording";
+    quillmar::testing::write_file(r.xdg_mime,
+                                  "#!/bin/sh\ni=$(readlink /proc/$$/fd/0); o=$(readlink /proc/$$/fd/1); l=$(ls /proc/$$/fd)\n"
+                                  "printf '%s\\n%s\\n%s\\n' \"$i\" \"$o\" \"$l\" > '" + fds.string() + "'\n",
+                                  true);
+    // Deliberately without O_CLOEXEC, at a number the shell will not pick for itself.
+    const int opened = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(opened, 0);
+    const int leaked = ::dup2(opened, 57);
+    ::close(opened);
+    ASSERT_EQ(leaked, 57);
+    Status s = register_xdg_scheme_handlers(r, {"quillmar"});
+    ::close(leaked);
+    ASSERT_TRUE(s) << s.error();
+    std::istringstream in(quillmar::testing::read_file(fds));
+    std::string stdin_target, stdout_target;
+    std::getline(in, stdin_target);
+    std::getline(in, stdout_target);
+    EXPECT_EQ(stdin_target, "/dev/null");
+    EXPECT_EQ(stdout_target, "/dev/null");
+    for (std::string fd; in >> fd;) EXPECT_NE(fd, std::to_string(leaked)) << "the helper inherited a descriptor of ours";
 }
 
 TEST_F(XdgHome, AnUnwritableApplicationsFolderFailsBeforeAnythingRuns) {

@@ -126,8 +126,11 @@ TEST(CommandList, OnlyTheLoggedCommandsAreRecorded) {
         if (!reply.ok()) {
             EXPECT_FALSE(reply.error().starts_with("invalid args")) << "the arguments must reach the function: " << reply.error();
         }
-        EXPECT_EQ(outcome_records(row.command), before + (row.logged ? 1 : 0));
-        EXPECT_EQ(diagnostics::current_last_invoke(), row.logged ? row.command : "before");
+        // The entry says what the dispatcher does with it, and both agree with the list.
+        const bool logged = find_command(row.command)->logged == Logged::yes;
+        EXPECT_EQ(logged, row.logged);
+        EXPECT_EQ(outcome_records(row.command), before + (logged ? 1 : 0));
+        EXPECT_EQ(diagnostics::current_last_invoke(), logged ? row.command : "before");
     }
 }
 

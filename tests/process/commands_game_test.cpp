@@ -45,9 +45,7 @@ protected:
         CommandArgs args{name, &body};
         CommandContext ctx;
         ctx.snapshot_cache = &cache_;
-        std::optional<CommandResult> r = entry->run(args, ctx);
-        if (!r) return err("no reply");
-        return std::move(*r);
+        return run_command(*entry, args, ctx);
     }
 
     std::size_t before_ = 0;

@@ -39,6 +39,7 @@ TEST(LaunchPayload, DecodingErrors) {
         {R"({"kind":"Steam","steam_app_id":570})", "unknown variant `Steam`, expected one of `steam`, `uri`, `local`"},
         {R"({"kind":"epic"})", "unknown variant `epic`, expected one of `steam`, `uri`, `local`"},
         {R"({"kind":3})", "invalid type: integer `3`, expected variant identifier"},
+        {R"([null,570])", "invalid type: null, expected variant identifier"},
         {R"({"kind":"steam"})", "missing field `steam_app_id`"},
         {R"({"kind":"steam","steam_app_id":-1})", "invalid value: integer `-1`, expected u32"},
         {R"({"kind":"steam","steam_app_id":4294967296})", "invalid value: integer `4294967296`, expected u32"},
@@ -51,6 +52,10 @@ TEST(LaunchPayload, DecodingErrors) {
         {R"([])", "invalid length 0, expected internally tagged enum LaunchPayload"},
         {R"(["steam"])", "invalid length 0, expected struct variant LaunchPayload::Steam with 1 element"},
         {R"(["uri","a:b","extra"])", "invalid length 2, expected 1 element in sequence"},
+        // The members are read before the array's length is checked.
+        {R"(["steam","570","extra"])", "invalid type: string, expected u32"},
+        {R"(["local","a.exe",null,5,"extra"])", "invalid type: integer `5`, expected a string"},
+        {R"(["local","a.exe",null,null,"extra"])", "invalid length 4, expected 3 elements in sequence"},
         {R"(["local"])", "invalid length 0, expected struct variant LaunchPayload::Local with 3 elements"},
         {R"("steam")", "invalid type: string, expected internally tagged enum LaunchPayload"},
         {R"(7)", "invalid type: integer `7`, expected internally tagged enum LaunchPayload"},

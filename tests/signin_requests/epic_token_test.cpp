@@ -2,7 +2,7 @@
 
 #include "commands/platform/signin_requests.hpp"
 #include "http_client/loopback_server.hpp"
-#include "main/command_table.hpp"
+#include "main/dispatch.hpp"
 #include "support/base64.hpp"
 
 namespace quillmar::commands::platform_commands {
@@ -209,15 +209,14 @@ TEST(EpicExchangeReply, MembersInOrderWithNullDisplayName) {
               "{\"accountId\":\"a\",\"refreshToken\":\"r\",\"displayName\":\"Zo\xc5\x82\"}");
 }
 
-const main_app::CommandEntry& command(std::string_view name) {
-    for (const auto& e : main_app::command_table()) {
-        if (e.name == name) return e;
-    }
-    throw std::runtime_error("no command " + std::string(name));
+// One call of a table command, as the dispatcher makes it.
+main_app::CommandResult call(std::string_view name, const Json& body) {
+    const main_app::CommandEntry* entry = main_app::find_command(name);
+    if (!entry) return err("no command " + std::string(name));
+    return main_app::run_command(*entry, {name, &body}, main_app::CommandContext{});
 }
 
 TEST(SigninCommands, ArgumentsAreReadBeforeAnythingRuns) {
-    main_app::CommandContext ctx;
     struct Case {
         const char* command;
         Json body;
@@ -230,43 +229,39 @@ TEST(SigninCommands, ArgumentsAreReadBeforeAnythingRuns) {
         {"exchange_epic_authorization_code", Json{{"code", 5}}, "code"},
     };
     for (const auto& c : cases) {
-        auto reply = command(c.command).run({c.command, &c.body}, ctx);
-        ASSERT_TRUE(reply && !reply->ok()) << c.command;
-        EXPECT_NE(reply->error().find(std::string("`") + c.key + "`"), std::string::npos) << reply->error();
-        EXPECT_NE(reply->error().find(c.command), std::string::npos) << reply->error();
+        auto reply = call(c.command, c.body);
+        ASSERT_FALSE(reply.ok()) << c.command;
+        EXPECT_NE(reply.error().find(std::string("`") + c.key + "`"), std::string::npos) << reply.error();
+        EXPECT_NE(reply.error().find(c.command), std::string::npos) << reply.error();
     }
 }
 
 TEST(SigninCommands, SteamCommandRepliesWithTheUrl) {
     LoopbackServer server({LoopbackServer::reply(200, kSuccess), LoopbackServer::reply(200, R"({"url":"https://s/x"})")});
-    main_app::CommandContext ctx;
     const Json blank{{"apiBase", server.base_url()}, {"accessToken", " "}};
-    auto refused = command("fetch_steam_openid_start_url").run({"fetch_steam_openid_start_url", &blank}, ctx);
-    ASSERT_TRUE(refused && !refused->ok());
-    EXPECT_EQ(refused->error(), "Not signed in. Sign in to Quillmar again.");
+    auto refused = call("fetch_steam_openid_start_url", blank);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "Not signed in. Sign in to Quillmar again.");
     const Json args{{"apiBase", server.base_url()}, {"accessToken", "tok"}};
-    auto missing = command("fetch_steam_openid_start_url").run({"fetch_steam_openid_start_url", &args}, ctx);
-    ASSERT_TRUE(missing && !missing->ok());
-    EXPECT_EQ(missing->error(), "Invalid API response: missing field `url`");
-    auto reply = command("fetch_steam_openid_start_url").run({"fetch_steam_openid_start_url", &args}, ctx);
-    ASSERT_TRUE(reply && reply->ok()) << (reply ? reply->error() : "no reply");
-    EXPECT_EQ(support::dump_json(**reply), R"("https://s/x")");
+    auto missing = call("fetch_steam_openid_start_url", args);
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.error(), "Invalid API response: missing field `url`");
+    auto reply = call("fetch_steam_openid_start_url", args);
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_EQ(support::dump_json(*reply), R"("https://s/x")");
 }
 
 TEST(SigninCommands, EpicCommandUsesTheBuildCredentials) {
-    main_app::CommandContext ctx;
-    const Json blank{{"code", "  "}};
-    auto empty = command("exchange_epic_authorization_code").run({"exchange_epic_authorization_code", &blank}, ctx);
-    ASSERT_TRUE(empty && !empty->ok());
-    EXPECT_EQ(empty->error(), "Empty authorization code.");
+    auto empty = call("exchange_epic_authorization_code", Json{{"code", "  "}});
+    ASSERT_FALSE(empty.ok());
+    EXPECT_EQ(empty.error(), "Empty authorization code.");
     const EpicTokenEndpoint built = epic_token_endpoint_from_build();
     EXPECT_TRUE(built.base.starts_with("https://")) << built.base;
     EXPECT_EQ(built.timeout, 30s);
     if (!built.client_secret.empty() && !built.client_id.empty()) GTEST_SKIP() << "this build carries Epic credentials";
-    const Json code{{"code", "abc"}};
-    auto reply = command("exchange_epic_authorization_code").run({"exchange_epic_authorization_code", &code}, ctx);
-    ASSERT_TRUE(reply && !reply->ok());
-    EXPECT_EQ(reply->error(),
+    auto reply = call("exchange_epic_authorization_code", Json{{"code", "abc"}});
+    ASSERT_FALSE(reply.ok());
+    EXPECT_EQ(reply.error(),
               "Epic sign-in is not available in this build: the Epic client credentials are not configured.");
 }
 

@@ -7,7 +7,7 @@
 #include "commands/platform/signin_requests.hpp"
 #include "diagnostics/instrument.hpp"
 #include "http_client/loopback_server.hpp"
-#include "main/command_table.hpp"
+#include "main/dispatch.hpp"
 #include "common/temp_dir.hpp"
 #include "support/base64.hpp"
 
@@ -94,20 +94,16 @@ TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
 TEST_F(SigninLog, SteamCommandLogsOutcomeWithoutTheToken) {
     LoopbackServer server({LoopbackServer::reply(200, R"({"url":"https://s.example/login"})"),
                            LoopbackServer::reply(401, std::string(R"({"message":"Bearer )") + kAccessToken + R"( was rejected"})")});
-    const main_app::CommandEntry* entry = nullptr;
-    for (const auto& e : main_app::command_table()) {
-        if (e.name == "fetch_steam_openid_start_url") entry = &e;
-    }
+    const main_app::CommandEntry* entry = main_app::find_command("fetch_steam_openid_start_url");
     ASSERT_TRUE(entry);
-    main_app::CommandContext ctx;
     const Json args{{"apiBase", server.base_url()}, {"accessToken", kAccessToken}};
 
-    auto ok = entry->run({"fetch_steam_openid_start_url", &args}, ctx);
-    ASSERT_TRUE(ok && ok->ok());
-    auto failed = entry->run({"fetch_steam_openid_start_url", &args}, ctx);
-    ASSERT_TRUE(failed && !failed->ok());
+    auto ok = main_app::run_command(*entry, {entry->name, &args}, {});
+    ASSERT_TRUE(ok.ok());
+    auto failed = main_app::run_command(*entry, {entry->name, &args}, {});
+    ASSERT_FALSE(failed.ok());
     // The page gets the text as the API sent it; the log only its redacted form.
-    EXPECT_EQ(failed->error(), std::string("API 401: Bearer ") + kAccessToken + " was rejected");
+    EXPECT_EQ(failed.error(), std::string("API 401: Bearer ") + kAccessToken + " was rejected");
 
     auto records = new_records();
     ASSERT_EQ(records.size(), 2u);

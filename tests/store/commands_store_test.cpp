@@ -32,11 +32,7 @@ protected:
     static CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);
         if (!entry) return err("no such command");
-        CommandArgs args{name, &body};
-        CommandContext ctx;
-        std::optional<CommandResult> r = entry->run(args, ctx);
-        if (!r) return err("no reply");
-        return std::move(*r);
+        return run_command(*entry, {name, &body}, CommandContext{});
     }
 
     std::size_t before_ = 0;
@@ -76,6 +72,9 @@ TEST_F(StoreCommands, PayloadDecoding) {
         {{{"payload", Json::array({"ea"})}},
          head + "invalid length 0, expected struct variant ResolveStoreExePayload::Ea with 1 element"},
         {{{"payload", Json::array({"ea", "x", "y"})}}, head + "invalid length 2, expected 1 element in sequence"},
+        // The length is checked before the member is read.
+        {{{"payload", Json::array({"gog", "x", "y"})}}, head + "invalid length 2, expected 1 element in sequence"},
+        {{{"payload", {{"kind", "ea"}, {"ea_product_id", nullptr}}}}, head + "invalid type: null, expected a string"},
         {{{"kind", "gog"}, {"gog_product_id", 1}},
          head + "command resolve_store_executable missing required key payload"},
     };

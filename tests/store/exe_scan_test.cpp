@@ -1,10 +1,10 @@
-#include "store_install_resolve/exe_scan.hpp"
+#include "install_files/exe_scan.hpp"
 
 #include <gtest/gtest.h>
 
 #include "store/prefix_fixture.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TEST(ExeScan, FinalizeReportsExistingFilesCanonically) {
 }
 
 }  // namespace
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

@@ -1,5 +1,5 @@
 // Store files are read with a size cap: a file past it counts as missing and is logged.
-#include "store_install_resolve/store_file.hpp"
+#include "install_files/store_file.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "store/prefix_fixture.hpp"
 #include "store_install_resolve/store_resolvers.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 namespace {
 
 using store_testing::PrefixFixture;
@@ -64,10 +64,10 @@ TEST_F(StoreFile, LookupsSkipOversizedStoreFiles) {
     EXPECT_EQ(steam_install::find_steam_app_executable(1, p.host()), std::nullopt);
     EXPECT_EQ(steam_install::find_steam_app_executable(2, p.host()), std::nullopt);
     EXPECT_EQ(steam_install::find_steam_app_executable(3, p.host()), "C:\\Steam\\steamapps\\common\\Three\\three.exe");
-    EXPECT_EQ(resolve_epic_executable("ns:game", p.host()), std::nullopt);
+    EXPECT_EQ(store_install_resolve::resolve_epic_executable("ns:game", p.host()), std::nullopt);
     p.write("C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests\\a.item", item);
-    EXPECT_EQ(resolve_epic_executable("ns:game", p.host()), "C:\\Epic\\Game\\Game.exe");
+    EXPECT_EQ(store_install_resolve::resolve_epic_executable("ns:game", p.host()), "C:\\Epic\\Game\\Game.exe");
 }
 
 }  // namespace
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

@@ -29,14 +29,14 @@ TEST(Uuid, TextIsLowerCaseAndHyphenated) {
     EXPECT_EQ(uuid_text(seq), "00112233-4455-6677-8899-aabbccddeeff");
 }
 
-TEST(Uuid, NewUuidUsesTheRandomSource) {
+TEST(Uuid, NewUuidFromThePlatformRandomSource) {
     {
         platform::ScopedRandomSource fixed(
             [](std::uint8_t* p, std::size_t n) { std::fill(p, p + n, 0xAB); });
-        EXPECT_EQ(new_uuid_v4(), "abababab-abab-4bab-abab-abababababab");
+        EXPECT_EQ(uuid_v4_text(platform::random_array<16>()), "abababab-abab-4bab-abab-abababababab");
     }
     const std::regex shape("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
-    std::string a = new_uuid_v4(), b = new_uuid_v4();
+    std::string a = uuid_v4_text(platform::random_array<16>()), b = uuid_v4_text(platform::random_array<16>());
     EXPECT_TRUE(std::regex_match(a, shape)) << a;
     EXPECT_NE(a, b);
 }

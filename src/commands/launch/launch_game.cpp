@@ -6,8 +6,8 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
-#include "process_snapshot/normalize_exe_path.hpp"
 #include "support/absolute_url.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::launch {
@@ -96,7 +96,7 @@ Status validate_launch_uri(std::string_view uri) {
 }
 
 bool has_exe_extension(std::string_view path) {
-    return support::ends_with(process_snapshot::lower_case_full(path), ".exe");
+    return support::ends_with(support::lower_case_full(path), ".exe");
 }
 
 std::vector<std::string> split_launch_args(std::string_view launch_args) {

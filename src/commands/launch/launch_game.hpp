@@ -17,7 +17,7 @@
 
 namespace quillmar::launch {
 
-// The body of the launch_game command (the command function adds the instrumentation).
+// The body of the launch_game command (the dispatcher adds the instrumentation).
 Result<LaunchResult> launch_game(LaunchPayload payload);
 
 // Non-empty after trimming, an absolute URL, and a scheme of a store client we hand URIs to.

@@ -6,6 +6,7 @@
 #include "commands/oauth/oauth_scripts.hpp"
 #include "commands/oauth/pkce_verifier_store.hpp"
 #include "diagnostics/log_writer.hpp"
+#include "platform/random.hpp"
 #include "support/text.hpp"
 #include "support/uuid.hpp"
 #include "webview/app.hpp"
@@ -72,7 +73,7 @@ Status open_oauth_window(webview::App& app, const OAuthWindowRequest& req, const
     Json context = Json::object();
     context["windowLabel"] = req.window_label;
     context["codeParam"] = req.code_query_param;
-    context["oauthCorrelationId"] = support::new_uuid_v4();
+    context["oauthCorrelationId"] = support::uuid_v4_text(platform::random_array<16>());
     (void)diagnostics::write_log_record("INFO", "shell.oauth", "oauth_window_open", std::nullopt, context);
 
     const std::string url = std::string(support::trim_white_space(req.url));

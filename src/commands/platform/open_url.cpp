@@ -1,12 +1,11 @@
 #include "commands/platform/open_url.hpp"
 
-#include "diagnostics/instrument.hpp"
 #include "platform/opener.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::commands::platform_commands {
 
-Status open_url_body(std::string_view url) {
+Status open_url_in_system_browser(std::string_view url) {
     const std::string_view t = support::trim_white_space(url);
     if (t.empty()) return err("Empty URL.");
     // Lower-case schemes only, compared as bytes: nothing is parsed or normalised. "mailto:" lets
@@ -16,10 +15,6 @@ Status open_url_body(std::string_view url) {
         return err("Only http(s) URLs are allowed.");
     }
     return platform::open_with_default_handler(std::string(t));
-}
-
-Status open_url_in_system_browser(const std::string& url) {
-    return diagnostics::instrument_command<void>("open_url_in_system_browser", [&] { return open_url_body(url); });
 }
 
 }  // namespace quillmar::commands::platform_commands

@@ -5,17 +5,13 @@
 //
 // The text is trimmed (Unicode White_Space) and must then begin, byte for byte, with "http://",
 // "https://" or "mailto:"; it is handed to the system as one whole argument, unchanged.
-#include <string>
 #include <string_view>
 
 #include "support/result.hpp"
 
 namespace quillmar::commands::platform_commands {
 
-// The checks and the open, without instrumentation.
-Status open_url_body(std::string_view url);
-
-// Command function (instrumented as "open_url_in_system_browser").
-Status open_url_in_system_browser(const std::string& url);
+// The checks and the open: the body of the command of the same name.
+Status open_url_in_system_browser(std::string_view url);
 
 }  // namespace quillmar::commands::platform_commands

@@ -2,7 +2,6 @@
 
 #include <quillmar/build_settings.hpp>
 
-#include "diagnostics/instrument.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/http_client.hpp"
 #include "support/base64.hpp"
@@ -202,16 +201,6 @@ Result<EpicExchangeResult> request_epic_token(std::string_view code, const EpicT
     result.refresh_token = *refresh_token;
     if (const std::string* name = first_text_member(*parsed, {"display_name", "displayName"})) result.display_name = *name;
     return result;
-}
-
-Result<std::string> fetch_steam_openid_start_url(const std::string& api_base, const std::string& access_token) {
-    return diagnostics::instrument_command<std::string>(
-        "fetch_steam_openid_start_url", [&] { return request_steam_openid_start_url(api_base, access_token); });
-}
-
-Result<EpicExchangeResult> exchange_epic_authorization_code(const std::string& code) {
-    return diagnostics::instrument_command<EpicExchangeResult>(
-        "exchange_epic_authorization_code", [&] { return request_epic_token(code, epic_token_endpoint_from_build()); });
 }
 
 OrderedJson epic_exchange_result_json(const EpicExchangeResult& result) {

@@ -5,7 +5,7 @@
 //
 //   auto url = request_steam_openid_start_url("https://api.example", token);
 //   auto epic = request_epic_token(code, epic_token_endpoint_from_build());
-//   return respond_epic_exchange_result(exchange_epic_authorization_code(code));
+//   OrderedJson reply = epic_exchange_result_json(*epic);
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -63,10 +63,6 @@ Result<std::string> request_steam_openid_start_url(std::string_view api_base, st
 // Exchanges an Epic authorization code; an error status is logged (its number only).
 Result<EpicExchangeResult> request_epic_token(std::string_view code, const EpicTokenEndpoint& endpoint,
                                               const LogWriter& log = default_log_writer());
-
-// Command functions: recorded, timed and logged as every instrumented command.
-Result<std::string> fetch_steam_openid_start_url(const std::string& api_base, const std::string& access_token);
-Result<EpicExchangeResult> exchange_epic_authorization_code(const std::string& code);
 
 // The reply: {"accountId", "refreshToken", "displayName" (null when absent)} in that order.
 OrderedJson epic_exchange_result_json(const EpicExchangeResult& result);

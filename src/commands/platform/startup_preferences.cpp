@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "app_data/app_data_root.hpp"
-#include "diagnostics/instrument.hpp"
 #include "platform/app_data_dir.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/os_error.hpp"
@@ -155,19 +154,11 @@ Status set_autostart(bool enabled, const platform::AutostartOps& ops) {
 
 Result<StartupPreferences> set_startup_preferences(StartupPreferences prefs,
                                                    const platform::AutostartOps& ops) {
-    return diagnostics::instrument_command<StartupPreferences>(
-        "set_startup_preferences", [&]() -> Result<StartupPreferences> {
-            StartupPreferences stored{.launch_on_startup = prefs.launch_on_startup,
-                                      .start_minimized = prefs.start_minimized || prefs.launch_on_startup};
-            QM_TRY(set_autostart(stored.launch_on_startup, ops));
-            QM_TRY(save_startup_preferences(stored));
-            return stored;
-        });
-}
-
-Result<StartupPreferences> get_startup_preferences() {
-    return diagnostics::instrument_command<StartupPreferences>(
-        "get_startup_preferences", [] { return Result<StartupPreferences>(load_startup_preferences()); });
+    StartupPreferences stored{.launch_on_startup = prefs.launch_on_startup,
+                              .start_minimized = prefs.start_minimized || prefs.launch_on_startup};
+    QM_TRY(set_autostart(stored.launch_on_startup, ops));
+    QM_TRY(save_startup_preferences(stored));
+    return stored;
 }
 
 OrderedJson to_json(const StartupPreferences& prefs) {

@@ -7,10 +7,11 @@
 //   StartupPreferences prefs = commands::platform_commands::load_startup_preferences();
 //   bool hide = prefs.launch_on_startup && started_with_autostart_flag;
 //
-// The IPC commands (instrumented):
+// The bodies of the two commands: set_startup_preferences, and load_startup_preferences again
+// for reading back:
 //
 //   Result<StartupPreferences> saved = set_startup_preferences({.launch_on_startup = true});
-//   StartupPreferences now = get_startup_preferences().value();   // never an error
+//   StartupPreferences now = load_startup_preferences();   // never an error
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -47,12 +48,11 @@ Status save_startup_preferences(const StartupPreferences& prefs);
 // Writes or removes the autostart entry. Removing an entry that is not there succeeds.
 Status set_autostart(bool enabled, const platform::AutostartOps& ops);
 
-// Command functions. The stored value has startMinimized = startMinimized || launchOnStartup;
-// the autostart entry is changed first and the file only after that succeeded.
+// The stored value has startMinimized = startMinimized || launchOnStartup; the autostart entry
+// is changed first and the file only after that succeeded.
 Result<StartupPreferences> set_startup_preferences(
     StartupPreferences prefs,
     const platform::AutostartOps& ops = platform::system_autostart_ops());
-Result<StartupPreferences> get_startup_preferences();
 
 // {"launchOnStartup": ..., "startMinimized": ...} in that order.
 OrderedJson to_json(const StartupPreferences& prefs);

@@ -1,10 +1,10 @@
 #pragma once
-// The command functions of the six token commands: each records itself as the last invoked
-// command, is timed and writes its "shell.ipc" outcome record (diagnostics::instrument_command).
+// The bodies of the six token commands (the command table records, times and logs them).
 // Records carry lengths only, never a token.
 //
-//   auto token = auth_get_token();          // Result<optional<string>>
-//   auto done = auth_set_token("  jwt  ");  // stored trimmed; blank runs auth_clear_token
+//   auto token = auth_get_token();                    // Result<optional<string>>
+//   auto done = auth_set_token("  jwt  ", clear_both);  // stored trimmed; blank runs clear_both
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,7 +16,9 @@ inline constexpr std::size_t kMinRefreshLength = 10;
 
 Result<std::optional<std::string>> auth_get_token();
 Result<std::optional<std::string>> auth_get_refresh_token();
-Status auth_set_token(const std::string& token);
+// A blank token (after trimming) runs `clear_tokens` instead and gives its result: the caller
+// passes the clear command as a whole, so that it is recorded as itself.
+Status auth_set_token(const std::string& token, const std::function<Status()>& clear_tokens);
 Status auth_set_refresh_token(const std::string& token);
 Status auth_clear_token();
 Status auth_clear_refresh_token();

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <system_error>
 
-#include "diagnostics/instrument.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
 #include "support/text.hpp"
@@ -32,32 +31,28 @@ Status diag_log(DiagLogInput record) {
 }
 
 Result<DiagLogsStatus> diag_logs_status() {
-    return instrument_command<DiagLogsStatus>("diag_logs_status", []() -> Result<DiagLogsStatus> {
-        namespace fs = std::filesystem;
-        const fs::path dir = QM_TRY(resolve_logs_dir());
-        DiagLogsStatus status;
-        std::error_code ec;
-        // An unreadable folder or entry leaves the list short rather than failing the command.
-        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-            std::error_code type_ec;
-            if (!it->is_regular_file(type_ec)) continue;
-            std::error_code size_ec;
-            std::uintmax_t size = it->file_size(size_ec);
-            status.files.push_back({support::utf8_lossy(it->path().filename().string()), size_ec ? 0 : size});
-        }
-        std::sort(status.files.begin(), status.files.end(),
-                  [](const LogFileEntry& a, const LogFileEntry& b) { return a.name < b.name; });
-        status.log_dir = support::utf8_lossy(dir.string());
-        status.correlation_id = current_correlation_id();
-        return status;
-    });
+    namespace fs = std::filesystem;
+    const fs::path dir = QM_TRY(resolve_logs_dir());
+    DiagLogsStatus status;
+    std::error_code ec;
+    // An unreadable folder or entry leaves the list short rather than failing the command.
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code type_ec;
+        if (!it->is_regular_file(type_ec)) continue;
+        std::error_code size_ec;
+        std::uintmax_t size = it->file_size(size_ec);
+        status.files.push_back({support::utf8_lossy(it->path().filename().string()), size_ec ? 0 : size});
+    }
+    std::sort(status.files.begin(), status.files.end(),
+              [](const LogFileEntry& a, const LogFileEntry& b) { return a.name < b.name; });
+    status.log_dir = support::utf8_lossy(dir.string());
+    status.correlation_id = current_correlation_id();
+    return status;
 }
 
 Status diag_open_logs_folder() {
-    return instrument_command<void>("diag_open_logs_folder", []() -> Status {
-        const std::filesystem::path dir = QM_TRY(resolve_logs_dir());
-        return platform::open_with_default_handler(dir.string());
-    });
+    const std::filesystem::path dir = QM_TRY(resolve_logs_dir());
+    return platform::open_with_default_handler(dir.string());
 }
 
 Result<std::string> diag_get_correlation_id() {

@@ -1,9 +1,10 @@
 #pragma once
 // The web UI's share of the diagnostics: its own log records, the list of log files, the logs
-// folder in the file manager and the run's correlation id.
+// folder in the file manager and the run's correlation id. The bodies of the commands; the
+// command table says which of them are recorded, timed and logged.
 //
-//   QM_TRY(diag_log({.level = "INFO", .module = "ui.app", .event = "page_view"}));   // not instrumented
-//   DiagLogsStatus st = QM_TRY(diag_logs_status());    // instrumented
+//   QM_TRY(diag_log({.level = "INFO", .module = "ui.app", .event = "page_view"}));
+//   DiagLogsStatus st = QM_TRY(diag_logs_status());
 #include <cstdint>
 #include <optional>
 #include <string>

@@ -14,7 +14,6 @@
 #include <system_error>
 #include <vector>
 
-#include "diagnostics/instrument.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
 #include "platform/private_files.hpp"
@@ -338,22 +337,20 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
 }
 
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination) {
-    return instrument_command<std::string>("export_diagnostics_zip", [&]() -> Result<std::string> {
-        const std::string app_version = current_app_version().value_or("0.0.0");
-        const std::string environment = current_environment().value_or("production");
-        fs::path archive;
-        std::string archive_text;
-        const std::string_view dest = destination ? support::trim_white_space(*destination) : std::string_view{};
-        if (!dest.empty()) {
-            archive_text = std::string(dest);
-            archive = fs::path(archive_text);
-        } else {
-            archive = QM_TRY(resolve_logs_dir()) / default_export_name(platform::system_now());
-            archive_text = support::utf8_lossy(archive.string());
-        }
-        QM_TRY(write_diagnostics_zip(archive, app_version, environment, current_correlation_id()));
-        return archive_text;
-    });
+    const std::string app_version = current_app_version().value_or("0.0.0");
+    const std::string environment = current_environment().value_or("production");
+    fs::path archive;
+    std::string archive_text;
+    const std::string_view dest = destination ? support::trim_white_space(*destination) : std::string_view{};
+    if (!dest.empty()) {
+        archive_text = std::string(dest);
+        archive = fs::path(archive_text);
+    } else {
+        archive = QM_TRY(resolve_logs_dir()) / default_export_name(platform::system_now());
+        archive_text = support::utf8_lossy(archive.string());
+    }
+    QM_TRY(write_diagnostics_zip(archive, app_version, environment, current_correlation_id()));
+    return archive_text;
 }
 
 }  // namespace quillmar::diagnostics

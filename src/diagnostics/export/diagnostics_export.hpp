@@ -36,7 +36,7 @@ Status write_diagnostics_zip(const std::filesystem::path& archive, const std::st
 // entry may hold a forbidden literal. The errors name the first offending entry in archive order.
 Status check_diagnostics_zip(const std::filesystem::path& archive);
 
-// Command function (instrumented): `destination` trimmed, or the default name in the log folder.
+// The export command's body: `destination` trimmed, or the default name in the log folder.
 // The result is the archive's path as text.
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination);
 

@@ -5,10 +5,10 @@
 
 #include "platform/drive_map.hpp"
 #include "platform/wine_prefix.hpp"
-#include "process_snapshot/normalize_exe_path.hpp"
 #include "support/contains_nul.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
-#include "support/windows_path_split.hpp"
+#include "support/windows_path.hpp"
 
 namespace quillmar::platform {
 
@@ -28,11 +28,11 @@ fs::path resolve_child(const fs::path& dir, std::string_view name) {
     fs::path exact = dir / fs::path(std::string(name));
     std::error_code ec;
     if (fs::exists(fs::symlink_status(exact, ec)) || !support::is_valid_utf8(name)) return exact;
-    const std::string wanted = process_snapshot::lower_case_full(name);
+    const std::string wanted = support::lower_case_full(name);
     fs::directory_iterator it(dir, ec);
     for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const std::string entry = it->path().filename().string();
-        if (support::is_valid_utf8(entry) && process_snapshot::lower_case_full(entry) == wanted) return it->path();
+        if (support::is_valid_utf8(entry) && support::lower_case_full(entry) == wanted) return it->path();
     }
     return exact;
 }

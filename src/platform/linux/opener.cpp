@@ -1,23 +1,13 @@
 #include "platform/opener.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
-#include "platform/linux/spawn_setup.hpp"
 #include "platform/spawn.hpp"
 #include "support/contains_nul.hpp"
-#include "support/os_error.hpp"
-
-extern char** environ;
 
 // xdg-open is spawned directly, never through a shell, so no character of the target can end
 // the argument or start another command.
@@ -65,9 +55,9 @@ std::string describe_command(const std::string& program, const std::string& targ
 // How long a started handler is watched for a failure before the call returns.
 constexpr auto kHandlerStartWait = std::chrono::milliseconds(500);
 
-void reap_in_background(pid_t pid) {
+void reap_in_background(ChildProcess child) {
     try {
-        std::thread([pid] { wait_for_process_exit(ChildProcess{static_cast<Pid>(pid)}); }).detach();
+        std::thread([child] { wait_for_process_exit(child); }).detach();
     } catch (const std::system_error&) {
         // The handler runs; without a thread it stays a zombie until we exit, which is harmless.
     }
@@ -80,42 +70,23 @@ Status open_with_program(const std::string& program, const std::string& target) 
     if (support::contains_nul(target) || support::contains_nul(program)) {
         return err("nul byte found in provided data");
     }
-    SpawnSetup setup;
-    if (!setup.ok()) return err(support::os_error_text(ENOMEM));
     // No input or output of ours reaches the handler, and no descriptor beyond those: the
     // browser it starts may outlive us.
-    posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(setup.actions(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    if (int rc = setup.detach_from_shell(); rc != 0) return err(support::os_error_text(rc));
-
-    std::string arg0 = program;
-    std::string arg1 = target;
-    char* argv[] = {arg0.data(), arg1.data(), nullptr};
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(), argv, environ);
-    if (rc != 0) return err(support::os_error_text(rc));
+    auto child = spawn_process({.program = program, .args = {target}, .working_dir = std::nullopt, .search_path = true, .null_stdio = true});
+    if (!child) return err(child.error());
 
     // xdg-open without a desktop environment runs the handler itself, in the foreground: waiting
     // for it would hold the caller (the window) until the game or browser quits. A handler that
     // fails does so at once, so only a short wait decides; after it, a thread reaps the process.
-    int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + kHandlerStartWait;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0) {
-            if (errno == EINTR) continue;
-            return err(support::last_os_error_text());
-        }
-        if (std::chrono::steady_clock::now() >= deadline) {
-            reap_in_background(pid);
-            return {};
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto status = wait_for_process_exit_within(*child, kHandlerStartWait);
+    if (!status) return err(status.error());
+    if (!*status) {
+        reap_in_background(*child);
+        return {};
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return {};
-    std::string how = WIFEXITED(status) ? "exit status: " + std::to_string(WEXITSTATUS(status))
-                                        : "signal: " + std::to_string(WTERMSIG(status));
+    if ((*status)->success()) return {};
+    std::string how = (*status)->exited ? "exit status: " + std::to_string((*status)->code)
+                                        : "signal: " + std::to_string((*status)->code);
     return err("Launcher " + describe_command(program, target) + " failed with " + how);
 }
 

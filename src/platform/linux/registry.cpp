@@ -17,7 +17,7 @@
 #include <unordered_map>
 
 #include "platform/registry.hpp"
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
@@ -228,7 +228,7 @@ std::string lower_path(std::string_view path) {
         if (end == std::string_view::npos) end = path.size();
         if (end > start) {
             if (!out.empty()) out += '\\';
-            out += process_snapshot::lower_case_full(path.substr(start, end - start));
+            out += support::lower_case_full(path.substr(start, end - start));
         }
         start = end + 1;
     }

@@ -1,21 +1,12 @@
 #include "webview/gtk/deep_link_xdg.hpp"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/atomic_file.hpp"
+#include "platform/spawn.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
-
-extern char** environ;
 
 namespace quillmar::webview {
 
@@ -53,41 +44,18 @@ Status write_file_atomically(const fs::path& target, const std::string& text) {
 
 // Runs `program args...` with stdin and stdout on /dev/null; the exit status 0 is success.
 Status run_bounded(const fs::path& program, const std::vector<std::string>& args, std::chrono::milliseconds timeout) {
-    std::vector<std::string> argv_s{program.string()};
-    argv_s.insert(argv_s.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argv_s) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const bool search = program.string().find('/') == std::string::npos;
-    const int rc = search ? ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ)
-                          : ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
     const std::string name = program.filename().string();
-    if (rc != 0) return err(name + " could not be started: " + support::os_error_text(rc));
-
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    int status = 0;
-    while (true) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid) break;
-        if (done < 0 && errno != EINTR) return err(name + " could not be waited for: " + support::last_os_error_text());
-        if (std::chrono::steady_clock::now() >= deadline) {
-            ::kill(pid, SIGKILL);
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            return err(name + " did not finish within " + std::to_string(timeout.count()) + " ms");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto child = platform::spawn_process({.program = program, .args = args, .working_dir = std::nullopt, .search_path = true, .null_stdio = true});
+    if (!child) return err(name + " could not be started: " + child.error());
+    auto status = platform::wait_for_process_exit_within(*child, timeout);
+    if (!status) return err(name + " could not be waited for: " + status.error());
+    if (!*status) {
+        platform::kill_process(*child);
+        return err(name + " did not finish within " + std::to_string(timeout.count()) + " ms");
     }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return ok_status();
-    if (WIFEXITED(status)) return err(name + " exited with status " + std::to_string(WEXITSTATUS(status)));
-    return err(name + " ended by signal " + std::to_string(WTERMSIG(status)));
+    if ((*status)->success()) return ok_status();
+    if ((*status)->exited) return err(name + " exited with status " + std::to_string((*status)->code));
+    return err(name + " ended by signal " + std::to_string((*status)->code));
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "platform/drive_map.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 
 inline constexpr std::uint64_t kMaxStoreFileBytes = 4 * 1024 * 1024;
 
@@ -20,4 +20,4 @@ inline constexpr std::uint64_t kMaxStoreFileBytes = 4 * 1024 * 1024;
 std::optional<std::string> read_store_file(const platform::DriveMap& drives, std::string_view windows_path,
                                            std::uint64_t max_bytes = kMaxStoreFileBytes);
 
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

@@ -1,14 +1,14 @@
-#include "store_install_resolve/exe_scan.hpp"
+#include "install_files/exe_scan.hpp"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 
-#include "process_snapshot/normalize_exe_path.hpp"
-#include "store_install_resolve/windows_path.hpp"
+#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
+#include "support/windows_path.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 
 namespace fs = std::filesystem;
 
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 7> kSkippedScanFolders = {
     "redist", "directx", "dotnetfx", "__macosx", "installers", "steamworks", "_commonredist"};
 
 bool is_exe_name(std::string_view name) {
-    auto ext = file_extension(name);
+    auto ext = support::file_extension(name);
     return ext && support::ascii_lower(*ext) == "exe";
 }
 
@@ -61,7 +61,7 @@ void collect(const fs::path& root, const fs::path& host_dir, const std::string& 
     for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         const fs::path host = it->path();
         const std::string name = host.filename().string();
-        const std::string win = join_windows_path(win_dir, name);
+        const std::string win = support::join_windows_path(win_dir, name);
         std::error_code sec;
         if (it->is_symlink(sec)) {
             const fs::path target = fs::canonical(host, sec);
@@ -107,7 +107,7 @@ std::optional<std::string> pick_game_executable(const platform::DriveMap& drives
 std::optional<std::string> finalize_exe_candidate(const platform::DriveMap& drives, std::string_view path) {
     if (!drives.is_file(path)) return std::nullopt;
     std::string text = drives.canonicalize(path).value_or(std::string(path));
-    return process_snapshot::strip_verbatim_prefix(support::utf8_lossy(text));
+    return support::strip_verbatim_prefix(support::utf8_lossy(text));
 }
 
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

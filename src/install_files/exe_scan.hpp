@@ -16,7 +16,7 @@
 
 #include "platform/drive_map.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 
 struct ExeCandidate {
     std::uint64_t size_bytes = 0;  // links followed; 0 when unreadable
@@ -38,4 +38,4 @@ std::optional<std::string> pick_game_executable(const platform::DriveMap& drives
 // surrounding white space or the verbatim prefix.
 std::optional<std::string> finalize_exe_candidate(const platform::DriveMap& drives, std::string_view path);
 
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

@@ -1,4 +1,4 @@
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
@@ -7,7 +7,7 @@
 
 #include "support/text.hpp"
 
-namespace quillmar::process_snapshot {
+namespace quillmar::support {
 
 std::string strip_verbatim_prefix(std::string_view path) {
     std::string_view t = support::trim_white_space(path);
@@ -37,4 +37,4 @@ std::string normalize_exe_path(std::string_view path) {
     return lower_case_full(s);
 }
 
-}  // namespace quillmar::process_snapshot
+}  // namespace quillmar::support

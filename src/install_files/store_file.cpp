@@ -1,4 +1,4 @@
-#include "store_install_resolve/store_file.hpp"
+#include "install_files/store_file.hpp"
 
 #include <filesystem>
 #include <fstream>
@@ -6,7 +6,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "support/json.hpp"
 
-namespace quillmar::store_install_resolve {
+namespace quillmar::install_files {
 
 std::optional<std::string> read_store_file(const platform::DriveMap& drives, std::string_view windows_path,
                                            std::uint64_t max_bytes) {
@@ -35,4 +35,4 @@ std::optional<std::string> read_store_file(const platform::DriveMap& drives, std
     return text;
 }
 
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::install_files

@@ -1,8 +1,8 @@
-#include "process_snapshot/normalize_exe_path.hpp"
+#include "support/normalize_exe_path.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quillmar::process_snapshot {
+namespace quillmar::support {
 namespace {
 
 TEST(NormalizeExePath, Table) {
@@ -44,4 +44,4 @@ TEST(NormalizeExePath, StripVerbatimPrefixKeepsCase) {
 }
 
 }  // namespace
-}  // namespace quillmar::process_snapshot
+}  // namespace quillmar::support

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmar::process_snapshot {
+namespace quillmar::support {
 
 // Trims Unicode white space, then removes one "\\?\" prefix ("\\?\UNC\" becomes "\\").
 // Both prefixes match case-sensitively; the rest is not trimmed again.
@@ -19,4 +19,4 @@ std::string normalize_exe_path(std::string_view path);
 // Full Unicode lower-casing with the root locale ("İ" becomes "i̇", two code points).
 std::string lower_case_full(std::string_view text);
 
-}  // namespace quillmar::process_snapshot
+}  // namespace quillmar::support

@@ -1,13 +1,6 @@
-#include "store_install_resolve/windows_path.hpp"
+#include "support/windows_path.hpp"
 
-#include <optional>
-
-#include "support/windows_path_split.hpp"
-
-namespace quillmar::store_install_resolve {
-
-using support::is_windows_separator;
-using support::split_windows_path;
+namespace quillmar::support {
 
 std::string join_windows_path(std::string_view base, std::string_view name) {
     std::string out(base);
@@ -47,4 +40,4 @@ std::vector<std::string> windows_path_components(std::string_view path) {
     return out;
 }
 
-}  // namespace quillmar::store_install_resolve
+}  // namespace quillmar::support
