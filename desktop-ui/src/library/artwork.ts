@@ -1,6 +1,7 @@
 // Game artwork: remote store URLs, and local copies from the shell's artwork cache, asked for at
 // most three at a time because the shell downloads at most three files at once.
-import { isShellWebview, qmInvoke } from './shellDeps';
+import { qmInvoke } from '../diagnostics/invoke';
+import { isShellWebview } from '../shell/bridge';
 import type { LibraryEntry } from './types';
 
 export const STEAM_IMAGE_HOST = 'cdn.cloudflare.steamstatic.com';

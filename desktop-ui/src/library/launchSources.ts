@@ -1,5 +1,5 @@
 // Which source starts a game, whether it can start, and the launcher URIs of the stores.
-import { translate } from './shellDeps';
+import { translate } from '../i18n/translate';
 import type { LaunchSource, LibraryEntry } from './types';
 
 export function trimInvokePath(text: string | null | undefined): string | null {

@@ -1,7 +1,9 @@
 // Finding the installed executable of a store game through the shell's store resolvers, and
 // keeping the stored path on the service in step with what is on disk.
 import { getDefaultLaunchSource, isSyncKnownLocallyInstalled, resolveLocalExecutablePath, trimInvokePath, watchExePathFromLaunchSource, canLaunch } from './launchSources';
-import { api, isShellWebview, qmInvoke } from './shellDeps';
+import { api } from '../api';
+import { qmInvoke } from '../diagnostics/invoke';
+import { isShellWebview } from '../shell/bridge';
 import { launchSourceKindHasNativeStoreResolve, type LaunchSource, type LibraryEntry } from './types';
 
 export type NativeLookup = { status: 'ok'; path: string | null } | { status: 'error' };

@@ -1,13 +1,14 @@
 // The add-game dialog: one tab per store whose panel syncs that store's library. Linking the
 // store account happens in the store's sign-in window; once a store shows up as linked, the
 // dialog has done its job and closes.
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
 import { useTranslation } from '../../i18n/I18nProvider';
 import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
 import type { PlatformStatus } from '../platformMutations';
 import { qk } from '../../query/keys';
-import { api, useQueryClientLike } from '../shellDeps';
+import { api } from '../../api';
 import { usePlatformStatuses } from '../queries';
 import './library.css';
 
@@ -20,7 +21,7 @@ type Tab = StoreTab | 'manual';
 
 export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   const { t } = useTranslation();
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [title, setTitle] = useState('');
   const [path, setPath] = useState('');
   const [args, setArgs] = useState('');

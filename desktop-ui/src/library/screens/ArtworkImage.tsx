@@ -3,7 +3,7 @@ import { useEffect, useState } from 'react';
 
 import { qk } from '../../query/keys';
 import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, isSteamCdnImage, type ArtworkDisplay } from '../artwork';
-import { isShellWebview } from '../shellDeps';
+import { isShellWebview } from '../../shell/bridge';
 import type { LibraryEntry } from '../types';
 
 function useOnline(): boolean {

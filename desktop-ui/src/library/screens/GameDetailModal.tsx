@@ -1,6 +1,6 @@
 // The detail dialog of one library entry: launch bar, activity, Steam store details and the
 // settings of each launch source.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
 import { confirmDialog } from '../../frame/ConfirmDialog';
@@ -11,7 +11,7 @@ import { canLaunch, getDefaultLaunchSource, getLaunchErrorWithHint, trimInvokePa
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { useLaunchAction } from '../queries';
 import { formatPlaytime, formatRecentActivitySubtitle } from '../recentActivity';
-import { api, getApiErrorMessage, useQueryClientLike } from '../shellDeps';
+import { api, getApiErrorMessage } from '../../api';
 import { UNKEYED_TEXTS } from '../texts';
 import type { LaunchSource, LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
@@ -430,7 +430,7 @@ export function GameDetailModal({
   launchOpts?: LaunchOptions;
 }) {
   const { t } = useTranslation();
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const art = useGameArtworkDisplay(entry);
   const refresh = () => {
     void queryClient.invalidateQueries({ queryKey: qk.games.root });

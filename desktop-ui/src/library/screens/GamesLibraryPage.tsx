@@ -1,6 +1,6 @@
 // The All games tab: a paged, searchable list of the whole library with the offline copy as its
 // first screen, three views, store filter, grouping and the launch of a game from its tile.
-import { keepPreviousData, useInfiniteQuery, useQuery, type InfiniteData } from '@tanstack/react-query';
+import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useDebounced } from '../../components/useDebounced';
@@ -19,7 +19,9 @@ import {
   type LibraryPage,
   type StoreFilter,
 } from '../recentActivity';
-import { fetchLibraryPage, getLibraryCache, isLibraryListFullyLoaded, isShellWebview, setLibraryCache, useQueryClientLike } from '../shellDeps';
+import { fetchLibraryPage, isLibraryListFullyLoaded } from '../../offline/library';
+import { getLibraryCache, setLibraryCache } from '../../offline/shellStore';
+import { isShellWebview } from '../../shell/bridge';
 import { UNKEYED_TEXTS } from '../texts';
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
@@ -64,7 +66,7 @@ const VIEWS: { value: LibraryView; key: string; glyph: string }[] = [
 export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: LibraryEntry) => void } = {}) {
   const { t } = useTranslation();
   const { user } = useAuth();
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [searchInput, setSearchInput] = useState('');
   const search = useDebounced(searchInput.trim(), SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
