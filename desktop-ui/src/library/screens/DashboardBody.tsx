@@ -18,7 +18,8 @@ import { useOfflineSeed } from './GamesLibraryPage';
 import { RecentGamesPanel } from './RecentGamesPanel';
 import { PlayRhythmWidget } from '../../social/PlayRhythmWidget';
 import { SignedInPage } from '../../social/SignedInPage';
-import './library.css';
+import './libraryScreens.css';
+import './DashboardBody.css';
 
 export const DASHBOARD_LIBRARY_STALE_MS = 300000;
 

@@ -20,6 +20,14 @@ let fake: FakeApi;
 const requests = () => fake.of('GET', '/games').map((r) => ({ offset: Number(r.query.offset), limit: Number(r.query.limit) }));
 const events = () => fake.of('POST', '/telemetry/product-events').map((r): Record<string, unknown> => ({ path: r.url.pathname, ...(r.body as object) }));
 
+function showPage(client = new QueryClient()) {
+  render(
+    <QueryClientProvider client={client}>
+      <GamesLibraryPage />
+    </QueryClientProvider>,
+  );
+}
+
 beforeAll(async () => {
   markAuthSessionReady();
   await switchOfflineUser('user-1');
@@ -53,11 +61,7 @@ it.each([
   [49, true],
 ])('a library of %i entries: first page of 48, more to load: %s', async (total, more) => {
   libraryTotal = total;
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  showPage();
   expect(await screen.findByText(`${total} games`)).toBeTruthy();
   expect(requests()).toEqual([{ offset: 0, limit: 48 }]);
   expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(48);
@@ -66,11 +70,7 @@ it.each([
 
 it('a debounced search asks with the trimmed text once and reports its use', async () => {
   libraryTotal = 3;
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  showPage();
   await screen.findByText('3 games');
   const box = screen.getByRole('searchbox', { name: 'Search games, genres…' });
   fireEvent.change(box, { target: { value: 'h' } });
@@ -86,11 +86,7 @@ it('offline in the shell, the offline copy is the list; a search shows the answe
   offline = true;
   seedEntries = ['Hollow Pines', 'Iron Tide', 'Quiet Harbor'].map((title, i) => entry({ userGameId: `seed-${i}`, title }));
   installFakeShell().library = seedEntries.map((e) => JSON.stringify(e));
-  render(
-    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  showPage(new QueryClient({ defaultOptions: { queries: { retry: false } } }));
   expect(await screen.findByText('3 games')).toBeTruthy();
   expect(screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'))).toEqual(['Hollow Pines', 'Iron Tide', 'Quiet Harbor']);
   expect(screen.queryByRole('alert')).toBeNull();
@@ -129,11 +125,7 @@ describe('scrolling to the end of the list', () => {
     [49, [{ offset: 0, limit: 48 }, { offset: 48, limit: 48 }]],
   ])('a library of %i entries asks for %j', async (total, asked) => {
     libraryTotal = total;
-    render(
-      <QueryClientProvider client={new QueryClient()}>
-        <GamesLibraryPage />
-      </QueryClientProvider>,
-    );
+    showPage();
     await screen.findByText(`${total} games`);
     await reachEnd();
     await waitFor(() => expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(total));
@@ -151,11 +143,7 @@ describe('scrolling to the end of the list', () => {
     let now = 1_000_000;
     const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);
     try {
-      render(
-        <QueryClientProvider client={new QueryClient()}>
-          <GamesLibraryPage />
-        </QueryClientProvider>,
-      );
+      showPage();
       await screen.findByText('49 games');
       fireEvent.click(screen.getByRole('button', { name: 'Icons layout' }));
       // Steam games without a detected install are offered for install; either way the tile launches.

@@ -29,7 +29,8 @@ import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCar
 import { GameDetailModal } from './GameDetailModal';
 import { LibraryOnboardingBanner } from './OnboardingBanner';
 import { emitLibraryProductEvent } from './productEvents';
-import './library.css';
+import './libraryScreens.css';
+import './GamesLibraryPage.css';
 
 export const SEARCH_DEBOUNCE_MS = 350;
 export const LIBRARY_STALE_MS = 300000;
@@ -194,6 +195,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const firstLoad = shown.length === 0 && (list.isLoading || (list.isFetching && pages.length === 0));
   const failed = list.isError && shown.length === 0;
   const empty = !failed && !firstLoad && visible.length === 0 && (pages.length > 0 || !list.isFetching);
+  // The search box is named by its placeholder text.
+  const searchText = t('library.toolbar.searchPlaceholder');
 
   return (
     <div className="games-library" data-testid="games-library">
@@ -211,8 +214,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
         <input
           type="search"
           className="input games-toolbar__search"
-          aria-label={t('library.toolbar.searchPlaceholder')}
-          placeholder={t('library.toolbar.searchPlaceholder')}
+          aria-label={searchText}
+          placeholder={searchText}
           value={searchInput}
           onChange={(e) => setSearchInput(e.target.value)}
         />
