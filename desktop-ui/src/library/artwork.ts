@@ -83,14 +83,6 @@ export async function cacheArtworkFiles(gameId: string, coverUrl: string | null,
   });
 }
 
-export function resolveArtworkFiles(e: LibraryEntry): Promise<ArtworkDisplay> {
-  return cacheArtworkFiles(e.gameId, coverForEntry(e), headerForEntry(e));
-}
-
-export function artworkQueryKey(e: LibraryEntry): readonly unknown[] {
-  return ['game-artwork-files', e.gameId, e.coverUrl ?? '', e.headerUrl ?? '', e.steamAppId ?? ''];
-}
-
 // Candidate order for an image: online the remote first, offline the cached copy first.
 export function artworkCandidates(remote: string | null, local: string | null, online: boolean): string[] {
   const list = online ? [remote, local] : [local, remote];

@@ -153,15 +153,5 @@ export function launchInstallStateQueryKeyParts(entry: LibraryEntry): {
   };
 }
 
-export function launchActionQueryKey(entry: LibraryEntry): readonly unknown[] {
-  const p = launchInstallStateQueryKeyParts(entry);
-  return ['libraryLaunchKind', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
-}
-
-export function installStateQueryKey(entry: LibraryEntry): readonly unknown[] {
-  const p = launchInstallStateQueryKeyParts(entry);
-  return ['launchInstallState', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
-}
-
 export const LAUNCH_ACTION_STALE_MS = 60000;
 export const INSTALL_STATE_STALE_MS = 3600000;

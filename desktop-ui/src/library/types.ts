@@ -1,4 +1,4 @@
-import type { LibraryEntry } from '../api/libraryEntry';
+import type { LaunchSourceKind, LibraryEntry } from '../api/libraryEntry';
 
 export type { LaunchSource, LaunchSourceKind, LibraryEntry } from '../api/libraryEntry';
 
@@ -10,7 +10,7 @@ export interface LaunchedEventDetail {
   watchExePath: string | null;
 }
 
-export const STORE_KINDS = ['STEAM', 'EPIC', 'GOG', 'XBOX', 'EA', 'UBISOFT'] as const;
+export const STORE_KINDS = ['STEAM', 'EPIC', 'GOG', 'XBOX', 'EA', 'UBISOFT'] as const satisfies readonly LaunchSourceKind[];
 export type StoreKind = (typeof STORE_KINDS)[number];
 
 export function isStoreKind(kind: string): kind is StoreKind {

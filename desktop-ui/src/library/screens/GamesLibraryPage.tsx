@@ -16,10 +16,9 @@ import {
   libraryCounterText,
   nextLibraryPageOffset,
   type Grouping,
-  type LibraryPage,
   type StoreFilter,
 } from '../recentActivity';
-import { fetchLibraryPage, isLibraryListFullyLoaded } from '../../offline/library';
+import { fetchLibraryPage, isLibraryListFullyLoaded, type LibraryPage } from '../../offline/library';
 import { getLibraryCache, setLibraryCache } from '../../offline/shellStore';
 import { isShellWebview } from '../../shell/bridge';
 import { UNKEYED_TEXTS } from '../texts';
@@ -114,7 +113,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
 
   // A complete, unfiltered list is the new offline copy.
   useEffect(() => {
-    if (!fromService || !isLibraryListFullyLoaded(pages as never) || loaded.length === 0 || search || installedOnly) return;
+    if (!fromService || !isLibraryListFullyLoaded(pages) || loaded.length === 0 || search || installedOnly) return;
     void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
