@@ -2,6 +2,7 @@
 // the invite panel and the actions.
 import { useEffect, useState } from 'react';
 
+import { useCloseOnEscape } from '../components/useCloseOnEscape';
 import { useTranslation } from '../i18n/I18nProvider';
 import { useCompactLauncherShell } from '../launcher/contexts';
 import { qk } from '../query/keys';
@@ -34,13 +35,7 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
   const confirmRemove = useConfirmRemove();
   const title = session ? sessionDisplayTitle(session) : t('session.detail.title');
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  useCloseOnEscape(onClose);
 
   const frame = (body: React.ReactNode) => (
     <>
