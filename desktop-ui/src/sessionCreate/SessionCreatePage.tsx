@@ -14,7 +14,7 @@ import { qk } from '../query/keys';
 import { minDatetimeLocalInZone, resolveDisplayTimeZone } from '../time/zones';
 import { ChannelPicker, DiscordConnectBox, InviteModeChooser } from './DiscordInvite';
 import { GameStep } from './GameStep';
-import { ParticipantGrid } from './ParticipantGrid';
+import { ParticipantsStep } from './ParticipantsStep';
 import { PlanningStep } from './PlanningStep';
 import {
   buildCreateRequest,
@@ -332,20 +332,13 @@ export function SessionCreatePage({
       )}
 
       {!channelMode && (
-        <section className="sc-card sc-step" aria-labelledby="sc-step-who">
-          <h2 className="sc-step-title" id="sc-step-who">
-            {t('session.create.steps.participantsTitle')}
-          </h2>
-          <p className="sc-hint">
-            {t(classic ? 'session.create.participants.classicHint' : 'session.create.participants.shortlistMinFriends')}
-          </p>
-          <ParticipantGrid
-            friends={friends}
-            selected={form.participantUserIds}
-            onToggle={toggleFriend}
-            loading={picker.isPending}
-          />
-        </section>
+        <ParticipantsStep
+          mode={mode}
+          friends={friends}
+          selected={form.participantUserIds}
+          onToggle={toggleFriend}
+          loading={picker.isPending}
+        />
       )}
 
       <GameStep

@@ -261,7 +261,7 @@ function SessionInvitePanel({ session, mutations }: { session: Session; mutation
         friends={candidates}
         selectedIds={chosen}
         onToggle={(id) => setChosen((c) => (c.includes(id) ? c.filter((x) => x !== id) : [...c, id]))}
-        emptyMessage={t('session.invite.noFriendsAvailable')}
+        empty={<p className="muted">{t('session.invite.noFriendsAvailable')}</p>}
       />
       <button type="button" className="button button--primary" disabled={sending || chosen.length === 0} onClick={() => void send()}>
         {sending ? t('common.loading') : t('session.invite.sendInvites')}

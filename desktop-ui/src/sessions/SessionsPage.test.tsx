@@ -175,6 +175,19 @@ describe('drawer for the creator', () => {
     expect(screen.getByText('Invites sent')).toBeTruthy();
   });
 
+  it('offers a friend whose account has no display name next to the others', async () => {
+    const mine = session(1, { creatorId: 'me' });
+    fake.on('GET /sessions', () => json(200, [mine], { 'x-sessions-total': '1' }));
+    fake.on('GET /friends', () =>
+      json(200, { friends: [{ id: 'f1', displayName: null, avatarUrl: null }, { id: 'f2', displayName: 'Bo', avatarUrl: null }], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '2' }),
+    );
+    window.history.replaceState(null, '', `/sessions/#session-${mine.id}`);
+    renderPage();
+    await settle();
+    expect(document.querySelectorAll('.session-invite button[aria-pressed]')).toHaveLength(2);
+    expect(screen.getByRole('button', { name: 'Bo' })).toBeTruthy();
+  });
+
   it('saves trimmed name and notes, an empty one as null', async () => {
     const mine = session(1, { creatorId: 'me', title: 'Old', hostNotes: 'Bring snacks' });
     fake.on('GET /sessions', () => json(200, [mine], { 'x-sessions-total': '1' }));

@@ -7,10 +7,11 @@ import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { avatarGradient, friendInitials, sortFriendsByName, type FriendRow, type FriendsPayload } from './friendsModel';
 import './social.css';
 
-export function FriendAvatar({ row }: { row: Pick<FriendRow, 'name' | 'hue'> }) {
+/** A friend's initials on their hue; `blank` stands in for a name without letters. */
+export function FriendAvatar({ row, blank = '' }: { row: Pick<FriendRow, 'name' | 'hue'>; blank?: string }) {
   return (
     <span className="friend-avatar" aria-hidden="true" style={{ background: avatarGradient(row.hue) }}>
-      {friendInitials(row.name)}
+      {friendInitials(row.name) || blank}
     </span>
   );
 }
