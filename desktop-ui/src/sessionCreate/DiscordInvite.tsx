@@ -2,7 +2,7 @@
 // connect box for a user who has not linked Discord yet.
 import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
-import type { InviteMode } from './planning';
+import type { InviteMode } from './form';
 import type { DiscordChannel, DiscordGuild, SavedChannel } from './queries';
 
 export function InviteModeChooser({ mode, onChange }: { mode: InviteMode; onChange: (mode: InviteMode) => void }) {

@@ -2,7 +2,8 @@
 // and, when planning solo, a select over the user's own library.
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
-import { MAX_SHORTLIST, type CreateMode, type SharedGame } from './planning';
+import type { CreateMode } from './form';
+import { MAX_SHORTLIST, type SharedGame } from './shortlist';
 import type { LibraryGame } from './queries';
 
 // Accessible names of a classic tile; the text table has no entry for them.

@@ -3,7 +3,7 @@ import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { Friend } from '../social/friendsModel';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
-import type { CreateMode } from './planning';
+import type { CreateMode } from './form';
 
 export function ParticipantsStep({
   mode,

@@ -5,7 +5,7 @@ import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
-import type { GridScale, PlanRange } from './planning';
+import type { GridScale, PlanRange } from './range';
 import { pad2 } from '../time/datePad';
 
 const HOUR_MS = 3_600_000;

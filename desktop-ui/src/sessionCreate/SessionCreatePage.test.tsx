@@ -7,7 +7,7 @@ import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { translate } from '../i18n/translate';
 import { pageRouter } from '../navigation/navigate';
 import { emptyWeekGrid } from '../time/zones';
-import { DRAFT_STORAGE_ITEM } from './planning';
+import { DRAFT_STORAGE_ITEM } from './draft';
 import { SessionCreatePage } from './SessionCreatePage';
 
 const connectDiscord = vi.hoisted(() => vi.fn());

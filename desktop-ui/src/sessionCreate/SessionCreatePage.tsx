@@ -16,28 +16,11 @@ import { ChannelPicker, DiscordConnectBox, InviteModeChooser } from './DiscordIn
 import { GameStep } from './GameStep';
 import { ParticipantsStep } from './ParticipantsStep';
 import { PlanningStep } from './PlanningStep';
-import {
-  buildCreateRequest,
-  channelPostFailureText,
-  clampOccurrences,
-  emptyForm,
-  gridScaleForZone,
-  initialRange,
-  keepShared,
-  nearestDateWithWeekday,
-  orderForShortlist,
-  readDraft,
-  removeDraft,
-  saveDraft,
-  scheduledAtFromPlan,
-  suggestionScore,
-  toggleShortlist,
-  type CreateMode,
-  type InviteMode,
-  type PlanRange,
-  type Recurrence,
-  type SessionForm,
-} from './planning';
+import { pageStorage, readDraft, removeDraft, saveDraft } from './draft';
+import { clampOccurrences, emptyForm, type CreateMode, type InviteMode, type Recurrence, type SessionForm } from './form';
+import { gridScaleForZone, initialRange, nearestDateWithWeekday, scheduledAtFromPlan, type PlanRange } from './range';
+import { keepShared, orderForShortlist, suggestionScore, toggleShortlist } from './shortlist';
+import { buildCreateRequest, channelPostFailureText } from './validation';
 import { useDiscordLists, useLibraryGames, useNewSessionActivity, useParticipantPicker, useSharedGames } from './queries';
 import './sessionCreate.css';
 
@@ -57,15 +40,6 @@ interface Opening {
   removeDraft: boolean;
   /** A start brought back by the draft, which the first range from the heatmap must not replace. */
   restoredStart: boolean;
-}
-
-/** The tab's session storage, or null where the browser refuses it (reading it can throw). */
-function pageStorage(): Storage | null {
-  try {
-    return window.sessionStorage;
-  } catch {
-    return null;
-  }
 }
 
 /** The page's first state: a draft saved before a Discord round trip, when it should come back. */
