@@ -2,9 +2,10 @@
 // and, when planning solo, a select over the user's own library.
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
-import type { CreateMode } from './form';
+import type { CreateMode, SessionForm } from './form';
 import { MAX_SHORTLIST, type SharedGame } from './shortlist';
-import type { LibraryGame } from './queries';
+import { Field, StepCard } from './StepCard';
+import type { GroupGames } from './useGroupGames';
 
 // Accessible names of a classic tile; the text table has no entry for them.
 const SELECT_PREFIX = 'Select ';
@@ -16,51 +17,45 @@ function GameCover({ game }: { game: SharedGame }) {
   return <LibraryArtworkImage className="sc-tile-cover" remote={art.coverRemote} local={art.coverLocal} alt="" />;
 }
 
-export interface GameStepProps {
+export function GameStep({
+  mode,
+  form,
+  group,
+}: {
   mode: CreateMode;
-  effective: string[];
-  games: SharedGame[];
-  loading: boolean;
-  suggested: Set<string>;
-  gameId: string;
-  selectedGameIds: string[];
-  library: LibraryGame[];
-  chosenTitle: string | undefined;
-  onChoose: (game: { id: string; title: string }) => void;
-  onSoloChoose: (id: string) => void;
-  onToggleShortlist: (id: string) => void;
-}
-
-export function GameStep(p: GameStepProps) {
+  form: Pick<SessionForm, 'gameId' | 'selectedGameIds'>;
+  group: GroupGames;
+}) {
   const { t } = useTranslation();
-  const classic = p.mode === 'classic';
-  const sharedIds = new Set(p.games.map((g) => g.id));
-  const outside = classic && p.gameId !== '' && !p.loading && p.games.length > 0 && !sharedIds.has(p.gameId);
-  const outsideTitle = p.library.find((g) => g.id === p.gameId)?.title || THIS_GAME;
+  const classic = mode === 'classic';
+  const sharedIds = new Set(group.games.map((g) => g.id));
+  const outside = classic && form.gameId !== '' && !group.gamesLoading && group.games.length > 0 && !sharedIds.has(form.gameId);
+  const outsideTitle = group.library.find((g) => g.id === form.gameId)?.title || THIS_GAME;
 
   let count: string;
   if (!classic) {
-    count = p.loading
+    count = group.gamesLoading
       ? t('common.loading')
-      : t('session.create.game.shortlistProgress', { selected: p.selectedGameIds.length });
-  } else if (p.loading) {
+      : t('session.create.game.shortlistProgress', { selected: form.selectedGameIds.length });
+  } else if (group.gamesLoading) {
     count = t('session.create.game.loadingSharedGames');
-  } else if (p.effective.length === 1) {
-    count = t('session.create.game.sharedWithOneFriend', { total: p.games.length });
+  } else if (group.effective.length === 1) {
+    count = t('session.create.game.sharedWithOneFriend', { total: group.games.length });
   } else {
-    count = t('session.create.game.sharedWithAllFriends', { count: p.effective.length, total: p.games.length });
+    count = t('session.create.game.sharedWithAllFriends', { count: group.effective.length, total: group.games.length });
   }
 
   return (
-    <section className="sc-card sc-step" aria-labelledby="sc-step-game">
-      <h2 className="sc-step-title" id="sc-step-game">
-        {t(classic ? 'session.create.steps.gameTitle' : 'session.create.steps.gameShortlistTitle')}
-      </h2>
-      {p.effective.length === 0 ? (
-        <p className="sc-hint">
-          {t(classic ? 'session.create.game.classicOptionalFriendsHint' : 'session.create.game.shortlistSelectFriendsHint')}
-        </p>
-      ) : (
+    <StepCard
+      id="sc-step-game"
+      title={t(classic ? 'session.create.steps.gameTitle' : 'session.create.steps.gameShortlistTitle')}
+      hint={
+        group.effective.length === 0
+          ? t(classic ? 'session.create.game.classicOptionalFriendsHint' : 'session.create.game.shortlistSelectFriendsHint')
+          : undefined
+      }
+    >
+      {group.effective.length > 0 && (
         <>
           {outside && (
             <p className="sc-notice" role="note">
@@ -70,11 +65,11 @@ export function GameStep(p: GameStepProps) {
           <p className="sc-count" aria-live="polite">
             {count}
           </p>
-          {p.games.length > 0 && (
+          {group.games.length > 0 && (
             <ul className="sc-game-grid">
-              {p.games.map((g) => {
+              {group.games.map((g) => {
                 if (classic) {
-                  const chosen = p.gameId === g.id;
+                  const chosen = form.gameId === g.id;
                   return (
                     <li key={g.id}>
                       <button
@@ -82,7 +77,7 @@ export function GameStep(p: GameStepProps) {
                         className={`sc-tile${chosen ? ' sc-tile-on' : ''}`}
                         aria-pressed={chosen}
                         aria-label={`${chosen ? DESELECT_PREFIX : SELECT_PREFIX}${g.title}`}
-                        onClick={() => p.onChoose(g)}
+                        onClick={() => group.chooseGame(g)}
                       >
                         <GameCover game={g} />
                         {chosen && <span className="sc-badge sc-badge-on">{t('session.create.selectedGame', { title: g.title })}</span>}
@@ -92,9 +87,9 @@ export function GameStep(p: GameStepProps) {
                     </li>
                   );
                 }
-                const index = p.selectedGameIds.indexOf(g.id);
+                const index = form.selectedGameIds.indexOf(g.id);
                 const chosen = index >= 0;
-                const full = !chosen && p.selectedGameIds.length >= MAX_SHORTLIST;
+                const full = !chosen && form.selectedGameIds.length >= MAX_SHORTLIST;
                 return (
                   <li key={g.id}>
                     <button
@@ -104,13 +99,13 @@ export function GameStep(p: GameStepProps) {
                       aria-label={t(chosen ? 'session.create.picker.shortlistRemoveAria' : 'session.create.picker.shortlistAddAria', {
                         title: g.title,
                       })}
-                      onClick={() => p.onToggleShortlist(g.id)}
+                      onClick={() => group.toggleShortlist(g.id)}
                     >
                       <GameCover game={g} />
                       <span className="sc-badges">
                         {chosen && <span className="sc-badge sc-badge-on">{t('session.create.picker.shortlistBadge')}</span>}
                         {index === 0 && <span className="sc-badge">{t('session.create.picker.defaultTitleBadge')}</span>}
-                        {!chosen && p.suggested.has(g.id) && (
+                        {!chosen && group.suggested.has(g.id) && (
                           <span className="sc-badge sc-badge-suggested">{t('session.create.picker.suggestedBadge')}</span>
                         )}
                       </span>
@@ -122,7 +117,7 @@ export function GameStep(p: GameStepProps) {
               })}
             </ul>
           )}
-          {!p.loading && p.games.length === 0 && (
+          {!group.gamesLoading && group.games.length === 0 && (
             <p className="sc-empty">
               {classic
                 ? t('session.create.sharedGames.noneDetailed', { stores: 'Steam and Epic' })
@@ -131,26 +126,25 @@ export function GameStep(p: GameStepProps) {
           )}
         </>
       )}
-      {classic && p.effective.length === 0 && (
-        <label className="sc-field">
-          <span className="sc-label">{t('session.create.soloGameLabel')}</span>
-          <select value={p.gameId} onChange={(e) => p.onSoloChoose(e.target.value)}>
+      {classic && group.effective.length === 0 && (
+        <Field label={t('session.create.soloGameLabel')}>
+          <select value={form.gameId} onChange={(e) => group.chooseSolo(e.target.value)}>
             <option value="">{t('common.select')}</option>
-            {p.library.map((g) => (
+            {group.library.map((g) => (
               <option key={g.id} value={g.id}>
                 {g.title}
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       )}
-      {classic && p.gameId !== '' && (
+      {classic && form.gameId !== '' && (
         <p className="sc-chosen">
-          {p.gameId !== '' && !p.chosenTitle
+          {form.gameId !== '' && !group.chosenTitle
             ? t('session.create.pickedOutsideShared')
-            : `${t('session.create.gameBanner')}${p.chosenTitle}`}
+            : `${t('session.create.gameBanner')}${group.chosenTitle}`}
         </p>
       )}
-    </section>
+    </StepCard>
   );
 }

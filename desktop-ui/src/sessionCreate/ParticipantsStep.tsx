@@ -4,6 +4,7 @@ import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { Friend } from '../social/friendsModel';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
 import type { CreateMode } from './form';
+import { StepCard } from './StepCard';
 
 export function ParticipantsStep({
   mode,
@@ -21,13 +22,11 @@ export function ParticipantsStep({
 }) {
   const { t } = useTranslation();
   return (
-    <section className="sc-card sc-step" aria-labelledby="sc-step-who">
-      <h2 className="sc-step-title" id="sc-step-who">
-        {t('session.create.steps.participantsTitle')}
-      </h2>
-      <p className="sc-hint">
-        {t(mode === 'classic' ? 'session.create.participants.classicHint' : 'session.create.participants.shortlistMinFriends')}
-      </p>
+    <StepCard
+      id="sc-step-who"
+      title={t('session.create.steps.participantsTitle')}
+      hint={t(mode === 'classic' ? 'session.create.participants.classicHint' : 'session.create.participants.shortlistMinFriends')}
+    >
       {loading && friends.length === 0 ? (
         <p className="sc-count">{t('common.loading')}</p>
       ) : (
@@ -50,6 +49,6 @@ export function ParticipantsStep({
           }
         />
       )}
-    </section>
+    </StepCard>
   );
 }

@@ -5,7 +5,9 @@ import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
-import type { GridScale, PlanRange } from './range';
+import type { GridScale } from './range';
+import { Field, StepCard } from './StepCard';
+import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
 
 const HOUR_MS = 3_600_000;
@@ -17,26 +19,21 @@ export interface PlanningStepProps {
   activity: WeeklyActivity | undefined;
   loading: boolean;
   failed: boolean;
-  range: PlanRange | null;
-  anchor: { day: number; hour: number } | null;
-  planDate: string;
+  plan: PlanRangeState;
   scheduledAt: string;
   minLocal: string;
-  onCellClick: (day: number, hour: number) => void;
-  onRange: (range: PlanRange) => void;
-  onPlanDate: (date: string) => void;
   onScheduledAt: (value: string) => void;
 }
 
 export function PlanningStep(p: PlanningStepProps) {
+  const { range, anchor, planDate, onCellClick, setRange, setPlanDate } = p.plan;
   const { t } = useTranslation();
   // The instant an hour of the plan date starts; 24 is the end of its last hour.
   const hourStart = (h: number) =>
     p.scale === 'utc'
-      ? Date.parse(`${p.planDate}T${pad2(Math.min(h, 23))}:00:00Z`) + (h === 24 ? HOUR_MS : 0)
-      : utcMsFromLocalPlanYmdHour(p.planDate, Math.min(h, 23), p.zone) + (h === 24 ? HOUR_MS : 0);
+      ? Date.parse(`${planDate}T${pad2(Math.min(h, 23))}:00:00Z`) + (h === 24 ? HOUR_MS : 0)
+      : utcMsFromLocalPlanYmdHour(planDate, Math.min(h, 23), p.zone) + (h === 24 ? HOUR_MS : 0);
   const hourLabel = (h: number) => formatUserTime(hourStart(h), p.zone);
-  const range = p.range;
   const rangeText = range
     ? [hourStart(range.startH), hourStart(range.endH + 1)]
         .map((ms) => `${formatUserDate(ms, p.zone).split(',')[0]} ${formatUserTime(ms, p.zone)}`)
@@ -44,11 +41,7 @@ export function PlanningStep(p: PlanningStepProps) {
     : '';
 
   return (
-    <section className="sc-card sc-step" aria-labelledby="sc-step-planning">
-      <h2 className="sc-step-title" id="sc-step-planning">
-        {t('session.planning.title')}
-      </h2>
-      <p className="sc-hint">{t('session.planning.intro')}</p>
+    <StepCard id="sc-step-planning" title={t('session.planning.title')} hint={t('session.planning.intro')}>
       {p.loading && <p className="sc-count">{t('session.planning.loadingHeatmap')}</p>}
       {p.failed ? (
         <>
@@ -72,7 +65,7 @@ export function PlanningStep(p: PlanningStepProps) {
               activity={p.activity}
               timeZone={p.zone}
               viewerId={p.viewerId}
-              interaction={{ range: p.range, pendingAnchor: p.anchor, onCellClick: p.onCellClick }}
+              interaction={{ range: range, pendingAnchor: anchor, onCellClick: onCellClick }}
             />
           </div>
         )
@@ -82,13 +75,12 @@ export function PlanningStep(p: PlanningStepProps) {
           <h3 className="sc-subtitle">{t('session.planning.rangeHeading')}</h3>
           <p className="sc-hint">{t('session.planning.rangeHint', { tz: p.zone })}</p>
           <div className="sc-fields sc-fields-row">
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.from')}</span>
+            <Field label={t('session.planning.from')}>
               <select
                 value={range.startH}
                 onChange={(e) => {
                   const h = Number(e.target.value);
-                  p.onRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
+                  setRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
                 }}
               >
                 {Array.from({ length: 24 }, (_, h) => (
@@ -97,14 +89,13 @@ export function PlanningStep(p: PlanningStepProps) {
                   </option>
                 ))}
               </select>
-            </label>
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.to')}</span>
+            </Field>
+            <Field label={t('session.planning.to')}>
               <select
                 value={range.endH + 1}
                 onChange={(e) => {
                   const endH = Number(e.target.value) - 1;
-                  p.onRange({ ...range, endH, startH: Math.min(range.startH, endH) });
+                  setRange({ ...range, endH, startH: Math.min(range.startH, endH) });
                 }}
               >
                 {Array.from({ length: 24 - range.startH }, (_, i) => range.startH + 1 + i).map((v) => (
@@ -113,16 +104,15 @@ export function PlanningStep(p: PlanningStepProps) {
                   </option>
                 ))}
               </select>
-            </label>
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.sessionDate')}</span>
+            </Field>
+            <Field label={t('session.planning.sessionDate')}>
               <input
                 type="date"
                 min={p.minLocal.slice(0, 10)}
-                value={p.planDate}
-                onChange={(e) => e.target.value && p.onPlanDate(e.target.value)}
+                value={planDate}
+                onChange={(e) => e.target.value && setPlanDate(e.target.value)}
               />
-            </label>
+            </Field>
           </div>
           <p className="sc-hint">{t('session.planning.weekdayDefaultHint')}</p>
           <DateTimePicker
@@ -135,6 +125,6 @@ export function PlanningStep(p: PlanningStepProps) {
           <p className="sc-range-text">{`${t('session.planning.selectedRange')} ${rangeText}.`}</p>
         </div>
       )}
-    </section>
+    </StepCard>
   );
 }

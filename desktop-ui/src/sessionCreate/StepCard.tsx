@@ -1,0 +1,46 @@
+// The page's building blocks: a card with its heading and hint, and a labelled field.
+import type { ReactNode } from 'react';
+
+export function StepCard({
+  id,
+  title,
+  hint,
+  className = 'sc-step',
+  children,
+}: {
+  /** The heading's id, which names the card. */
+  id: string;
+  title: ReactNode;
+  hint?: ReactNode;
+  className?: string;
+  children?: ReactNode;
+}) {
+  return (
+    <section className={`sc-card ${className}`} aria-labelledby={id}>
+      <h2 className="sc-step-title" id={id}>
+        {title}
+      </h2>
+      {hint !== undefined && <p className="sc-hint">{hint}</p>}
+      {children}
+    </section>
+  );
+}
+
+/** A control with its label above it; the label names the control. */
+export function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
+  return (
+    <label className="sc-field">
+      <span className="sc-label">{label}</span>
+      {children}
+    </label>
+  );
+}
+
+/** An error text, read out as it appears; nothing without one. */
+export function ErrorText({ text }: { text: string | null }) {
+  return text ? (
+    <p className="sc-error" role="alert">
+      {text}
+    </p>
+  ) : null;
+}
