@@ -3,6 +3,8 @@ import { useTranslation } from '../i18n/I18nProvider';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { CreateMode } from './form';
+import './sessionCreate.css';
+import './CreateHeader.css';
 
 export function CreateHeader({ mode }: { mode: CreateMode }) {
   const { t } = useTranslation();

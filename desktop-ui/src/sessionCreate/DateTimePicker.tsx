@@ -17,6 +17,8 @@ import {
   shiftMonth,
 } from './dateTime';
 import { pad2 } from '../time/datePad';
+import './sessionCreate.css';
+import './DateTimePicker.css';
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);

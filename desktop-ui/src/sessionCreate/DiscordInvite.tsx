@@ -5,6 +5,7 @@ import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { InviteMode } from './form';
 import type { DiscordChannel, DiscordGuild, SavedChannel } from './queries';
 import { ErrorText, Field, StepCard } from './StepCard';
+import './DiscordInvite.css';
 
 export function InviteModeChooser({ mode, onChange }: { mode: InviteMode; onChange: (mode: InviteMode) => void }) {
   const { t } = useTranslation();

@@ -8,6 +8,7 @@ import { clampOccurrences, type CreateMode, type Recurrence, type SessionForm } 
 import { ErrorText, Field, StepCard } from './StepCard';
 import type { CreateActions } from './useCreateActions';
 import type { GroupGames } from './useGroupGames';
+import './FinalizeStep.css';
 
 /** The occurrence count as typed; clamped only once committed, so "10" can pass through "1". */
 export function useOccurrencesField(form: SessionForm, setForm: Dispatch<SetStateAction<SessionForm>>) {

@@ -6,6 +6,7 @@ import type { CreateMode, SessionForm } from './form';
 import { MAX_SHORTLIST, type SharedGame } from './shortlist';
 import { Field, StepCard } from './StepCard';
 import type { GroupGames } from './useGroupGames';
+import './GameStep.css';
 
 // Accessible names of a classic tile; the text table has no entry for them.
 const SELECT_PREFIX = 'Select ';

@@ -9,6 +9,7 @@ import type { GridScale } from './range';
 import { Field, StepCard } from './StepCard';
 import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
+import './PlanningStep.css';
 
 const HOUR_MS = 3_600_000;
 

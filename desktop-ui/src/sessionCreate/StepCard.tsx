@@ -1,5 +1,6 @@
 // The page's building blocks: a card with its heading and hint, and a labelled field.
 import type { ReactNode } from 'react';
+import './sessionCreate.css';
 
 export function StepCard({
   id,
