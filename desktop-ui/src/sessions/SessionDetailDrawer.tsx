@@ -14,6 +14,8 @@ import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { confirmLeave, useConfirmRemove } from './sessionActions';
 import { ShortlistVotesPanel } from './ShortlistVotesPanel';
 import { isSessionPast, sessionDisplayTitle, type Session } from './sessionsModel';
+import '../social/social.css';
+import './SessionDetailDrawer.css';
 
 export interface SessionDetailDrawerProps {
   session: Session | undefined;
@@ -255,7 +257,7 @@ function SessionInvitePanel({ session, mutations }: { session: Session; mutation
     if (ok) toast({ title: t('session.invite.inviteSuccess') });
   };
   return (
-    <section className="session-invite">
+    <section className="social-box session-invite">
       <h4>{t('session.invite.panelTitle')}</h4>
       <ParticipantFriendGrid
         friends={candidates}

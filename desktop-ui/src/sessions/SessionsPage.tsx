@@ -16,6 +16,7 @@ import { confirmLeave, useConfirmRemove, useCopyInviteLink } from './sessionActi
 import { isSessionPast, sessionIdFromHash, type Session } from './sessionsModel';
 import { SessionTimelineItem } from './SessionTimelineItem';
 import '../social/social.css';
+import './SessionsPage.css';
 
 export { useSessionParticipationMutations } from '../social/queries';
 export { confirmLeave, useCopyInviteLink } from './sessionActions';

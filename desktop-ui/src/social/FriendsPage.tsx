@@ -15,6 +15,7 @@ import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searc
 import { useDebounced } from '../components/useDebounced';
 import { useDebouncedUserSearch } from './useDebouncedUserSearch';
 import './social.css';
+import './FriendsPage.css';
 
 export { LauncherFriendsList } from './LauncherFriendsList';
 
@@ -105,7 +106,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
       </button>
       {emailOpen && (
         <form
-          className="friend-search__email"
+          className="social-box friend-search__email"
           onSubmit={(e) => {
             e.preventDefault();
             void sendEmail();

@@ -6,6 +6,7 @@ import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { avatarGradient, friendInitials, sortFriendsByName, type FriendRow, type FriendsPayload } from './friendsModel';
 import './social.css';
+import './LauncherFriendsList.css';
 
 /** A friend's initials on their hue; `blank` stands in for a name without letters. */
 export function FriendAvatar({ row, blank = '' }: { row: Pick<FriendRow, 'name' | 'hue'>; blank?: string }) {

@@ -12,6 +12,7 @@ import { FriendAvatar, LauncherFriendsList } from './LauncherFriendsList';
 import { useSessionParticipationMutations, useSocialPreview } from './queries';
 import { SessionPlannerPanel } from './SessionPlannerPanel';
 import './social.css';
+import './SocialRail.css';
 
 function useViewer() {
   const { user } = useAuth();
