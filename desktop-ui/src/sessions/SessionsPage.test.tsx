@@ -1,9 +1,8 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
-import { renderWithQueryClient } from '../social/testing';
+import { json } from '../testing/fakeApi';
+import { advance, fakeApiForEachTest, renderWithQueryClient } from '../social/testing';
 import type { Session } from './sessionsModel';
 import { SessionsPage } from './SessionsPage';
 
@@ -26,28 +25,13 @@ function session(n: number, over: Partial<Session> = {}): Session {
   };
 }
 
-let fake: FakeApi;
+const fake = fakeApiForEachTest({ now: NOW });
 
 beforeEach(() => {
-  vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
   window.history.replaceState(null, '', '/sessions/');
 });
 
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function settle() {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(400);
-    await flush();
-  });
-}
+const settle = () => advance(400);
 
 const renderPage = () =>
   renderWithQueryClient(<SessionsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
