@@ -3,8 +3,9 @@
 import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { InviteMode } from './form';
+import { Field } from './fields';
 import type { DiscordChannel, DiscordGuild, SavedChannel } from './queries';
-import { ErrorText, Field, StepCard } from './StepCard';
+import { ErrorText, StepCard } from './StepCard';
 import './DiscordInvite.css';
 
 export function InviteModeChooser({ mode, onChange }: { mode: InviteMode; onChange: (mode: InviteMode) => void }) {

@@ -3,8 +3,9 @@
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
 import type { CreateMode, SessionForm } from './form';
+import { Field } from './fields';
 import { MAX_SHORTLIST, type SharedGame } from './shortlist';
-import { Field, StepCard } from './StepCard';
+import { StepCard } from './StepCard';
 import type { GroupGames } from './useGroupGames';
 import './GameStep.css';
 

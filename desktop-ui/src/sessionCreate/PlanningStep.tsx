@@ -6,12 +6,14 @@ import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
 import type { GridScale } from './range';
-import { Field, StepCard } from './StepCard';
+import { Field, NumberSelect } from './fields';
+import { StepCard } from './StepCard';
 import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
 import './PlanningStep.css';
 
 const HOUR_MS = 3_600_000;
+const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export interface PlanningStepProps {
   viewerId: string;
@@ -41,6 +43,11 @@ export function PlanningStep(p: PlanningStepProps) {
         .join(' - ')
     : '';
 
+  // The session's start, never before the page opened; with and without a heatmap.
+  const startPicker = (label: string) => (
+    <DateTimePicker label={label} value={p.scheduledAt} onChange={p.onScheduledAt} zone={p.zone} min={p.minLocal} />
+  );
+
   return (
     <StepCard id="sc-step-planning" title={t('session.planning.title')} hint={t('session.planning.intro')}>
       {p.loading && <p className="sc-count">{t('session.planning.loadingHeatmap')}</p>}
@@ -50,13 +57,7 @@ export function PlanningStep(p: PlanningStepProps) {
           <div className="sc-subcard">
             <h3 className="sc-subtitle">{t('session.planning.fallbackTitle')}</h3>
             <p className="sc-hint">{t('session.planning.fallbackHint')}</p>
-            <DateTimePicker
-              label={t('session.planning.dateAndTimeLocal')}
-              value={p.scheduledAt}
-              onChange={p.onScheduledAt}
-              zone={p.zone}
-              min={p.minLocal}
-            />
+            {startPicker(t('session.planning.dateAndTimeLocal'))}
           </div>
         </>
       ) : (
@@ -77,34 +78,21 @@ export function PlanningStep(p: PlanningStepProps) {
           <p className="sc-hint">{t('session.planning.rangeHint', { tz: p.zone })}</p>
           <div className="sc-fields sc-fields-row">
             <Field label={t('session.planning.from')}>
-              <select
+              <NumberSelect
                 value={range.startH}
-                onChange={(e) => {
-                  const h = Number(e.target.value);
-                  setRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
-                }}
-              >
-                {Array.from({ length: 24 }, (_, h) => (
-                  <option key={h} value={h}>
-                    {hourLabel(h)}
-                  </option>
-                ))}
-              </select>
+                values={HOURS}
+                text={hourLabel}
+                onChange={(h) => setRange({ ...range, startH: h, endH: Math.max(range.endH, h) })}
+              />
             </Field>
             <Field label={t('session.planning.to')}>
-              <select
+              {/* The end of the range's last hour: from the hour after the start to 24. */}
+              <NumberSelect
                 value={range.endH + 1}
-                onChange={(e) => {
-                  const endH = Number(e.target.value) - 1;
-                  setRange({ ...range, endH, startH: Math.min(range.startH, endH) });
-                }}
-              >
-                {Array.from({ length: 24 - range.startH }, (_, i) => range.startH + 1 + i).map((v) => (
-                  <option key={v} value={v}>
-                    {hourLabel(v)}
-                  </option>
-                ))}
-              </select>
+                values={HOURS.slice(range.startH).map((h) => h + 1)}
+                text={hourLabel}
+                onChange={(end) => setRange({ ...range, endH: end - 1, startH: Math.min(range.startH, end - 1) })}
+              />
             </Field>
             <Field label={t('session.planning.sessionDate')}>
               <input
@@ -116,13 +104,7 @@ export function PlanningStep(p: PlanningStepProps) {
             </Field>
           </div>
           <p className="sc-hint">{t('session.planning.weekdayDefaultHint')}</p>
-          <DateTimePicker
-            label={t('session.planning.startFineTune')}
-            value={p.scheduledAt}
-            onChange={p.onScheduledAt}
-            zone={p.zone}
-            min={p.minLocal}
-          />
+          {startPicker(t('session.planning.startFineTune'))}
           <p className="sc-range-text">{`${t('session.planning.selectedRange')} ${rangeText}.`}</p>
         </div>
       )}

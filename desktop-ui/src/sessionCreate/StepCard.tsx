@@ -1,5 +1,6 @@
-// The page's building blocks: a card with its heading and hint, and a labelled field.
+// A step of the page: a card with its heading and hint; and the error text a step shows.
 import type { ReactNode } from 'react';
+
 import './sessionCreate.css';
 
 export function StepCard({
@@ -24,16 +25,6 @@ export function StepCard({
       {hint !== undefined && <p className="sc-hint">{hint}</p>}
       {children}
     </section>
-  );
-}
-
-/** A control with its label above it; the label names the control. */
-export function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
-  return (
-    <label className="sc-field">
-      <span className="sc-label">{label}</span>
-      {children}
-    </label>
   );
 }
 

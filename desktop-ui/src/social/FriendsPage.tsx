@@ -9,6 +9,7 @@ import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } from './friendsModel';
 import { LauncherFriendsList } from './LauncherFriendsList';
+import { SearchInput } from './SearchInput';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
@@ -244,14 +245,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       </section>
       <section className="social-card">
         <h2>{t('friends.friendsList')}</h2>
-        <input
-          type="search"
-          className="input"
-          placeholder={t('common.searchFriends')}
-          aria-label={t('common.searchFriends')}
-          value={listText}
-          onChange={(e) => setListText(e.target.value)}
-        />
+        <SearchInput label={t('common.searchFriends')} value={listText} onChange={setListText} />
         {showing && <p className="muted">{showing}</p>}
         {list.error && rows.length === 0 ? (
           // A failed load is not an empty list: say what went wrong rather than "no friends".
