@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from '../i18n/I18nProvider';
 import { useCompactLauncherShell } from '../launcher/contexts';
 import { qk } from '../query/keys';
+import { Field, submitWith } from '../social/Field';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
 import { useFriendsParticipantPicker, useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
@@ -214,19 +215,14 @@ function SessionEditor({ session, startEditing }: { session: Session; startEditi
   return (
     <form
       className="session-editor"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
+      onSubmit={submitWith(save)}
     >
-      <label className="field">
-        <span className="field__label">{t('session.list.sessionName')}</span>
+      <Field label={t('session.list.sessionName')}>
         <input className="input" value={name} onChange={(e) => setName(e.target.value)} />
-      </label>
-      <label className="field">
-        <span className="field__label">{t('session.list.notesForParticipants')}</span>
+      </Field>
+      <Field label={t('session.list.notesForParticipants')}>
         <textarea className="input" rows={3} value={notes} onChange={(e) => setNotes(e.target.value)} />
-      </label>
+      </Field>
       <div className="session-editor__buttons">
         <button type="submit" className="button button--primary" disabled={saving}>
           {t('session.list.save')}

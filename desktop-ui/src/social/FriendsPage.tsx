@@ -8,6 +8,7 @@ import { qk } from '../query/keys';
 import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } from './friendsModel';
+import { Field, submitWith } from './Field';
 import { LauncherFriendsList } from './LauncherFriendsList';
 import { SearchInput } from './SearchInput';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
@@ -79,8 +80,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   const showResults = text.trim().length >= 2;
   return (
     <section className="social-card friend-search">
-      <label className="field">
-        <span className="field__label">{t('friends.searchByDisplayName')}</span>
+      <Field label={t('friends.searchByDisplayName')}>
         <input
           type="search"
           className="input"
@@ -88,7 +88,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
           value={text}
           onChange={(e) => setText(e.target.value)}
         />
-      </label>
+      </Field>
       {showResults && search.loading && <p className="muted">{t('common.loading')}</p>}
       {showResults && search.results.length > 0 && (
         <ul className="friend-search__results">
@@ -108,13 +108,9 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
       {emailOpen && (
         <form
           className="social-box friend-search__email"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void sendEmail();
-          }}
+          onSubmit={submitWith(sendEmail)}
         >
-          <label className="field">
-            <span className="field__label">{t('friends.friendEmail')}</span>
+          <Field label={t('friends.friendEmail')}>
             <input
               type="email"
               required
@@ -123,7 +119,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
               value={email}
               onChange={(e) => setEmail(e.target.value)}
             />
-          </label>
+          </Field>
           {captchaEnabled && <CaptchaGate key={captchaRound} onToken={setCaptchaToken} />}
           <button type="submit" className="button button--primary" disabled={sending}>
             {t('friends.sendEmailInvite')}
@@ -155,8 +151,7 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
       <h2>{t('friends.playtime.title')}</h2>
       <p className="muted">{t('friends.playtime.intro')}</p>
       {friends.length > 0 && (
-        <label className="field field--inline">
-          <span className="field__label">{t('friends.playtime.friendLabel')}</span>
+        <Field label={t('friends.playtime.friendLabel')} inline>
           <select className="input" value={friendId} onChange={(e) => setFriendId(e.target.value)}>
             <option value="">{t('friends.playtime.selectPlaceholder')}</option>
             {friends.map((f) => (
@@ -165,7 +160,7 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       )}
       {body}
     </section>

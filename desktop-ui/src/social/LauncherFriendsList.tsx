@@ -36,9 +36,7 @@ export function LauncherFriendsList({
         <div>
           <h3>{t('launcher.friendsList.title')}</h3>
           <span className="muted">
-            {rows.length === 1
-              ? t('launcher.friendsList.descriptionOne')
-              : t('launcher.friendsList.descriptionMany', { count: rows.length })}
+            {t(rows.length === 1 ? 'launcher.friendsList.descriptionOne' : 'launcher.friendsList.descriptionMany', { count: rows.length })}
           </span>
         </div>
         <ShellSafeLink href="/friends/" className="friends-list__add">

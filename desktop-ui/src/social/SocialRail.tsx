@@ -102,9 +102,7 @@ export function SocialDock() {
           {incoming > 0 && <span className="count-badge">+{incoming}</span>}
           <span aria-hidden="true">·</span>
           <span className="muted">
-            {rows.length === 1
-              ? t('launcher.socialDock.friendCountOne')
-              : t('launcher.socialDock.friendCountMany', { count: rows.length })}
+            {t(rows.length === 1 ? 'launcher.socialDock.friendCountOne' : 'launcher.socialDock.friendCountMany', { count: rows.length })}
           </span>
         </div>
         <div className="social-dock__next muted">
