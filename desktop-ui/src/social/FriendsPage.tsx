@@ -39,19 +39,24 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   const [captchaRound, setCaptchaRound] = useState(0);
   const captchaEnabled = isCaptchaEnabled();
 
-  const send = async (userId: string) => {
-    setMessage(null);
+  // One invitation at a time; how it went is the page's message line.
+  const invite = async (call: () => Promise<unknown>, sentText: string, clear: () => void) => {
     setSending(true);
     try {
-      await postFriendRequestByUserId(userId);
+      await call();
       invalidate(qk.friends.root);
-      setMessage(t('friends.inviteSent'));
-      setText('');
+      setMessage(sentText);
+      clear();
     } catch {
       setMessage(t('friends.inviteFailed'));
     } finally {
       setSending(false);
     }
+  };
+
+  const send = async (userId: string) => {
+    setMessage(null);
+    await invite(() => postFriendRequestByUserId(userId), t('friends.inviteSent'), () => setText(''));
   };
 
   const sendEmail = async () => {
@@ -60,20 +65,14 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
       setMessage(t('auth.errors.captchaRequired'));
       return;
     }
-    setSending(true);
-    try {
-      await postFriendEmailInvite(email.trim(), captchaEnabled ? captchaToken : null);
-      invalidate(qk.friends.root);
-      setMessage(t('friends.inviteEmailSent'));
-      setEmail('');
-    } catch {
-      setMessage(t('friends.inviteFailed'));
-    } finally {
-      setSending(false);
-      if (captchaEnabled) {
-        setCaptchaToken(null);
-        setCaptchaRound((n) => n + 1);
-      }
+    await invite(
+      () => postFriendEmailInvite(email.trim(), captchaEnabled ? captchaToken : null),
+      t('friends.inviteEmailSent'),
+      () => setEmail(''),
+    );
+    if (captchaEnabled) {
+      setCaptchaToken(null);
+      setCaptchaRound((n) => n + 1);
     }
   };
 
@@ -192,6 +191,16 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       setAnswering((current) => (current === id ? null : current));
     }
   };
+  const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
+    <button
+      type="button"
+      className={`button${primary ? ' button--primary' : ''} button--small`}
+      disabled={answering === id}
+      onClick={() => void act(id, call)}
+    >
+      {label}
+    </button>
+  );
 
   return (
     <div className="social-page friends-page" data-page="Friends">
@@ -216,22 +225,8 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
               <li key={r.id} className="request-list__row">
                 <span>{r.sender?.displayName || t('friends.unknown')}</span>
                 <span className="request-list__actions">
-                  <button
-                    type="button"
-                    className="button button--primary button--small"
-                    disabled={answering === r.id}
-                    onClick={() => void act(r.id, () => friendRequests.accept(r.id))}
-                  >
-                    {t('session.list.accept')}
-                  </button>
-                  <button
-                    type="button"
-                    className="button button--small"
-                    disabled={answering === r.id}
-                    onClick={() => void act(r.id, () => friendRequests.reject(r.id))}
-                  >
-                    {t('session.list.decline')}
-                  </button>
+                  {answerButton(r.id, t('session.list.accept'), () => friendRequests.accept(r.id), true)}
+                  {answerButton(r.id, t('session.list.decline'), () => friendRequests.reject(r.id))}
                 </span>
               </li>
             ))}
@@ -266,14 +261,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           {payload?.pendingOutgoing.map((r) => (
             <li key={r.id} className="request-list__row">
               <span>{r.receiver?.displayName || t('friends.unknown')}</span>
-              <button
-                type="button"
-                className="button button--small"
-                disabled={answering === r.id}
-                onClick={() => void act(r.id, () => friendRequests.cancel(r.id))}
-              >
-                {t('friends.cancelInvite')}
-              </button>
+              {answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))}
             </li>
           ))}
         </ul>
