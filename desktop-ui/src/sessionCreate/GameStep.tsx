@@ -1,5 +1,7 @@
 // The game step: shared games of the group as tiles (one pick, or a shortlist of up to five),
 // and, when planning solo, a select over the user's own library.
+import type { ReactNode } from 'react';
+
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
 import type { CreateMode, SessionForm } from './form';
@@ -17,6 +19,41 @@ const THIS_GAME = 'This game';
 function GameCover({ game }: { game: SharedGame }) {
   const art = useGameDtoCoverArtwork(game);
   return <LibraryArtworkImage className="sc-tile-cover" remote={art.coverRemote} local={art.coverLocal} alt="" />;
+}
+
+/** A shared game as a toggle: its cover, the badges given, its title and genre. */
+function GameTile({
+  game,
+  chosen,
+  full = false,
+  label,
+  onClick,
+  children,
+}: {
+  game: SharedGame;
+  chosen: boolean;
+  /** The shortlist has no room for it. */
+  full?: boolean;
+  label: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <li>
+      <button
+        type="button"
+        className={`sc-tile${chosen ? ' sc-tile-on' : ''}${full ? ' sc-tile-full' : ''}`}
+        aria-pressed={chosen}
+        aria-label={label}
+        onClick={onClick}
+      >
+        <GameCover game={game} />
+        {children}
+        <span className="sc-tile-title">{game.title}</span>
+        <span className="sc-tile-genre">{game.genre ?? ''}</span>
+      </button>
+    </li>
+  );
 }
 
 export function GameStep({
@@ -73,48 +110,36 @@ export function GameStep({
                 if (classic) {
                   const chosen = form.gameId === g.id;
                   return (
-                    <li key={g.id}>
-                      <button
-                        type="button"
-                        className={`sc-tile${chosen ? ' sc-tile-on' : ''}`}
-                        aria-pressed={chosen}
-                        aria-label={`${chosen ? DESELECT_PREFIX : SELECT_PREFIX}${g.title}`}
-                        onClick={() => group.chooseGame(g)}
-                      >
-                        <GameCover game={g} />
-                        {chosen && <span className="sc-badge sc-badge-on">{t('session.create.selectedGame', { title: g.title })}</span>}
-                        <span className="sc-tile-title">{g.title}</span>
-                        <span className="sc-tile-genre">{g.genre ?? ''}</span>
-                      </button>
-                    </li>
+                    <GameTile
+                      key={g.id}
+                      game={g}
+                      chosen={chosen}
+                      label={`${chosen ? DESELECT_PREFIX : SELECT_PREFIX}${g.title}`}
+                      onClick={() => group.chooseGame(g)}
+                    >
+                      {chosen && <span className="sc-badge sc-badge-on">{t('session.create.selectedGame', { title: g.title })}</span>}
+                    </GameTile>
                   );
                 }
                 const index = form.selectedGameIds.indexOf(g.id);
                 const chosen = index >= 0;
-                const full = !chosen && form.selectedGameIds.length >= MAX_SHORTLIST;
                 return (
-                  <li key={g.id}>
-                    <button
-                      type="button"
-                      className={`sc-tile${chosen ? ' sc-tile-on' : ''}${full ? ' sc-tile-full' : ''}`}
-                      aria-pressed={chosen}
-                      aria-label={t(chosen ? 'session.create.picker.shortlistRemoveAria' : 'session.create.picker.shortlistAddAria', {
-                        title: g.title,
-                      })}
-                      onClick={() => group.toggleShortlist(g.id)}
-                    >
-                      <GameCover game={g} />
-                      <span className="sc-badges">
-                        {chosen && <span className="sc-badge sc-badge-on">{t('session.create.picker.shortlistBadge')}</span>}
-                        {index === 0 && <span className="sc-badge">{t('session.create.picker.defaultTitleBadge')}</span>}
-                        {!chosen && group.suggested.has(g.id) && (
-                          <span className="sc-badge sc-badge-suggested">{t('session.create.picker.suggestedBadge')}</span>
-                        )}
-                      </span>
-                      <span className="sc-tile-title">{g.title}</span>
-                      <span className="sc-tile-genre">{g.genre ?? ''}</span>
-                    </button>
-                  </li>
+                  <GameTile
+                    key={g.id}
+                    game={g}
+                    chosen={chosen}
+                    full={!chosen && form.selectedGameIds.length >= MAX_SHORTLIST}
+                    label={t(chosen ? 'session.create.picker.shortlistRemoveAria' : 'session.create.picker.shortlistAddAria', { title: g.title })}
+                    onClick={() => group.toggleShortlist(g.id)}
+                  >
+                    <span className="sc-badges">
+                      {chosen && <span className="sc-badge sc-badge-on">{t('session.create.picker.shortlistBadge')}</span>}
+                      {index === 0 && <span className="sc-badge">{t('session.create.picker.defaultTitleBadge')}</span>}
+                      {!chosen && group.suggested.has(g.id) && (
+                        <span className="sc-badge sc-badge-suggested">{t('session.create.picker.suggestedBadge')}</span>
+                      )}
+                    </span>
+                  </GameTile>
                 );
               })}
             </ul>
