@@ -21,17 +21,23 @@ export function LauncherFriendsList({
   rows,
   pending,
   fill = false,
+  card = false,
 }: {
   rows: FriendRow[];
   /** The incoming requests; without them the invites block is left out. */
   pending?: FriendsPayload['pendingIncoming'];
   /** The friends page's fixed-height box. */
   fill?: boolean;
+  /** A card of its own, as the rail shows it. */
+  card?: boolean;
 }) {
   const { t } = useTranslation();
   const sorted = useMemo(() => sortFriendsByName(rows), [rows]);
   return (
-    <section className={`friends-list${fill ? ' friends-list--fill' : ''}`} aria-label={t('friends.title')}>
+    <section
+      className={`friends-list${fill ? ' friends-list--fill' : ''}${card ? ' social-card' : ''}`}
+      aria-label={t('friends.title')}
+    >
       <header className="friends-list__header">
         <div>
           <h3>{t('launcher.friendsList.title')}</h3>

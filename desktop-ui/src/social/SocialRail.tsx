@@ -50,7 +50,7 @@ export function SocialRail() {
   const activeTab = tab?.useClientTabs ? tab.activeTab : window.location.pathname.startsWith('/sessions') ? 'sessions' : tab?.activeTab;
   return (
     <div className="social-rail">
-      <LauncherFriendsList rows={rows} pending={preview.friends?.pendingIncoming ?? []} />
+      <LauncherFriendsList rows={rows} pending={preview.friends?.pendingIncoming ?? []} card />
       {activeTab !== 'sessions' && (
         <SessionPlannerPanel
           sessions={preview.sessions}
