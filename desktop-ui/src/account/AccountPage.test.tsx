@@ -12,7 +12,9 @@ import { LauncherTabContext } from '../launcher/contexts';
 import type { LauncherTab } from '../navigation/hrefs';
 import { pageRouter } from '../navigation/navigate';
 import type { OfflineSyncStatus } from '../offline/replay';
-import { AccountPageBody, linkedAccountText, offlineSyncLineKey } from './AccountPage';
+import { offlineSyncLineKey } from './ActivitySection';
+import { AccountPageBody } from './AccountPage';
+import { linkedAccountText } from './PlatformsSection';
 import { DISCORD_LINK_RETURN_STORAGE_KEY, handleDiscordReturn } from './discordReturn';
 
 const links = vi.hoisted(() => ({ connect: vi.fn() }));

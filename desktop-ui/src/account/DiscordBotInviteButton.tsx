@@ -4,7 +4,8 @@ import { useState } from 'react';
 import { api } from '../api';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { useTranslation } from '../i18n/I18nProvider';
-import './account.css';
+import { SectionMessage } from './SectionMessage';
+import './DiscordBotInviteButton.css';
 
 export interface DiscordBotInviteButtonProps {
   variant?: 'primary' | 'outline';
@@ -45,11 +46,7 @@ export function DiscordBotInviteButton({ variant = 'primary', size = 'default', 
       <button type="button" className={classes} disabled={opening} onClick={() => void open()}>
         {opening ? t('common.opening') : t('account.discord.botInvite')}
       </button>
-      {failed && (
-        <p className="account-message account-message--error" role="alert">
-          {t('account.discord.botInviteLoadFailed')}
-        </p>
-      )}
+      {failed && <SectionMessage message={{ text: t('account.discord.botInviteLoadFailed'), ok: false }} />}
     </div>
   );
 }

@@ -3,13 +3,15 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { api } from '../api';
+import { payloadText } from '../api/payloadText';
 import { useTranslation } from '../i18n/I18nProvider';
 import type { TextKey } from '../i18n/translate';
 import { connectDiscordSessionInvites } from '../oauth/links';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
+import { Section } from './AccountSection';
 import { DiscordBotInviteButton } from './DiscordBotInviteButton';
-import { SectionMessage, type Message } from './SectionMessage';
-import { payloadText } from '../api/payloadText';
+import { SectionMessage, useReportedAction, type Message } from './SectionMessage';
+import './DiscordSettingsSection.css';
 
 export const DISCORD_PREFERENCES = [
   { member: 'dmOptIn', label: 'account.discord.prefs.allowDms' },
@@ -25,7 +27,26 @@ export function DiscordSettingsSection() {
   const qc = useQueryClient();
   const { configured, status, loading, refresh } = useDiscordConnection();
   const [message, setMessage] = useState<Message | null>(null);
-  const [connecting, setConnecting] = useState(false);
+  const [connecting, connect] = useReportedAction(
+    setMessage,
+    async () => {
+      const result = await connectDiscordSessionInvites(qc, '/account/');
+      if (!result.ok) return { text: result.message, ok: false };
+      if (result.linked) return { text: t('account.page.discordConnected'), ok: true };
+      if (!result.navigatedAway) return { text: t('platforms.oauth.discordLinkIncomplete'), ok: false };
+      return null;
+    },
+    () => t('platforms.discordConnectStartFailed'),
+  );
+  const [, disconnect] = useReportedAction(
+    setMessage,
+    async () => {
+      await api.delete('/discord/link');
+      await refresh();
+      return { text: t('platforms.discordDisconnected'), ok: true };
+    },
+    () => t('platforms.discordDisconnectFailed'),
+  );
   // A ticked box shows its new value while its save runs, then the refreshed status again.
   const [saving, setSaving] = useState<Partial<Record<PreferenceMember, boolean>>>({});
 
@@ -34,32 +55,6 @@ export function DiscordSettingsSection() {
   const linked = status?.linked === true;
   const globalName = payloadText(status?.discordGlobalName);
   const username = payloadText(status?.discordUsername);
-
-  const connect = async () => {
-    setMessage(null);
-    setConnecting(true);
-    try {
-      const result = await connectDiscordSessionInvites(qc, '/account/');
-      if (!result.ok) setMessage({ text: result.message, ok: false });
-      else if (result.linked) setMessage({ text: t('account.page.discordConnected'), ok: true });
-      else if (!result.navigatedAway) setMessage({ text: t('platforms.oauth.discordLinkIncomplete'), ok: false });
-    } catch {
-      setMessage({ text: t('platforms.discordConnectStartFailed'), ok: false });
-    } finally {
-      setConnecting(false);
-    }
-  };
-
-  const disconnect = async () => {
-    setMessage(null);
-    try {
-      await api.delete('/discord/link');
-      await refresh();
-      setMessage({ text: t('platforms.discordDisconnected'), ok: true });
-    } catch {
-      setMessage({ text: t('platforms.discordDisconnectFailed'), ok: false });
-    }
-  };
 
   const savePreference = async (member: PreferenceMember, value: boolean) => {
     setMessage(null);
@@ -80,11 +75,7 @@ export function DiscordSettingsSection() {
   };
 
   return (
-    <section className="account-section" aria-labelledby="account-discord-title" data-section="discord">
-      <h3 id="account-discord-title" className="account-section__title">
-        {t('account.discord.title')}
-      </h3>
-      <p className="account-section__intro">{t('account.discord.description')}</p>
+    <Section id="discord" title={t('account.discord.title')} intro={t('account.discord.description')}>
       <SectionMessage message={message} />
       {loading ? (
         <p className="account-muted">{t('account.discord.loading')}</p>
@@ -124,6 +115,6 @@ export function DiscordSettingsSection() {
           {connecting ? t('common.connecting') : t('account.discord.connectForInvites')}
         </button>
       )}
-    </section>
+    </Section>
   );
 }

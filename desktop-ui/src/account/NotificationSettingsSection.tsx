@@ -12,7 +12,9 @@ import { requestOsNotificationPermission } from '../notifications/osNotification
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
 import { qk } from '../query/keys';
 import { REMINDER_CHOICES, toggleReminderOffset } from './accountRules';
-import { SectionMessage, type Message } from './SectionMessage';
+import { Section, SectionButton } from './AccountSection';
+import { SectionMessage, useReportedAction, type Message } from './SectionMessage';
+import './NotificationSettingsSection.css';
 
 const ALL_CHANNELS: readonly Channel[] = ['email', 'discord', 'inApp', 'desktopOs'];
 
@@ -63,8 +65,19 @@ export function NotificationSettingsSection() {
   const query = useQuery({ queryKey: qk.notifications.preferences, queryFn: fetchNotificationPreferences });
   const loaded = query.data;
   const [draft, setDraft] = useState<NotificationPreferences | null>(null);
-  const [saving, setSaving] = useState(false);
   const [message, setMessage] = useState<Message | null>(null);
+  const [saving, save] = useReportedAction(
+    setMessage,
+    async (edited: NotificationPreferences) => {
+      const res = await api.patch<NotificationPreferences>('/users/me/notification-preferences', preferencesBody(edited));
+      const saved = res.data && typeof res.data === 'object' ? res.data : edited;
+      qc.setQueryData(qk.notifications.preferences, saved);
+      setDraft(deepCopy(saved));
+      if (saved.desktopOsEnabled === true) void requestOsNotificationPermission();
+      return { text: t('account.notifications.saved'), ok: true };
+    },
+    () => t('account.notifications.saveFailed'),
+  );
 
   // A fresh copy from the service replaces the working copy only while it holds no edits.
   const shownLoaded = useRef<NotificationPreferences | null>(null);
@@ -77,17 +90,14 @@ export function NotificationSettingsSection() {
 
   if (!loaded || !draft) {
     return (
-      <section className="account-section" aria-labelledby="account-notifications-title" data-section="notifications">
-        <h3 id="account-notifications-title" className="account-section__title">
-          {t('account.notifications.title')}
-        </h3>
+      <Section id="notifications" title={t('account.notifications.title')}>
         {query.isError ? (
           // Loading failed for good (the query has given up retrying): say why instead of waiting forever.
           <SectionMessage message={{ text: getApiLoadFailureHint(query.error), ok: false }} />
         ) : (
           <p className="account-muted">{t('account.notifications.loading')}</p>
         )}
-      </section>
+      </Section>
     );
   }
 
@@ -105,23 +115,6 @@ export function NotificationSettingsSection() {
       d.eventChannelPrefs[event] = { ...(d.eventChannelPrefs[event] ?? {}), [channel]: value };
     });
 
-  const save = async () => {
-    setMessage(null);
-    setSaving(true);
-    try {
-      const res = await api.patch<NotificationPreferences>('/users/me/notification-preferences', preferencesBody(draft));
-      const saved = res.data && typeof res.data === 'object' ? res.data : draft;
-      qc.setQueryData(qk.notifications.preferences, saved);
-      setDraft(deepCopy(saved));
-      setMessage({ text: t('account.notifications.saved'), ok: true });
-      if (saved.desktopOsEnabled === true) void requestOsNotificationPermission();
-    } catch {
-      setMessage({ text: t('account.notifications.saveFailed'), ok: false });
-    } finally {
-      setSaving(false);
-    }
-  };
-
   const channelLabel = (channel: Channel): string => {
     switch (channel) {
       case 'email':
@@ -138,11 +131,7 @@ export function NotificationSettingsSection() {
   const offsets = Array.isArray(draft.reminderOffsetsMinutes) ? draft.reminderOffsetsMinutes : [];
 
   return (
-    <section className="account-section" aria-labelledby="account-notifications-title" data-section="notifications">
-      <h3 id="account-notifications-title" className="account-section__title">
-        {t('account.notifications.title')}
-      </h3>
-      <p className="account-section__intro">{t('account.notifications.intro')}</p>
+    <Section id="notifications" title={t('account.notifications.title')} intro={t('account.notifications.intro')}>
       <SectionMessage message={message} />
       <div className="account-switches">
         {MASTER_SWITCHES.map(({ member, label }) => (
@@ -232,12 +221,9 @@ export function NotificationSettingsSection() {
           </fieldset>
         ))}
       </div>
-      <div className="account-actions">
-        <button type="button" className="button" disabled={saving || !changed} onClick={() => void save()}>
-          {saving ? t('common.saving') : t('account.saveNotifications')}
-        </button>
+      <SectionButton label={t('account.saveNotifications')} pendingLabel={t('common.saving')} pending={saving} disabled={!changed} onClick={() => save(draft)}>
         {changed && <span className="account-muted">{t('account.unsavedChanges')}</span>}
-      </div>
-    </section>
+      </SectionButton>
+    </Section>
   );
 }

@@ -1,5 +1,9 @@
 // Small rules of the account page and the Discord return, kept apart from the screens.
 
+export const DISPLAY_NAME_MIN = 2;
+export const DISPLAY_NAME_MAX = 64;
+export const PASSWORD_MIN = 8;
+
 export const REMINDER_CHOICES = [1440, 60, 15] as const;
 
 /** Adds or removes one reminder offset; kept from the largest down; never empty (60 then). */

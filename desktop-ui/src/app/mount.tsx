@@ -2,8 +2,9 @@
 import { StrictMode, type ReactNode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { Providers } from '../frame/Providers';
+// The global sheet first: every component's own sheet comes after it in the cascade.
 import '../styles/global.css';
+import { Providers } from '../frame/Providers';
 
 export function mountPage(content: ReactNode): void {
   const root = document.getElementById('root');

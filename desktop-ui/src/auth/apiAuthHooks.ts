@@ -1,7 +1,9 @@
 // The bearer and 401 hooks of `api`: requests wait for the session to settle, carry the access
 // token only to the service's own origin, and a 401 gets one token refresh and one re-send.
 // Installed by the page root (and by tests that need them), once per page.
-import { api, isApiOriginRequest, isPublicAuthPath, requestPath, waitForAuthSessionReady } from '../api/client';
+import { api } from '../api/client';
+import { isApiOriginRequest, isPublicAuthPath, requestPath } from '../api/requestPaths';
+import { waitForAuthSessionReady } from '../api/sessionGate';
 import { isHttpError } from '../api/http';
 import { refreshSessionIfNeeded, synchronizedRefresh } from './refresh';
 import { getToken, initAuthTokenStorage } from './tokenStore';

@@ -1,5 +1,6 @@
 // A full-area screen shown while a page gets ready: a pulsing mark above one line of text.
 import { translate } from '../i18n/translate';
+import './LauncherBootScreen.css';
 
 export function LauncherBootScreen({ message = translate('launcher.bootLoading') }: { message?: string }) {
   return (

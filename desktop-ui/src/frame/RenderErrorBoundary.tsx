@@ -8,6 +8,7 @@ import { translate } from '../i18n/translate';
 import { openUrlInSystemBrowser } from './openUrl';
 import { buildSupportMailtoUrl } from './supportMail';
 import { WindowTitleBar } from './WindowTitleBar';
+import './RenderErrorBoundary.css';
 
 const log = createLogger('ui.router');
 

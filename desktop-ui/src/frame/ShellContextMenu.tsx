@@ -5,6 +5,7 @@ import { Icon } from '../components/Icon';
 import { useTranslation } from '../i18n/I18nProvider';
 import { isShellWebview } from '../shell/bridge';
 import { useMounted } from './useMounted';
+import './ShellContextMenu.css';
 
 export const MENU_MARGIN = 8;
 export const MENU_WIDTH = 140;

@@ -5,6 +5,7 @@ import { useTranslation } from '../i18n/I18nProvider';
 import { isShellWebview, shellInvoke } from '../shell/bridge';
 import { DRAG_ATTR, installDragRegions } from './dragRegion';
 import { useMounted } from './useMounted';
+import './WindowTitleBar.css';
 
 const windowCommand = (cmd: string) => () => {
   // A failure surfaces as an unhandled rejection, which the crash handler records.

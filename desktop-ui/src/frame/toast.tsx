@@ -1,6 +1,8 @@
 // Toasts: one visible at a time per host; the newest replaces the one shown.
 import { useEffect, useState } from 'react';
 
+import './toast.css';
+
 export interface ToastMessage {
   id: number;
   text: string;

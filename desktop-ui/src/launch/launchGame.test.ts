@@ -1,26 +1,18 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { entry, source } from '../library/testFixtures';
-import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
+import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, QUILLMAR_LAUNCHED } from './launchGame';
 
-const apiCalls: { method: string; path: string; body?: unknown }[] = [];
-vi.mock('../library/shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../library/shellDeps')>();
-  const record = (method: string) => async (path: string, body?: unknown) => {
-    apiCalls.push({ method, path, body });
-    return { status: 200, headers: {}, data: null };
-  };
-  return { ...real, api: { get: record('GET'), post: record('POST'), patch: record('PATCH'), put: record('PUT'), delete: record('DELETE') } };
-});
-
-const { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, QUILLMAR_LAUNCHED } = await import('./launchGame');
-
+let fake: FakeApi;
+const apiCalls = () => fake.seen.map((r) => ({ method: r.method, path: r.url.pathname, body: r.body }));
 let launched: LaunchedEventDetail[] = [];
 const onLaunched = (e: Event) => launched.push((e as CustomEvent<LaunchedEventDetail>).detail);
 
 beforeEach(() => {
-  apiCalls.length = 0;
+  fake = installFakeApi({ fallback: () => json(200, null) });
   launched = [];
   window.addEventListener(QUILLMAR_LAUNCHED, onLaunched);
 });
@@ -44,7 +36,7 @@ describe('local launch', () => {
     expect(calls).toEqual([
       { cmd: 'launch_game', args: { payload: { kind: 'local', executable_path: 'bin\\x.exe', working_dir: 'E:\\Games\\X\\', launch_args: null } } },
     ]);
-    expect(apiCalls).toEqual([{ method: 'POST', path: '/games/ug-1/record-launch', body: undefined }]);
+    expect(apiCalls()).toEqual([{ method: 'POST', path: '/games/ug-1/record-launch', body: undefined }]);
     expect(launched).toEqual([
       { userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'LOCAL', pid: 4242, watchExePath: 'E:\\Games\\X\\bin\\x.exe' },
     ]);
@@ -53,7 +45,7 @@ describe('local launch', () => {
 
   it('fails outside the desktop app without asking anything', async () => {
     await expect(launchLibraryEntry(localGame)).rejects.toThrow('Launching local games requires the Quillmar desktop app');
-    expect(apiCalls).toEqual([]);
+    expect(apiCalls()).toEqual([]);
     expect(launched).toEqual([]);
   });
 
@@ -92,7 +84,7 @@ describe('launch slots', () => {
     await vi.waitFor(() => expect(pending).toHaveLength(2));
     pending[0]({ pid: 1 });
     await first;
-    expect(apiCalls).toEqual([]);
+    expect(apiCalls()).toEqual([]);
     expect(launched).toEqual([]);
     // The old launch ending must not free the new launch's slot.
     await expect(launchLibraryEntry(localGame)).rejects.toBeInstanceOf(LaunchInProgressError);
@@ -135,7 +127,7 @@ describe('store launch', () => {
     expect(calls.map((c) => c.cmd)).toEqual(['resolve_store_executable', 'is_existing_file_path', 'launch_game']);
     expect(calls[0].args).toEqual({ payload: { kind: 'epic', epic_catalog_id: 'ns:item' } });
     expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=install&silent=true' } });
-    expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
+    expect(apiCalls()).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
   });
 
   it('keeps a stored path when the shell cannot tell whether its file exists', async () => {
@@ -146,7 +138,7 @@ describe('store launch', () => {
     const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
     await launchLibraryEntry(e);
     expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=launch&silent=true' } });
-    expect(apiCalls.filter((c) => c.method === 'PATCH')).toEqual([]);
+    expect(apiCalls().filter((c) => c.method === 'PATCH')).toEqual([]);
     expect(launched[0].watchExePath).toBe('C:\\old.exe');
   });
 
@@ -154,7 +146,7 @@ describe('store launch', () => {
     const { calls } = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? '  C:\\Steam\\tf.exe ' : { pid: null }));
     await launchLibraryEntry(entry({ steamAppId: 440 }));
     expect(calls[1]).toEqual({ cmd: 'launch_game', args: { payload: { kind: 'steam', steam_app_id: 440 } } });
-    expect(apiCalls).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/src-1/executable-path', body: { executablePath: 'C:\\Steam\\tf.exe' } });
+    expect(apiCalls()).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/src-1/executable-path', body: { executablePath: 'C:\\Steam\\tf.exe' } });
     expect(launched[0].watchExePath).toBe('C:\\Steam\\tf.exe');
   });
 
@@ -166,7 +158,7 @@ describe('store launch', () => {
     await launchLibraryEntry(entry({ gogProductId: 12, launchSources: [source({ kind: 'GOG', executablePath: 'C:\\GOG\\g.exe' })] }));
     expect(calls[1].args).toEqual({ payload: { kind: 'uri', uri: 'goggalaxy://openGameView/12' } });
     expect(launched[0].watchExePath).toBe('C:\\GOG\\g.exe');
-    expect(apiCalls.filter((c) => c.method === 'PATCH')).toEqual([]);
+    expect(apiCalls().filter((c) => c.method === 'PATCH')).toEqual([]);
   });
 
   it('xbox is never looked up in the shell', async () => {

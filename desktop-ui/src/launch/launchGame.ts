@@ -9,7 +9,11 @@ import {
   watchExePathFromLaunchSource,
 } from '../library/launchSources';
 import { persistDiscoveredExecutable, resolveWatchExePathForLaunch } from '../library/storeExecutables';
-import { api, createLogger, isShellWebview, qmInvoke, translate } from '../library/shellDeps';
+import { api } from '../api';
+import { qmInvoke } from '../diagnostics/invoke';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
+import { isShellWebview } from '../shell/bridge';
 import { UNKEYED_TEXTS } from '../library/texts';
 import { isStoreKind, type LaunchedEventDetail, type LaunchSource, type LibraryEntry } from '../library/types';
 

@@ -1,6 +1,7 @@
 // Game artwork: remote store URLs, and local copies from the shell's artwork cache, asked for at
 // most three at a time because the shell downloads at most three files at once.
-import { isShellWebview, qmInvoke } from './shellDeps';
+import { qmInvoke } from '../diagnostics/invoke';
+import { isShellWebview } from '../shell/bridge';
 import type { LibraryEntry } from './types';
 
 export const STEAM_IMAGE_HOST = 'cdn.cloudflare.steamstatic.com';
@@ -80,14 +81,6 @@ export async function cacheArtworkFiles(gameId: string, coverUrl: string | null,
       return display;
     }
   });
-}
-
-export function resolveArtworkFiles(e: LibraryEntry): Promise<ArtworkDisplay> {
-  return cacheArtworkFiles(e.gameId, coverForEntry(e), headerForEntry(e));
-}
-
-export function artworkQueryKey(e: LibraryEntry): readonly unknown[] {
-  return ['game-artwork-files', e.gameId, e.coverUrl ?? '', e.headerUrl ?? '', e.steamAppId ?? ''];
 }
 
 // Candidate order for an image: online the remote first, offline the cached copy first.

@@ -1,34 +1,21 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
+import { markAuthSessionReady } from '../api';
+import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
+import { switchOfflineUser } from '../offline/shellStore';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { enrichLibraryInstallPathsAfterSync, mapWithConcurrency, runInstallPathEnrichment } from './enrichment';
 import { entry, source } from './testFixtures';
-import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LibraryEntry } from './types';
 
-const state = {
-  library: [] as LibraryEntry[],
-  bulkBodies: [] as { updates: { launchSourceId: string; executablePath: string }[] }[],
-  failChunk: -1,
-  cached: [] as LibraryEntry[][],
-  warnings: [] as string[],
-};
-vi.mock('./shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('./shellDeps')>();
-  return {
-    ...real,
-    createLogger: () => ({ ...real.createLogger('x'), warn: (event: string) => state.warnings.push(event) }),
-    fetchAllLibraryEntriesWithOfflineFallback: async () => state.library,
-    setLibraryCache: async (entries: LibraryEntry[]) => void state.cached.push(entries),
-    api: {
-      patch: async (_path: string, body: (typeof state.bulkBodies)[number]) => {
-        const n = state.bulkBodies.push(body) - 1;
-        if (n === state.failChunk) throw new Error('503');
-        return { status: 200, headers: {}, data: { updated: body.updates.length } };
-      },
-    },
-  };
-});
+const BULK = '/library/launch-sources/executable-paths/bulk';
 
-const { enrichLibraryInstallPathsAfterSync, mapWithConcurrency, runInstallPathEnrichment } = await import('./enrichment');
+let library: LibraryEntry[] = [];
+// The bulk save with this index fails.
+let failChunk = -1;
+let fake: FakeApi;
+let records: DiagLogRecord[] = [];
 
 function steamGames(n: number): LibraryEntry[] {
   return Array.from({ length: n }, (_, i) =>
@@ -36,60 +23,93 @@ function steamGames(n: number): LibraryEntry[] {
   );
 }
 
-beforeEach(() => {
-  state.library = [];
-  state.bulkBodies = [];
-  state.failChunk = -1;
-  state.cached = [];
-  state.warnings = [];
+/** The shell, answering every Steam install lookup with `answer`. */
+function shellAnswering(answer: (args: Record<string, unknown>) => unknown): FakeShell {
+  const shell = installFakeShell();
+  shell.answer('resolve_steam_app_executable', answer);
+  return shell;
+}
+
+const bulkBodies = () => fake.of('PATCH', BULK).map((r) => r.body as { updates: { launchSourceId: string; executablePath: string }[] });
+const libraryReads = () => fake.count('GET /games');
+const warnings = () => records.filter((r) => r.level === 'WARN' && ['ui.library', 'ui.platform'].includes(r.module)).map((r) => r.event);
+
+beforeAll(async () => {
+  markAuthSessionReady();
+  await switchOfflineUser('u1');
 });
-afterEach(removeFakeShell);
+
+beforeEach(() => {
+  library = [];
+  failChunk = -1;
+  records = [];
+  configureDiagnostics({ sink: (r) => void records.push(r) });
+  // The service's library, in pages; a bulk save applies its paths to it.
+  fake = installFakeApi();
+  fake.on('GET /games', (req) => {
+    const offset = Number(req.query.offset);
+    return json(200, library.slice(offset, offset + Number(req.query.limit)), { 'x-library-total': String(library.length) });
+  });
+  fake.on('PATCH ' + BULK, (req) => {
+    if (bulkBodies().length - 1 === failChunk) return json(503, {});
+    const { updates } = req.body as { updates: { launchSourceId: string; executablePath: string }[] };
+    const paths = new Map(updates.map((u) => [u.launchSourceId, u.executablePath]));
+    library = library.map((e) => ({ ...e, launchSources: e.launchSources.map((s) => ({ ...s, executablePath: paths.get(s.id) ?? s.executablePath })) }));
+    return json(200, { updated: updates.length });
+  });
+});
+afterEach(() => {
+  removeFakeShell();
+  resetDiagnosticsForTest();
+});
 
 describe('install-path enrichment', () => {
   it('saves 450 found paths in chunks of 200, 200 and 50 with at most 8 lookups in flight', async () => {
-    state.library = steamGames(450);
+    library = steamGames(450);
     let inFlight = 0;
     let peak = 0;
-    installFakeShell(async (_cmd, args) => {
+    const shell = shellAnswering(async (args) => {
       peak = Math.max(peak, ++inFlight);
       await new Promise((r) => setTimeout(r, 0));
       inFlight--;
       return `C:\\Steam\\${args.steamAppId}.exe`;
     });
     await expect(enrichLibraryInstallPathsAfterSync()).resolves.toEqual({ scanned: 450, saved: 450 });
-    expect(state.bulkBodies.map((b) => b.updates.length)).toEqual([200, 200, 50]);
+    expect(bulkBodies().map((b) => b.updates.length)).toEqual([200, 200, 50]);
     expect(peak).toBe(8);
     // Updates keep the library order across the chunks.
-    expect(state.bulkBodies[1].updates[0]).toEqual({ launchSourceId: 's-200', executablePath: 'C:\\Steam\\201.exe' });
-    expect(state.cached).toHaveLength(1);
+    expect(bulkBodies()[1].updates[0]).toEqual({ launchSourceId: 's-200', executablePath: 'C:\\Steam\\201.exe' });
+    // After saving, the library is read again and the offline copy holds the saved paths.
+    const offline = shell.library.map((t) => JSON.parse(t) as LibraryEntry);
+    expect(offline.map((e) => e.launchSources[0].executablePath)).toEqual(library.map((_, i) => `C:\\Steam\\${i + 1}.exe`));
   });
 
   it('a failed chunk is logged and the next one is still sent', async () => {
-    state.library = steamGames(450);
-    state.failChunk = 0;
-    installFakeShell(() => 'C:\\g.exe');
+    library = steamGames(450);
+    failChunk = 0;
+    shellAnswering(() => 'C:\\g.exe');
     await expect(enrichLibraryInstallPathsAfterSync()).resolves.toEqual({ scanned: 450, saved: 250 });
-    expect(state.bulkBodies).toHaveLength(3);
-    expect(state.warnings).toEqual(['bulk_patch_executable_paths_failed']);
+    expect(bulkBodies()).toHaveLength(3);
+    expect(warnings()).toEqual(['bulk_patch_executable_paths_failed']);
   });
 
   it.each([
     ['outside the shell', false, steamGames(3), { scanned: 0, saved: 0 }, 0],
-    ['nothing needs a lookup', true, [entry({ steamAppId: 1, launchSources: [source({ executablePath: 'C:\\a.exe' })] }), entry({ xboxTitleId: 'x', launchSources: [source({ kind: 'XBOX' })] })], { scanned: 0, saved: 0 }, 0],
-    ['nothing found', true, steamGames(3), { scanned: 3, saved: 0 }, 0],
-  ])('%s', async (_name, shell, library, result, bulkCalls) => {
-    state.library = library;
-    if (shell) installFakeShell(() => null);
+    ['nothing needs a lookup', true, [entry({ steamAppId: 1, launchSources: [source({ executablePath: 'C:\\a.exe' })] }), entry({ xboxTitleId: 'x', launchSources: [source({ kind: 'XBOX' })] })], { scanned: 0, saved: 0 }, 1],
+    ['nothing found', true, steamGames(3), { scanned: 3, saved: 0 }, 1],
+  ])('%s', async (_name, shell, games, result, reads) => {
+    library = games;
+    if (shell) shellAnswering(() => null);
     await expect(enrichLibraryInstallPathsAfterSync()).resolves.toEqual(result);
-    expect(state.bulkBodies).toHaveLength(bulkCalls);
-    expect(state.cached).toHaveLength(0);
+    expect(bulkBodies()).toHaveLength(0);
+    expect(libraryReads()).toBe(reads);
   });
 
   it('the runner is single flight and refreshes the library queries after saving', async () => {
-    state.library = steamGames(2);
+    library = steamGames(2);
     let release!: () => void;
     const gate = new Promise<void>((r) => (release = r));
-    installFakeShell(async () => {
+    shellAnswering(async () => {
       await gate;
       return 'C:\\g.exe';
     });
@@ -99,7 +119,7 @@ describe('install-path enrichment', () => {
     await runInstallPathEnrichment(client);
     release();
     await first;
-    expect(state.bulkBodies).toHaveLength(1);
+    expect(bulkBodies()).toHaveLength(1);
     expect(invalidated).toEqual([['games'], ['games', 'offline-seed'], ['launchInstallState'], ['libraryLaunchKind']]);
   });
 });

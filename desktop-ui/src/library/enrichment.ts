@@ -1,14 +1,12 @@
 // After a store sync, ask the shell where each installed store game lives and save the paths in
 // bulk, so cards can tell installed games apart without asking the shell one by one.
 import { getDefaultLaunchSource } from './launchSources';
-import {
-  api,
-  createLogger,
-  fetchAllLibraryEntriesWithOfflineFallback,
-  isShellWebview,
-  setLibraryCache,
-  type QueryClientLike,
-} from './shellDeps';
+import { api } from '../api';
+import { createLogger } from '../diagnostics/logger';
+import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
+import { setLibraryCache } from '../offline/shellStore';
+import type { QueryClientLike } from '../query/client';
+import { isShellWebview } from '../shell/bridge';
 import { entryNeedsInstallPathEnrichment, resolveNativeStoreExecutablePath } from './storeExecutables';
 import type { LibraryEntry } from './types';
 

@@ -1,20 +1,21 @@
 import { QueryClient } from '@tanstack/react-query';
-import { expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 
+import { switchOfflineUser } from '../offline/shellStore';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { patchLibraryEntryLastLaunched, patchLibraryEntryLastPlayedEnded } from './lastPlayed';
 import { entry } from './testFixtures';
 import type { LibraryEntry } from './types';
 
-const offline = { rows: [] as LibraryEntry[], written: [] as LibraryEntry[][] };
-vi.mock('./shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('./shellDeps')>();
-  return {
-    ...real,
-    getLibraryCache: async () => offline.rows,
-    setLibraryCache: async (list: LibraryEntry[]) => void offline.written.push(list),
-  };
-});
+let shell: FakeShell;
+const storeOffline = (list: LibraryEntry[]) => (shell.library = list.map((e) => JSON.stringify(e)));
+const offlineCopy = () => shell.library.map((t) => JSON.parse(t) as LibraryEntry);
 
-const { patchLibraryEntryLastLaunched, patchLibraryEntryLastPlayedEnded } = await import('./lastPlayed');
+beforeAll(() => switchOfflineUser('u1'));
+beforeEach(() => {
+  shell = installFakeShell();
+});
+afterEach(removeFakeShell);
 
 it('patches the whole library, every loaded list page and the offline copy', async () => {
   const client = new QueryClient();
@@ -22,7 +23,7 @@ it('patches the whole library, every loaded list page and the offline copy', asy
   const b = entry({ userGameId: 'b' });
   client.setQueryData(['games'], [a, b]);
   client.setQueryData(['games', 'library', '', 'title', 'asc', false], { pages: [{ items: [a], offset: 0, total: 2 }, { items: [b], offset: 1, total: 2 }], pageParams: [0, 1] });
-  offline.rows = [a, b];
+  storeOffline([a, b]);
   const at = '2026-03-01T12:00:00.000Z';
 
   await patchLibraryEntryLastLaunched(client, 'b', at);
@@ -31,40 +32,32 @@ it('patches the whole library, every loaded list page and the offline copy', asy
   const pages = client.getQueryData<{ pages: { items: LibraryEntry[] }[] }>(['games', 'library', '', 'title', 'asc', false]);
   expect(pages?.pages[1].items[0].lastLaunchedAt).toBe(at);
   expect(pages?.pages[0].items[0]).toBe(a);
-  expect(offline.written.at(-1)?.map((e) => e.lastLaunchedAt ?? null)).toEqual([null, at]);
+  expect(offlineCopy().map((e) => e.lastLaunchedAt ?? null)).toEqual([null, at]);
 
   await patchLibraryEntryLastPlayedEnded(client, 'a', at);
   expect(client.getQueryData<LibraryEntry[]>(['games'])?.[0].lastPlayedEndedAt).toBe(at);
 });
 
 it('leaves the offline copy alone when it does not hold the game', async () => {
-  offline.rows = [entry({ userGameId: 'x' })];
-  offline.written = [];
+  storeOffline([entry({ userGameId: 'x' })]);
   await patchLibraryEntryLastLaunched(new QueryClient(), 'zzz');
-  expect(offline.written).toEqual([]);
+  expect(shell.args('offline_set_library')).toEqual([]);
 });
 
 it('two patches at once both reach the offline copy', async () => {
-  const a = entry({ userGameId: 'a' });
-  const b = entry({ userGameId: 'b' });
-  offline.rows = [a, b];
-  offline.written = [];
+  storeOffline([entry({ userGameId: 'a' }), entry({ userGameId: 'b' })]);
   // The shell answers reads a moment later, as a real round trip does; a write replaces the copy.
-  const deps = await import('./shellDeps');
-  vi.spyOn(deps, 'getLibraryCache').mockImplementation(async () => {
-    const rows = offline.rows;
+  shell.answer('offline_get_library', async () => {
+    const rows = [...shell.library];
     await new Promise((r) => setTimeout(r, 5));
     return rows;
-  });
-  vi.spyOn(deps, 'setLibraryCache').mockImplementation(async (list) => {
-    offline.rows = [...list];
   });
   const client = new QueryClient();
   await Promise.all([
     patchLibraryEntryLastPlayedEnded(client, 'a', '2026-03-01T12:00:00.000Z'),
     patchLibraryEntryLastLaunched(client, 'b', '2026-03-01T12:00:01.000Z'),
   ]);
-  expect(offline.rows.map((e) => [e.lastPlayedEndedAt ?? null, e.lastLaunchedAt ?? null])).toEqual([
+  expect(offlineCopy().map((e) => [e.lastPlayedEndedAt ?? null, e.lastLaunchedAt ?? null])).toEqual([
     ['2026-03-01T12:00:00.000Z', null],
     [null, '2026-03-01T12:00:01.000Z'],
   ]);

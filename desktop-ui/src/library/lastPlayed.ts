@@ -1,6 +1,7 @@
 // After a play session ends, show the new "last played" time at once, in the cached library
 // pages and in the offline copy, without waiting for a refetch.
-import { getLibraryCache, setLibraryCache, type QueryClientLike } from './shellDeps';
+import { getLibraryCache, setLibraryCache } from '../offline/shellStore';
+import type { QueryClientLike } from '../query/client';
 import type { LibraryEntry } from './types';
 
 type Member = 'lastLaunchedAt' | 'lastPlayedEndedAt';

@@ -1,6 +1,6 @@
 // Which source starts a game, whether it can start, and the launcher URIs of the stores.
-import { translate } from './shellDeps';
-import type { LaunchSource, LibraryEntry } from './types';
+import { translate } from '../i18n/translate';
+import { isStoreKind, STORE_ID_MEMBERS, type LaunchSource, type LibraryEntry } from './types';
 
 export function trimInvokePath(text: string | null | undefined): string | null {
   const t = (text ?? '').trim();
@@ -15,6 +15,11 @@ export function getDefaultLaunchSource(entry: LibraryEntry): LaunchSource | null
     if (chosen) return chosen;
   }
   return sources.find((s) => s.isDefault) ?? sources[0];
+}
+
+/** Steam and Epic sources: when a game has both, the user picks which one starts it. */
+export function isSteamOrEpicSource(source: LaunchSource): boolean {
+  return source.kind === 'STEAM' || source.kind === 'EPIC';
 }
 
 function isAbsoluteWindowsPath(p: string): boolean {
@@ -36,22 +41,7 @@ export function watchExePathFromLaunchSource(source: LaunchSource): string | nul
 }
 
 function hasStoreId(entry: LibraryEntry, kind: string): boolean | null {
-  switch (kind) {
-    case 'STEAM':
-      return entry.steamAppId != null;
-    case 'EPIC':
-      return entry.epicCatalogId != null;
-    case 'GOG':
-      return entry.gogProductId != null;
-    case 'XBOX':
-      return entry.xboxTitleId != null;
-    case 'EA':
-      return entry.eaProductId != null;
-    case 'UBISOFT':
-      return entry.ubisoftSpaceId != null;
-    default:
-      return null;
-  }
+  return isStoreKind(kind) ? entry[STORE_ID_MEMBERS[kind]] != null : null;
 }
 
 export function canLaunch(entry: LibraryEntry): boolean {
@@ -161,16 +151,6 @@ export function launchInstallStateQueryKeyParts(entry: LibraryEntry): {
     defaultLaunchSourceId: entry.defaultLaunchSourceId ?? null,
     sourcesFingerprint: (entry.launchSources ?? []).map((s) => `${s.id}:${s.executablePath ?? ''}`).join('|'),
   };
-}
-
-export function launchActionQueryKey(entry: LibraryEntry): readonly unknown[] {
-  const p = launchInstallStateQueryKeyParts(entry);
-  return ['libraryLaunchKind', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
-}
-
-export function installStateQueryKey(entry: LibraryEntry): readonly unknown[] {
-  const p = launchInstallStateQueryKeyParts(entry);
-  return ['launchInstallState', p.userGameId, p.defaultLaunchSourceId, p.sourcesFingerprint];
 }
 
 export const LAUNCH_ACTION_STALE_MS = 60000;

@@ -1,65 +1,71 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
+import { markAuthSessionReady } from '../api';
+import { switchOfflineUser } from '../offline/shellStore';
 import { qk } from '../query/keys';
-import { entry, source } from './testFixtures';
+import { useSessionsTimeline } from '../social/queries';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
+import { prefetchRecentInstallStates, RECENT_INSTALL_PREFETCH_LIMIT, warmLauncherCacheCritical } from './launcherWarm';
+import { entry, source } from './testFixtures';
 
-const pageRequests: unknown[] = [];
 const seed = [entry({ userGameId: 'cached' })];
-vi.mock('./shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('./shellDeps')>();
-  return {
-    ...real,
-    fetchAllLibraryEntriesWithOfflineFallback: async () => [entry({ userGameId: 'all-1' })],
-    fetchLibraryPage: async (q: unknown) => {
-      pageRequests.push(q);
-      return { items: [entry({ userGameId: 'p-1' })], offset: 0, total: 1 };
-    },
-    getLibraryCache: async () => seed,
-  };
-});
-const social: string[] = [];
-vi.mock('../social/socialApi', () => ({
-  fetchFriendsPage: async (offset: number, limit: number) => (social.push(`friends ${offset}/${limit}`), { payload: {}, total: 0 }),
-  fetchSessionsPage: async (p: { offset: number; limit: number }) => (social.push(`sessions ${p.offset}/${p.limit}`), { items: [], total: 0 }),
-  fetchFriendsForPicker: async () => (social.push('picker'), {}),
-  fetchWeeklyActivity: async (ids: string[]) => (social.push(`weekly ${ids.join(',')}`), { layers: [] }),
-}));
+let fake: FakeApi;
+/** What was asked of the service besides the library, as "path query". */
+const socialRequests = () =>
+  fake.seen.filter((r) => r.url.pathname !== '/games').map((r) => `${r.url.pathname} ${new URLSearchParams(r.query)}`);
 
-const { prefetchRecentInstallStates, warmLauncherCacheCritical, RECENT_INSTALL_PREFETCH_LIMIT } = await import('./launcherWarm');
-const { useSessionsTimeline } = await import('../social/queries');
-
-afterEach(() => {
-  removeFakeShell();
-  pageRequests.length = 0;
-  social.length = 0;
+beforeAll(async () => {
+  markAuthSessionReady();
+  await switchOfflineUser('u1');
 });
+beforeEach(() => {
+  fake = installFakeApi();
+  fake.on('GET /games', () => json(200, [entry({ userGameId: 'p-1' })], { 'x-library-total': '1' }));
+  fake.on('GET /friends', () => json(200, { friends: [], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '0' }));
+  fake.on('GET /sessions', () => json(200, [], { 'x-sessions-total': '0' }));
+  fake.on('GET /telemetry/weekly-activity', () => json(200, { layers: [] }));
+});
+afterEach(removeFakeShell);
 
 describe('warm-up phases', () => {
   it('the critical phase fills the seed, the whole library, the first list page and the social lists', async () => {
-    installFakeShell(() => null);
+    const shell = installFakeShell();
+    shell.library = seed.map((e) => JSON.stringify(e));
     const client = new QueryClient();
     await warmLauncherCacheCritical(client, 'u1');
-    expect(client.getQueryData(qk.games.offlineSeed)).toBe(seed);
+    expect(client.getQueryData(qk.games.offlineSeed)).toEqual(seed);
     expect(client.getQueryData<unknown[]>(qk.games.root)).toHaveLength(1);
     expect(client.getQueryData(qk.games.library('', 'title', 'asc', false))).toMatchObject({ pages: [{ total: 1 }], pageParams: [0] });
-    expect(pageRequests).toEqual([{ offset: 0, limit: 48, sortField: 'title', sortDir: 'asc' }]);
-    expect(social.sort()).toEqual(['friends 0/30', 'picker', 'sessions 0/20', 'weekly u1']);
+    // The whole library in pages of 200, the list's first page of 48.
+    expect(fake.of('GET', '/games').map((r) => r.query)).toEqual(
+      expect.arrayContaining([
+        { offset: '0', limit: '200', sortField: 'title', sortDir: 'asc' },
+        { offset: '0', limit: '48', sortField: 'title', sortDir: 'asc' },
+      ]),
+    );
+    expect(fake.count('GET /games')).toBe(2);
+    expect(socialRequests().sort()).toEqual([
+      '/friends offset=0&limit=200',
+      '/friends offset=0&limit=30',
+      '/sessions offset=0&limit=20',
+      '/telemetry/weekly-activity userIds=u1',
+    ]);
     expect(client.getQueryState(qk.games.root)?.dataUpdatedAt).toBeGreaterThan(0);
   });
 
   it('the sessions page opens on the warmed first page without asking again', async () => {
     const client = new QueryClient();
     await warmLauncherCacheCritical(client, 'u1');
-    social.length = 0;
+    fake.seen.length = 0;
     const wrapper = ({ children }: { children: ReactNode }) => createElement(QueryClientProvider, { client }, children);
     const { result } = renderHook(() => useSessionsTimeline('u1', ''), { wrapper });
     expect(result.current.query.isPending).toBe(false);
     expect(result.current.query.hasNextPage).toBe(false);
-    expect(social).toEqual([]);
+    expect(fake.seen).toEqual([]);
   });
 
   it('outside the shell there is no offline seed', async () => {

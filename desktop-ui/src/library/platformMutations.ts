@@ -1,8 +1,11 @@
 // Store syncs and unlinks, with the follow-up that refreshes the library and finds install paths.
+import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useState } from 'react';
 
 import { runAfterPlatformLibrarySync } from './enrichment';
-import { api, getApiErrorMessage, translate, useQueryClientLike, type QueryClientLike } from './shellDeps';
+import { api, getApiErrorMessage } from '../api';
+import { translate } from '../i18n/translate';
+import type { QueryClientLike } from '../query/client';
 
 export const PLATFORM_SYNC_TIMEOUT_MS = 120000;
 
@@ -82,7 +85,7 @@ export interface PlatformMessages {
 }
 
 export function usePlatformMutations(messages: PlatformMessages = {}, _unlinkMessages: Record<string, string> = {}) {
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [pending, setPending] = useState<string | null>(null);
   const wrap = useCallback(
     <A extends unknown[]>(name: string, run: (...args: A) => Promise<MutationOutcome>) =>

@@ -1,5 +1,6 @@
 // Ordering and wording of a game's recent activity, shared by the dashboard and the detail dialog.
 import { translate } from '../i18n/translate';
+import type { LibraryPage } from '../offline/library';
 import type { LibraryEntry } from './types';
 
 function validTime(text: string | null | undefined): number | null {
@@ -130,12 +131,6 @@ export function libraryCounterText(visible: number, total: number, filtered: boo
 }
 
 export const LIBRARY_PAGE_SIZE = 48;
-
-export interface LibraryPage {
-  items: LibraryEntry[];
-  offset: number;
-  total: number;
-}
 
 // The offset of the next page, or undefined when the last page reached the total or came back empty.
 export function nextLibraryPageOffset(last: LibraryPage): number | undefined {

@@ -1,38 +1,41 @@
 // Finding the installed executable of a store game through the shell's store resolvers, and
 // keeping the stored path on the service in step with what is on disk.
 import { getDefaultLaunchSource, isSyncKnownLocallyInstalled, resolveLocalExecutablePath, trimInvokePath, watchExePathFromLaunchSource, canLaunch } from './launchSources';
-import { api, isShellWebview, qmInvoke } from './shellDeps';
-import { launchSourceKindHasNativeStoreResolve, type LaunchSource, type LibraryEntry } from './types';
+import { qmInvoke } from '../diagnostics/invoke';
+import { isShellWebview } from '../shell/bridge';
+import { saveExecutablePath } from './libraryEdits';
+import {
+  isStoreKind,
+  launchSourceKindHasNativeStoreResolve,
+  STORE_ID_MEMBERS,
+  type LaunchSource,
+  type LibraryEntry,
+  type StoreKind,
+} from './types';
 
 export type NativeLookup = { status: 'ok'; path: string | null } | { status: 'error' };
 
-function nonEmpty(text: string | null | undefined): boolean {
-  return text != null && text !== '';
+// The shell's resolver payload for each store but Steam, which has a command of its own.
+const RESOLVER_PAYLOADS: Partial<Record<StoreKind, { kind: string; idArg: string }>> = {
+  EPIC: { kind: 'epic', idArg: 'epic_catalog_id' },
+  GOG: { kind: 'gog', idArg: 'gog_product_id' },
+  EA: { kind: 'ea', idArg: 'ea_product_id' },
+  UBISOFT: { kind: 'ubisoft', idArg: 'ubisoft_space_id' },
+};
+
+function nativeLookup(entry: LibraryEntry, kind: string): Promise<unknown> | null {
+  if (kind === 'STEAM') {
+    return entry.steamAppId != null ? qmInvoke('resolve_steam_app_executable', { steamAppId: entry.steamAppId }) : null;
+  }
+  if (!isStoreKind(kind)) return null;
+  const resolver = RESOLVER_PAYLOADS[kind];
+  const id = entry[STORE_ID_MEMBERS[kind]];
+  if (!resolver || id == null || id === '') return null;
+  return qmInvoke('resolve_store_executable', { payload: { kind: resolver.kind, [resolver.idArg]: id } });
 }
 
 export async function invokeNativeStoreExecutable(entry: LibraryEntry, source: LaunchSource): Promise<NativeLookup> {
-  let call: Promise<unknown> | null = null;
-  switch (source.kind) {
-    case 'STEAM':
-      if (entry.steamAppId != null) call = qmInvoke('resolve_steam_app_executable', { steamAppId: entry.steamAppId });
-      break;
-    case 'EPIC':
-      if (nonEmpty(entry.epicCatalogId))
-        call = qmInvoke('resolve_store_executable', { payload: { kind: 'epic', epic_catalog_id: entry.epicCatalogId } });
-      break;
-    case 'GOG':
-      if (entry.gogProductId != null)
-        call = qmInvoke('resolve_store_executable', { payload: { kind: 'gog', gog_product_id: entry.gogProductId } });
-      break;
-    case 'EA':
-      if (nonEmpty(entry.eaProductId))
-        call = qmInvoke('resolve_store_executable', { payload: { kind: 'ea', ea_product_id: entry.eaProductId } });
-      break;
-    case 'UBISOFT':
-      if (nonEmpty(entry.ubisoftSpaceId))
-        call = qmInvoke('resolve_store_executable', { payload: { kind: 'ubisoft', ubisoft_space_id: entry.ubisoftSpaceId } });
-      break;
-  }
+  const call = nativeLookup(entry, source.kind);
   if (!call) return { status: 'ok', path: null };
   try {
     const path = await call;
@@ -59,15 +62,13 @@ async function fileExists(path: string): Promise<boolean> {
 }
 
 export function clearDiscoveredExecutable(sourceId: string): void {
-  api
-    .patch(`/library/launch-sources/${encodeURIComponent(sourceId)}/executable-path`, { executablePath: '' })
-    .catch(() => {});
+  saveExecutablePath(sourceId, '').catch(() => {});
 }
 
 export async function persistDiscoveredExecutable(sourceId: string, path: string, signal?: AbortSignal): Promise<void> {
   if (signal?.aborted) return;
   try {
-    await api.patch(`/library/launch-sources/${encodeURIComponent(sourceId)}/executable-path`, { executablePath: path });
+    await saveExecutablePath(sourceId, path);
   } catch {
     // The path is found again on the next launch.
   }

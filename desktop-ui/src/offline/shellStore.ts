@@ -1,6 +1,6 @@
 // Wrappers of the shell's per-user offline store. They never pass a failure on: a failed command
 // is logged and answered with a neutral value, and outside the shell nothing is called.
-import { waitForAuthSessionReady } from '../api/client';
+import { waitForAuthSessionReady } from '../api/sessionGate';
 import type { LibraryEntry } from '../api/libraryEntry';
 import { createLogger, isShellWebview, qmInvoke } from '../api/platform';
 

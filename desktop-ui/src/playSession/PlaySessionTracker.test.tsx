@@ -1,29 +1,25 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { useState } from 'react';
-import { afterEach, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
 import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
-import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
-
 import { dispatchQuillmarLaunched } from '../launch/launchGame';
+import { switchOfflineUser } from '../offline/shellStore';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
+import { PlaySessionTracker } from './PlaySessionTracker';
 
-const posted: string[] = [];
-vi.mock('../library/shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../library/shellDeps')>();
-  const call = async (path: string) => {
-    posted.push(path);
-    return { status: 200, headers: {}, data: path === '/telemetry/play-sessions' ? { id: 'ps-1' } : {} };
-  };
-  return { ...real, api: { get: call, post: call, patch: call, put: call, delete: call } };
+let fake: FakeApi;
+const posted = () => fake.seen.map((r) => r.url.pathname);
+
+beforeEach(() => {
+  fake = installFakeApi({ fallback: () => json(200, {}) });
+  fake.on('POST /telemetry/play-sessions', () => json(200, { id: 'ps-1' }));
 });
-
-const { PlaySessionTracker } = await import('./PlaySessionTracker');
-
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
-  posted.length = 0;
 });
 
 it('shows the banner after a launch and "End" closes the session', async () => {
@@ -43,7 +39,7 @@ it('shows the banner after a launch and "End" closes the session', async () => {
     fireEvent.click(screen.getByRole('button', { name: 'End' }));
   });
   expect(screen.queryByText('Hollow Pines')).toBeNull();
-  expect(posted).toContain('/telemetry/play-sessions/ps-1/end');
+  expect(posted()).toContain('/telemetry/play-sessions/ps-1/end');
   expect(invalidate).toHaveBeenCalledWith({ queryKey: ['telemetry'] });
 });
 
@@ -73,7 +69,7 @@ it('a screen that fails to render leaves the running game tracked', async () => 
   expect(screen.getByRole('alert')).toBeTruthy();
   expect(screen.queryByText('Iron Tide')).toBeNull();
 
-  const beats = () => posted.filter((p) => p === '/telemetry/play-sessions/ps-1/heartbeat').length;
+  const beats = () => posted().filter((p) => p === '/telemetry/play-sessions/ps-1/heartbeat').length;
   const first = beats();
   await act(async () => {
     vi.advanceTimersByTime(180000);
@@ -83,7 +79,6 @@ it('a screen that fails to render leaves the running game tracked', async () => 
 
 it('keeps tracking when the start-up check switches to the same user, even when that switch fails, and stops at sign-out', async () => {
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
-  const { switchOfflineUser } = await import('../offline/shellStore');
   render(
     <QueryClientProvider client={new QueryClient()}>
       <PlaySessionTracker />
@@ -93,7 +88,7 @@ it('keeps tracking when the start-up check switches to the same user, even when 
     dispatchQuillmarLaunched({ userGameId: 'ug-3', gameTitle: 'Salt Roads', source: 'STEAM', pid: null, watchExePath: null });
   });
   expect(await screen.findByText('Salt Roads')).toBeTruthy();
-  const beats = () => posted.filter((p) => p === '/telemetry/play-sessions/ps-1/heartbeat').length;
+  const beats = () => posted().filter((p) => p === '/telemetry/play-sessions/ps-1/heartbeat').length;
   await act(async () => {
     await switchOfflineUser('u-1');
     vi.advanceTimersByTime(180000);

@@ -1,13 +1,14 @@
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
 import { DRAG_ATTR } from '../frame/dragRegion';
-import { startOfflineSync, useQueryClientLike } from '../library/shellDeps';
+import { startOfflineSync } from '../offline/replay';
 import { attachPlaySessionTracking } from './pageTracking';
 import type { PlaySessionTrackerCore, TrackerView } from './playSessionTracker';
 import './playSession.css';
 
 export function PlaySessionTracker() {
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [tracker, setTracker] = useState<PlaySessionTrackerCore | null>(null);
   const [view, setView] = useState<TrackerView>({ banner: null, toast: null });
 

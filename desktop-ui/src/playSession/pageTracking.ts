@@ -2,7 +2,9 @@
 // that fails to render takes the component down with it, but never the tracking of a running game.
 // Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time.
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
-import { activeOfflineUser, onOfflineUserSwitched, QUILLMAR_TELEMETRY_SYNCED, type QueryClientLike } from '../library/shellDeps';
+import { QUILLMAR_TELEMETRY_SYNCED } from '../offline/replay';
+import { activeOfflineUser, onOfflineUserSwitched } from '../offline/shellStore';
+import type { QueryClientLike } from '../query/client';
 import type { LaunchedEventDetail } from '../library/types';
 import { PlaySessionTrackerCore, type TrackerView } from './playSessionTracker';
 

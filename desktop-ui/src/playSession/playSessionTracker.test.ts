@@ -1,40 +1,31 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import type { LaunchedEventDetail } from '../library/types';
+import { switchOfflineUser } from '../offline/shellStore';
+import { flush, installFakeApi, json, type FakeApi, type SeenRequest } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { PlaySessionTrackerCore } from './playSessionTracker';
 
+// How the service answers: unreachable (`down`), failing only heartbeats, the start and end
+// answers, and a start held back until released.
 const svc = {
-  calls: [] as { method: string; path: string; body?: unknown; at: number }[],
-  queue: [] as { eventType: string; payload: Record<string, unknown>; at: number }[],
   down: false,
   failHeartbeat: false,
   endAnswer: {} as Record<string, unknown>,
   startAnswer: undefined as unknown,
   startHeld: null as Promise<void> | null,
 };
-vi.mock('../library/shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../library/shellDeps')>();
-  const call = (method: string) => async (path: string, body?: unknown) => {
-    svc.calls.push({ method, path, body, at: Date.now() });
-    if (path === '/telemetry/play-sessions' && svc.startHeld) await svc.startHeld;
-    if (svc.down || (svc.failHeartbeat && path.endsWith('/heartbeat'))) throw new Error('Network Error');
-    if (path === '/telemetry/play-sessions')
-      return { status: 200, headers: {}, data: svc.startAnswer !== undefined ? svc.startAnswer : { id: `ps-${svc.calls.length}` } };
-    if (path.endsWith('/end')) return { status: 200, headers: {}, data: svc.endAnswer };
-    return { status: 200, headers: {}, data: null };
-  };
-  return {
-    ...real,
-    api: { get: call('GET'), post: call('POST'), patch: call('PATCH'), put: call('PUT'), delete: call('DELETE') },
-    enqueueTelemetry: async (eventType: string, payload: Record<string, unknown>) => {
-      svc.queue.push({ eventType, payload, at: Date.now() });
-      return svc.queue.length;
-    },
-    getLibraryCache: async () => [],
-  };
-});
+let fake: FakeApi;
+let shell: FakeShell;
 
-const { PlaySessionTrackerCore } = await import('./playSessionTracker');
+async function serve(req: SeenRequest) {
+  const path = req.url.pathname;
+  if (path === '/telemetry/play-sessions' && svc.startHeld) await svc.startHeld;
+  if (svc.down || (svc.failHeartbeat && path.endsWith('/heartbeat'))) return 'network-error' as const;
+  if (path === '/telemetry/play-sessions') return json(200, svc.startAnswer !== undefined ? svc.startAnswer : { id: `ps-${fake.seen.length}` });
+  if (path.endsWith('/end')) return json(200, svc.endAnswer);
+  return json(200, null);
+}
 
 const T0 = Date.UTC(2026, 0, 5, 18, 0, 0);
 const local: LaunchedEventDetail = { userGameId: 'ug-1', gameTitle: ' Hollow Pines ', source: 'LOCAL', pid: 100, watchExePath: 'C:\\g\\game.exe' };
@@ -47,13 +38,21 @@ function setup() {
 }
 
 const since = (c: { at: number }) => c.at - T0;
-const paths = () => svc.calls.map((c) => `${c.method} ${c.path}`);
+const paths = () => fake.seen.map((c) => `${c.method} ${c.url.pathname}`);
+const ends = () => fake.seen.filter((c) => c.url.pathname.endsWith('/end'));
+/** What went to the shell's telemetry queue, once the pending calls have reached it. */
+async function queued() {
+  await flush();
+  return shell.telemetry.map((r) => ({ eventType: r.eventType, payload: JSON.parse(r.payloadJson) as Record<string, unknown> }));
+}
 
+// The queue belongs to the signed-in user.
+beforeAll(() => switchOfflineUser('u1'));
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
   vi.setSystemTime(T0);
-  svc.calls = [];
-  svc.queue = [];
+  fake = installFakeApi({ fallback: serve });
+  shell = installFakeShell();
   svc.down = false;
   svc.failHeartbeat = false;
   svc.endAnswer = {};
@@ -65,25 +64,26 @@ afterEach(() => {
   removeFakeShell();
 });
 
+const CHECK = 'check_local_play_session';
+
 describe('local watch', () => {
   it('starts, beats at once and ends at the first poll after the grace when the game exited early', async () => {
     const polls: Record<string, unknown>[] = [];
-    installFakeShell((_cmd, args) => {
+    shell.answer(CHECK, (args) => {
       polls.push(args);
       return { running: Date.now() - T0 <= 30000, treeExePaths: [], treePids: [] };
     });
     const { tracker } = setup();
     await tracker.handleLaunched(local);
     expect(paths()).toEqual(['POST /telemetry/play-sessions', 'PATCH /telemetry/play-sessions/ps-1/heartbeat']);
-    expect(svc.calls[0].body).toEqual({ userGameId: 'ug-1', source: 'LOCAL' });
+    expect(fake.seen[0].body).toEqual({ userGameId: 'ug-1', source: 'LOCAL' });
     expect(tracker.view().banner).toEqual({ sessionId: 'ps-1', gameTitle: 'Hollow Pines', source: 'LOCAL', watchExePath: 'C:\\g\\game.exe' });
     expect(polls).toHaveLength(0);
 
     await vi.advanceTimersByTimeAsync(119000);
     expect(tracker.view().banner).not.toBeNull();
     await vi.advanceTimersByTimeAsync(1000);
-    const end = svc.calls.find((c) => c.path.endsWith('/end'));
-    expect(end && since(end)).toBe(120000);
+    expect(ends().map(since)).toEqual([120000]);
     expect(tracker.view().banner).toBeNull();
     expect(polls[0]).toEqual({ rootPid: 100, watchPath: 'C:\\g\\game.exe', knownExePaths: [], knownPids: [100] });
     // Stopped after the end: no further polls.
@@ -93,35 +93,34 @@ describe('local watch', () => {
   });
 
   it('ends after the grace a game that exited before the first poll', async () => {
-    installFakeShell(() => ({ running: false, treeExePaths: [], treePids: [] }));
+    shell.answerValue(CHECK, { running: false, treeExePaths: [], treePids: [] });
     const { tracker } = setup();
     await tracker.handleLaunched(local);
     await vi.advanceTimersByTimeAsync(119000);
     expect(tracker.view().banner).not.toBeNull();
     await vi.advanceTimersByTimeAsync(1000);
-    const ends = svc.calls.filter((c) => c.path.endsWith('/end'));
-    expect(ends.map(since)).toEqual([120000]);
+    expect(ends().map(since)).toEqual([120000]);
     expect(tracker.view().banner).toBeNull();
   });
 
   it('ends a never-seen game only after four idle polls in a row, and never on failed polls', async () => {
     // Answers: failed calls up to 114 s, then running false.
-    installFakeShell(() => {
+    shell.answer(CHECK, () => {
       if (Date.now() - T0 <= 114000) throw new Error('shell busy');
       return { running: false, treeExePaths: [], treePids: [] };
     });
     const { tracker } = setup();
     await tracker.handleLaunched(local);
     await vi.advanceTimersByTimeAsync(123000);
-    expect(svc.calls.filter((c) => c.path.endsWith('/end'))).toEqual([]);
+    expect(ends()).toEqual([]);
     await vi.advanceTimersByTimeAsync(3000);
-    expect(svc.calls.filter((c) => c.path.endsWith('/end')).map(since)).toEqual([126000]);
+    expect(ends().map(since)).toEqual([126000]);
   });
 
   it('keeps following the game after its launcher exits, then ends after four idle polls', async () => {
     const polls: { knownPids: number[]; knownExePaths: string[] }[] = [];
     const gameExitsAt = 300000;
-    installFakeShell((_cmd, args) => {
+    shell.answer(CHECK, (args) => {
       polls.push(args as never);
       const t = Date.now() - T0;
       if (t <= 6000) return { running: true, treeExePaths: ['c:\\g\\launcher.exe'], treePids: [100, 200] };
@@ -131,8 +130,7 @@ describe('local watch', () => {
     await tracker.handleLaunched(local);
     await vi.advanceTimersByTimeAsync(gameExitsAt + 4 * 3000);
     expect(polls.at(-1)).toMatchObject({ knownPids: [100, 200], knownExePaths: ['c:\\g\\launcher.exe', 'c:\\g\\real.exe'] });
-    const end = svc.calls.find((c) => c.path.endsWith('/end'));
-    expect(end && since(end)).toBe(gameExitsAt + 3 * 3000);
+    expect(ends().map(since)).toEqual([gameExitsAt + 3 * 3000]);
   });
 
   it.each([
@@ -143,7 +141,7 @@ describe('local watch', () => {
     ['answers without a running flag', (n: number) => (n === 1 ? { running: true, treeExePaths: [], treePids: [] } : n % 2 ? null : {})],
   ])('%s is logged and never ends the session', async (_name, answer) => {
     let n = 0;
-    installFakeShell(() => answer(++n));
+    shell.answer(CHECK, () => answer(++n));
     const { tracker } = setup();
     await tracker.handleLaunched(local);
     await vi.advanceTimersByTimeAsync(300000);
@@ -155,9 +153,10 @@ describe('local watch', () => {
 
 describe('path watch', () => {
   const store: LaunchedEventDetail = { userGameId: 'ug-2', gameTitle: '', source: 'STEAM', pid: null, watchExePath: ' C:\\Steam\\tf.exe ' };
+  const RUNNING = 'is_executable_path_running';
 
   it('a failing first poll ends the session at once', async () => {
-    installFakeShell(() => {
+    shell.answer(RUNNING, () => {
       throw new Error('no');
     });
     const { tracker } = setup();
@@ -165,12 +164,12 @@ describe('path watch', () => {
     expect(tracker.view().banner?.gameTitle).toBe('-');
     await vi.advanceTimersByTimeAsync(10000);
     expect(tracker.view().banner).toBeNull();
-    expect(since(svc.calls.at(-1)!)).toBe(10000);
+    expect(since(fake.seen.at(-1)!)).toBe(10000);
   });
 
   it('ends after the grace once the seen executable is gone', async () => {
     const asked: unknown[] = [];
-    installFakeShell((_cmd, args) => {
+    shell.answer(RUNNING, (args) => {
       asked.push(args);
       return Date.now() - T0 <= 50000;
     });
@@ -178,7 +177,7 @@ describe('path watch', () => {
     await tracker.handleLaunched(store);
     await vi.advanceTimersByTimeAsync(120000);
     expect(asked[0]).toEqual({ path: 'C:\\Steam\\tf.exe' });
-    expect(svc.calls.find((c) => c.path.endsWith('/end'))).toMatchObject({ at: T0 + 120000 });
+    expect(ends().map(since)).toEqual([120000]);
   });
 });
 
@@ -191,7 +190,7 @@ describe('offline', () => {
     await vi.advanceTimersByTimeAsync(2 * 180000);
     await tracker.endPlaySession();
     const start = new Date(T0).toISOString();
-    expect(svc.queue.map((q) => [q.eventType, q.payload])).toEqual([
+    expect((await queued()).map((q) => [q.eventType, q.payload])).toEqual([
       ['start', { userGameId: 'ug-1', source: 'LOCAL', clientTimestamp: start }],
       ['heartbeat', { userGameId: 'ug-1', source: 'LOCAL', startClientTimestamp: start, clientTimestamp: new Date(T0 + 180000).toISOString() }],
       ['heartbeat', { userGameId: 'ug-1', source: 'LOCAL', startClientTimestamp: start, clientTimestamp: new Date(T0 + 360000).toISOString() }],
@@ -206,7 +205,7 @@ describe('offline', () => {
     await tracker.handleLaunched({ ...local, pid: null, watchExePath: null });
     expect(tracker.view().banner?.sessionId).toBe(`offline-${T0}`);
     await tracker.endPlaySession();
-    expect(svc.queue.map((q) => q.eventType)).toEqual(['start', 'end']);
+    expect((await queued()).map((q) => q.eventType)).toEqual(['start', 'end']);
     expect(paths()).toEqual(['POST /telemetry/play-sessions']);
   });
 
@@ -217,7 +216,7 @@ describe('offline', () => {
     await vi.advanceTimersByTimeAsync(0);
     svc.down = true;
     await tracker.endPlaySession();
-    expect(svc.queue.map((q) => [q.eventType, q.payload.sessionId])).toEqual([
+    expect((await queued()).map((q) => [q.eventType, q.payload.sessionId])).toEqual([
       ['heartbeat', 'ps-1'],
       ['end', 'ps-1'],
     ]);
@@ -231,8 +230,8 @@ describe('ending', () => {
     await tracker.handleLaunched({ ...local, pid: null, watchExePath: null });
     await tracker.endPlaySession();
     expect(invalidated).toEqual([['telemetry']]);
-    expect(svc.calls.at(-1)).toMatchObject({
-      path: '/telemetry/product-events',
+    expect(fake.seen.at(-1)).toMatchObject({
+      url: expect.objectContaining({ pathname: '/telemetry/product-events' }),
       body: { name: 'schedule_insight_shown', screen: 'dashboard_rhythm', pageNumber: 1, queryLength: 10 },
     });
     expect(tracker.view().toast).toBe('First session logged — your play rhythm will build from here.');
@@ -257,8 +256,8 @@ describe('ending', () => {
   it('ending with no open session sends and queues nothing', async () => {
     const { tracker } = setup();
     await tracker.endPlaySession();
-    expect(svc.calls).toEqual([]);
-    expect(svc.queue).toEqual([]);
+    expect(fake.seen).toEqual([]);
+    expect(await queued()).toEqual([]);
   });
 });
 
@@ -267,7 +266,7 @@ describe('dispose', () => {
     ['reaches the service', false],
     ['fails', true],
   ])('while the start request is in flight leaves no timers when the start %s', async (_n, down) => {
-    installFakeShell(() => ({ running: true, treeExePaths: [], treePids: [] }));
+    shell.answerValue(CHECK, { running: true, treeExePaths: [], treePids: [] });
     let release!: () => void;
     svc.startHeld = new Promise<void>((r) => (release = r));
     svc.down = down;
@@ -278,9 +277,9 @@ describe('dispose', () => {
     release();
     await opened;
     expect(vi.getTimerCount()).toBe(0);
-    const before = svc.calls.length;
+    const before = fake.seen.length;
     await vi.advanceTimersByTimeAsync(400000);
-    expect(svc.calls.length).toBe(before);
+    expect(fake.seen.length).toBe(before);
     expect(tracker.view().banner).toBeNull();
   });
 });

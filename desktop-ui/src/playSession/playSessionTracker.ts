@@ -2,7 +2,13 @@
 // minutes while the game runs, end when it exits. Without the service the same steps go to the
 // shell's telemetry queue and are replayed later.
 import { patchLibraryEntryLastPlayedEnded } from '../library/lastPlayed';
-import { api, createLogger, enqueueTelemetry, getApiErrorMessage, isShellWebview, qmInvoke, translate, type QueryClientLike } from '../library/shellDeps';
+import { api, getApiErrorMessage } from '../api';
+import { qmInvoke } from '../diagnostics/invoke';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
+import { enqueueTelemetry } from '../offline/shellStore';
+import type { QueryClientLike } from '../query/client';
+import { isShellWebview } from '../shell/bridge';
 import type { LaunchedEventDetail } from '../library/types';
 
 export const HEARTBEAT_MS = 180000;

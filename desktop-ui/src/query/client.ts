@@ -14,3 +14,12 @@ export function createPageQueryClient(): QueryClient {
 export function getPageQueryClient(): QueryClient | null {
   return pageClient;
 }
+
+/**
+ * The part of the query cache that the library and play-session code changes: small enough for a
+ * test to hand in a plain object instead of a whole query client.
+ */
+export interface QueryClientLike {
+  invalidateQueries(filters: { queryKey: readonly unknown[] }): unknown;
+  setQueriesData?(filters: { queryKey: readonly unknown[] }, updater: (old: unknown) => unknown): unknown;
+}

@@ -17,6 +17,9 @@ import {
   shiftMonth,
 } from './dateTime';
 import { pad2 } from '../time/datePad';
+import { NumberSelect } from './fields';
+import './sessionCreate.css';
+import './DateTimePicker.css';
 
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
@@ -132,31 +135,23 @@ export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePi
           </table>
           <div className="sc-dtp-time">
             <span className="sc-label">{t('calendar.time')}</span>
-            <select
-              aria-label={`${t('calendar.time')} (h)`}
+            <NumberSelect
+              label={`${t('calendar.time')} (h)`}
               value={current ? current.hour : ''}
-              onChange={(e) => onChange(chooseHour(value, Number(e.target.value), min, zone))}
-            >
-              {!current && <option value="">--</option>}
-              {HOURS.map((h) => (
-                <option key={h} value={h}>
-                  {pad2(h)}
-                </option>
-              ))}
-            </select>
+              values={HOURS}
+              text={pad2}
+              blank={current ? undefined : '--'}
+              onChange={(h) => onChange(chooseHour(value, h, min, zone))}
+            />
             <span aria-hidden="true">:</span>
-            <select
-              aria-label={`${t('calendar.time')} (min)`}
+            <NumberSelect
+              label={`${t('calendar.time')} (min)`}
               value={current ? roundedMinute(current.minute) : ''}
-              onChange={(e) => onChange(chooseMinute(value, Number(e.target.value), min, zone))}
-            >
-              {!current && <option value="">--</option>}
-              {MINUTES.map((m) => (
-                <option key={m} value={m}>
-                  {pad2(m)}
-                </option>
-              ))}
-            </select>
+              values={MINUTES}
+              text={pad2}
+              blank={current ? undefined : '--'}
+              onChange={(m) => onChange(chooseMinute(value, m, min, zone))}
+            />
             <button type="button" className="sc-button sc-button-primary sc-dtp-done" onClick={() => setOpen(false)}>
               {t('common.done')}
             </button>

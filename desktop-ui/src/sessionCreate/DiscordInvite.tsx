@@ -2,8 +2,11 @@
 // connect box for a user who has not linked Discord yet.
 import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
-import type { InviteMode } from './planning';
+import type { InviteMode } from './form';
+import { Field } from './fields';
 import type { DiscordChannel, DiscordGuild, SavedChannel } from './queries';
+import { ErrorText, StepCard } from './StepCard';
+import './DiscordInvite.css';
 
 export function InviteModeChooser({ mode, onChange }: { mode: InviteMode; onChange: (mode: InviteMode) => void }) {
   const { t } = useTranslation();
@@ -15,16 +18,17 @@ export function InviteModeChooser({ mode, onChange }: { mode: InviteMode; onChan
     </label>
   );
   return (
-    <section className="sc-card sc-invite-mode" aria-labelledby="sc-invite-title">
-      <h2 className="sc-step-title" id="sc-invite-title">
-        {t('session.create.inviteMode.title')}
-      </h2>
-      <p className="sc-hint">{t('session.create.inviteMode.subtitle')}</p>
+    <StepCard
+      id="sc-invite-title"
+      className="sc-invite-mode"
+      title={t('session.create.inviteMode.title')}
+      hint={t('session.create.inviteMode.subtitle')}
+    >
       <div className="sc-choices" role="radiogroup" aria-labelledby="sc-invite-title">
         {option('friends', t('session.create.inviteMode.friendsLabel'), t('session.create.inviteMode.friendsHint'))}
         {option('channel', t('session.create.inviteMode.channelLabel'), t('session.create.inviteMode.channelHint'))}
       </div>
-    </section>
+    </StepCard>
   );
 }
 
@@ -41,15 +45,15 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
   const { t } = useTranslation();
   const recent = saved.find((s) => s.guildId === guildId && s.channelId === channelId);
   return (
-    <section className="sc-card sc-channel-picker" aria-labelledby="sc-channel-title">
-      <h2 className="sc-step-title" id="sc-channel-title">
-        {t('session.create.discord.channelSectionTitle')}
-      </h2>
-      <p className="sc-hint">{t('session.create.discord.channelSectionHint')}</p>
+    <StepCard
+      id="sc-channel-title"
+      className="sc-channel-picker"
+      title={t('session.create.discord.channelSectionTitle')}
+      hint={t('session.create.discord.channelSectionHint')}
+    >
       <div className="sc-fields">
         {saved.length > 0 && (
-          <label className="sc-field">
-            <span className="sc-label">{t('session.create.discord.recentChannels')}</span>
+          <Field label={t('session.create.discord.recentChannels')}>
             <select
               value={recent?.id ?? ''}
               onChange={(e) => {
@@ -64,10 +68,9 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
                 </option>
               ))}
             </select>
-          </label>
+          </Field>
         )}
-        <label className="sc-field">
-          <span className="sc-label">{t('session.create.discord.serverRequired')}</span>
+        <Field label={t('session.create.discord.serverRequired')}>
           <select value={guildId} onChange={(e) => onChange(e.target.value, '')}>
             <option value="">{t('session.create.discord.serverPick')}</option>
             {guilds.map((g) => (
@@ -76,9 +79,8 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
               </option>
             ))}
           </select>
-        </label>
-        <label className="sc-field">
-          <span className="sc-label">{t('session.create.discord.channelRequired')}</span>
+        </Field>
+        <Field label={t('session.create.discord.channelRequired')}>
           <select value={channelId} disabled={guildId === ''} onChange={(e) => onChange(guildId, e.target.value)}>
             <option value="">{t('session.create.discord.channelEmpty')}</option>
             {channels.map((c) => (
@@ -87,10 +89,10 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       </div>
       <p className="sc-footnote">{t('session.create.discord.footerChannel')}</p>
-    </section>
+    </StepCard>
   );
 }
 
@@ -117,11 +119,7 @@ export function DiscordConnectBox({
           {t('session.create.discord.accountSettings')}
         </ShellSafeLink>
       </p>
-      {error && (
-        <p className="sc-error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorText text={error} />
     </div>
   );
 }

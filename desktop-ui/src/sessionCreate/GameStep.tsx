@@ -1,9 +1,15 @@
 // The game step: shared games of the group as tiles (one pick, or a shortlist of up to five),
 // and, when planning solo, a select over the user's own library.
+import type { ReactNode } from 'react';
+
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
-import { MAX_SHORTLIST, type CreateMode, type SharedGame } from './planning';
-import type { LibraryGame } from './queries';
+import type { CreateMode, SessionForm } from './form';
+import { Field } from './fields';
+import { MAX_SHORTLIST, type SharedGame } from './shortlist';
+import { StepCard } from './StepCard';
+import type { GroupGames } from './useGroupGames';
+import './GameStep.css';
 
 // Accessible names of a classic tile; the text table has no entry for them.
 const SELECT_PREFIX = 'Select ';
@@ -15,51 +21,80 @@ function GameCover({ game }: { game: SharedGame }) {
   return <LibraryArtworkImage className="sc-tile-cover" remote={art.coverRemote} local={art.coverLocal} alt="" />;
 }
 
-export interface GameStepProps {
-  mode: CreateMode;
-  effective: string[];
-  games: SharedGame[];
-  loading: boolean;
-  suggested: Set<string>;
-  gameId: string;
-  selectedGameIds: string[];
-  library: LibraryGame[];
-  chosenTitle: string | undefined;
-  onChoose: (game: { id: string; title: string }) => void;
-  onSoloChoose: (id: string) => void;
-  onToggleShortlist: (id: string) => void;
+/** A shared game as a toggle: its cover, the badges given, its title and genre. */
+function GameTile({
+  game,
+  chosen,
+  full = false,
+  label,
+  onClick,
+  children,
+}: {
+  game: SharedGame;
+  chosen: boolean;
+  /** The shortlist has no room for it. */
+  full?: boolean;
+  label: string;
+  onClick: () => void;
+  children: ReactNode;
+}) {
+  return (
+    <li>
+      <button
+        type="button"
+        className={`sc-tile${chosen ? ' sc-tile-on' : ''}${full ? ' sc-tile-full' : ''}`}
+        aria-pressed={chosen}
+        aria-label={label}
+        onClick={onClick}
+      >
+        <GameCover game={game} />
+        {children}
+        <span className="sc-tile-title">{game.title}</span>
+        <span className="sc-tile-genre">{game.genre ?? ''}</span>
+      </button>
+    </li>
+  );
 }
 
-export function GameStep(p: GameStepProps) {
+export function GameStep({
+  mode,
+  form,
+  group,
+}: {
+  mode: CreateMode;
+  form: Pick<SessionForm, 'gameId' | 'selectedGameIds'>;
+  group: GroupGames;
+}) {
   const { t } = useTranslation();
-  const classic = p.mode === 'classic';
-  const sharedIds = new Set(p.games.map((g) => g.id));
-  const outside = classic && p.gameId !== '' && !p.loading && p.games.length > 0 && !sharedIds.has(p.gameId);
-  const outsideTitle = p.library.find((g) => g.id === p.gameId)?.title || THIS_GAME;
+  const classic = mode === 'classic';
+  const sharedIds = new Set(group.games.map((g) => g.id));
+  const outside = classic && form.gameId !== '' && !group.gamesLoading && group.games.length > 0 && !sharedIds.has(form.gameId);
+  const outsideTitle = group.library.find((g) => g.id === form.gameId)?.title || THIS_GAME;
 
   let count: string;
   if (!classic) {
-    count = p.loading
+    count = group.gamesLoading
       ? t('common.loading')
-      : t('session.create.game.shortlistProgress', { selected: p.selectedGameIds.length });
-  } else if (p.loading) {
+      : t('session.create.game.shortlistProgress', { selected: form.selectedGameIds.length });
+  } else if (group.gamesLoading) {
     count = t('session.create.game.loadingSharedGames');
-  } else if (p.effective.length === 1) {
-    count = t('session.create.game.sharedWithOneFriend', { total: p.games.length });
+  } else if (group.effective.length === 1) {
+    count = t('session.create.game.sharedWithOneFriend', { total: group.games.length });
   } else {
-    count = t('session.create.game.sharedWithAllFriends', { count: p.effective.length, total: p.games.length });
+    count = t('session.create.game.sharedWithAllFriends', { count: group.effective.length, total: group.games.length });
   }
 
   return (
-    <section className="sc-card sc-step" aria-labelledby="sc-step-game">
-      <h2 className="sc-step-title" id="sc-step-game">
-        {t(classic ? 'session.create.steps.gameTitle' : 'session.create.steps.gameShortlistTitle')}
-      </h2>
-      {p.effective.length === 0 ? (
-        <p className="sc-hint">
-          {t(classic ? 'session.create.game.classicOptionalFriendsHint' : 'session.create.game.shortlistSelectFriendsHint')}
-        </p>
-      ) : (
+    <StepCard
+      id="sc-step-game"
+      title={t(classic ? 'session.create.steps.gameTitle' : 'session.create.steps.gameShortlistTitle')}
+      hint={
+        group.effective.length === 0
+          ? t(classic ? 'session.create.game.classicOptionalFriendsHint' : 'session.create.game.shortlistSelectFriendsHint')
+          : undefined
+      }
+    >
+      {group.effective.length > 0 && (
         <>
           {outside && (
             <p className="sc-notice" role="note">
@@ -69,59 +104,47 @@ export function GameStep(p: GameStepProps) {
           <p className="sc-count" aria-live="polite">
             {count}
           </p>
-          {p.games.length > 0 && (
+          {group.games.length > 0 && (
             <ul className="sc-game-grid">
-              {p.games.map((g) => {
+              {group.games.map((g) => {
                 if (classic) {
-                  const chosen = p.gameId === g.id;
+                  const chosen = form.gameId === g.id;
                   return (
-                    <li key={g.id}>
-                      <button
-                        type="button"
-                        className={`sc-tile${chosen ? ' sc-tile-on' : ''}`}
-                        aria-pressed={chosen}
-                        aria-label={`${chosen ? DESELECT_PREFIX : SELECT_PREFIX}${g.title}`}
-                        onClick={() => p.onChoose(g)}
-                      >
-                        <GameCover game={g} />
-                        {chosen && <span className="sc-badge sc-badge-on">{t('session.create.selectedGame', { title: g.title })}</span>}
-                        <span className="sc-tile-title">{g.title}</span>
-                        <span className="sc-tile-genre">{g.genre ?? ''}</span>
-                      </button>
-                    </li>
+                    <GameTile
+                      key={g.id}
+                      game={g}
+                      chosen={chosen}
+                      label={`${chosen ? DESELECT_PREFIX : SELECT_PREFIX}${g.title}`}
+                      onClick={() => group.chooseGame(g)}
+                    >
+                      {chosen && <span className="sc-badge sc-badge-on">{t('session.create.selectedGame', { title: g.title })}</span>}
+                    </GameTile>
                   );
                 }
-                const index = p.selectedGameIds.indexOf(g.id);
+                const index = form.selectedGameIds.indexOf(g.id);
                 const chosen = index >= 0;
-                const full = !chosen && p.selectedGameIds.length >= MAX_SHORTLIST;
                 return (
-                  <li key={g.id}>
-                    <button
-                      type="button"
-                      className={`sc-tile${chosen ? ' sc-tile-on' : ''}${full ? ' sc-tile-full' : ''}`}
-                      aria-pressed={chosen}
-                      aria-label={t(chosen ? 'session.create.picker.shortlistRemoveAria' : 'session.create.picker.shortlistAddAria', {
-                        title: g.title,
-                      })}
-                      onClick={() => p.onToggleShortlist(g.id)}
-                    >
-                      <GameCover game={g} />
-                      <span className="sc-badges">
-                        {chosen && <span className="sc-badge sc-badge-on">{t('session.create.picker.shortlistBadge')}</span>}
-                        {index === 0 && <span className="sc-badge">{t('session.create.picker.defaultTitleBadge')}</span>}
-                        {!chosen && p.suggested.has(g.id) && (
-                          <span className="sc-badge sc-badge-suggested">{t('session.create.picker.suggestedBadge')}</span>
-                        )}
-                      </span>
-                      <span className="sc-tile-title">{g.title}</span>
-                      <span className="sc-tile-genre">{g.genre ?? ''}</span>
-                    </button>
-                  </li>
+                  <GameTile
+                    key={g.id}
+                    game={g}
+                    chosen={chosen}
+                    full={!chosen && form.selectedGameIds.length >= MAX_SHORTLIST}
+                    label={t(chosen ? 'session.create.picker.shortlistRemoveAria' : 'session.create.picker.shortlistAddAria', { title: g.title })}
+                    onClick={() => group.toggleShortlist(g.id)}
+                  >
+                    <span className="sc-badges">
+                      {chosen && <span className="sc-badge sc-badge-on">{t('session.create.picker.shortlistBadge')}</span>}
+                      {index === 0 && <span className="sc-badge">{t('session.create.picker.defaultTitleBadge')}</span>}
+                      {!chosen && group.suggested.has(g.id) && (
+                        <span className="sc-badge sc-badge-suggested">{t('session.create.picker.suggestedBadge')}</span>
+                      )}
+                    </span>
+                  </GameTile>
                 );
               })}
             </ul>
           )}
-          {!p.loading && p.games.length === 0 && (
+          {!group.gamesLoading && group.games.length === 0 && (
             <p className="sc-empty">
               {classic
                 ? t('session.create.sharedGames.noneDetailed', { stores: 'Steam and Epic' })
@@ -130,26 +153,25 @@ export function GameStep(p: GameStepProps) {
           )}
         </>
       )}
-      {classic && p.effective.length === 0 && (
-        <label className="sc-field">
-          <span className="sc-label">{t('session.create.soloGameLabel')}</span>
-          <select value={p.gameId} onChange={(e) => p.onSoloChoose(e.target.value)}>
+      {classic && group.effective.length === 0 && (
+        <Field label={t('session.create.soloGameLabel')}>
+          <select value={form.gameId} onChange={(e) => group.chooseSolo(e.target.value)}>
             <option value="">{t('common.select')}</option>
-            {p.library.map((g) => (
+            {group.library.map((g) => (
               <option key={g.id} value={g.id}>
                 {g.title}
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       )}
-      {classic && p.gameId !== '' && (
+      {classic && form.gameId !== '' && (
         <p className="sc-chosen">
-          {p.gameId !== '' && !p.chosenTitle
+          {form.gameId !== '' && !group.chosenTitle
             ? t('session.create.pickedOutsideShared')
-            : `${t('session.create.gameBanner')}${p.chosenTitle}`}
+            : `${t('session.create.gameBanner')}${group.chosenTitle}`}
         </p>
       )}
-    </section>
+    </StepCard>
   );
 }

@@ -5,10 +5,15 @@ import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
-import type { GridScale, PlanRange } from './planning';
+import type { GridScale } from './range';
+import { Field, NumberSelect } from './fields';
+import { StepCard } from './StepCard';
+import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
+import './PlanningStep.css';
 
 const HOUR_MS = 3_600_000;
+const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export interface PlanningStepProps {
   viewerId: string;
@@ -17,38 +22,34 @@ export interface PlanningStepProps {
   activity: WeeklyActivity | undefined;
   loading: boolean;
   failed: boolean;
-  range: PlanRange | null;
-  anchor: { day: number; hour: number } | null;
-  planDate: string;
+  plan: PlanRangeState;
   scheduledAt: string;
   minLocal: string;
-  onCellClick: (day: number, hour: number) => void;
-  onRange: (range: PlanRange) => void;
-  onPlanDate: (date: string) => void;
   onScheduledAt: (value: string) => void;
 }
 
 export function PlanningStep(p: PlanningStepProps) {
+  const { range, anchor, planDate, onCellClick, setRange, setPlanDate } = p.plan;
   const { t } = useTranslation();
   // The instant an hour of the plan date starts; 24 is the end of its last hour.
   const hourStart = (h: number) =>
     p.scale === 'utc'
-      ? Date.parse(`${p.planDate}T${pad2(Math.min(h, 23))}:00:00Z`) + (h === 24 ? HOUR_MS : 0)
-      : utcMsFromLocalPlanYmdHour(p.planDate, Math.min(h, 23), p.zone) + (h === 24 ? HOUR_MS : 0);
+      ? Date.parse(`${planDate}T${pad2(Math.min(h, 23))}:00:00Z`) + (h === 24 ? HOUR_MS : 0)
+      : utcMsFromLocalPlanYmdHour(planDate, Math.min(h, 23), p.zone) + (h === 24 ? HOUR_MS : 0);
   const hourLabel = (h: number) => formatUserTime(hourStart(h), p.zone);
-  const range = p.range;
   const rangeText = range
     ? [hourStart(range.startH), hourStart(range.endH + 1)]
         .map((ms) => `${formatUserDate(ms, p.zone).split(',')[0]} ${formatUserTime(ms, p.zone)}`)
         .join(' - ')
     : '';
 
+  // The session's start, never before the page opened; with and without a heatmap.
+  const startPicker = (label: string) => (
+    <DateTimePicker label={label} value={p.scheduledAt} onChange={p.onScheduledAt} zone={p.zone} min={p.minLocal} />
+  );
+
   return (
-    <section className="sc-card sc-step" aria-labelledby="sc-step-planning">
-      <h2 className="sc-step-title" id="sc-step-planning">
-        {t('session.planning.title')}
-      </h2>
-      <p className="sc-hint">{t('session.planning.intro')}</p>
+    <StepCard id="sc-step-planning" title={t('session.planning.title')} hint={t('session.planning.intro')}>
       {p.loading && <p className="sc-count">{t('session.planning.loadingHeatmap')}</p>}
       {p.failed ? (
         <>
@@ -56,13 +57,7 @@ export function PlanningStep(p: PlanningStepProps) {
           <div className="sc-subcard">
             <h3 className="sc-subtitle">{t('session.planning.fallbackTitle')}</h3>
             <p className="sc-hint">{t('session.planning.fallbackHint')}</p>
-            <DateTimePicker
-              label={t('session.planning.dateAndTimeLocal')}
-              value={p.scheduledAt}
-              onChange={p.onScheduledAt}
-              zone={p.zone}
-              min={p.minLocal}
-            />
+            {startPicker(t('session.planning.dateAndTimeLocal'))}
           </div>
         </>
       ) : (
@@ -72,7 +67,7 @@ export function PlanningStep(p: PlanningStepProps) {
               activity={p.activity}
               timeZone={p.zone}
               viewerId={p.viewerId}
-              interaction={{ range: p.range, pendingAnchor: p.anchor, onCellClick: p.onCellClick }}
+              interaction={{ range: range, pendingAnchor: anchor, onCellClick: onCellClick }}
             />
           </div>
         )
@@ -82,59 +77,37 @@ export function PlanningStep(p: PlanningStepProps) {
           <h3 className="sc-subtitle">{t('session.planning.rangeHeading')}</h3>
           <p className="sc-hint">{t('session.planning.rangeHint', { tz: p.zone })}</p>
           <div className="sc-fields sc-fields-row">
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.from')}</span>
-              <select
+            <Field label={t('session.planning.from')}>
+              <NumberSelect
                 value={range.startH}
-                onChange={(e) => {
-                  const h = Number(e.target.value);
-                  p.onRange({ ...range, startH: h, endH: Math.max(range.endH, h) });
-                }}
-              >
-                {Array.from({ length: 24 }, (_, h) => (
-                  <option key={h} value={h}>
-                    {hourLabel(h)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.to')}</span>
-              <select
+                values={HOURS}
+                text={hourLabel}
+                onChange={(h) => setRange({ ...range, startH: h, endH: Math.max(range.endH, h) })}
+              />
+            </Field>
+            <Field label={t('session.planning.to')}>
+              {/* The end of the range's last hour: from the hour after the start to 24. */}
+              <NumberSelect
                 value={range.endH + 1}
-                onChange={(e) => {
-                  const endH = Number(e.target.value) - 1;
-                  p.onRange({ ...range, endH, startH: Math.min(range.startH, endH) });
-                }}
-              >
-                {Array.from({ length: 24 - range.startH }, (_, i) => range.startH + 1 + i).map((v) => (
-                  <option key={v} value={v}>
-                    {hourLabel(v)}
-                  </option>
-                ))}
-              </select>
-            </label>
-            <label className="sc-field">
-              <span className="sc-label">{t('session.planning.sessionDate')}</span>
+                values={HOURS.slice(range.startH).map((h) => h + 1)}
+                text={hourLabel}
+                onChange={(end) => setRange({ ...range, endH: end - 1, startH: Math.min(range.startH, end - 1) })}
+              />
+            </Field>
+            <Field label={t('session.planning.sessionDate')}>
               <input
                 type="date"
                 min={p.minLocal.slice(0, 10)}
-                value={p.planDate}
-                onChange={(e) => e.target.value && p.onPlanDate(e.target.value)}
+                value={planDate}
+                onChange={(e) => e.target.value && setPlanDate(e.target.value)}
               />
-            </label>
+            </Field>
           </div>
           <p className="sc-hint">{t('session.planning.weekdayDefaultHint')}</p>
-          <DateTimePicker
-            label={t('session.planning.startFineTune')}
-            value={p.scheduledAt}
-            onChange={p.onScheduledAt}
-            zone={p.zone}
-            min={p.minLocal}
-          />
+          {startPicker(t('session.planning.startFineTune'))}
           <p className="sc-range-text">{`${t('session.planning.selectedRange')} ${rangeText}.`}</p>
         </div>
       )}
-    </section>
+    </StepCard>
   );
 }

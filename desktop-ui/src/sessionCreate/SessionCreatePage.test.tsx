@@ -1,13 +1,13 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { json } from '../testing/fakeApi';
 import { translate } from '../i18n/translate';
 import { pageRouter } from '../navigation/navigate';
+import { advance, fakeApiForEachTest } from '../social/testing';
 import { emptyWeekGrid } from '../time/zones';
-import { DRAFT_STORAGE_ITEM } from './planning';
+import { DRAFT_STORAGE_ITEM } from './draft';
 import { SessionCreatePage } from './SessionCreatePage';
 
 const connectDiscord = vi.hoisted(() => vi.fn());
@@ -15,14 +15,10 @@ vi.mock('../oauth/links', () => ({ connectDiscordSessionInvites: connectDiscord 
 
 // Wednesday 3 January 2024, 12:00 UTC.
 const NOW = new Date('2024-01-03T12:00:00Z');
-let fake: FakeApi;
+const fake = fakeApiForEachTest({ now: NOW });
 
 beforeEach(() => {
-  vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
   sessionStorage.clear();
-  fake = installFakeApi();
   window.history.replaceState(null, '', '/sessions/new/');
   fake.on('GET /friends', () => json(200, { friends: [], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '0' }));
   fake.on('GET /games', () => json(200, [{ userGameId: 'ug1', gameId: 'g1', title: 'Valheim' }], { 'x-library-total': '1' }));
@@ -33,19 +29,11 @@ beforeEach(() => {
 });
 
 afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
   connectDiscord.mockReset();
   vi.restoreAllMocks();
 });
 
-async function settle() {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(50);
-    await flush();
-  });
-}
+const settle = () => advance(50);
 
 /** The page as it opens after a Discord connect, with the draft saved `ageMs` before now. */
 const returnFromDiscordConnect = (snapshot: Record<string, unknown>, ageMs = 60_000) => {

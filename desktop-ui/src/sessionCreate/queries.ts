@@ -7,7 +7,7 @@ import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
 import { ensureOfflineSynced } from '../offline/replay';
 import { qk } from '../query/keys';
 import { fetchWeeklyActivity } from '../social/socialApi';
-import type { SharedGame } from './planning';
+import type { SharedGame } from './shortlist';
 
 const FIVE_MINUTES = 300_000;
 

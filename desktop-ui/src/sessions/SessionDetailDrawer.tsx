@@ -2,9 +2,11 @@
 // the invite panel and the actions.
 import { useEffect, useState } from 'react';
 
+import { useCloseOnEscape } from '../components/useCloseOnEscape';
 import { useTranslation } from '../i18n/I18nProvider';
 import { useCompactLauncherShell } from '../launcher/contexts';
 import { qk } from '../query/keys';
+import { Field, submitWith } from '../social/Field';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
 import { useFriendsParticipantPicker, useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
@@ -14,6 +16,8 @@ import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { confirmLeave, useConfirmRemove } from './sessionActions';
 import { ShortlistVotesPanel } from './ShortlistVotesPanel';
 import { isSessionPast, sessionDisplayTitle, type Session } from './sessionsModel';
+import '../social/social.css';
+import './SessionDetailDrawer.css';
 
 export interface SessionDetailDrawerProps {
   session: Session | undefined;
@@ -34,13 +38,7 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
   const confirmRemove = useConfirmRemove();
   const title = session ? sessionDisplayTitle(session) : t('session.detail.title');
 
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [onClose]);
+  useCloseOnEscape(onClose);
 
   const frame = (body: React.ReactNode) => (
     <>
@@ -212,19 +210,14 @@ function SessionEditor({ session, startEditing }: { session: Session; startEditi
   return (
     <form
       className="session-editor"
-      onSubmit={(e) => {
-        e.preventDefault();
-        void save();
-      }}
+      onSubmit={submitWith(save)}
     >
-      <label className="field">
-        <span className="field__label">{t('session.list.sessionName')}</span>
+      <Field label={t('session.list.sessionName')}>
         <input className="input" value={name} onChange={(e) => setName(e.target.value)} />
-      </label>
-      <label className="field">
-        <span className="field__label">{t('session.list.notesForParticipants')}</span>
+      </Field>
+      <Field label={t('session.list.notesForParticipants')}>
         <textarea className="input" rows={3} value={notes} onChange={(e) => setNotes(e.target.value)} />
-      </label>
+      </Field>
       <div className="session-editor__buttons">
         <button type="submit" className="button button--primary" disabled={saving}>
           {t('session.list.save')}
@@ -255,13 +248,13 @@ function SessionInvitePanel({ session, mutations }: { session: Session; mutation
     if (ok) toast({ title: t('session.invite.inviteSuccess') });
   };
   return (
-    <section className="session-invite">
+    <section className="social-box session-invite">
       <h4>{t('session.invite.panelTitle')}</h4>
       <ParticipantFriendGrid
         friends={candidates}
         selectedIds={chosen}
         onToggle={(id) => setChosen((c) => (c.includes(id) ? c.filter((x) => x !== id) : [...c, id]))}
-        emptyMessage={t('session.invite.noFriendsAvailable')}
+        empty={<p className="muted">{t('session.invite.noFriendsAvailable')}</p>}
       />
       <button type="button" className="button button--primary" disabled={sending || chosen.length === 0} onClick={() => void send()}>
         {sending ? t('common.loading') : t('session.invite.sendInvites')}

@@ -16,6 +16,8 @@ import {
   type Session,
 } from './sessionsModel';
 import { clampSwipe, swipeAxis, swipeOutcome, type SwipeAxis } from './swipe';
+import '../social/social.css';
+import './SessionTimelineItem.css';
 
 export interface SessionTimelineItemProps {
   session: Session;

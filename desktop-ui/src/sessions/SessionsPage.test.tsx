@@ -1,9 +1,8 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
-import { renderWithQueryClient } from '../social/testing';
+import { json } from '../testing/fakeApi';
+import { advance, fakeApiForEachTest, renderWithQueryClient } from '../social/testing';
 import type { Session } from './sessionsModel';
 import { SessionsPage } from './SessionsPage';
 
@@ -26,28 +25,13 @@ function session(n: number, over: Partial<Session> = {}): Session {
   };
 }
 
-let fake: FakeApi;
+const fake = fakeApiForEachTest({ now: NOW });
 
 beforeEach(() => {
-  vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
   window.history.replaceState(null, '', '/sessions/');
 });
 
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function settle() {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(400);
-    await flush();
-  });
-}
+const settle = () => advance(400);
 
 const renderPage = () =>
   renderWithQueryClient(<SessionsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
@@ -173,6 +157,19 @@ describe('drawer for the creator', () => {
     await settle();
     expect(fake.seen.find((r) => r.url.pathname.endsWith('/invite'))?.body).toEqual({ participantUserIds: ['f2'] });
     expect(screen.getByText('Invites sent')).toBeTruthy();
+  });
+
+  it('offers a friend whose account has no display name next to the others', async () => {
+    const mine = session(1, { creatorId: 'me' });
+    fake.on('GET /sessions', () => json(200, [mine], { 'x-sessions-total': '1' }));
+    fake.on('GET /friends', () =>
+      json(200, { friends: [{ id: 'f1', displayName: null, avatarUrl: null }, { id: 'f2', displayName: 'Bo', avatarUrl: null }], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '2' }),
+    );
+    window.history.replaceState(null, '', `/sessions/#session-${mine.id}`);
+    renderPage();
+    await settle();
+    expect(document.querySelectorAll('.session-invite button[aria-pressed]')).toHaveLength(2);
+    expect(screen.getByRole('button', { name: 'Bo' })).toBeTruthy();
   });
 
   it('saves trimmed name and notes, an empty one as null', async () => {

@@ -9,6 +9,7 @@ import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { useDebounced } from '../components/useDebounced';
 import { SEARCH_DEBOUNCE_MS } from '../social/friendsModel';
 import { useSessionParticipationMutations, useSessionsTimeline } from '../social/queries';
+import { SearchInput } from '../social/SearchInput';
 import { showingText } from '../social/showing';
 import { resolveDisplayTimeZone } from '../time/zones';
 import { SessionDetailDrawer } from './SessionDetailDrawer';
@@ -16,6 +17,7 @@ import { confirmLeave, useConfirmRemove, useCopyInviteLink } from './sessionActi
 import { isSessionPast, sessionIdFromHash, type Session } from './sessionsModel';
 import { SessionTimelineItem } from './SessionTimelineItem';
 import '../social/social.css';
+import './SessionsPage.css';
 
 export { useSessionParticipationMutations } from '../social/queries';
 export { confirmLeave, useCopyInviteLink } from './sessionActions';
@@ -176,14 +178,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
         </span>
       </header>
       <div className="sessions-page__search">
-        <input
-          type="search"
-          className="input"
-          placeholder={t('common.searchSessions')}
-          aria-label={t('common.searchSessions')}
-          value={searchText}
-          onChange={(e) => setSearchText(e.target.value)}
-        />
+        <SearchInput label={t('common.searchSessions')} value={searchText} onChange={setSearchText} />
         {showing && <span className="muted">{showing}</span>}
       </div>
       {body}

@@ -1,11 +1,10 @@
 // The shortlist panel (built, shown only with the shortlist build flag).
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { flush, json } from '../testing/fakeApi';
 import type { SessionMutations } from '../social/queries';
-import { renderWithQueryClient } from '../social/testing';
+import { fakeApiForEachTest, renderWithQueryClient } from '../social/testing';
 import type { Session } from './sessionsModel';
 import { isVoteTie, ShortlistVotesPanel } from './ShortlistVotesPanel';
 
@@ -40,16 +39,7 @@ const mutations = (over: Partial<SessionMutations> = {}): SessionMutations => ({
   ...over,
 });
 
-let fake: FakeApi;
-beforeEach(() => {
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
-});
+const fake = fakeApiForEachTest({ realTimers: true });
 
 describe('ShortlistVotesPanel', () => {
   it.each([

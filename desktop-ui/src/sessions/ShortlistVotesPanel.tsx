@@ -6,6 +6,8 @@ import { qk } from '../query/keys';
 import { useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
 import type { Session } from './sessionsModel';
+import '../social/social.css';
+import './ShortlistVotesPanel.css';
 
 /** Vote counts per candidate, 0 where the service sent none. */
 export function candidateCounts(session: Session): Map<string, number> {
@@ -39,7 +41,7 @@ export function ShortlistVotesPanel({ session, viewerId, mutations }: { session:
     }
   };
   return (
-    <section className="shortlist-votes">
+    <section className="social-box shortlist-votes">
       <h4>{t('session.list.shortlistAndVotes')}</h4>
       {isVoteTie(session) && <p className="shortlist-votes__tie">{t('session.list.voteTie')}</p>}
       <ul>

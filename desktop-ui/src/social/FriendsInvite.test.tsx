@@ -1,12 +1,11 @@
 // The e-mail invite behind the security check, and the friends list following the cache's keys.
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { json } from '../testing/fakeApi';
 import { qk } from '../query/keys';
 import { FriendsPage } from './FriendsPage';
-import { createTestQueryClient, renderWithQueryClient } from './testing';
+import { advance, createTestQueryClient, fakeApiForEachTest, renderWithQueryClient } from './testing';
 
 const captcha = vi.hoisted(() => ({ enabled: true }));
 vi.mock('../signin/captcha', () => ({
@@ -19,29 +18,14 @@ vi.mock('../signin/captcha', () => ({
   ),
 }));
 
-let fake: FakeApi;
+const fake = fakeApiForEachTest();
 
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
   fake.on('GET /friends', () => json(200, { friends: [], pendingIncoming: [], pendingOutgoing: [] }, { 'x-friends-total': '0' }));
   captcha.enabled = true;
 });
 
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function wait(ms = 10) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-    await flush();
-  });
-}
+const wait = (ms = 10) => advance(ms);
 
 const listedNames = () => Array.from(document.querySelectorAll('.friends-list__name')).map((e) => e.textContent);
 const friendsRequests = () => fake.seen.filter((r) => r.method === 'GET' && r.url.pathname === '/friends').length;

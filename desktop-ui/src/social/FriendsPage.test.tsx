@@ -1,33 +1,14 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { json } from '../testing/fakeApi';
 import { emptyWeekGrid } from '../time/zones';
 import { FriendsPage } from './FriendsPage';
-import { renderWithQueryClient } from './testing';
+import { advance, fakeApiForEachTest, renderWithQueryClient } from './testing';
 
-let fake: FakeApi;
+const fake = fakeApiForEachTest();
 
-beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function wait(ms: number) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-    await flush();
-  });
-}
+const wait = (ms: number) => advance(ms);
 
 const friends = Array.from({ length: 65 }, (_, i) => ({ id: `f${String(i).padStart(2, '0')}`, displayName: `Friend ${String(i).padStart(2, '0')}`, avatarUrl: null }));
 

@@ -8,13 +8,16 @@ import { qk } from '../query/keys';
 import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } from './friendsModel';
+import { Field, submitWith } from './Field';
 import { LauncherFriendsList } from './LauncherFriendsList';
+import { SearchInput } from './SearchInput';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
 import { useDebounced } from '../components/useDebounced';
 import { useDebouncedUserSearch } from './useDebouncedUserSearch';
 import './social.css';
+import './FriendsPage.css';
 
 export { LauncherFriendsList } from './LauncherFriendsList';
 
@@ -36,19 +39,24 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   const [captchaRound, setCaptchaRound] = useState(0);
   const captchaEnabled = isCaptchaEnabled();
 
-  const send = async (userId: string) => {
-    setMessage(null);
+  // One invitation at a time; how it went is the page's message line.
+  const invite = async (call: () => Promise<unknown>, sentText: string, clear: () => void) => {
     setSending(true);
     try {
-      await postFriendRequestByUserId(userId);
+      await call();
       invalidate(qk.friends.root);
-      setMessage(t('friends.inviteSent'));
-      setText('');
+      setMessage(sentText);
+      clear();
     } catch {
       setMessage(t('friends.inviteFailed'));
     } finally {
       setSending(false);
     }
+  };
+
+  const send = async (userId: string) => {
+    setMessage(null);
+    await invite(() => postFriendRequestByUserId(userId), t('friends.inviteSent'), () => setText(''));
   };
 
   const sendEmail = async () => {
@@ -57,28 +65,21 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
       setMessage(t('auth.errors.captchaRequired'));
       return;
     }
-    setSending(true);
-    try {
-      await postFriendEmailInvite(email.trim(), captchaEnabled ? captchaToken : null);
-      invalidate(qk.friends.root);
-      setMessage(t('friends.inviteEmailSent'));
-      setEmail('');
-    } catch {
-      setMessage(t('friends.inviteFailed'));
-    } finally {
-      setSending(false);
-      if (captchaEnabled) {
-        setCaptchaToken(null);
-        setCaptchaRound((n) => n + 1);
-      }
+    await invite(
+      () => postFriendEmailInvite(email.trim(), captchaEnabled ? captchaToken : null),
+      t('friends.inviteEmailSent'),
+      () => setEmail(''),
+    );
+    if (captchaEnabled) {
+      setCaptchaToken(null);
+      setCaptchaRound((n) => n + 1);
     }
   };
 
   const showResults = text.trim().length >= 2;
   return (
     <section className="social-card friend-search">
-      <label className="field">
-        <span className="field__label">{t('friends.searchByDisplayName')}</span>
+      <Field label={t('friends.searchByDisplayName')}>
         <input
           type="search"
           className="input"
@@ -86,7 +87,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
           value={text}
           onChange={(e) => setText(e.target.value)}
         />
-      </label>
+      </Field>
       {showResults && search.loading && <p className="muted">{t('common.loading')}</p>}
       {showResults && search.results.length > 0 && (
         <ul className="friend-search__results">
@@ -105,14 +106,10 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
       </button>
       {emailOpen && (
         <form
-          className="friend-search__email"
-          onSubmit={(e) => {
-            e.preventDefault();
-            void sendEmail();
-          }}
+          className="social-box friend-search__email"
+          onSubmit={submitWith(sendEmail)}
         >
-          <label className="field">
-            <span className="field__label">{t('friends.friendEmail')}</span>
+          <Field label={t('friends.friendEmail')}>
             <input
               type="email"
               required
@@ -121,7 +118,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
               value={email}
               onChange={(e) => setEmail(e.target.value)}
             />
-          </label>
+          </Field>
           {captchaEnabled && <CaptchaGate key={captchaRound} onToken={setCaptchaToken} />}
           <button type="submit" className="button button--primary" disabled={sending}>
             {t('friends.sendEmailInvite')}
@@ -153,8 +150,7 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
       <h2>{t('friends.playtime.title')}</h2>
       <p className="muted">{t('friends.playtime.intro')}</p>
       {friends.length > 0 && (
-        <label className="field field--inline">
-          <span className="field__label">{t('friends.playtime.friendLabel')}</span>
+        <Field label={t('friends.playtime.friendLabel')} inline>
           <select className="input" value={friendId} onChange={(e) => setFriendId(e.target.value)}>
             <option value="">{t('friends.playtime.selectPlaceholder')}</option>
             {friends.map((f) => (
@@ -163,7 +159,7 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
               </option>
             ))}
           </select>
-        </label>
+        </Field>
       )}
       {body}
     </section>
@@ -195,6 +191,16 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       setAnswering((current) => (current === id ? null : current));
     }
   };
+  const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
+    <button
+      type="button"
+      className={`button${primary ? ' button--primary' : ''} button--small`}
+      disabled={answering === id}
+      onClick={() => void act(id, call)}
+    >
+      {label}
+    </button>
+  );
 
   return (
     <div className="social-page friends-page" data-page="Friends">
@@ -219,22 +225,8 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
               <li key={r.id} className="request-list__row">
                 <span>{r.sender?.displayName || t('friends.unknown')}</span>
                 <span className="request-list__actions">
-                  <button
-                    type="button"
-                    className="button button--primary button--small"
-                    disabled={answering === r.id}
-                    onClick={() => void act(r.id, () => friendRequests.accept(r.id))}
-                  >
-                    {t('session.list.accept')}
-                  </button>
-                  <button
-                    type="button"
-                    className="button button--small"
-                    disabled={answering === r.id}
-                    onClick={() => void act(r.id, () => friendRequests.reject(r.id))}
-                  >
-                    {t('session.list.decline')}
-                  </button>
+                  {answerButton(r.id, t('session.list.accept'), () => friendRequests.accept(r.id), true)}
+                  {answerButton(r.id, t('session.list.decline'), () => friendRequests.reject(r.id))}
                 </span>
               </li>
             ))}
@@ -243,14 +235,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       </section>
       <section className="social-card">
         <h2>{t('friends.friendsList')}</h2>
-        <input
-          type="search"
-          className="input"
-          placeholder={t('common.searchFriends')}
-          aria-label={t('common.searchFriends')}
-          value={listText}
-          onChange={(e) => setListText(e.target.value)}
-        />
+        <SearchInput label={t('common.searchFriends')} value={listText} onChange={setListText} />
         {showing && <p className="muted">{showing}</p>}
         {list.error && rows.length === 0 ? (
           // A failed load is not an empty list: say what went wrong rather than "no friends".
@@ -276,14 +261,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           {payload?.pendingOutgoing.map((r) => (
             <li key={r.id} className="request-list__row">
               <span>{r.receiver?.displayName || t('friends.unknown')}</span>
-              <button
-                type="button"
-                className="button button--small"
-                disabled={answering === r.id}
-                onClick={() => void act(r.id, () => friendRequests.cancel(r.id))}
-              >
-                {t('friends.cancelInvite')}
-              </button>
+              {answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))}
             </li>
           ))}
         </ul>

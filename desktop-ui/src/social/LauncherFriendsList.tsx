@@ -6,11 +6,13 @@ import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { avatarGradient, friendInitials, sortFriendsByName, type FriendRow, type FriendsPayload } from './friendsModel';
 import './social.css';
+import './LauncherFriendsList.css';
 
-export function FriendAvatar({ row }: { row: Pick<FriendRow, 'name' | 'hue'> }) {
+/** A friend's initials on their hue; `blank` stands in for a name without letters. */
+export function FriendAvatar({ row, blank = '' }: { row: Pick<FriendRow, 'name' | 'hue'>; blank?: string }) {
   return (
     <span className="friend-avatar" aria-hidden="true" style={{ background: avatarGradient(row.hue) }}>
-      {friendInitials(row.name)}
+      {friendInitials(row.name) || blank}
     </span>
   );
 }
@@ -19,24 +21,28 @@ export function LauncherFriendsList({
   rows,
   pending,
   fill = false,
+  card = false,
 }: {
   rows: FriendRow[];
   /** The incoming requests; without them the invites block is left out. */
   pending?: FriendsPayload['pendingIncoming'];
   /** The friends page's fixed-height box. */
   fill?: boolean;
+  /** A card of its own, as the rail shows it. */
+  card?: boolean;
 }) {
   const { t } = useTranslation();
   const sorted = useMemo(() => sortFriendsByName(rows), [rows]);
   return (
-    <section className={`friends-list${fill ? ' friends-list--fill' : ''}`} aria-label={t('friends.title')}>
+    <section
+      className={`friends-list${fill ? ' friends-list--fill' : ''}${card ? ' social-card' : ''}`}
+      aria-label={t('friends.title')}
+    >
       <header className="friends-list__header">
         <div>
           <h3>{t('launcher.friendsList.title')}</h3>
           <span className="muted">
-            {rows.length === 1
-              ? t('launcher.friendsList.descriptionOne')
-              : t('launcher.friendsList.descriptionMany', { count: rows.length })}
+            {t(rows.length === 1 ? 'launcher.friendsList.descriptionOne' : 'launcher.friendsList.descriptionMany', { count: rows.length })}
           </span>
         </div>
         <ShellSafeLink href="/friends/" className="friends-list__add">

@@ -1,26 +1,18 @@
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen } from '@testing-library/react';
 import type { ReactElement } from 'react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { flush, json } from '../testing/fakeApi';
 import { translate } from '../i18n/translate';
 import { emptyWeekGrid } from '../time/zones';
 import { PlayRhythmWidget } from './PlayRhythmWidget';
-import { createTestQueryClient, renderWithQueryClient } from './testing';
+import { createTestQueryClient, fakeApiForEachTest, renderWithQueryClient } from './testing';
 
-let fake: FakeApi;
+const fake = fakeApiForEachTest({ realTimers: true });
 let client = createTestQueryClient();
 const render = (ui: ReactElement) => renderWithQueryClient(ui, client);
 beforeEach(() => {
   client = createTestQueryClient();
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
-});
-afterEach(() => {
-  cleanup();
-  vi.unstubAllGlobals();
 });
 
 const layer = (totalMinutes: number, scheduleMaturity?: string) => ({

@@ -7,6 +7,7 @@ import { translate as t, type TextKey } from '../i18n/translate';
 import { qk } from '../query/keys';
 import { LIST_FRESH_MS, useWeeklyActivity } from './queries';
 import './social.css';
+import './PlayRhythmWidget.css';
 
 const CHIP: Record<ScheduleMaturity, TextKey> = {
   observed: 'dashboard.rhythm.chipInSync',
@@ -57,7 +58,7 @@ export function PlayRhythmWidget({
   const chip = <span className={`chip chip--${maturity}`}>{t(CHIP[maturity])}</span>;
   if (compact && !open) {
     return (
-      <button type="button" className="rhythm-card rhythm-card--collapsed" onClick={() => setOpen(true)}>
+      <button type="button" className="rhythm-card social-card rhythm-card--collapsed" onClick={() => setOpen(true)}>
         <span className="rhythm-card__title">{t('dashboard.rhythm.title')}</span> {chip} · {t(SUPPORT[maturity])}
       </button>
     );

@@ -6,6 +6,7 @@ import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PLANNER_ROWS, upcomingLauncherSessions, type Session } from '../sessions/sessionsModel';
 import './social.css';
+import './SessionPlannerPanel.css';
 
 export function plannerViews(sessions: Session[], viewerId: string | null | undefined) {
   const accepted = viewerId

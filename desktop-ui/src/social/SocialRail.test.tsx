@@ -1,20 +1,19 @@
 // The social rail and dock over the launcher's previews of friends and sessions.
-import { act, cleanup, fireEvent, screen } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
-import { flush, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { json } from '../testing/fakeApi';
 import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer, type LauncherTabValue } from '../launcher/contexts';
 import type { LauncherTab } from '../navigation/hrefs';
 import { qk } from '../query/keys';
 import type { Session } from '../sessions/sessionsModel';
 import { SocialDock, SocialRail } from './SocialRail';
-import { createTestQueryClient, renderWithQueryClient } from './testing';
+import { advance, createTestQueryClient, fakeApiForEachTest, renderWithQueryClient } from './testing';
 
 vi.mock('../auth/AuthState', () => ({ useAuth: () => ({ user: { id: 'me', activityTimezone: 'UTC' } }) }));
 
 const NOW = Date.parse('2024-01-03T12:00:00Z');
-let fake: FakeApi;
+const fake = fakeApiForEachTest({ now: NOW });
 
 const session = (id: string, hoursAhead: number, over: Partial<Session> = {}): Session => ({
   id,
@@ -30,25 +29,7 @@ const session = (id: string, hoursAhead: number, over: Partial<Session> = {}): S
   ...over,
 });
 
-beforeEach(() => {
-  vi.useFakeTimers({ now: NOW, toFake: ['setTimeout', 'clearTimeout', 'Date'] });
-  resetAuthSessionGateForTest();
-  markAuthSessionReady();
-  fake = installFakeApi();
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.unstubAllGlobals();
-});
-
-async function wait(ms = 10) {
-  await act(async () => {
-    await vi.advanceTimersByTimeAsync(ms);
-    await flush();
-  });
-}
+const wait = (ms = 10) => advance(ms);
 
 function serve(friends: string[], pending: string[], sessions: Session[]) {
   fake.on('GET /friends', () =>

@@ -12,6 +12,7 @@ import { FriendAvatar, LauncherFriendsList } from './LauncherFriendsList';
 import { useSessionParticipationMutations, useSocialPreview } from './queries';
 import { SessionPlannerPanel } from './SessionPlannerPanel';
 import './social.css';
+import './SocialRail.css';
 
 function useViewer() {
   const { user } = useAuth();
@@ -49,7 +50,7 @@ export function SocialRail() {
   const activeTab = tab?.useClientTabs ? tab.activeTab : window.location.pathname.startsWith('/sessions') ? 'sessions' : tab?.activeTab;
   return (
     <div className="social-rail">
-      <LauncherFriendsList rows={rows} pending={preview.friends?.pendingIncoming ?? []} />
+      <LauncherFriendsList rows={rows} pending={preview.friends?.pendingIncoming ?? []} card />
       {activeTab !== 'sessions' && (
         <SessionPlannerPanel
           sessions={preview.sessions}
@@ -101,9 +102,7 @@ export function SocialDock() {
           {incoming > 0 && <span className="count-badge">+{incoming}</span>}
           <span aria-hidden="true">·</span>
           <span className="muted">
-            {rows.length === 1
-              ? t('launcher.socialDock.friendCountOne')
-              : t('launcher.socialDock.friendCountMany', { count: rows.length })}
+            {t(rows.length === 1 ? 'launcher.socialDock.friendCountOne' : 'launcher.socialDock.friendCountMany', { count: rows.length })}
           </span>
         </div>
         <div className="social-dock__next muted">

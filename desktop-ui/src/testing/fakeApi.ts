@@ -11,6 +11,8 @@ export interface SeenRequest {
   query: Record<string, string>;
   headers: Record<string, string>;
   body: unknown;
+  /** Date.now() when the request arrived. */
+  at: number;
 }
 
 export type Route = (req: SeenRequest) => Response | 'network-error' | Promise<Response | 'network-error'>;
@@ -81,6 +83,7 @@ export function installFakeApi(options: FakeApiOptions = {}): FakeApi {
       query: Object.fromEntries(url.searchParams),
       headers,
       body: typeof init.body === 'string' ? JSON.parse(init.body) : undefined,
+      at: Date.now(),
     };
     api.seen.push(req);
     const list = routes.get(`${req.method} ${url.pathname}`);

@@ -2,6 +2,7 @@
 // per-command scripts, keeps the token and offline stores in memory and delivers events to listeners.
 import { vi } from 'vitest';
 
+import type { TelemetryRow as QueuedTelemetryRow } from '../offline/shellStore';
 import type { ShellEvent } from '../shell/bridge';
 
 export interface ShellCall {
@@ -11,11 +12,8 @@ export interface ShellCall {
 
 export type ShellAnswer = (args: Record<string, unknown>) => unknown;
 
-export interface TelemetryRow {
-  id: number;
-  eventType: string;
-  payloadJson: string;
-  createdAt: number;
+/** A row of the offline telemetry queue, as the shell stores it. */
+export interface TelemetryRow extends QueuedTelemetryRow {
   synced: boolean;
 }
 

@@ -1,15 +1,18 @@
 // The add-game dialog: one tab per store whose panel syncs that store's library. Linking the
 // store account happens in the store's sign-in window; once a store shows up as linked, the
 // dialog has done its job and closes.
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
 import { useTranslation } from '../../i18n/I18nProvider';
 import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
 import type { PlatformStatus } from '../platformMutations';
 import { qk } from '../../query/keys';
-import { api, useQueryClientLike } from '../shellDeps';
+import { api } from '../../api';
 import { usePlatformStatuses } from '../queries';
-import './library.css';
+import { TextField } from './formParts';
+import { LibraryDialog } from './LibraryDialog';
+import './AddGameModal.css';
 
 // The manual tab is built but not offered.
 export const MANUAL_GAMES_ENABLED: boolean = false;
@@ -20,7 +23,7 @@ type Tab = StoreTab | 'manual';
 
 export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   const { t } = useTranslation();
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [title, setTitle] = useState('');
   const [path, setPath] = useState('');
   const [args, setArgs] = useState('');
@@ -53,27 +56,22 @@ export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   };
   return (
     <form className="add-game__panel add-game__manual" onSubmit={(e) => void submit(e)}>
-      <label className="field">
-        <span>{t('addGame.manual.titleLabel')}</span>
-        <input className="input" value={title} placeholder={t('addGame.manual.titlePlaceholder')} onChange={(e) => setTitle(e.target.value)} />
-      </label>
-      <label className="field">
-        <span>{t('addGame.manual.pathLabel')}</span>
-        <input className="input" value={path} placeholder={t('addGame.manual.pathPlaceholder')} onChange={(e) => setPath(e.target.value)} />
-      </label>
-      <label className="field">
-        <span>
-          {t('addGame.manual.argsLabel')} {t('addGame.manual.optional')}
-        </span>
-        <input className="input" value={args} placeholder={t('addGame.manual.argsPlaceholder')} onChange={(e) => setArgs(e.target.value)} />
+      <TextField label={t('addGame.manual.titleLabel')} value={title} placeholder={t('addGame.manual.titlePlaceholder')} onChange={setTitle} />
+      <TextField label={t('addGame.manual.pathLabel')} value={path} placeholder={t('addGame.manual.pathPlaceholder')} onChange={setPath} />
+      <TextField
+        label={<>{t('addGame.manual.argsLabel')} {t('addGame.manual.optional')}</>}
+        value={args}
+        placeholder={t('addGame.manual.argsPlaceholder')}
+        onChange={setArgs}
+      >
         <span className="note">{t('addGame.manual.riotHint')}</span>
-      </label>
-      <label className="field">
-        <span>
-          {t('addGame.manual.coverLabel')} {t('addGame.manual.optional')}
-        </span>
-        <input className="input" value={cover} placeholder={t('addGame.manual.coverPlaceholder')} onChange={(e) => setCover(e.target.value)} />
-      </label>
+      </TextField>
+      <TextField
+        label={<>{t('addGame.manual.coverLabel')} {t('addGame.manual.optional')}</>}
+        value={cover}
+        placeholder={t('addGame.manual.coverPlaceholder')}
+        onChange={setCover}
+      />
       <button type="submit" className="button button--primary" disabled={!canSubmit}>
         {busy ? t('addGame.manual.adding') : t('addGame.manual.addGame')}
       </button>
@@ -118,15 +116,6 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
     else if (!firstReading.current && linked) onClose();
   }, [open, statuses.data, onClose]);
 
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') onClose();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, onClose]);
-
   if (!open) return null;
   const tabs: { id: Tab; label: string }[] = [
     { id: 'steam', label: t('addGame.modal.steamTab') },
@@ -134,34 +123,29 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
   ];
   if (MANUAL_GAMES_ENABLED) tabs.push({ id: 'manual', label: t('addGame.modal.manualTab') });
   return (
-    <div className="modal-backdrop" onClick={(e) => e.target === e.currentTarget && onClose()}>
-      <div className="modal add-game" role="dialog" aria-modal="true" aria-labelledby="add-game-title" data-testid="add-game-modal">
-        <button type="button" className="icon-button modal__close" aria-label={t('common.close')} onClick={onClose}>
-          ×
-        </button>
-        <h2 id="add-game-title">{t('addGame.modal.title')}</h2>
-        <div className="tabs" role="tablist">
-          {tabs.map((x) => (
-            <button
-              key={x.id}
-              type="button"
-              role="tab"
-              className={tab === x.id ? 'is-active' : undefined}
-              aria-selected={tab === x.id}
-              onClick={() => setTab(x.id)}
-            >
-              {x.label}
-            </button>
-          ))}
-        </div>
-        <div role="tabpanel">
-          {tab === 'manual' ? (
-            <ManualGameForm key={`manual-${resetKey}`} />
-          ) : (
-            <StorePanel key={`${tab}-${resetKey}`} platform={tab} />
-          )}
-        </div>
+    <LibraryDialog className="add-game" labelledBy="add-game-title" testId="add-game-modal" closeLabel={t('common.close')} onClose={onClose}>
+      <h2 id="add-game-title">{t('addGame.modal.title')}</h2>
+      <div className="tabs" role="tablist">
+        {tabs.map((x) => (
+          <button
+            key={x.id}
+            type="button"
+            role="tab"
+            className={tab === x.id ? 'is-active' : undefined}
+            aria-selected={tab === x.id}
+            onClick={() => setTab(x.id)}
+          >
+            {x.label}
+          </button>
+        ))}
       </div>
-    </div>
+      <div role="tabpanel">
+        {tab === 'manual' ? (
+          <ManualGameForm key={`manual-${resetKey}`} />
+        ) : (
+          <StorePanel key={`${tab}-${resetKey}`} platform={tab} />
+        )}
+      </div>
+    </LibraryDialog>
   );
 }

@@ -3,8 +3,9 @@ import { useEffect, useState } from 'react';
 
 import { qk } from '../../query/keys';
 import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, isSteamCdnImage, type ArtworkDisplay } from '../artwork';
-import { isShellWebview } from '../shellDeps';
+import { isShellWebview } from '../../shell/bridge';
 import type { LibraryEntry } from '../types';
+import './ArtworkImage.css';
 
 function useOnline(): boolean {
   const [online, setOnline] = useState(() => (typeof navigator === 'undefined' ? true : navigator.onLine));

@@ -9,7 +9,7 @@ import { useCompactLauncherShell } from '../../launcher/contexts';
 import { prefetchRecentInstallStates } from '../launcherWarm';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { fetchAllLibraryEntriesWithOfflineFallback, useQueryClientLike } from '../shellDeps';
+import { fetchAllLibraryEntriesWithOfflineFallback } from '../../offline/library';
 import type { LibraryEntry } from '../types';
 import { DashboardSetupBanner } from '../../onboarding/DashboardSetupBanner';
 import { AddGameModal } from './AddGameModal';
@@ -18,7 +18,8 @@ import { useOfflineSeed } from './GamesLibraryPage';
 import { RecentGamesPanel } from './RecentGamesPanel';
 import { PlayRhythmWidget } from '../../social/PlayRhythmWidget';
 import { SignedInPage } from '../../social/SignedInPage';
-import './library.css';
+import './libraryScreens.css';
+import './DashboardBody.css';
 
 export const DASHBOARD_LIBRARY_STALE_MS = 300000;
 
@@ -47,8 +48,7 @@ function scheduleIdle(run: () => void): () => void {
 }
 
 export function DashboardBody({ setupBanner, aside }: { setupBanner?: ReactNode; aside?: ReactNode } = {}) {
-  const queryClient = useQueryClientLike();
-  const realClient = useQueryClient();
+  const queryClient = useQueryClient();
   const compact = useCompactLauncherShell();
   const { entries, loading } = useWholeLibrary();
   const [selectedId, setSelectedId] = useState<string | null>(null);
@@ -68,8 +68,8 @@ export function DashboardBody({ setupBanner, aside }: { setupBanner?: ReactNode;
 
   useEffect(() => {
     if (entries.length === 0) return;
-    return scheduleIdle(() => void prefetchRecentInstallStates(realClient, entries));
-  }, [entries, realClient]);
+    return scheduleIdle(() => void prefetchRecentInstallStates(queryClient, entries));
+  }, [entries, queryClient]);
 
   const selected = selectedId ? (entries.find((e) => e.userGameId === selectedId) ?? null) : null;
   return (

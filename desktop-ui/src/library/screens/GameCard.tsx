@@ -11,6 +11,7 @@ import { launchFromCard } from './launchFromCard';
 import { entryStoreNames } from './storeNames';
 import { UNKEYED_TEXTS } from '../texts';
 import { usePrefetchInView } from './usePrefetchInView';
+import './GameCard.css';
 
 export function initialsGradient(title: string): string {
   const [h1, h2] = titleGradientHues(title);
@@ -55,13 +56,16 @@ interface TileProps {
   onOpen: (e: LibraryEntry) => void;
 }
 
-export function GameIconTile({ entry, launchOpts, onOpen }: TileProps) {
+// What an icon tile and a list row show: the header image, and whether the tile installs.
+function useLaunchTile(entry: LibraryEntry) {
   const { ref, shouldPrefetch } = usePrefetchInView({ key: `card:${entry.userGameId}` });
   const art = useGameArtworkDisplay(entry, { resolveLocalFiles: shouldPrefetch });
   const action = useLaunchAction(entry, shouldPrefetch);
-  const install = action.data === 'install';
-  const title = entry.title ?? '';
-  const hasArt = !!(art.headerRemote || art.headerLocal);
+  return { ref, art, install: action.data === 'install', title: entry.title ?? '', hasArt: !!(art.headerRemote || art.headerLocal) };
+}
+
+export function GameIconTile({ entry, launchOpts, onOpen }: TileProps) {
+  const { ref, art, install, title, hasArt } = useLaunchTile(entry);
   return (
     <div ref={ref} className="game-icon" data-testid="game-icon">
       <button type="button" className="game-icon__launch" aria-label={launchLabel(title, install)} onClick={() => void launchFromCard(entry, launchOpts, onOpen)}>
@@ -90,13 +94,8 @@ function dateAdded(entry: LibraryEntry): string {
 }
 
 export function GameListRow({ entry, launchOpts, onOpen }: TileProps) {
-  const { ref, shouldPrefetch } = usePrefetchInView({ key: `card:${entry.userGameId}` });
-  const art = useGameArtworkDisplay(entry, { resolveLocalFiles: shouldPrefetch });
-  const action = useLaunchAction(entry, shouldPrefetch);
-  const install = action.data === 'install';
-  const title = entry.title ?? '';
+  const { ref, art, install, title, hasArt } = useLaunchTile(entry);
   const playtime = entry.playtimeMinutes ?? 0;
-  const hasArt = !!(art.headerRemote || art.headerLocal);
   return (
     <div ref={ref} className="game-row" role="listitem" data-testid="game-row">
       <button type="button" className="game-row__thumb" aria-label={launchLabel(title, install)} onClick={() => void launchFromCard(entry, launchOpts, onOpen)}>

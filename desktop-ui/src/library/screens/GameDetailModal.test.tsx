@@ -6,12 +6,12 @@ import { markAuthSessionReady } from '../../api';
 import { translate } from '../../i18n/translate';
 import { installFakeApi, json } from '../../testing/fakeApi';
 import { entry, source } from '../testFixtures';
+import { GameDetailModal } from './GameDetailModal';
+import { metacriticTone } from './SteamDetailsPanel';
 
 let steamApp: unknown = null;
 // When set, changes fail with this answer of the service.
 let failure: { status: number; data: unknown } | null = null;
-
-const { GameDetailModal, metacriticTone } = await import('./GameDetailModal');
 
 beforeEach(() => {
   // Steam details come from the one GET; every change fails with `failure` when it is set.

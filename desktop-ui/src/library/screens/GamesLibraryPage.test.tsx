@@ -1,46 +1,56 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry } from '../testFixtures';
+import { markAuthSessionReady } from '../../api';
+import { switchOfflineUser } from '../../offline/shellStore';
+import { installFakeApi, json, type FakeApi } from '../../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
-
-const requests: { offset: number; limit: number }[] = [];
-let libraryTotal = 0;
-let withSteamIds = false;
-const events: Record<string, unknown>[] = [];
-let offline = false;
-let seedEntries: ReturnType<typeof entry>[] = [];
-vi.mock('../shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../shellDeps')>();
-  return {
-    ...real,
-    fetchLibraryPage: async (q: { offset: number; limit: number; search?: string }) => {
-      requests.push({ offset: q.offset, limit: q.limit });
-      if (offline) {
-        // Offline, the first page of a search comes from the offline copy.
-        if (!q.search) throw new Error('Network Error');
-        const items = seedEntries.filter((e) => e.title.toLowerCase().includes(q.search!.toLowerCase()));
-        return { items, offset: 0, total: items.length };
-      }
-      const n = Math.max(0, Math.min(q.limit, libraryTotal - q.offset));
-      const items = Array.from({ length: n }, (_, i) => entry({ userGameId: `u${q.offset + i}`, title: `Game ${q.offset + i}`, steamAppId: withSteamIds ? 100 + q.offset + i : null }));
-      return { items, offset: q.offset, total: libraryTotal };
-    },
-    setLibraryCache: async () => {},
-    getLibraryCache: async () => seedEntries,
-    api: { post: async (path: string, body: { name: string }) => void events.push({ path, ...body }) },
-  };
-});
+import { entry } from '../testFixtures';
+import { GamesLibraryPage } from './GamesLibraryPage';
 
 vi.mock('../../auth/AuthState', () => ({ useAuth: () => ({ user: { id: 'user-1' } }) }));
 
-const { GamesLibraryPage } = await import('./GamesLibraryPage');
+let libraryTotal = 0;
+let withSteamIds = false;
+let offline = false;
+let seedEntries: ReturnType<typeof entry>[] = [];
+let fake: FakeApi;
+
+const requests = () => fake.of('GET', '/games').map((r) => ({ offset: Number(r.query.offset), limit: Number(r.query.limit) }));
+const events = () => fake.of('POST', '/telemetry/product-events').map((r): Record<string, unknown> => ({ path: r.url.pathname, ...(r.body as object) }));
+
+function showPage(client = new QueryClient()) {
+  render(
+    <QueryClientProvider client={client}>
+      <GamesLibraryPage />
+    </QueryClientProvider>,
+  );
+}
+
+beforeAll(async () => {
+  markAuthSessionReady();
+  await switchOfflineUser('user-1');
+});
+beforeEach(() => {
+  fake = installFakeApi();
+  fake.on('GET /games', (req) => {
+    const { search } = req.query;
+    if (offline) {
+      // The service cannot be reached for the list, but answers the search.
+      if (!search) return 'network-error';
+      const items = seedEntries.filter((e) => e.title.toLowerCase().includes(search.toLowerCase()));
+      return json(200, items, { 'x-library-total': String(items.length) });
+    }
+    const offset = Number(req.query.offset);
+    const n = Math.max(0, Math.min(Number(req.query.limit), libraryTotal - offset));
+    const items = Array.from({ length: n }, (_, i) => entry({ userGameId: `u${offset + i}`, title: `Game ${offset + i}`, steamAppId: withSteamIds ? 100 + offset + i : null }));
+    return json(200, items, { 'x-library-total': String(libraryTotal) });
+  });
+});
 
 afterEach(() => {
   cleanup();
-  requests.length = 0;
-  events.length = 0;
   offline = false;
   seedEntries = [];
   removeFakeShell();
@@ -51,44 +61,32 @@ it.each([
   [49, true],
 ])('a library of %i entries: first page of 48, more to load: %s', async (total, more) => {
   libraryTotal = total;
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  showPage();
   expect(await screen.findByText(`${total} games`)).toBeTruthy();
-  expect(requests).toEqual([{ offset: 0, limit: 48 }]);
+  expect(requests()).toEqual([{ offset: 0, limit: 48 }]);
   expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(48);
   expect(screen.queryByText('Scroll down to load more') !== null).toBe(more);
 });
 
 it('a debounced search asks with the trimmed text once and reports its use', async () => {
   libraryTotal = 3;
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  showPage();
   await screen.findByText('3 games');
   const box = screen.getByRole('searchbox', { name: 'Search games, genres…' });
   fireEvent.change(box, { target: { value: 'h' } });
   fireEvent.change(box, { target: { value: ' hollow ' } });
-  await waitFor(() => expect(events.map((e) => e.name)).toContain('library_search_used'));
-  expect(events.filter((e) => e.name === 'library_search_used')).toEqual([
+  await waitFor(() => expect(events().map((e) => e.name)).toContain('library_search_used'));
+  expect(events().filter((e) => e.name === 'library_search_used')).toEqual([
     expect.objectContaining({ path: '/telemetry/product-events', screen: 'games_library', queryLength: 6 }),
   ]);
-  expect(events.filter((e) => e.name === 'library_page_loaded')).toHaveLength(2);
+  expect(events().filter((e) => e.name === 'library_page_loaded')).toHaveLength(2);
 });
 
 it('offline in the shell, the offline copy is the list; a search shows the answer for the search instead', async () => {
   offline = true;
   seedEntries = ['Hollow Pines', 'Iron Tide', 'Quiet Harbor'].map((title, i) => entry({ userGameId: `seed-${i}`, title }));
-  installFakeShell(() => null);
-  render(
-    <QueryClientProvider client={new QueryClient({ defaultOptions: { queries: { retry: false } } })}>
-      <GamesLibraryPage />
-    </QueryClientProvider>,
-  );
+  installFakeShell().library = seedEntries.map((e) => JSON.stringify(e));
+  showPage(new QueryClient({ defaultOptions: { queries: { retry: false } } }));
   expect(await screen.findByText('3 games')).toBeTruthy();
   expect(screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'))).toEqual(['Hollow Pines', 'Iron Tide', 'Quiet Harbor']);
   expect(screen.queryByRole('alert')).toBeNull();
@@ -127,19 +125,15 @@ describe('scrolling to the end of the list', () => {
     [49, [{ offset: 0, limit: 48 }, { offset: 48, limit: 48 }]],
   ])('a library of %i entries asks for %j', async (total, asked) => {
     libraryTotal = total;
-    render(
-      <QueryClientProvider client={new QueryClient()}>
-        <GamesLibraryPage />
-      </QueryClientProvider>,
-    );
+    showPage();
     await screen.findByText(`${total} games`);
     await reachEnd();
     await waitFor(() => expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(total));
     await reachEnd();
-    expect(requests).toEqual(asked);
+    expect(requests()).toEqual(asked);
     if (total > 48) {
-      await waitFor(() => expect(events.map((e) => e.name)).toContain('library_load_more'));
-      expect(events.find((e) => e.name === 'library_load_more')).toMatchObject({ pageNumber: 2, loadedCount: 49 });
+      await waitFor(() => expect(events().map((e) => e.name)).toContain('library_load_more'));
+      expect(events().find((e) => e.name === 'library_load_more')).toMatchObject({ pageNumber: 2, loadedCount: 49 });
     }
   });
 
@@ -149,11 +143,7 @@ describe('scrolling to the end of the list', () => {
     let now = 1_000_000;
     const clock = vi.spyOn(Date, 'now').mockImplementation(() => now);
     try {
-      render(
-        <QueryClientProvider client={new QueryClient()}>
-          <GamesLibraryPage />
-        </QueryClientProvider>,
-      );
+      showPage();
       await screen.findByText('49 games');
       fireEvent.click(screen.getByRole('button', { name: 'Icons layout' }));
       // Steam games without a detected install are offered for install; either way the tile launches.
@@ -171,7 +161,7 @@ describe('scrolling to the end of the list', () => {
       await launch('Game 3');
       now += 2500;
       await launch('Game 4');
-      const reported = () => events.filter((e) => e.name === 'library_launch_after_scroll');
+      const reported = () => events().filter((e) => e.name === 'library_launch_after_scroll');
       await waitFor(() => expect(reported()).toHaveLength(2));
       expect(reported()[0]).toMatchObject({ screen: 'games_library', pageNumber: 2, loadedCount: 49, queryLength: 0 });
     } finally {

@@ -1,6 +1,6 @@
 // The All games tab: a paged, searchable list of the whole library with the offline copy as its
 // first screen, three views, store filter, grouping and the launch of a game from its tile.
-import { keepPreviousData, useInfiniteQuery, useQuery, type InfiniteData } from '@tanstack/react-query';
+import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useDebounced } from '../../components/useDebounced';
@@ -16,10 +16,11 @@ import {
   libraryCounterText,
   nextLibraryPageOffset,
   type Grouping,
-  type LibraryPage,
   type StoreFilter,
 } from '../recentActivity';
-import { fetchLibraryPage, getLibraryCache, isLibraryListFullyLoaded, isShellWebview, setLibraryCache, useQueryClientLike } from '../shellDeps';
+import { fetchLibraryPage, isLibraryListFullyLoaded, type LibraryPage } from '../../offline/library';
+import { getLibraryCache, setLibraryCache } from '../../offline/shellStore';
+import { isShellWebview } from '../../shell/bridge';
 import { UNKEYED_TEXTS } from '../texts';
 import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
@@ -27,7 +28,8 @@ import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCar
 import { GameDetailModal } from './GameDetailModal';
 import { LibraryOnboardingBanner } from './OnboardingBanner';
 import { emitLibraryProductEvent } from './productEvents';
-import './library.css';
+import './libraryScreens.css';
+import './GamesLibraryPage.css';
 
 export const SEARCH_DEBOUNCE_MS = 350;
 export const LIBRARY_STALE_MS = 300000;
@@ -64,7 +66,7 @@ const VIEWS: { value: LibraryView; key: string; glyph: string }[] = [
 export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: LibraryEntry) => void } = {}) {
   const { t } = useTranslation();
   const { user } = useAuth();
-  const queryClient = useQueryClientLike();
+  const queryClient = useQueryClient();
   const [searchInput, setSearchInput] = useState('');
   const search = useDebounced(searchInput.trim(), SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
@@ -111,7 +113,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
 
   // A complete, unfiltered list is the new offline copy.
   useEffect(() => {
-    if (!fromService || !isLibraryListFullyLoaded(pages as never) || loaded.length === 0 || search || installedOnly) return;
+    if (!fromService || !isLibraryListFullyLoaded(pages) || loaded.length === 0 || search || installedOnly) return;
     void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -192,6 +194,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const firstLoad = shown.length === 0 && (list.isLoading || (list.isFetching && pages.length === 0));
   const failed = list.isError && shown.length === 0;
   const empty = !failed && !firstLoad && visible.length === 0 && (pages.length > 0 || !list.isFetching);
+  // The search box is named by its placeholder text.
+  const searchText = t('library.toolbar.searchPlaceholder');
 
   return (
     <div className="games-library" data-testid="games-library">
@@ -209,8 +213,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
         <input
           type="search"
           className="input games-toolbar__search"
-          aria-label={t('library.toolbar.searchPlaceholder')}
-          placeholder={t('library.toolbar.searchPlaceholder')}
+          aria-label={searchText}
+          placeholder={searchText}
           value={searchInput}
           onChange={(e) => setSearchInput(e.target.value)}
         />

@@ -17,6 +17,7 @@ import { initialsGradient } from './GameCard';
 import { launchFromCard } from './launchFromCard';
 import { usePrefetchInView } from './usePrefetchInView';
 import { titleInitials } from '../recentActivity';
+import './RecentGamesPanel.css';
 
 export const DASHBOARD_INSTALL_CHECKS = 48;
 export const RECENT_LIMIT = 12;

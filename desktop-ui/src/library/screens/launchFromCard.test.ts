@@ -1,15 +1,11 @@
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { entry, source } from '../testFixtures';
+import { installFakeApi, json } from '../../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
+import { entry, source } from '../testFixtures';
 import { launchFromCard, RELAUNCH_QUESTION } from './launchFromCard';
 
-vi.mock('../shellDeps', async (importOriginal) => {
-  const real = await importOriginal<typeof import('../shellDeps')>();
-  const ok = async () => ({ status: 200, headers: {}, data: null });
-  return { ...real, api: { get: ok, post: ok, patch: ok, put: ok, delete: ok } };
-});
-
+beforeEach(() => void installFakeApi({ fallback: () => json(200, null) }));
 afterEach(removeFakeShell);
 
 const game = entry({ launchSources: [source({ kind: 'LOCAL_FILE', executablePath: 'C:\\g.exe' })] });

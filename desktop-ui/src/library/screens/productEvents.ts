@@ -1,4 +1,4 @@
-import { api } from '../shellDeps';
+import { api } from '../../api';
 
 export interface LibraryEventFields {
   queryLength?: number;

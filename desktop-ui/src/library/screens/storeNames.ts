@@ -1,5 +1,6 @@
 // Display names of the stores and launch-source kinds, from the text table.
 import { translate } from '../../i18n/translate';
+import { STORE_ID_MEMBERS, STORE_KINDS, type LibraryEntry, type StoreIdMember } from '../types';
 
 const KIND_KEYS: Record<string, string> = {
   STEAM: 'platforms.storeSteam',
@@ -18,20 +19,6 @@ export function kindDisplayName(kind: string): string {
 }
 
 /** The stores an entry is linked to, by the ids it carries. */
-export function entryStoreNames(e: {
-  steamAppId: number | null;
-  epicCatalogId: string | null;
-  gogProductId: number | null;
-  xboxTitleId: string | null;
-  eaProductId?: string | null;
-  ubisoftSpaceId?: string | null;
-}): string[] {
-  const names: string[] = [];
-  if (e.steamAppId != null) names.push(kindDisplayName('STEAM'));
-  if (e.epicCatalogId != null) names.push(kindDisplayName('EPIC'));
-  if (e.gogProductId != null) names.push(kindDisplayName('GOG'));
-  if (e.xboxTitleId != null) names.push(kindDisplayName('XBOX'));
-  if (e.eaProductId != null) names.push(kindDisplayName('EA'));
-  if (e.ubisoftSpaceId != null) names.push(kindDisplayName('UBISOFT'));
-  return names;
+export function entryStoreNames(e: { [K in StoreIdMember]?: LibraryEntry[K] }): string[] {
+  return STORE_KINDS.filter((kind) => e[STORE_ID_MEMBERS[kind]] != null).map(kindDisplayName);
 }

@@ -3,7 +3,7 @@
 // so scrolling back and forth or switching views asks nothing twice.
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { isShellWebview } from '../shellDeps';
+import { isShellWebview } from '../../shell/bridge';
 
 const seenNear = new Set<string>();
 

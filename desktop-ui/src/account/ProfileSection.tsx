@@ -1,0 +1,49 @@
+// Profile: display name and picture link. Saving also sends the play-time sharing and time zone
+// of the section below it.
+import { api } from '../api';
+import { useTranslation } from '../i18n/I18nProvider';
+import { DISPLAY_NAME_MAX, DISPLAY_NAME_MIN } from './accountRules';
+import { Section, SectionButton, TextField } from './AccountSection';
+import type { ShowMessage } from './SectionMessage';
+import { useUserRecordChange, type UserDraft } from './userDraft';
+
+export function ProfileSection({ draft, refreshUser, show }: { draft: UserDraft; refreshUser(): Promise<void>; show: ShowMessage }) {
+  const { t } = useTranslation();
+  const trimmedName = draft.displayName.trim();
+  const [saving, save] = useUserRecordChange(
+    show,
+    refreshUser,
+    async () => {
+      await api.patch('/users/me', {
+        displayName: trimmedName,
+        avatarUrl: draft.avatarUrl.trim() || null,
+        shareActivityScheduleWithFriends: draft.share,
+        activityTimezone: draft.zone.trim() || null,
+      });
+    },
+    t('account.page.profileSaved'),
+  );
+
+  return (
+    <Section id="profile" title={t('account.profile.title')} intro={t('account.profile.intro')}>
+      <TextField
+        id="account-display-name"
+        label={t('account.profile.displayName')}
+        value={draft.displayName}
+        onValue={draft.setDisplayName}
+        maxLength={DISPLAY_NAME_MAX}
+        autoComplete="nickname"
+      />
+      <TextField
+        id="account-avatar-url"
+        label={t('account.profile.avatarLabel')}
+        hint={t('account.profile.avatarHint')}
+        type="url"
+        value={draft.avatarUrl}
+        onValue={draft.setAvatarUrl}
+        placeholder={t('account.profile.avatarPlaceholder')}
+      />
+      <SectionButton label={t('account.profile.save')} pendingLabel={t('common.saving')} pending={saving} disabled={trimmedName.length < DISPLAY_NAME_MIN} onClick={save} />
+    </Section>
+  );
+}

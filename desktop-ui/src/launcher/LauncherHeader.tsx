@@ -1,0 +1,43 @@
+// The launcher's top bar: the shown tab's title (a drag area of the window), the social sheet's
+// button in compact mode, the notification bell and the updater.
+import { Icon } from '../components/Icon';
+import { DRAG_ATTR } from '../frame/dragRegion';
+import { useTranslation } from '../i18n/I18nProvider';
+import { NotificationBell } from '../notifications/NotificationBell';
+import { UpdaterButton } from '../updater/UpdaterButton';
+import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from './contexts';
+import { TAB_TITLE_KEYS, tabOfPath } from './tabs';
+import './LauncherHeader.css';
+
+export function LauncherHeader() {
+  const { t } = useTranslation();
+  const { activeTab, useClientTabs } = useLauncherTab();
+  const compact = useCompactLauncherShell();
+  const drawer = useRightRailDrawer();
+  const tab = useClientTabs ? activeTab : tabOfPath(window.location.pathname);
+  const title = tab ? t(TAB_TITLE_KEYS[tab]) : t('app.brandName');
+  return (
+    <header className="launcher-header">
+      <div className="launcher-header__title" {...{ [DRAG_ATTR]: '' }}>
+        <h1>{title}</h1>
+      </div>
+      <div className="launcher-header__actions">
+        {compact && (
+          <button
+            type="button"
+            className="icon-button"
+            aria-label={t('shell.friendsSessionsPanel')}
+            aria-expanded={drawer.open}
+            aria-controls="launcher-social-sheet"
+            onClick={drawer.toggle}
+          >
+            <Icon name="panel" />
+          </button>
+        )}
+        <span className="launcher-header__divider" aria-hidden="true" />
+        <NotificationBell />
+        <UpdaterButton />
+      </div>
+    </header>
+  );
+}

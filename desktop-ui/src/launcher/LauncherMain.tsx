@@ -1,0 +1,48 @@
+// The launcher's scrolling area. Inside the shell it holds the tab panels (every tab mounted once
+// the warm-up is done, the others hidden) or the client route; elsewhere the page's own content.
+import { useRef, type ReactNode } from 'react';
+
+import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
+import { useLauncherTab, useLauncherWarm } from './contexts';
+import { useViewScrollMemory } from './scrollMemory';
+import { TAB_VIEWS, SessionCreateView } from './tabViews';
+import './LauncherMain.css';
+
+function LauncherTabPanels() {
+  const { activeTab } = useLauncherTab();
+  const { allTabsMounted } = useLauncherWarm();
+  const tabs = allTabsMounted ? LAUNCHER_TABS : [activeTab];
+  return (
+    <>
+      {tabs.map((tab) => {
+        const View = TAB_VIEWS[tab];
+        const hidden = tab !== activeTab;
+        return (
+          <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
+            <View />
+          </section>
+        );
+      })}
+    </>
+  );
+}
+
+export function LauncherMain({ children }: { children: ReactNode }) {
+  const { useClientTabs, clientRoute, activeTab } = useLauncherTab();
+  const scroller = useRef<HTMLElement>(null);
+  useViewScrollMemory(scroller, useClientTabs ? (clientRoute ? null : activeTab) : activeTab);
+  let body: ReactNode = children;
+  if (useClientTabs) {
+    body =
+      clientRoute?.type === 'session-create' ? (
+        <SessionCreateView mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+      ) : (
+        <LauncherTabPanels />
+      );
+  }
+  return (
+    <main ref={scroller} className="launcher-main">
+      {body}
+    </main>
+  );
+}

@@ -1,0 +1,46 @@
+import { useEffect } from 'react';
+
+import { Icon } from '../components/Icon';
+import { useTranslation } from '../i18n/I18nProvider';
+import { SocialRail } from '../social/SocialRail';
+import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from './contexts';
+import './SocialSheet.css';
+
+/** The social sheet: the rail's content, from the bottom in compact mode, else from the right. */
+export function SocialSheet() {
+  const { t } = useTranslation();
+  const { open, setOpen } = useRightRailDrawer();
+  const { activeTab, clientRoute } = useLauncherTab();
+  const compact = useCompactLauncherShell();
+
+  // Going somewhere from inside the sheet shows that place, not the sheet over it.
+  useEffect(() => setOpen(false), [activeTab, clientRoute, setOpen]);
+  useEffect(() => {
+    if (!open) return;
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key === 'Escape') setOpen(false);
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [open, setOpen]);
+
+  return (
+    <div className={`social-sheet-layer${open ? ' social-sheet-layer--open' : ''}`} inert={!open} aria-hidden={open ? undefined : true}>
+      <div className="social-sheet__scrim" onClick={() => setOpen(false)} />
+      <aside
+        id="launcher-social-sheet"
+        className={`social-sheet social-sheet--${compact ? 'bottom' : 'right'}`}
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('shell.friendsSessionsPanel')}
+      >
+        <div className="social-sheet__bar">
+          <button type="button" className="icon-button" aria-label={t('common.close')} onClick={() => setOpen(false)}>
+            <Icon name="close" />
+          </button>
+        </div>
+        <div className="social-sheet__body">{open && <SocialRail />}</div>
+      </aside>
+    </div>
+  );
+}

@@ -1,0 +1,43 @@
+// The page's form pieces: a control with its label, and a select over numbers.
+import type { ReactNode } from 'react';
+
+import './sessionCreate.css';
+
+/** A control with its label above it; the label names the control. */
+export function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
+  return (
+    <label className="sc-field">
+      <span className="sc-label">{label}</span>
+      {children}
+    </label>
+  );
+}
+
+/** A select over numbers, each shown by `text`; `blank` is the first choice while there is no value. */
+export function NumberSelect({
+  value,
+  values,
+  text,
+  onChange,
+  blank,
+  label,
+}: {
+  value: number | '';
+  values: number[];
+  text: (n: number) => string;
+  onChange: (n: number) => void;
+  blank?: string;
+  /** The accessible name, where no label element names the select. */
+  label?: string;
+}) {
+  return (
+    <select aria-label={label} value={value} onChange={(e) => onChange(Number(e.target.value))}>
+      {blank !== undefined && <option value="">{blank}</option>}
+      {values.map((n) => (
+        <option key={n} value={n}>
+          {text(n)}
+        </option>
+      ))}
+    </select>
+  );
+}
