@@ -3,7 +3,7 @@
 // own second-instance rule.
 #include <gtest/gtest.h>
 
-#include "framework_services/fixture.hpp"
+#include "common/fake_app.hpp"
 #include "main/assembly.hpp"
 #include "main/command_table.hpp"
 #include "main/framework_services.hpp"

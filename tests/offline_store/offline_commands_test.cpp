@@ -4,7 +4,7 @@
 
 #include "main/command_table.hpp"
 #include "main/dispatch.hpp"
-#include "offline/offline_fixture.hpp"
+#include "offline_fixture.hpp"
 
 namespace quillmar::offline_store {
 namespace {

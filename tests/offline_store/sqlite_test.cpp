@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "offline/offline_fixture.hpp"
+#include "offline_fixture.hpp"
 
 namespace quillmar::offline_store::sqlite {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "fake_processes.hpp"
+#include "common/fake_processes.hpp"
 
 namespace quillmar::play_session_watch {
 namespace {

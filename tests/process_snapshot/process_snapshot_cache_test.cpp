@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "fake_processes.hpp"
+#include "common/fake_processes.hpp"
 
 namespace quillmar::process_snapshot {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "store/prefix_fixture.hpp"
+#include "common/prefix_fixture.hpp"
 
 namespace quillmar::steam_install {
 namespace {

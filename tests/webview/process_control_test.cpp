@@ -5,7 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "framework_services/fixture.hpp"
+#include "common/fake_app.hpp"
+#include "common/test_home.hpp"
 #include "webview/gtk/process_restart.hpp"
 #include "webview/process_control.hpp"
 
@@ -96,7 +97,7 @@ TEST(ProcessRestart, StartsTheProgramOnceThisProcessHasEnded) {
 TEST(ProcessRestart, CurrentProgramIsThisTestProgram) {
     auto p = current_program_path();
     ASSERT_TRUE(p) << p.error();
-    EXPECT_EQ(p->filename(), "framework_services_tests");
+    EXPECT_EQ(p->filename(), "webview_tests");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/platform/signin_requests.hpp"
-#include "http_client/loopback_server.hpp"
+#include "common/loopback_server.hpp"
 #include "main/command_table.hpp"
 #include "support/base64.hpp"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "platform/opener.hpp"
-#include "test_env.hpp"
 
 namespace quillmar::commands::platform_commands {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/platform/signin_requests.hpp"
-#include "http_client/loopback_server.hpp"
+#include "common/loopback_server.hpp"
 
 namespace quillmar::commands::platform_commands {
 namespace {

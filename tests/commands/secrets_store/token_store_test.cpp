@@ -7,7 +7,7 @@
 
 #include "commands/secrets_store/secret_files.hpp"
 #include "platform/user_sealer.hpp"
-#include "secrets/fake_credential_store.hpp"
+#include "fake_credential_store.hpp"
 #include "common/test_home.hpp"
 
 namespace quillmar::commands::secrets_store {

@@ -4,7 +4,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "store/prefix_fixture.hpp"
+#include "common/prefix_fixture.hpp"
 
 namespace quillmar::platform {
 namespace {
