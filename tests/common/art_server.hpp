@@ -18,10 +18,12 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "common/server_thread.hpp"
 
 namespace quillmar::testing {
 
@@ -42,13 +44,12 @@ public:
         server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { handle(req, res); });
         port_ = server_.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("could not bind the test server");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        serving_.emplace(server_);
     }
 
     ~ArtServer() {
         release_all();
-        server_.stop();
-        thread_.join();
+        serving_.reset();
     }
     ArtServer(const ArtServer&) = delete;
     ArtServer& operator=(const ArtServer&) = delete;
@@ -130,7 +131,7 @@ private:
 
     httplib::Server server_;
     int port_ = 0;
-    std::thread thread_;
+    std::optional<ServerThread> serving_;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::map<std::string, Route> routes_;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <thread>
 
+#include "common/server_thread.hpp"
 #include "platform/http_client.hpp"
 
 namespace quillmar::platform {
@@ -56,14 +57,13 @@ TEST(HttpClientTls, RefusesAnUntrustedCertificate) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
-    std::thread thread([&] { server.listen_after_bind(); });
+    testing::ServerThread serving(server);
 
     auto client = build_http_client({.total_timeout = 5s, .user_agent = std::nullopt});
     ASSERT_TRUE(client.ok()) << client.error();
     auto r = send_http_request(*client, {.method = HttpMethod::Get, .url = "https://127.0.0.1:" + std::to_string(port) + "/",
                                          .headers = {{"Authorization", "Bearer t"}}, .body = std::nullopt});
-    server.stop();
-    thread.join();
+    serving.stop();
     ASSERT_FALSE(r.ok());
     EXPECT_TRUE(r.error().starts_with("error sending request: ")) << r.error();
     EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
