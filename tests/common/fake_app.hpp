@@ -1,54 +1,29 @@
 #pragma once
-// Shared pieces of the framework-service tests: temporary folders, an app on the fake backend
-// with one plugin, and waiting for replies that come from worker threads.
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// The configuration of an app with one bridged window "main"; an app of it on the fake backend
+// with the plugins under test, and waiting for replies that come from worker threads.
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
-#include "common/temp_dir.hpp"
 #include "webview/app.hpp"
 #include "webview/fake/fake_backend.hpp"
 
 namespace quillmar::testing {
 
-inline std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+inline webview::AppConfig bridged_main_config(std::string identifier) {
+    webview::AppConfig config;
+    config.identifier = std::move(identifier);
+    webview::WindowConfig main;
+    main.label = "main";
+    main.bridge = true;
+    config.windows.push_back(main);
+    return config;
 }
-
-inline void write_file(const std::filesystem::path& p, const std::string& text, bool executable = false) {
-    std::ofstream(p, std::ios::binary) << text;
-    if (executable) ::chmod(p.c_str(), 0755);
-}
-
-// Sets an environment variable for the scope, restoring the old value after.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-
-private:
-    std::string name_;
-    std::optional<std::string> old_;
-};
 
 // An application on the fake backend with the given plugins and one bridged window "main".
 struct FakeApp {
@@ -58,12 +33,7 @@ struct FakeApp {
     explicit FakeApp(std::vector<webview::Plugin> plugins) {
         webview::AppBuilder b;
         for (auto& p : plugins) b.plugin(std::move(p));
-        webview::AppConfig config;
-        config.identifier = "com.quillmar.test";
-        webview::WindowConfig main;
-        main.label = "main";
-        main.bridge = true;
-        config.windows.push_back(main);
+        webview::AppConfig config = bridged_main_config("com.quillmar.test");
         config.permission_check = [](const webview::CallOrigin&) { return true; };
         auto built = b.build(std::move(config), fake->backend());
         if (!built) throw std::runtime_error(built.error());

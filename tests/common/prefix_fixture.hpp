@@ -7,14 +7,12 @@
 //   p.write("C:\\Games\\Foo\\Foo.exe", 2048);          // a file of 2048 bytes
 //   p.machine_hive("[Software\\\\GOG.com]\n\"x\"=\"y\"\n");
 //   platform::WindowsHost host = p.host();
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
+#include "common/temp_dir.hpp"
 #include "platform/wine_prefix.hpp"
 
 namespace quillmar::store_testing {
@@ -24,18 +22,9 @@ namespace fs = std::filesystem;
 class PrefixFixture {
 public:
     PrefixFixture() {
-        std::string tmpl = (fs::temp_directory_path() / "qm-store-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        root_ = tmpl;
         fs::create_directories(root_ / "dosdevices");
         add_drive('c');
     }
-    ~PrefixFixture() {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
-    PrefixFixture(const PrefixFixture&) = delete;
-    PrefixFixture& operator=(const PrefixFixture&) = delete;
 
     const fs::path& root() const { return root_; }
 
@@ -79,7 +68,8 @@ private:
             << body;
     }
 
-    fs::path root_;
+    quillmar::testing::TempDir dir_{"qm-store"};
+    fs::path root_ = dir_.path();
 };
 
 }  // namespace quillmar::store_testing

@@ -6,7 +6,7 @@
 #include "diagnostics/commands/diag_commands.hpp"
 #include "diagnostics/export/diagnostics_export.hpp"
 #include "platform/opener.hpp"
-#include "test_env.hpp"
+#include "common/test_home.hpp"
 #include "zip_reader.hpp"
 
 namespace quillmar::diagnostics {
@@ -39,7 +39,7 @@ int check_commands_without_state() {
     });
     expect(diag_open_logs_folder().ok() && opened.size() == 1, "the folder still opens");
 
-    auto path = export_diagnostics_zip((testing::test_home() / "bare.zip").string());
+    auto path = export_diagnostics_zip((testing::process_test_home().root() / "bare.zip").string());
     expect(path.ok(), "the export succeeds");
     if (path.ok()) {
         auto entries = testing::read_zip(*path);

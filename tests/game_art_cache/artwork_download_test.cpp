@@ -5,8 +5,9 @@
 #include <optional>
 #include <thread>
 
-#include "art_env.hpp"
-#include "art_server.hpp"
+#include "common/log_records.hpp"
+#include "common/art_server.hpp"
+#include "common/test_home.hpp"
 #include "game_art_cache/artwork_download.hpp"
 #include "platform/clock.hpp"
 
@@ -20,7 +21,7 @@ using testing::ArtServer;
 class ArtworkDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir_ = testing::art_test_home() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        dir_ = home_.root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(dir_);
     }
     void TearDown() override {
@@ -28,6 +29,8 @@ protected:
         fs::remove_all(dir_, ec);
         EXPECT_EQ(art_downloads_in_flight(), 0);
     }
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     fs::path dir_;
 };
 
@@ -213,7 +216,7 @@ TEST_F(ArtworkDownload, ManyThreadsNeverRunMoreThanThree) {
 }
 
 TEST_F(ArtworkDownload, ASlowSuccessIsLoggedAndNothingElseIs) {
-    QM_REQUIRE_ART_DIAGNOSTICS();
+    ASSERT_EQ(testing::start_diagnostics(), "");
     ArtServer server;
     server.route("/a.jpg", ArtServer::image("img"));
     struct Case {
@@ -230,9 +233,9 @@ TEST_F(ArtworkDownload, ASlowSuccessIsLoggedAndNothingElseIs) {
         SCOPED_TRACE(c.step.count());
         platform::SteadyTime t{};
         platform::ScopedClock clock({.system_now = {}, .steady_now = [&] { return t += c.step; }});
-        const std::size_t before = testing::log_records("shell.artcache").size();
+        const std::size_t before = testing::app_log_records({"shell.artcache"}).size();
         (void)download_artwork_file(server.url(c.path), dir_ / ("f" + std::to_string(c.step.count()) + c.path.substr(1)));
-        std::vector<Json> recs = testing::log_records("shell.artcache");
+        std::vector<Json> recs = testing::app_log_records({"shell.artcache"});
         if (!c.logged_ms) {
             EXPECT_EQ(recs.size(), before);
             continue;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "art_env.hpp"
+#include "common/temp_dir.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 
 namespace quillmar::game_art_cache {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 class ArtworkPrune : public ::testing::Test {
 protected:
     void SetUp() override {
-        cache_ = testing::art_test_home() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        cache_ = folder_.path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
         fs::create_directories(cache_);
     }
     void TearDown() override {
@@ -40,6 +40,7 @@ protected:
     }
     std::size_t folders() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(cache_), {})); }
 
+    testing::TempDir folder_{"qm-artcache"};
     fs::path cache_;
 };
 

@@ -2,8 +2,9 @@
 // the reply reports, and the command's own records.
 #include <gtest/gtest.h>
 
-#include "art_env.hpp"
-#include "art_server.hpp"
+#include "common/log_records.hpp"
+#include "common/art_server.hpp"
+#include "common/test_home.hpp"
 #include "game_art_cache/cache_game_artwork.hpp"
 
 namespace quillmar::game_art_cache {
@@ -14,14 +15,13 @@ using testing::ArtServer;
 
 class CacheGameArtwork : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::error_code ec;
-        fs::remove_all(testing::art_cache_dir(), ec);
-    }
     void TearDown() override { EXPECT_EQ(art_downloads_in_flight(), 0); }
 
-    static fs::path folder(const std::string& id) { return testing::art_cache_dir() / id; }
+    fs::path folder(const std::string& id) const { return home_.artwork() / id; }
     static std::optional<std::string> text(const fs::path& p) { return p.string(); }
+
+    testing::TestHome home_;
+    testing::FreshState fresh_;
 };
 
 TEST_F(CacheGameArtwork, TheGameIdRule) {
@@ -55,12 +55,12 @@ TEST_F(CacheGameArtwork, TheGameIdRule) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        const std::vector<std::string> before = testing::entry_names(testing::art_cache_dir());
+        const std::vector<std::string> before = testing::entry_names(home_.artwork());
         Result<CachedArtworkPaths> r = cache_game_artwork({.game_id = c.id});
         if (!c.folder) {
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.error(), "Invalid game identifier.");
-            EXPECT_EQ(testing::entry_names(testing::art_cache_dir()), before) << "the disk was touched";
+            EXPECT_EQ(testing::entry_names(home_.artwork()), before) << "the disk was touched";
             continue;
         }
         ASSERT_TRUE(r.ok()) << r.error();
@@ -68,7 +68,7 @@ TEST_F(CacheGameArtwork, TheGameIdRule) {
         EXPECT_EQ(r->cover_path, std::nullopt);
         EXPECT_EQ(r->header_path, std::nullopt);
     }
-    EXPECT_FALSE(fs::exists(testing::art_test_home() / "data" / "Quillmar" / "library" / "escape"));
+    EXPECT_FALSE(fs::exists(home_.app_data() / "library" / "escape"));
 }
 
 TEST_F(CacheGameArtwork, OnlyLowerCaseHttpUrlsAreFetched) {
@@ -199,17 +199,17 @@ TEST_F(CacheGameArtwork, ACallPrunesBeforeMakingItsFolder) {
     const auto oldest = std::chrono::file_clock::from_sys(std::chrono::system_clock::time_point(std::chrono::seconds(5)));
     fs::last_write_time(folder("old7"), oldest);
     ASSERT_TRUE(cache_game_artwork({.game_id = "new"}).ok());
-    EXPECT_EQ(testing::entry_names(testing::art_cache_dir()).size(), 500u);
+    EXPECT_EQ(testing::entry_names(home_.artwork()).size(), 500u);
     EXPECT_FALSE(fs::exists(folder("old7")));
     EXPECT_TRUE(fs::is_directory(folder("new")));
 }
 
 TEST_F(CacheGameArtwork, TheCallIsRecordedAndLogged) {
-    QM_REQUIRE_ART_DIAGNOSTICS();
-    const std::size_t before = testing::log_records("shell.ipc").size();
+    ASSERT_EQ(testing::start_diagnostics(), "");
+    const std::size_t before = testing::app_log_records({"shell.ipc"}).size();
     ASSERT_TRUE(cache_game_artwork({.game_id = "g"}).ok());
     ASSERT_FALSE(cache_game_artwork({.game_id = "a/b"}).ok());
-    std::vector<Json> recs = testing::log_records("shell.ipc");
+    std::vector<Json> recs = testing::app_log_records({"shell.ipc"});
     ASSERT_EQ(recs.size(), before + 2);
     EXPECT_EQ(recs[before]["event"], "invoke_ok");
     EXPECT_EQ(recs[before]["context"]["cmd"], "cache_game_artwork");

@@ -1,8 +1,8 @@
 // cache_game_artwork as the dispatcher calls it: the argument "input" decoded, the reply's shape.
 #include <gtest/gtest.h>
 
-#include "art_env.hpp"
-#include "art_server.hpp"
+#include "common/art_server.hpp"
+#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 
 namespace quillmar::main_app {
@@ -21,6 +21,8 @@ CommandResult call(const std::optional<Json>& body) {
 }
 
 TEST(ArtworkCommand, DecodesTheInputRecord) {
+    testing::TestHome home;
+    testing::FreshState fresh;
     const std::string prefix = "invalid args `input` for command `cache_game_artwork`: ";
     struct Case {
         std::optional<Json> body;  // none: the call carried bytes
@@ -53,11 +55,13 @@ TEST(ArtworkCommand, DecodesTheInputRecord) {
 }
 
 TEST(ArtworkCommand, RepliesWithBothPathsInOrder) {
+    testing::TestHome home;
+    testing::FreshState fresh;
     testing::ArtServer server;
     server.route("/c.jpg", testing::ArtServer::image("c"));
     CommandResult r = call(Json{{"input", {{"headerUrl", "ftp://x/h.jpg"}, {"gameId", " 570 "}, {"coverUrl", server.url("/c.jpg")}}}});
     ASSERT_TRUE(r.ok()) << r.error();
-    const std::string cover = (testing::art_cache_dir() / "570" / "cover.jpg").string();
+    const std::string cover = (home.artwork() / "570" / "cover.jpg").string();
     EXPECT_EQ(r->dump(), R"({"coverPath":")" + cover + R"(","headerPath":null})");
 
     CommandResult bad = call(Json{{"input", {{"gameId", ".."}}}});

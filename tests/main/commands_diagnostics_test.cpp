@@ -4,7 +4,8 @@
 #include "commands/platform/startup_preferences.hpp"
 #include "main/command_table.hpp"
 #include "platform/opener.hpp"
-#include "test_env.hpp"
+#include "common/log_records.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::main_app {
 namespace {
@@ -92,6 +93,8 @@ TEST(DiagnosticsCommandTable, DiagLogRecordsThatPassTheReader) {
 }
 
 TEST(DiagnosticsCommandTable, RepliesHaveTheirJsonShapes) {
+    testing::TestHome home;
+    testing::FreshState fresh;
     std::vector<std::string> opened;
     platform::ScopedOpener fake([&](const std::string& t) {
         opened.push_back(t);
@@ -119,19 +122,12 @@ TEST(DiagnosticsCommandTable, RepliesHaveTheirJsonShapes) {
 // The records the instrumented commands write, read back from app.log.
 class DiagnosticsCommandRecords : public ::testing::Test {
 protected:
-    void SetUp() override { QM_REQUIRE_DIAGNOSTICS(); }
+    void SetUp() override { ASSERT_EQ(testing::start_diagnostics(), ""); }
 
-    static std::vector<Json> ipc_records() {
-        std::vector<Json> out;
-        auto dir = diagnostics::resolve_logs_dir();
-        if (!dir) return out;
-        std::istringstream in(testing::read_file(*dir / "app.log"));
-        for (std::string line; std::getline(in, line);) {
-            Json rec = Json::parse(line);
-            if (rec["module"] == "shell.ipc") out.push_back(rec);
-        }
-        return out;
-    }
+    static std::vector<Json> ipc_records() { return testing::app_log_records({"shell.ipc"}); }
+
+    testing::TestHome home_;
+    testing::FreshState fresh_;
 };
 
 TEST_F(DiagnosticsCommandRecords, OneRecordPerCallThatReachesTheCommand) {

@@ -10,7 +10,7 @@
 #include "common/log_records.hpp"
 #include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
-#include "fake_processes.hpp"
+#include "common/fake_processes.hpp"
 #include "main/dispatch.hpp"
 #include "platform/opener.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
@@ -23,10 +23,8 @@ namespace fs = std::filesystem;
 
 class GameCommands : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { (void)testing::process_diagnostics_error(); }
-
     void SetUp() override {
-        ASSERT_EQ(testing::process_diagnostics_error(), "");
+        ASSERT_EQ(testing::start_diagnostics(), "");
         before_ = records().size();
     }
 
@@ -50,6 +48,8 @@ protected:
         return std::move(*r);
     }
 
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     std::size_t before_ = 0;
     process_snapshot::ProcessSnapshotCache cache_;
     std::vector<std::uint32_t> started_;

@@ -9,7 +9,7 @@
 #include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "platform/clock.hpp"
-#include "store/prefix_fixture.hpp"
+#include "common/prefix_fixture.hpp"
 
 namespace quillmar::main_app {
 namespace {
@@ -20,7 +20,7 @@ using store_testing::PrefixFixture;
 class StoreCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(quillmar::testing::process_diagnostics_error(), "");
+        ASSERT_EQ(quillmar::testing::start_diagnostics(), "");
         before_ = records().size();
     }
 
@@ -39,6 +39,8 @@ protected:
         return std::move(*r);
     }
 
+    quillmar::testing::TestHome home_;
+    quillmar::testing::FreshState fresh_;
     std::size_t before_ = 0;
     PrefixFixture prefix_;
     platform::ScopedWinePrefix scoped_{prefix_.root()};

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "main/child_process.hpp"
+#include "common/child_process.hpp"
 #include "common/temp_dir.hpp"
 #include "support/json.hpp"
 
@@ -31,7 +31,7 @@ struct Startup : ::testing::Test {
     }
     std::vector<Json> records(const std::string& file) const {
         std::vector<Json> out;
-        std::istringstream in(testing::slurp(root / "logs" / file));
+        std::istringstream in(testing::read_file(root / "logs" / file));
         for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
         return out;
     }
@@ -91,12 +91,12 @@ TEST_F(Startup, NormalRunWritesTheStartupRecordsAndQuitEndsWithZero) {
     EXPECT_TRUE(fs::exists(root / "secrets" / "vrnuhhg_rm_h7.bin"));
 
     // A second run has its own correlation id and the same offline key.
-    const std::string key_before = testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin");
+    const std::string key_before = testing::read_file(root / "secrets" / "vrnuhhg_rm_h7.bin");
     ASSERT_EQ(run("run").exit_code, 0);
     auto again = records("startup.log");
     ASSERT_EQ(again.size(), 10u);
     EXPECT_NE(again[5]["correlation_id"], id);
-    EXPECT_EQ(testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
+    EXPECT_EQ(testing::read_file(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
 }
 
 TEST_F(Startup, AutostartFlagAndStoredPreferences) {

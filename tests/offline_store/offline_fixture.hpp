@@ -1,8 +1,8 @@
 #pragma once
-// A throw-away application-data root per test, one diagnostics log per process (read from a
-// mark, so records of earlier tests in the same process never count), a controllable wall
-// clock and a frozen monotonic clock (every duration reads 0 ms), and raw SQLite access to
-// the files the store writes.
+// A throw-away home and a diagnostics state of its own per test (the log in a folder outside the
+// application-data root, which tests remove, and read from a mark, so only the records of the
+// steps that follow it count), a controllable wall clock and a frozen monotonic clock (every
+// duration reads 0 ms), and raw SQLite access to the files the store writes.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log_records.hpp"
 #include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "offline_store/offline_db.hpp"
@@ -25,36 +26,23 @@ namespace quillmar::testing {
 
 namespace fs = std::filesystem;
 
-// The process's diagnostics log, in a folder of its own that outlives every test.
-inline const fs::path& app_log() {
-    static const TempDir home("qm-offline-logs");
-    static const fs::path log = [] {
-        TestHome env("qm-offline-init");  // only the variables: the log stays in `home`
-        env.set("XDG_DATA_HOME", home.path());
-        (void)start_diagnostics();
-        return home.path() / "Quillmar" / "logs" / "app.log";
-    }();
-    return log;
-}
-
-// "LEVEL module event code context" of one record.
-inline std::string summary(const std::string& line) {
-    Json r = Json::parse(line);
-    std::string s = r["level"].get<std::string>() + " " + r["module"].get<std::string>() + " " +
-                    r["event"].get<std::string>();
-    s += " " + (r.contains("error_code") ? r["error_code"].get<std::string>() : std::string("-"));
-    s += " " + (r.contains("context") ? r["context"].dump() : std::string("-"));
-    return s;
-}
-
 inline constexpr offline_store::OfflineKey kKey = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                                                    17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
 
 class OfflineTest : public ::testing::Test {
+private:
+    // First, so the store is gone before the home and the state are.
+    TestHome home_{"qm-offline"};
+    TempDir log_home_{"qm-offline-logs"};
+    FreshState fresh_;
+
 protected:
     OfflineTest()
-        : log_(app_log()),
-          clock_({.system_now = [this] { return wall_; }, .steady_now = [] { return platform::SteadyTime{}; }}) {
+        : clock_({.system_now = [this] { return wall_; }, .steady_now = [] { return platform::SteadyTime{}; }}) {
+        {
+            ScopedEnv data("XDG_DATA_HOME", log_home_.path().c_str());
+            EXPECT_EQ(start_diagnostics(), "");
+        }
         mark_ = read_lines(log_).size();
     }
 
@@ -70,7 +58,7 @@ protected:
     std::vector<std::string> records() const {
         std::vector<std::string> all = read_lines(log_);
         std::vector<std::string> out;
-        for (std::size_t i = mark_; i < all.size(); ++i) out.push_back(summary(all[i]));
+        for (std::size_t i = mark_; i < all.size(); ++i) out.push_back(record_summary(all[i]));
         return out;
     }
     // Records of the module "shell.offline" only.
@@ -86,8 +74,7 @@ protected:
     offline_store::OfflineDb store_{kKey};
 
 private:
-    fs::path log_;
-    TestHome home_{"qm-offline"};
+    fs::path log_ = log_home_.path() / "Quillmar" / "logs" / "app.log";
     platform::SystemTime wall_ = platform::SystemTime(std::chrono::milliseconds(1'700'000'000'000));
     platform::ScopedClock clock_;
     std::size_t mark_ = 0;

@@ -4,7 +4,8 @@
 
 #include <cstdlib>
 
-#include "http_client/loopback_server.hpp"
+#include "common/loopback_server.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::platform {
 namespace {
@@ -58,11 +59,7 @@ TEST(HttpClient, DoesNotFollowRedirects) {
 
 TEST(HttpClient, IgnoresProxyFromEnvironment) {
     // A proxy that would refuse the connection: reaching the server shows it was not used.
-    struct Env {
-        const char* name;
-        Env(const char* n, const char* v) : name(n) { ::setenv(n, v, 1); }
-        ~Env() { ::unsetenv(name); }
-    } http_proxy("http_proxy", "http://127.0.0.1:9"), all_proxy("ALL_PROXY", "http://127.0.0.1:9");
+    testing::ScopedEnv http_proxy("http_proxy", "http://127.0.0.1:9"), all_proxy("ALL_PROXY", "http://127.0.0.1:9");
     LoopbackServer server({LoopbackServer::reply(200, "direct")});
     auto r = send_http_request(client(), get(server.base_url() + "/"));
     ASSERT_TRUE(r.ok()) << r.error();

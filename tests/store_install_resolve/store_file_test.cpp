@@ -6,7 +6,7 @@
 #include "common/log_records.hpp"
 #include "common/test_home.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
-#include "store/prefix_fixture.hpp"
+#include "common/prefix_fixture.hpp"
 #include "store_install_resolve/store_resolvers.hpp"
 
 namespace quillmar::store_install_resolve {
@@ -17,11 +17,13 @@ using store_testing::PrefixFixture;
 class StoreFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(quillmar::testing::process_diagnostics_error(), "");
+        ASSERT_EQ(quillmar::testing::start_diagnostics(), "");
         before_ = records().size();
     }
     static std::vector<Json> records() { return quillmar::testing::app_log_records({"shell.resolve"}); }
     std::vector<Json> new_records() const { return quillmar::testing::record_summaries(records(), before_); }
+    quillmar::testing::TestHome home_;
+    quillmar::testing::FreshState fresh_;
     std::size_t before_ = 0;
 };
 

@@ -2,7 +2,8 @@
 // the page, and the desktop registration through xdg-mime in a temporary XDG home.
 #include <gtest/gtest.h>
 
-#include "framework_services/fixture.hpp"
+#include "common/fake_app.hpp"
+#include "common/test_home.hpp"
 #include "webview/deep_link.hpp"
 #include "webview/gtk/deep_link_xdg.hpp"
 
@@ -11,7 +12,7 @@ namespace {
 
 using quillmar::testing::FakeApp;
 using quillmar::testing::ScopedEnv;
-using quillmar::testing::TempDir;
+using quillmar::testing::TestHome;
 using Args = std::vector<std::string>;
 
 TEST(DeepLinkUrls, PicksTheArgumentsOfOurSchemes) {
@@ -105,10 +106,7 @@ TEST(DeepLinkRegistrarCall, SchemesGoToTheRegistrarAndItsErrorComesBack) {
 // ---- the freedesktop registration ----------------------------------------------------------
 
 struct XdgHome : ::testing::Test {
-    TempDir home;
-    ScopedEnv data{"XDG_DATA_HOME", (home / "data").c_str()};
-    ScopedEnv config{"XDG_CONFIG_HOME", (home / "config").c_str()};
-    ScopedEnv h{"HOME", home.path().c_str()};
+    TestHome home;
     // No desktop environment: xdg-mime takes its generic path (mimeapps.list).
     ScopedEnv de{"XDG_CURRENT_DESKTOP", nullptr};
     ScopedEnv session{"DESKTOP_SESSION", nullptr};
@@ -116,8 +114,8 @@ struct XdgHome : ::testing::Test {
 
     XdgSchemeRegistration registration() {
         XdgSchemeRegistration r;
-        r.applications_dir = home / "data" / "applications";
-        r.program = home / "stand-in program";
+        r.applications_dir = home.data() / "applications";
+        r.program = home.root() / "stand-in program";
         quillmar::testing::write_file(r.program, "#!/bin/sh\nexit 0\n", true);
         r.desktop_file_name = "quillmar-handler.desktop";
         r.app_name = "Quillmar";
@@ -134,7 +132,7 @@ TEST_F(XdgHome, RegistersTheEntryAsTheSchemesDefaultHandler) {
     const std::string entry = quillmar::testing::read_file(r.applications_dir / r.desktop_file_name);
     EXPECT_NE(entry.find("MimeType=x-scheme-handler/quillmar;\n"), std::string::npos) << entry;
     EXPECT_NE(entry.find("Exec=\"" + r.program.string() + "\" %u\n"), std::string::npos) << entry;
-    EXPECT_NE(quillmar::testing::read_file(home / "config" / "mimeapps.list")
+    EXPECT_NE(quillmar::testing::read_file(home.config() / "mimeapps.list")
                   .find("x-scheme-handler/quillmar=quillmar-handler.desktop"),
               std::string::npos);
     // Again (every start registers): the entry is replaced, not duplicated.
@@ -176,7 +174,7 @@ TEST_F(XdgHome, FailuresOfTheHelperProgramAreReported) {
         {"missing", "", std::chrono::seconds(10), "could not be started"},
     };
     for (const auto& c : cases) {
-        r.xdg_mime = home / (std::string("xdg-mime-") + c.name);
+        r.xdg_mime = home.root() / (std::string("xdg-mime-") + c.name);
         if (!c.script.empty()) quillmar::testing::write_file(r.xdg_mime, c.script, true);
         r.timeout = c.timeout;
         const auto started = std::chrono::steady_clock::now();
@@ -189,9 +187,9 @@ TEST_F(XdgHome, FailuresOfTheHelperProgramAreReported) {
 
 TEST_F(XdgHome, AnUnwritableApplicationsFolderFailsBeforeAnythingRuns) {
     auto r = registration();
-    quillmar::testing::write_file(home / "file", "x");
-    r.applications_dir = home / "file" / "applications";  // under a regular file
-    r.xdg_mime = home / "must-not-run";
+    quillmar::testing::write_file(home.root() / "file", "x");
+    r.applications_dir = home.root() / "file" / "applications";  // under a regular file
+    r.xdg_mime = home.root() / "must-not-run";
     Status s = register_xdg_scheme_handlers(r, {"quillmar"});
     ASSERT_FALSE(s);
     EXPECT_NE(s.error().find("cannot create"), std::string::npos) << s.error();
@@ -200,13 +198,13 @@ TEST_F(XdgHome, AnUnwritableApplicationsFolderFailsBeforeAnythingRuns) {
 TEST_F(XdgHome, DefaultRegistrationUsesTheDataHomeAndThisProgram) {
     auto r = default_xdg_scheme_registration("Quillmar", "quillmar-handler.desktop");
     ASSERT_TRUE(r) << r.error();
-    EXPECT_EQ(r->applications_dir, home / "data" / "applications");
+    EXPECT_EQ(r->applications_dir, home.data() / "applications");
     EXPECT_TRUE(std::filesystem::exists(r->program));
     {
         ScopedEnv relative{"XDG_DATA_HOME", "relative/data"};
         auto fallback = default_xdg_scheme_registration("Quillmar", "quillmar-handler.desktop");
         ASSERT_TRUE(fallback);
-        EXPECT_EQ(fallback->applications_dir, home.path() / ".local" / "share" / "applications");
+        EXPECT_EQ(fallback->applications_dir, home.home() / ".local" / "share" / "applications");
     }
 }
 

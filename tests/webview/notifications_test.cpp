@@ -7,7 +7,8 @@
 
 #include <atomic>
 
-#include "framework_services/fixture.hpp"
+#include "common/fake_app.hpp"
+#include "common/test_home.hpp"
 #include "webview/gtk/notifications_dbus.hpp"
 #include "webview/notifications.hpp"
 

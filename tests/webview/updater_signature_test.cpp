@@ -4,8 +4,9 @@
 
 #include <cstdlib>
 
-#include "framework_services/fixture.hpp"
-#include "framework_services/minisign_fixture.hpp"
+#include "common/fake_app.hpp"
+#include "common/test_home.hpp"
+#include "minisign_fixture.hpp"
 #include "webview/updater_signature.hpp"
 
 namespace quillmar::webview {

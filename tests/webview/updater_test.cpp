@@ -5,9 +5,10 @@
 
 #include <sys/stat.h>
 
-#include "framework_services/fixture.hpp"
-#include "framework_services/minisign_fixture.hpp"
-#include "http_client/loopback_server.hpp"
+#include "common/fake_app.hpp"
+#include "common/test_home.hpp"
+#include "minisign_fixture.hpp"
+#include "common/loopback_server.hpp"
 #include "support/text.hpp"
 #include "webview/updater.hpp"
 

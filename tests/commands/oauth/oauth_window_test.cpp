@@ -15,6 +15,7 @@
 #include "commands/oauth/pkce_verifier_store.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "main/command_table.hpp"
+#include "common/fake_app.hpp"
 #include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "main/main_window.hpp"
@@ -38,18 +39,16 @@ webview::WindowConfig plain_window(const std::string& label) {
 }
 
 struct SignIn : ::testing::Test {
+    // First, so the app is gone before the home and the state are.
+    testing::TestHome home;
+    testing::FreshState fresh;
     std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
     std::unique_ptr<webview::App> app;
     // On the fake everything runs on the test's thread, which plays the main thread.
     OnMainThread inline_main = [](const std::function<void()>& fn) { fn(); };
 
     void SetUp() override {
-        webview::AppConfig c;
-        c.identifier = "test.signin";
-        webview::WindowConfig main;
-        main.label = "main";
-        main.bridge = true;
-        c.windows.push_back(main);
+        webview::AppConfig c = testing::bridged_main_config("test.signin");
         webview::AppBuilder b;
         b.on_window_event(main_app::handle_window_event).on_menu_event(main_app::handle_menu_event);
         auto built = b.build(std::move(c), fake->backend());
@@ -133,7 +132,7 @@ std::vector<Json> oauth_open_records() {
 }
 
 TEST_F(SignIn, EveryCallLogsItsOpeningWithANewIdButNeitherUrlNorVerifier) {
-    ASSERT_EQ(testing::process_diagnostics_error(), "");
+    ASSERT_EQ(testing::start_diagnostics(), "");
     const std::size_t before = oauth_open_records().size();
     const std::string verifier(60, 's');
     ASSERT_TRUE(open("https://example.com/?secret=u1", "oauth-log-1", "code", verifier).ok());

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "commands/oauth/oauth_window.hpp"
+#include "common/fake_app.hpp"
+#include "common/server_thread.hpp"
+#include "common/test_home.hpp"
 #include "main/main_window.hpp"
 #include "webview/app.hpp"
 
@@ -43,14 +46,7 @@ int fail(const std::string& why) {
 int main(int argc, char** argv) {
     const bool popup = argc > 1 && std::string(argv[1]) == "popup";
     // Everything the engine writes goes to a folder of this run.
-    char tmpl[] = "/tmp/qm-signin-xvfb-XXXXXX";
-    if (!::mkdtemp(tmpl)) return fail("no temporary folder");
-    const std::string home = tmpl;
-    for (const char* v : {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
-        const std::string dir = home + "/" + v;
-        std::filesystem::create_directories(dir);
-        ::setenv(v, std::string(v) == "HOME" ? home.c_str() : dir.c_str(), 1);
-    }
+    const quillmar::testing::TestHome home("qm-signin-xvfb");
 
     httplib::Server server;
     std::atomic<int> starts{0};
@@ -65,14 +61,9 @@ int main(int argc, char** argv) {
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     if (port <= 0) return fail("cannot listen");
-    std::thread serve([&] { server.listen_after_bind(); });
+    quillmar::testing::ServerThread serving(server);
 
-    webview::AppConfig config;
-    config.identifier = "test.signin.xvfb";
-    webview::WindowConfig main_window;
-    main_window.label = "main";
-    main_window.bridge = true;
-    config.windows.push_back(main_window);
+    webview::AppConfig config = quillmar::testing::bridged_main_config("test.signin.xvfb");
     config.permission_check = [](const webview::CallOrigin& o) {
         return o.window_label == "main" && webview::is_app_origin(o.origin);
     };
@@ -139,9 +130,7 @@ int main(int argc, char** argv) {
     app->run();
     stop = true;
     watchdog.join();
-    server.stop();
-    serve.join();
-    std::filesystem::remove_all(home);
+    serving.stop();
 
     if (!open_error.empty()) return fail("open_oauth_window: " + open_error);
     std::sort(destroyed.begin(), destroyed.end());

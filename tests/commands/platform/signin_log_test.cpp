@@ -6,9 +6,10 @@
 
 #include "commands/platform/signin_requests.hpp"
 #include "diagnostics/instrument.hpp"
-#include "http_client/loopback_server.hpp"
+#include "common/log_records.hpp"
+#include "common/loopback_server.hpp"
+#include "common/test_home.hpp"
 #include "main/command_table.hpp"
-#include "common/temp_dir.hpp"
 #include "support/base64.hpp"
 
 namespace quillmar::commands::platform_commands {
@@ -21,29 +22,15 @@ constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
 constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 constexpr const char* kAccessToken = "tok-9f8e7d6c5b4a";
 
-// What reaches the real log files: one diagnostics state per process, in a temporary folder.
+// What reaches the real log files, in the test's own home.
 class SigninLog : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static ::quillmar::testing::TempDir* home = new ::quillmar::testing::TempDir();  // outlives the state
-        ::setenv("HOME", home->path().c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (home->path() / "data").c_str(), 1);
-        static const Status init = diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
-                                                                 "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
-        init_error_ = init.ok() ? "" : init.error();
-    }
-
     void SetUp() override {
-        ASSERT_EQ(init_error_, "");
+        ASSERT_EQ(testing::start_diagnostics(), "");
         before_ = app_records().size();
     }
 
-    static std::vector<Json> app_records() {
-        std::vector<Json> out;
-        std::ifstream in(*diagnostics::resolve_logs_dir() / "app.log");
-        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-        return out;
-    }
+    static std::vector<Json> app_records() { return testing::app_log_records(); }
     std::vector<Json> new_records() const {
         auto all = app_records();
         return {all.begin() + static_cast<std::ptrdiff_t>(before_), all.end()};
@@ -60,7 +47,8 @@ protected:
         return text;
     }
 
-    static inline std::string init_error_;
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     std::size_t before_ = 0;
 };
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_data/app_data_root.hpp"
-#include "test_env.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::commands::platform_commands {
 namespace {
@@ -116,7 +116,8 @@ TEST(SetAutostart, EachStepsFailureHasItsOwnText) {
     }
 }
 
-// The preferences file lives in the application-data root, which is resolved from XDG_DATA_HOME.
+// The preferences file lives in the application-data root, which is resolved from XDG_DATA_HOME:
+// each test has a home of its own.
 class StartupPreferencesCommands : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -126,6 +127,8 @@ protected:
         file_ = settings_ / "startup-preferences.json";
         std::filesystem::remove_all(settings_);
     }
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     std::filesystem::path settings_, file_;
 };
 
@@ -200,7 +203,7 @@ TEST_F(StartupPreferencesCommands, UnreadableFileGivesTheDefaults) {
 }
 
 TEST_F(StartupPreferencesCommands, RealAutostartEntryFollowsThePreference) {
-    const auto entry = testing::test_home() / "config" / "autostart" / "Quillmar.desktop";
+    const auto entry = home_.config() / "autostart" / "Quillmar.desktop";
     ASSERT_TRUE(set_startup_preferences({true, false}).ok());
     EXPECT_EQ(testing::read_file(entry),
               "[Desktop Entry]\nType=Application\nName=Quillmar\nExec=\"" +

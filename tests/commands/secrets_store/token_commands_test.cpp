@@ -13,7 +13,8 @@
 #include "main/dispatch.hpp"
 #include "platform/clock.hpp"
 #include "platform/user_sealer.hpp"
-#include "secrets/fake_credential_store.hpp"
+#include "fake_credential_store.hpp"
+#include "common/log_records.hpp"
 #include "common/test_home.hpp"
 
 namespace quillmar::commands::secrets_store {
@@ -21,34 +22,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One diagnostics state per process, its logs in a folder of their own that outlives each test.
+// The test's diagnostics state, its logs in a home of their own that outlives the homes of the
+// test's cases.
 struct LogCapture {
     testing::TestHome home;
-    Status init = diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64",
-                                                "0b4c8f0e-3c1a-4f3e-9d1e-2a7b6c5d4e3f");
-    fs::path app_log = home.data() / "Quillmar" / "logs" / "app.log";
+    testing::FreshState fresh;
+    std::string error = testing::start_diagnostics();
+    std::vector<std::string> lines() const { return testing::read_lines(home.logs() / "app.log"); }
 };
-LogCapture& log_capture() {
-    static LogCapture capture;
-    return capture;
-}
-
-std::vector<std::string> log_lines() {
-    std::vector<std::string> lines;
-    std::ifstream in(log_capture().app_log);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// "LEVEL module event code context", enough to compare records and their order at a glance.
-std::string summary(const std::string& line) {
-    Json r = Json::parse(line);
-    std::string s = r["level"].get<std::string>() + " " + r["module"].get<std::string>() + " " +
-                    r["event"].get<std::string>();
-    s += " " + (r.contains("error_code") ? r["error_code"].get<std::string>() : std::string("-"));
-    s += " " + (r.contains("context") ? r["context"].dump() : std::string("-"));
-    return s;
-}
 
 std::string ok(const char* cmd) {
     return std::string("DEBUG shell.ipc invoke_ok - {\"cmd\":\"") + cmd + "\",\"durationMs\":0}";
@@ -96,7 +77,8 @@ void put_file(const fs::path& p, const std::string& bytes) {
 const std::string kJwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl";
 
 TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
-    ASSERT_TRUE(log_capture().init.ok()) << log_capture().init.error();
+    LogCapture capture;
+    ASSERT_EQ(capture.error, "");
     const std::string foreign = foreign_blob();
     const auto nothing = [](World&) {};
 
@@ -219,7 +201,7 @@ TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
         World world{home, credentials};
         c.setup(world);
         diagnostics::record_last_invoke("before");
-        const std::size_t before = log_lines().size();
+        const std::size_t before = capture.lines().size();
 
         const std::string reply = call(c.command, c.args);
         if (c.reply.ends_with('*')) {
@@ -228,11 +210,11 @@ TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
             EXPECT_EQ(reply, c.reply) << c.what;
         }
 
-        std::vector<std::string> lines = log_lines();
+        std::vector<std::string> lines = capture.lines();
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(before));
         std::vector<std::string> records;
         for (const auto& line : lines) {
-            records.push_back(summary(line));
+            records.push_back(testing::record_summary(line));
             for (const char* secret : {"eyJ", "123456789", "legacy-refresh", "refresh-token-1", "\u20ac"}) {
                 EXPECT_EQ(line.find(secret), std::string::npos) << c.what << ": a token reached the log: " << line;
             }
@@ -245,17 +227,18 @@ TEST(TokenCommands, RepliesFilesAndRecordsInOrder) {
 }
 
 TEST(TokenCommands, AMovedTokenIsReadFromItsFileAfterwards) {
-    ASSERT_TRUE(log_capture().init.ok()) << log_capture().init.error();
+    LogCapture capture;
+    ASSERT_EQ(capture.error, "");
     testing::TestHome home;
     testing::FakeCredentialStore credentials;
     credentials.put("auth_jwt_v1.com.quillmar.desktop", testing::utf16le("legacy-access"));
     EXPECT_EQ(call("auth_get_token", Json::object()), "\"legacy-access\"");
 
-    const std::size_t before = log_lines().size();
+    const std::size_t before = capture.lines().size();
     credentials.reads.clear();
     EXPECT_EQ(call("auth_get_token", Json::object()), "\"legacy-access\"");
     EXPECT_TRUE(credentials.reads.empty());
-    auto lines = log_lines();
+    auto lines = capture.lines();
     ASSERT_EQ(lines.size(), before + 1);
     EXPECT_EQ(Json::parse(lines.back())["event"], "invoke_ok");
 

@@ -4,7 +4,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
-#include "test_env.hpp"
+#include "common/test_home.hpp"
 
 namespace quillmar::diagnostics {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 class DiagCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        QM_REQUIRE_DIAGNOSTICS();
+        ASSERT_EQ(testing::start_diagnostics(), "");
         auto dir = resolve_logs_dir();
         ASSERT_TRUE(dir.ok()) << dir.error();
         logs_ = *dir;
@@ -32,6 +32,8 @@ protected:
         return out;
     }
 
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     fs::path logs_;
 };
 
@@ -50,7 +52,7 @@ TEST_F(DiagCommands, LogWritesTheRecordAsGivenWithItsContextRedacted) {
     EXPECT_EQ(failed[0]["context"]["password"], "[REDACTED]");
     EXPECT_EQ(failed[0]["context"]["status"], 500);
     EXPECT_EQ(failed[0]["stack"], "Error\n at f");
-    EXPECT_EQ(failed[0]["correlation_id"], testing::kTestCorrelationId);
+    EXPECT_EQ(failed[0]["correlation_id"], testing::kTestCorrelationIdDefault);
 
     // Routed like the shell's own records: ERROR also to error.log, an "api" module also to network.log.
     EXPECT_EQ(records("error.log", "ui_fetch_failed").size(), 1u);
@@ -70,14 +72,14 @@ TEST_F(DiagCommands, LogsStatusListsRegularFilesBytewise) {
     testing::write_file(logs_ / "app.log.20261216-083000.gz", "gz");
     testing::write_file(logs_ / "\xc3\xa9.log", "");
     testing::write_file(logs_ / "sub" / "inner.log", "not listed");
-    testing::write_file(testing::test_home() / "outside.txt", "12345");
-    fs::create_symlink(testing::test_home() / "outside.txt", logs_ / "link.log");
-    fs::create_symlink(testing::test_home() / "nowhere", logs_ / "dangling.log");
+    testing::write_file(home_.root() / "outside.txt", "12345");
+    fs::create_symlink(home_.root() / "outside.txt", logs_ / "link.log");
+    fs::create_symlink(home_.root() / "nowhere", logs_ / "dangling.log");
 
     auto st = diag_logs_status();
     ASSERT_TRUE(st.ok()) << st.error();
     EXPECT_EQ(st->log_dir, logs_.string());
-    EXPECT_EQ(st->correlation_id, testing::kTestCorrelationId);
+    EXPECT_EQ(st->correlation_id, testing::kTestCorrelationIdDefault);
     std::vector<std::pair<std::string, std::uint64_t>> got;
     for (const LogFileEntry& f : st->files) got.emplace_back(f.name, f.size_bytes);
     EXPECT_EQ(got, (std::vector<std::pair<std::string, std::uint64_t>>{
@@ -110,7 +112,7 @@ TEST_F(DiagCommands, OpenLogsFolderHandsOverItsPath) {
 }
 
 TEST_F(DiagCommands, CorrelationIdIsTheRunsOwn) {
-    EXPECT_EQ(diag_get_correlation_id().value(), testing::kTestCorrelationId);
+    EXPECT_EQ(diag_get_correlation_id().value(), testing::kTestCorrelationIdDefault);
     EXPECT_EQ(diag_get_correlation_id().value(), current_correlation_id());
 }
 

@@ -9,8 +9,8 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
-#include "test_env.hpp"
-#include "zip_reader.hpp"
+#include "common/test_home.hpp"
+#include "diagnostics/zip_reader.hpp"
 
 namespace quillmar::diagnostics {
 namespace {
@@ -78,7 +78,8 @@ TEST(ExportDescriptions, SystemInfoAndBuildInfoText) {
 }
 
 TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
-    const fs::path zip = testing::test_home() / "check.zip";
+    testing::TempDir dir;
+    const fs::path zip = dir.path() / "check.zip";
     struct Case {
         std::vector<std::pair<std::string, std::string>> entries;
         const char* error;  // empty: passes
@@ -114,19 +115,19 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
     }
     testing::write_file(zip, "not a zip at all");
     EXPECT_FALSE(check_diagnostics_zip(zip).ok());
-    EXPECT_EQ(check_diagnostics_zip(testing::test_home() / "missing.zip").error(), "No such file or directory (os error 2)");
+    EXPECT_EQ(check_diagnostics_zip(dir.path() / "missing.zip").error(), "No such file or directory (os error 2)");
 }
 
 // Exports of a log folder whose content each test sets.
 class Export : public ::testing::Test {
 protected:
     void SetUp() override {
-        QM_REQUIRE_DIAGNOSTICS();
+        ASSERT_EQ(testing::start_diagnostics("2.3.4"), "");
         auto dir = resolve_logs_dir();
         ASSERT_TRUE(dir.ok()) << dir.error();
         logs_ = *dir;
         for (const auto& e : fs::directory_iterator(logs_)) fs::remove_all(e.path());
-        out_ = testing::test_home() / "out";
+        out_ = home_.root() / "out";
         fs::remove_all(out_);
         fs::create_directories(out_);
     }
@@ -146,6 +147,8 @@ protected:
         return n;
     }
 
+    testing::TestHome home_;
+    testing::FreshState fresh_;
     fs::path logs_, out_;
 };
 
@@ -180,7 +183,7 @@ TEST_F(Export, ArchiveLayoutEntryOptionsAndFilter) {
     EXPECT_EQ(info["exportedAt"], "2026-12-16T08:31:37.250+00:00");
     EXPECT_EQ(info["appVersion"], "2.3.4");
     EXPECT_EQ(info["environment"], "production");
-    EXPECT_EQ(info["correlationId"], testing::kTestCorrelationId);
+    EXPECT_EQ(info["correlationId"], testing::kTestCorrelationIdDefault);
     EXPECT_EQ(entries[1].content, build_info_json());
 
     std::map<std::string, std::string> logs_in_zip;

@@ -7,7 +7,7 @@
 #include "platform/autostart.hpp"
 #include "platform/linux/autostart_entry.hpp"
 #include "platform/linux/exe_link.hpp"
-#include "test_env.hpp"
+#include "common/test_home.hpp"
 
 extern char** environ;
 
@@ -75,36 +75,26 @@ TEST(AutostartEntry, LineBreakInThePathIsRefused) {
     }
 }
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 TEST(AutostartDir, ConfigHomeWhenAbsoluteElseHome) {
-    const auto home = testing::test_home();
+    testing::TestHome home;
     {
         ScopedEnv cfg("XDG_CONFIG_HOME", "/somewhere/cfg");
         EXPECT_EQ(*autostart_dir(), "/somewhere/cfg/autostart");
     }
     for (const char* ignored : {"relative/cfg", "", static_cast<const char*>(nullptr)}) {
         ScopedEnv cfg("XDG_CONFIG_HOME", ignored);
-        EXPECT_EQ(*autostart_dir(), home / ".config" / "autostart");
+        EXPECT_EQ(*autostart_dir(), home.home() / ".config" / "autostart");
     }
 }
 
 TEST(AutostartBackend, WritesRemovesAndReportsTheEntry) {
+    testing::TestHome home;
     const AutostartOps ops = system_autostart_ops();
     auto key = ops.open_key();
     ASSERT_TRUE(key.ok()) << key.error();
-    EXPECT_EQ(key->location, testing::test_home() / "config" / "autostart");
+    EXPECT_EQ(key->location, home.config() / "autostart");
     EXPECT_TRUE(std::filesystem::is_directory(key->location));
     const auto entry = key->location / "Quillmar.desktop";
 
@@ -137,7 +127,8 @@ TEST(AutostartBackend, ExecutablePathIsThisProgram) {
 // An upgrade replaces the program file while it runs: the entry must name where the program now
 // is, not the kernel's "<path> (deleted)", which names no file at all.
 TEST(AutostartBackend, ProgramReplacedWhileRunningKeepsItsPath) {
-    const auto dir = testing::test_home() / "upgraded app";
+    testing::TestHome home;
+    const auto dir = home.root() / "upgraded app";
     std::filesystem::create_directories(dir);
     const auto program = dir / "quillmar";
     for (bool replaced : {false, true}) {
@@ -160,8 +151,9 @@ TEST(AutostartBackend, ProgramReplacedWhileRunningKeepsItsPath) {
 }
 
 TEST(AutostartBackend, FolderThatCannotBeCreatedIsAnError) {
-    testing::write_file(testing::test_home() / "plain-file", "x");
-    ScopedEnv cfg("XDG_CONFIG_HOME", (testing::test_home() / "plain-file").c_str());
+    testing::TestHome home;
+    testing::write_file(home.root() / "plain-file", "x");
+    home.set("XDG_CONFIG_HOME", home.root() / "plain-file");
     auto key = system_autostart_ops().open_key();
     ASSERT_FALSE(key.ok());
     EXPECT_EQ(key.error(), "Not a directory (os error 20)");

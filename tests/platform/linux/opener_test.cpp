@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/opener.hpp"
-#include "test_env.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::platform {
 namespace {
@@ -29,7 +29,8 @@ bool eventually(Done done) {
 // returns while a handler may still run, so readers wait for the `done` marker; a failing
 // stand-in exits at once, as the opener reports only a failure that comes quickly.
 struct StandIn {
-    std::filesystem::path dir = testing::test_home() / "opener";
+    testing::TempDir folder{"qm-opener"};
+    std::filesystem::path dir = folder.path();
     std::filesystem::path program = dir / "fake-open";
     std::filesystem::path args_file = dir / "args";
     std::filesystem::path fds_file = dir / "fds";
@@ -125,7 +126,8 @@ TEST(Opener, FailuresCarryAClearText) {
 // Without a desktop environment xdg-open runs the handler in the foreground: the call must come
 // back while the handler still runs, and the handler is reaped once it ends.
 TEST(Opener, ReturnsWhileALongHandlerRunsAndReapsItLater) {
-    const std::filesystem::path dir = testing::test_home() / "opener-long";
+    testing::TempDir folder{"qm-opener"};
+    const std::filesystem::path dir = folder.path();
     std::filesystem::create_directories(dir);
     const auto program = dir / "long-open", release = dir / "release", done = dir / "done", pid_file = dir / "pid";
     for (const auto& f : {release, done, pid_file}) std::filesystem::remove(f);

@@ -16,12 +16,13 @@
 #include <functional>
 #include <set>
 
+#include "common/child_process.hpp"
+#include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
 #include "support/json.hpp"
 #include "webview/app.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/navigation.hpp"
-#include "webview/child_process.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -578,18 +579,8 @@ TEST(GtkSmoke, Automation) {
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    std::string t = (fs::temp_directory_path() / "qm-gtk-XXXXXX").string();
-    quillmar::webview::g_home = ::mkdtemp(t.data());
-    const auto& home = quillmar::webview::g_home;
-    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    const quillmar::testing::TestHome home("qm-gtk");
+    quillmar::webview::g_home = home.root();
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    fs::remove_all(home);
-    return rc;
+    return RUN_ALL_TESTS();
 }

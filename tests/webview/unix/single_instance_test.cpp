@@ -16,7 +16,8 @@
 #include <thread>
 
 #include "common/temp_dir.hpp"
-#include "webview/child_process.hpp"
+#include "common/test_home.hpp"
+#include "common/child_process.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -195,13 +196,11 @@ TEST(SingleInstanceProcesses, SimultaneousStartsYieldOnePrimary) {
 
 TEST(SingleInstance, RuntimeDirPrefersXdgAndRefusesASharedFallback) {
     quillmar::testing::TempDir dir{"qm-si"};
-    const char* old_xdg = std::getenv("XDG_RUNTIME_DIR");
-    const char* old_tmp = std::getenv("TMPDIR");
-    std::string saved_xdg = old_xdg ? old_xdg : "", saved_tmp = old_tmp ? old_tmp : "";
-    ::setenv("XDG_RUNTIME_DIR", dir.path().c_str(), 1);
-    EXPECT_EQ(*runtime_dir(), dir.path());
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::setenv("TMPDIR", dir.path().c_str(), 1);
+    {
+        quillmar::testing::ScopedEnv xdg("XDG_RUNTIME_DIR", dir.path().c_str());
+        EXPECT_EQ(*runtime_dir(), dir.path());
+    }
+    quillmar::testing::ScopedEnv no_xdg("XDG_RUNTIME_DIR", nullptr), tmp("TMPDIR", dir.path().c_str());
     auto r = runtime_dir();
     ASSERT_TRUE(r.ok()) << r.error();
     struct stat st{};
@@ -209,8 +208,6 @@ TEST(SingleInstance, RuntimeDirPrefersXdgAndRefusesASharedFallback) {
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     ::chmod(r->c_str(), 0777);  // someone opened it up: not ours to trust any more
     EXPECT_FALSE(runtime_dir().ok());
-    if (old_xdg) ::setenv("XDG_RUNTIME_DIR", saved_xdg.c_str(), 1);
-    if (old_tmp) ::setenv("TMPDIR", saved_tmp.c_str(), 1); else ::unsetenv("TMPDIR");
 }
 
 }  // namespace
