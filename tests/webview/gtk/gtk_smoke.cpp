@@ -263,12 +263,30 @@ struct FakeTrayHost {
     ~FakeTrayHost() { XDestroyWindow(x, w); }
 };
 
+// What the window-created hook saw while one is in scope. A hook stays for the rest of the
+// process, so it is registered once and records nothing once the test that reads it is over.
+struct CreatedWindows {
+    std::vector<std::string> list;
+    static inline std::vector<std::string>* current = nullptr;
+
+    CreatedWindows() {
+        static const bool registered = [] {
+            on_gtk_window_created([](const std::string& label, const WindowConfig& c, GtkWindowParts p) {
+                if (current) {
+                    current->push_back(label + " " + c.url + (p.view && p.window ? " parts" : " none") + " " +
+                                       gtk_label_of_view(p.view));
+                }
+            });
+            return true;
+        }();
+        (void)registered;
+        current = &list;
+    }
+    ~CreatedWindows() { current = nullptr; }
+};
+
 TEST(GtkSmoke, TrayAndWindows) {
-    std::vector<std::string> created;  // what the window-created hook saw
-    on_gtk_window_created([&](const std::string& label, const WindowConfig& c, GtkWindowParts p) {
-        created.push_back(label + " " + c.url + (p.view && p.window ? " parts" : " none") + " " +
-                          gtk_label_of_view(p.view));
-    });
+    CreatedWindows created;
     std::vector<std::string> events;
     std::string bare_error;
     bool with_host = false;
@@ -322,7 +340,7 @@ TEST(GtkSmoke, TrayAndWindows) {
     EXPECT_TRUE(with_host);
     EXPECT_EQ(checks, (std::vector<std::string>{"visible 1", "hidden 0", "shown 1", "parts main", "dup refused",
                                                 "main hidden", "other gone"}));
-    EXPECT_EQ(created, (std::vector<std::string>{"main quillmar-app://localhost/index.html parts main",
+    EXPECT_EQ(created.list, (std::vector<std::string>{"main quillmar-app://localhost/index.html parts main",
                                                  "other quillmar-app://localhost/index.html parts other"}));
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
 }
@@ -484,6 +502,7 @@ TEST(GtkSmoke, SecondInstanceHandsOver) {
 bool g_popup_run_went_on = false;
 
 TEST(GtkSmoke, AutomationOutlivesAClosingPopup) {
+    g_popup_run_went_on = false;
     AppConfig c = one_plain_window();
     c.app_scheme = [](const SchemeRequest& r) {
         if (r.path == "/opener.html") return html("<!doctype html><script>window.open('closer.html')</script>");
