@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -35,7 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path g_home;
+fs::path g_home;  // the running test's home
 std::string g_binary;
 // What the program says while the web-view layer has no real backend yet.
 constexpr const char* kBackendMissing = "the GTK backend is not available yet";
@@ -442,6 +443,18 @@ TEST(Smoke, EverythingARunCreatesIsPrivate) {
     }
 }
 
+// Each test runs the program in a home of its own, so none reads the records or files of
+// another test's runs.
+class HomePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        home_.emplace("qm-smoke");
+        g_home = home_->root();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { home_.reset(); }
+
+    std::optional<testing::TestHome> home_;
+};
+
 }  // namespace
 }  // namespace quillmar::smoke
 
@@ -452,8 +465,6 @@ int main(int argc, char** argv) {
         return 64;
     }
     quillmar::smoke::g_binary = fs::canonical(argv[1]).string();
-    const quillmar::testing::TestHome home("qm-smoke");
-    quillmar::smoke::g_home = home.root();
     // The program uses the machine's proxy settings; here it must reach 127.0.0.1 directly.
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
                              "all_proxy", "ALL_PROXY"}) {
@@ -461,5 +472,6 @@ int main(int argc, char** argv) {
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new quillmar::smoke::HomePerTest);
     return RUN_ALL_TESTS();
 }
