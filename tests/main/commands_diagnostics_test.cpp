@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app_data/app_data_root.hpp"
 #include "commands/platform/startup_preferences.hpp"
 #include "main/command_table.hpp"
 #include "platform/opener.hpp"
@@ -106,17 +105,12 @@ TEST(DiagnosticsCommandTable, RepliesHaveTheirJsonShapes) {
     EXPECT_EQ(opened, std::vector<std::string>{"https://example.com/x"});
     EXPECT_EQ(error_of(call("open_url_in_system_browser", R"({"url":"ftp://x"})")), "Only http(s) URLs are allowed.");
 
-    if (app_data::resolve_app_data_root().ok()) {
-        auto got = call("get_startup_preferences", "{}");
-        ASSERT_TRUE(got.ok()) << got.error();
-        EXPECT_TRUE(got->dump() == R"({"launchOnStartup":false,"startMinimized":true})" ||
-                    got->dump() == R"({"launchOnStartup":true,"startMinimized":true})" ||
-                    got->dump() == R"({"launchOnStartup":false,"startMinimized":false})")
-            << got->dump();
-        auto set = call("set_startup_preferences", R"({"preferences":[false,false]})");
-        ASSERT_TRUE(set.ok()) << set.error();
-        EXPECT_EQ(set->dump(), R"({"launchOnStartup":false,"startMinimized":false})");
-    }
+    auto got = call("get_startup_preferences", "{}");
+    ASSERT_TRUE(got.ok()) << got.error();
+    EXPECT_EQ(got->dump(), R"({"launchOnStartup":false,"startMinimized":true})");  // a new home: the defaults
+    auto set = call("set_startup_preferences", R"({"preferences":[false,false]})");
+    ASSERT_TRUE(set.ok()) << set.error();
+    EXPECT_EQ(set->dump(), R"({"launchOnStartup":false,"startMinimized":false})");
 }
 
 // The records the instrumented commands write, read back from app.log.

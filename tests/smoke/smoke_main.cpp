@@ -38,8 +38,6 @@ using namespace std::chrono_literals;
 
 fs::path g_home;  // the running test's home
 std::string g_binary;
-// What the program says while the web-view layer has no real backend yet.
-constexpr const char* kBackendMissing = "the GTK backend is not available yet";
 
 // A process started by the test and ended by its pid when the test is done with it.
 class Child {
@@ -220,7 +218,6 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
 
     Window w = 0;
     eventually(30s, [&] { return (w = x.viewable("Quillmar")) != 0 || !first.running(); });
-    if (!w && testing::read_file(out1).find(kBackendMissing) != std::string::npos) GTEST_SKIP() << kBackendMissing;
     ASSERT_NE(w, 0u) << testing::read_file(out1);
     // The page paints a moment after the window maps.
     int colours = 0;
@@ -333,10 +330,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
     Json session = new_session(base);
-    if (!session["value"].contains("sessionId") && testing::read_file(g_home / "driver.out").find(kBackendMissing) != std::string::npos) {
-        GTEST_SKIP() << kBackendMissing;
-    }
-    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump();
+    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump() << testing::read_file(g_home / "driver.out");
     const std::string sid = session["value"]["sessionId"];
     auto apps = children_running(driver.pid(), g_binary);
 
