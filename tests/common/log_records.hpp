@@ -2,6 +2,7 @@
 // Reading back what the diagnostics writer put in app.log, for tests that check records.
 #include <algorithm>
 #include <cstddef>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -13,15 +14,20 @@
 
 namespace quillmar::testing {
 
+// Every record of the log file at `path`, oldest first; empty when there is no such file.
+inline std::vector<Json> log_records_at(const std::filesystem::path& path) {
+    std::vector<Json> out;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
+    return out;
+}
+
 // Every record of one file ("app.log", "startup.log", ...) of the logs folder the environment
 // names, oldest first; empty when there is no such file.
 inline std::vector<Json> log_file_records(const char* file) {
-    std::vector<Json> out;
     auto dir = diagnostics::resolve_logs_dir();
-    if (!dir) return out;
-    std::ifstream in(*dir / file);
-    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-    return out;
+    if (!dir) return {};
+    return log_records_at(*dir / file);
 }
 
 inline std::vector<Json> app_log_records() { return log_file_records("app.log"); }

@@ -7,8 +7,9 @@
 //   ASSERT_EQ(start_diagnostics(), "");   // the real writer, logging into home.logs()
 //   ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");  // one variable, restored at scope end
 //
-// Every test program runs in a TestHome of its own from before main on (process_home.cpp), so
-// a test that makes none still never reaches the real folders.
+// Every program built from tests/<module>/*_test.cpp runs in a TestHome of its own from before
+// main on (process_home.cpp), so a test that makes none still never reaches the real folders; the
+// programs with a main of their own make one there.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "common/child_process.hpp"
+#include "common/log_records.hpp"
 #include "common/temp_dir.hpp"
 #include "support/json.hpp"
 
@@ -29,12 +30,7 @@ struct Startup : ::testing::Test {
                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
                                   home.path());
     }
-    std::vector<Json> records(const std::string& file) const {
-        std::vector<Json> out;
-        std::istringstream in(testing::read_file(root / "logs" / file));
-        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-        return out;
-    }
+    std::vector<Json> records(const std::string& file) const { return testing::log_records_at(root / "logs" / file); }
     static std::vector<std::string> events(const std::vector<Json>& recs) {
         std::vector<std::string> out;
         for (const Json& r : recs) out.push_back(r["event"]);

@@ -16,6 +16,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "main/command_table.hpp"
 #include "common/fake_app.hpp"
+#include "common/log_records.hpp"
 #include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "main/main_window.hpp"
@@ -122,10 +123,8 @@ std::vector<Json> oauth_open_records() {
     auto dir = diagnostics::resolve_logs_dir();
     if (!dir) return out;
     for (int file : diagnostics::route_log_record("INFO", "shell.oauth", "oauth_window_open")) {
-        std::ifstream in(*dir / diagnostics::kLogFileNames[file]);
-        for (std::string line; std::getline(in, line);) {
-            Json j = Json::parse(line);
-            if (j["event"] == "oauth_window_open") out.push_back(j);
+        for (Json& j : testing::log_records_at(*dir / diagnostics::kLogFileNames[file])) {
+            if (j["event"] == "oauth_window_open") out.push_back(std::move(j));
         }
     }
     return out;

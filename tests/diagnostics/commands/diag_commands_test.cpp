@@ -4,6 +4,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
+#include "common/log_records.hpp"
 #include "common/test_home.hpp"
 
 namespace quillmar::diagnostics {
@@ -24,10 +25,8 @@ protected:
     // The lines of one log file whose event is `event`.
     std::vector<Json> records(const char* file, std::string_view event) const {
         std::vector<Json> out;
-        std::istringstream in(testing::read_file(logs_ / file));
-        for (std::string line; std::getline(in, line);) {
-            Json rec = Json::parse(line);
-            if (rec["event"] == event) out.push_back(rec);
+        for (Json& rec : testing::log_records_at(logs_ / file)) {
+            if (rec["event"] == event) out.push_back(std::move(rec));
         }
         return out;
     }
