@@ -7,8 +7,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
+
+#include "common/files.hpp"
 
 namespace quillmar::testing {
 
@@ -20,6 +21,8 @@ public:
         path_ = tmpl;
     }
     ~TempDir() {
+        // A forked child that ends through exit() leaves the folder to the process that made it.
+        if (::getpid() != owner_) return;
         std::error_code ec;
         std::filesystem::remove_all(path_, ec);
     }
@@ -31,13 +34,13 @@ public:
     // Writes `bytes` to path()/relative, creating its folders.
     std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
         auto p = path_ / relative;
-        std::filesystem::create_directories(p.parent_path());
-        std::ofstream(p, std::ios::binary) << bytes;
+        write_file(p, bytes);
         return p;
     }
 
 private:
     std::filesystem::path path_;
+    pid_t owner_ = ::getpid();
 };
 
 }  // namespace quillmar::testing

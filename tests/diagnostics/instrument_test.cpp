@@ -127,18 +127,16 @@ TEST_F(Instrument, PanickingBodyWritesNoOutcomeButLeavesTheBreadcrumb) {
 }
 
 // Runs in a fresh process (threadsafe death-test style re-executes the binary), where nothing
-// has initialised the diagnostics.
+// has initialised the diagnostics, in that process's own home (removed when it exits).
 TEST(InstrumentWithoutDiagnostics, CommandsBehaveAsUsualAndNothingIsWritten) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    testing::TempDir home;
     EXPECT_EXIT(
         {
-            ::setenv("HOME", home.path().c_str(), 1);
-            ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+            const testing::TestHome& home = testing::process_test_home();
             auto ok = instrument_command<int>("diag_logs_status", []() -> Result<int> { return 5; });
             auto bad = instrument_command<int>("diag_logs_status", []() -> Result<int> { return err("nope"); });
             bool fine = ok.ok() && *ok == 5 && !bad.ok() && bad.error() == "nope" &&
-                        !current_last_invoke() && !std::filesystem::exists(home.path() / "data");
+                        !current_last_invoke() && !std::filesystem::exists(home.app_data());
             std::exit(fine ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");

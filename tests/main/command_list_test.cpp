@@ -103,9 +103,10 @@ std::size_t outcome_records(std::string_view command) {
 }
 
 TEST(CommandList, OnlyTheLoggedCommandsAreRecorded) {
-    ASSERT_EQ(testing::process_diagnostics_error(), "");
-    const std::string home = testing::process_test_home().string();
-    ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);  // the autostart entry stays in the test's home
+    testing::TestHome test_home;  // the autostart entry and the export stay in the test's home
+    testing::FreshState fresh;
+    ASSERT_EQ(testing::start_diagnostics(), "");
+    const std::string home = test_home.root().string();
     ASSERT_TRUE(diagnostics::resolve_logs_dir().ok()) << "the test needs the log writer";
     platform::ScopedOpener opener([](const std::string&) { return Status{}; });
     offline_store::OfflineDb db(offline_store::OfflineKey{});

@@ -31,7 +31,9 @@ std::string play_with(const char* key, const Json& value) {
 }
 
 TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
-    ASSERT_EQ(testing::process_diagnostics_error(), "");
+    testing::TestHome home;
+    testing::FreshState fresh;
+    ASSERT_EQ(testing::start_diagnostics(), "");
     diagnostics::record_last_invoke("before");
     const std::string play_string_pid = play_with("knownPids", Json::parse(R"([1,"2"])"));
     const std::string play_no_root = play_with("rootPid", Json(Json::value_t::discarded));

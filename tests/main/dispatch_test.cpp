@@ -209,7 +209,9 @@ TEST(Dispatch, AnAsynchronousCommandRepliesOnceFromItsTask) {
 // A logged entry is recorded around its body alone: reading its arguments happens before the
 // breadcrumb is set, and a call whose arguments fail is never recorded.
 TEST(Dispatch, ALoggedEntryRecordsItsBodyUnderItsName) {
-    ASSERT_EQ(testing::process_diagnostics_error(), "");
+    testing::TestHome home;
+    testing::FreshState fresh;
+    ASSERT_EQ(testing::start_diagnostics(), "");
     auto records = [] { return testing::app_log_records({"shell.ipc"}); };
     FakeTable t;
     const std::size_t before = records().size();

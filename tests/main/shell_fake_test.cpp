@@ -5,6 +5,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
+#include "common/log_records.hpp"
 #include "common/test_home.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_context.hpp"
@@ -23,16 +24,12 @@ using Ops = std::vector<std::string>;
 
 const std::string kOrigin(webview::kAppOrigin);
 
-std::vector<Json> startup_records() {
-    std::vector<Json> out;
-    auto dir = diagnostics::resolve_logs_dir();
-    if (!dir) return out;
-    std::ifstream in(*dir / "startup.log");
-    for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-    return out;
-}
+std::vector<Json> startup_records() { return testing::log_file_records("startup.log"); }
 
 struct Shell : ::testing::Test {
+    // First, so the app and its parts are gone before the home and the state are.
+    testing::TestHome home;
+    testing::FreshState fresh;
     std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
     std::unique_ptr<webview::App> app;
     std::vector<std::vector<std::string>> deep_link_calls;
@@ -50,7 +47,7 @@ struct Shell : ::testing::Test {
     }
 
     void start(SetupCapture flags = {}, bool with_icon = true, bool deep_links = true) {
-        ASSERT_EQ(testing::process_diagnostics_error(), "");
+        ASSERT_EQ(testing::start_diagnostics(), "");
         AssemblyParts parts;
         parts.argv = {"/opt/quillmar/quillmar"};
         parts.flags = flags;
@@ -329,7 +326,7 @@ TEST_F(Shell, StartVisibilityMatrix) {
 TEST_F(Shell, DeepLinkRegistrationOutcomeIsLoggedAndPrinted) {
     for (bool fails : {false, true}) {
         fake = std::make_shared<webview::FakeBackend>();
-        ASSERT_EQ(testing::process_diagnostics_error(), "");
+        ASSERT_EQ(testing::start_diagnostics(), "");
         AssemblyParts parts;
         parts.offline_db = std::make_shared<offline_store::OfflineDb>(offline_store::OfflineKey{});
         auto service = std::make_shared<DeepLinkService>();

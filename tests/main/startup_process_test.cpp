@@ -7,7 +7,8 @@
 
 #include <unistd.h>
 
-#include "main/child_process.hpp"
+#include "common/child_process.hpp"
+#include "common/log_records.hpp"
 #include "common/temp_dir.hpp"
 #include "support/json.hpp"
 
@@ -29,12 +30,7 @@ struct Startup : ::testing::Test {
                                    "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
                                   home.path());
     }
-    std::vector<Json> records(const std::string& file) const {
-        std::vector<Json> out;
-        std::istringstream in(testing::slurp(root / "logs" / file));
-        for (std::string line; std::getline(in, line);) out.push_back(Json::parse(line));
-        return out;
-    }
+    std::vector<Json> records(const std::string& file) const { return testing::log_records_at(root / "logs" / file); }
     static std::vector<std::string> events(const std::vector<Json>& recs) {
         std::vector<std::string> out;
         for (const Json& r : recs) out.push_back(r["event"]);
@@ -91,12 +87,12 @@ TEST_F(Startup, NormalRunWritesTheStartupRecordsAndQuitEndsWithZero) {
     EXPECT_TRUE(fs::exists(root / "secrets" / "vrnuhhg_rm_h7.bin"));
 
     // A second run has its own correlation id and the same offline key.
-    const std::string key_before = testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin");
+    const std::string key_before = testing::read_file(root / "secrets" / "vrnuhhg_rm_h7.bin");
     ASSERT_EQ(run("run").exit_code, 0);
     auto again = records("startup.log");
     ASSERT_EQ(again.size(), 10u);
     EXPECT_NE(again[5]["correlation_id"], id);
-    EXPECT_EQ(testing::slurp(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
+    EXPECT_EQ(testing::read_file(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
 }
 
 TEST_F(Startup, AutostartFlagAndStoredPreferences) {

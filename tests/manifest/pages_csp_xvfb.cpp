@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/test_home.hpp"
 #include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "manifest/origins.hpp"
@@ -190,14 +191,14 @@ gboolean on_timeout(gpointer data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Everything the engine writes goes to a home of this run.
+    const quillmar::testing::TestHome home("qm-pages");
     gtk_init(&argc, &argv);
     Run run;
     run.policy = manifest::content_security_policy();
 
-    // A cover in the artwork folder of a throw-away application-data root.
-    std::string tmpl = (std::filesystem::temp_directory_path() / "qm-pages-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 2;
-    const std::filesystem::path data_root = std::filesystem::path(tmpl) / "Quillmar";
+    // A cover in the artwork folder of the run's application-data root.
+    const std::filesystem::path data_root = home.app_data();
     run.art_scope = manifest::asset_scope_root(manifest::AssetProtocol{}, data_root);
     const std::filesystem::path cover = run.art_scope / "42" / "cover.png";
     std::filesystem::create_directories(cover.parent_path());
@@ -249,8 +250,6 @@ int main(int argc, char** argv) {
     gtk_widget_destroy(window);
     g_object_unref(content);
     g_object_unref(context);
-    std::error_code ec;
-    std::filesystem::remove_all(tmpl, ec);
 
     if (run.timed_out) {
         for (std::size_t i = run.next == 0 ? 0 : run.next - 1; i < std::size(kPaths); ++i) run.failed_pages.insert(kPaths[i]);

@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
 #include "support/json.hpp"
 
@@ -34,10 +36,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path g_home;
+fs::path g_home;  // the running test's home
 std::string g_binary;
-// What the program says while the web-view layer has no real backend yet.
-constexpr const char* kBackendMissing = "the GTK backend is not available yet";
 
 // A process started by the test and ended by its pid when the test is done with it.
 class Child {
@@ -96,16 +96,9 @@ bool eventually(std::chrono::milliseconds limit, const std::function<bool()>& ch
     return check();
 }
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 std::vector<Json> records(const std::string& file) {
     std::vector<Json> out;
-    std::istringstream in(slurp(g_home / "data" / "Quillmar" / "logs" / file));
+    std::istringstream in(testing::read_file(g_home / "data" / "Quillmar" / "logs" / file));
     for (std::string line; std::getline(in, line);) {
         auto r = support::parse_json_bounded(line);
         if (r) out.push_back(*r);
@@ -225,8 +218,7 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
 
     Window w = 0;
     eventually(30s, [&] { return (w = x.viewable("Quillmar")) != 0 || !first.running(); });
-    if (!w && slurp(out1).find(kBackendMissing) != std::string::npos) GTEST_SKIP() << kBackendMissing;
-    ASSERT_NE(w, 0u) << slurp(out1);
+    ASSERT_NE(w, 0u) << testing::read_file(out1);
     // The page paints a moment after the window maps.
     int colours = 0;
     const fs::path shot = g_home / "main-window.png";
@@ -240,7 +232,7 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
         id = recs[0]["correlation_id"];
         auto ev = events_of(recs, id);
         return ev.size() >= 6;
-    })) << slurp(out1);
+    })) << testing::read_file(out1);
     auto first_events = events_of(records("startup.log"), id);
     EXPECT_EQ(std::vector<std::string>(first_events.begin(), first_events.begin() + 4),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
@@ -271,7 +263,7 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
         return second.wait_exit(0ms);
     }();
     ASSERT_TRUE(code) << "the second start kept running";
-    EXPECT_EQ(*code, 0) << slurp(g_home / "second.out");
+    EXPECT_EQ(*code, 0) << testing::read_file(g_home / "second.out");
     EXPECT_LE(most_windows, 1);
 
     // The first one brings its window back.
@@ -321,7 +313,7 @@ std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code ec;
         if (fs::read_symlink(e.path() / "exe", ec) != fs::canonical(exe)) continue;
-        std::istringstream stat(slurp(e.path() / "stat"));
+        std::istringstream stat(testing::read_file(e.path() / "stat"));
         std::string pid, comm, state;
         pid_t ppid = 0;
         stat >> pid >> comm >> state >> ppid;
@@ -338,10 +330,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
     const std::string base = "http://127.0.0.1:" + std::to_string(port);
     ASSERT_TRUE(eventually(10s, [&] { return http("GET", base + "/status").is_object(); }));
     Json session = new_session(base);
-    if (!session["value"].contains("sessionId") && slurp(g_home / "driver.out").find(kBackendMissing) != std::string::npos) {
-        GTEST_SKIP() << kBackendMissing;
-    }
-    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump();
+    ASSERT_TRUE(session["value"].contains("sessionId")) << session.dump() << testing::read_file(g_home / "driver.out");
     const std::string sid = session["value"]["sessionId"];
     auto apps = children_running(driver.pid(), g_binary);
 
@@ -378,15 +367,8 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
 // folder elsewhere.
 TEST(Smoke, EverythingARunCreatesIsPrivate) {
     if (!fs::exists("/usr/bin/WebKitWebDriver")) GTEST_SKIP() << "WebKitWebDriver is not installed";
-    const fs::path home = g_home / "private";
-    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    const std::string env_home = home.string();
-    ::setenv("HOME", env_home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    const testing::TestHome private_home("qm-smoke-private");
+    const fs::path home = private_home.root();
     const mode_t old_mask = ::umask(022);  // a desktop session's usual mask
 
     const int port = free_port();
@@ -416,11 +398,6 @@ TEST(Smoke, EverythingARunCreatesIsPrivate) {
         if (!eventually(5s, [&] { return ::kill(p, 0) != 0; })) ::kill(p, SIGKILL);
     }
     driver.stop();
-    ::setenv("HOME", g_home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (g_home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (g_home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (g_home / "cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (g_home / "runtime").c_str(), 1);
 
     const fs::path root = home / "data" / "Quillmar";
     std::vector<std::string> open_to_others;
@@ -460,6 +437,18 @@ TEST(Smoke, EverythingARunCreatesIsPrivate) {
     }
 }
 
+// Each test runs the program in a home of its own, so none reads the records or files of
+// another test's runs.
+class HomePerTest : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        home_.emplace("qm-smoke");
+        g_home = home_->root();
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { home_.reset(); }
+
+    std::optional<testing::TestHome> home_;
+};
+
 }  // namespace
 }  // namespace quillmar::smoke
 
@@ -470,16 +459,6 @@ int main(int argc, char** argv) {
         return 64;
     }
     quillmar::smoke::g_binary = fs::canonical(argv[1]).string();
-    std::string t = (fs::temp_directory_path() / "qm-smoke-XXXXXX").string();
-    quillmar::smoke::g_home = ::mkdtemp(t.data());
-    const auto& home = quillmar::smoke::g_home;
-    for (const char* sub : {"data", "config", "cache", "runtime"}) fs::create_directories(home / sub);
-    fs::permissions(home / "runtime", fs::perms::owner_all);
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     // The program uses the machine's proxy settings; here it must reach 127.0.0.1 directly.
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
                              "all_proxy", "ALL_PROXY"}) {
@@ -487,7 +466,6 @@ int main(int argc, char** argv) {
     }
     curl_global_init(CURL_GLOBAL_DEFAULT);
     ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    fs::remove_all(home);
-    return rc;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new quillmar::smoke::HomePerTest);
+    return RUN_ALL_TESTS();
 }

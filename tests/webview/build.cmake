@@ -1,14 +1,27 @@
 # A process that takes the single-instance guard, for the tests that need two real processes.
-add_executable(webview_instance_helper ${CMAKE_SOURCE_DIR}/tests/webview/instance_helper.cpp)
+add_executable(webview_instance_helper ${CMAKE_SOURCE_DIR}/tests/webview/unix/instance_helper.cpp)
 target_link_libraries(webview_instance_helper PRIVATE quillmar_lib)
 if(TARGET webview_tests)
   add_dependencies(webview_tests webview_instance_helper)
 endif()
 
+# Notifications on a real session bus: a program of its own, run under dbus-run-session, which
+# starts a private bus for it and ends that bus when the program ends.
+find_program(QM_DBUS_RUN_SESSION dbus-run-session)
+add_executable(webview_bus_tests ${CMAKE_SOURCE_DIR}/tests/webview/gtk/notifications_on_bus.cpp
+                                 ${CMAKE_SOURCE_DIR}/tests/common/process_home.cpp)
+target_link_libraries(webview_bus_tests PRIVATE quillmar_lib GTest::gtest GTest::gtest_main)
+target_include_directories(webview_bus_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+if(QM_DBUS_RUN_SESSION)
+  add_test(NAME webview.notifications_on_session_bus
+           COMMAND ${QM_DBUS_RUN_SESSION} -- $<TARGET_FILE:webview_bus_tests>)
+  set_tests_properties(webview.notifications_on_session_bus PROPERTIES LABELS "unit;dbus" TIMEOUT 120)
+endif()
+
 # The GTK backend under Xvfb: a demo application and the smoke tests that drive it.
-add_executable(webview_demo_app ${CMAKE_SOURCE_DIR}/tests/webview/demo_app.cpp)
+add_executable(webview_demo_app ${CMAKE_SOURCE_DIR}/tests/webview/gtk/demo_app.cpp)
 target_link_libraries(webview_demo_app PRIVATE quillmar_lib)
-add_executable(webview_gtk_smoke ${CMAKE_SOURCE_DIR}/tests/webview/gtk_smoke.cpp)
+add_executable(webview_gtk_smoke ${CMAKE_SOURCE_DIR}/tests/webview/gtk/gtk_smoke.cpp)
 target_link_libraries(webview_gtk_smoke PRIVATE quillmar_lib GTest::gtest)
 target_include_directories(webview_gtk_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(webview_gtk_smoke PRIVATE QM_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")

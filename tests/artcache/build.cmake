@@ -1,3 +1,0 @@
-# The art-cache tests serve images from a cpp-httplib server on 127.0.0.1.
-pkg_check_modules(QM_ARTCACHE_TEST_DEPS REQUIRED IMPORTED_TARGET cpp-httplib)
-target_link_libraries(artcache_tests PRIVATE PkgConfig::QM_ARTCACHE_TEST_DEPS)

@@ -1,8 +1,0 @@
-# A sign-in window on the GTK backend under Xvfb, with a loopback server (cpp-httplib).
-pkg_check_modules(QM_SIGNIN_XVFB_DEPS REQUIRED IMPORTED_TARGET cpp-httplib)
-add_executable(signin_windows_xvfb ${CMAKE_SOURCE_DIR}/tests/signin_windows/signin_xvfb.cpp)
-target_link_libraries(signin_windows_xvfb PRIVATE quillmar_lib PkgConfig::QM_SIGNIN_XVFB_DEPS)
-add_test(NAME SigninWindowsGtk.DiscordLoopbackCallbackReachesMain COMMAND xvfb-run -a $<TARGET_FILE:signin_windows_xvfb>)
-set_tests_properties(SigninWindowsGtk.DiscordLoopbackCallbackReachesMain PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
-add_test(NAME SigninWindowsGtk.PopupCallbackClosesRootAndPopup COMMAND xvfb-run -a $<TARGET_FILE:signin_windows_xvfb> popup)
-set_tests_properties(SigninWindowsGtk.PopupCallbackClosesRootAndPopup PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
