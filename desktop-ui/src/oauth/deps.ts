@@ -4,7 +4,9 @@ import { shellListen } from '../shell/bridge';
 
 export { api, apiPlain, getApiBaseUrl, getApiErrorMessage, fetchPublicAuthConfig, HttpError, isHttpError } from '../api';
 export type { PublicAuthConfig } from '../api';
-export { createLogger, isShellWebview, qmInvoke } from '../api/platform';
+export { qmInvoke } from '../diagnostics/invoke';
+export { createLogger } from '../diagnostics/logger';
+export { isShellWebview } from '../shell/bridge';
 export { clearStoredTokens, getToken, initAuthTokenStorage } from '../auth/tokenStore';
 export { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';
 

@@ -5,13 +5,13 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 
 import { api, formatCommonApiError } from '../api';
 import { useAuth } from '../auth/AuthState';
+import { useLauncherWarm } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
 import { hrefToLauncherTab } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
 import { usePlatformStatuses } from '../library/queries';
-import { useLauncherWarm } from '../launcher/contexts';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
 import { sendFriendInvite } from './friendInvite';

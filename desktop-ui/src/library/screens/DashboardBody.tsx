@@ -4,8 +4,8 @@ import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../../auth/AuthState';
+import { useCompactLauncherShell } from '../../components/launcherContexts';
 import type { LaunchOptions } from '../../launch/launchGame';
-import { useCompactLauncherShell } from '../../launcher/contexts';
 import { prefetchRecentInstallStates } from '../launcherWarm';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
