@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { isShellWebview } from '../../oauth/deps';
 import { completeDiscordOAuthFromCallbackUrl } from '../../oauth/discord';
+import { isShellWebview } from '../../shell/bridge';
 import { formatAuthFormApiError, getCachedUser, replaceRoute, useAuth } from '../auth';
 import { AuthFormShell } from '../components';
 import {
