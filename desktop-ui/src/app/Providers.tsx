@@ -5,7 +5,7 @@ import { createContext, useState, type ReactNode } from 'react';
 
 import { attachQuillmarApiDiagnostics } from '../api';
 import { installApiAuthHooks } from '../auth/apiAuthHooks';
-import { AuthProvider } from '../auth/AuthProvider';
+import { AuthProvider } from '../auth/AuthState';
 import { authQueryCacheOf } from '../auth/queryCacheAdapter';
 import { sessionKeeperCheck } from '../auth/refresh';
 import { DeepLinkListener } from '../deeplink/DeepLinkListener';

@@ -28,7 +28,7 @@ function AuthProvider({ value, children }: { value: Auth; children: ReactNode })
 
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
-const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');
+const { markOAuthFlowStarted } = await import('../oauth/pkce');
 const LoginPage = (await import('./pages/LoginPage')).default;
 const RegisterPage = (await import('./pages/RegisterPage')).default;
 const ForgotPasswordPage = (await import('./pages/ForgotPasswordPage')).default;
