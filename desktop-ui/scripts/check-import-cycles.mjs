@@ -6,56 +6,21 @@
 // it loads later. Test files are left out: nothing imports them.
 //
 // Usage: node scripts/check-import-cycles.mjs [src-folder]
-import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
+import { importsOf, listSources, resolveImport } from './import-graph.mjs';
+
 const here = dirname(fileURLToPath(import.meta.url));
 const root = resolve(process.argv[2] ?? join(here, '..', 'src'));
-
-const isSource = (f) => /\.(ts|tsx)$/.test(f) && !/\.test\.(ts|tsx)$/.test(f) && !f.endsWith('.d.ts');
-
-function listSources(dir) {
-  const out = [];
-  for (const name of readdirSync(dir)) {
-    const p = join(dir, name);
-    if (statSync(p).isDirectory()) out.push(...listSources(p));
-    else if (isSource(p)) out.push(p);
-  }
-  return out;
-}
-
-// Comments are removed first so that an example in a comment is not read as an import.
-const stripComments = (text) => text.replace(/\/\*[\s\S]*?\*\//g, '').replace(/(^|[^:'"`])\/\/.*$/gm, '$1');
-
-const specifierPattern = /(?:^|[;\s])(?:import|export)\s+(?:type\s+)?(?:[^'";]*?\sfrom\s+)?['"]([^'"]+)['"]/gm;
-
-export function importsOf(text) {
-  const found = [];
-  for (const m of stripComments(text).matchAll(specifierPattern)) found.push(m[1]);
-  return found;
-}
-
-function resolveSpecifier(fromFile, spec) {
-  if (!spec.startsWith('.')) return null; // packages are outside the graph
-  const base = resolve(dirname(fromFile), spec);
-  const candidates = [base, `${base}.ts`, `${base}.tsx`, join(base, 'index.ts'), join(base, 'index.tsx')];
-  for (const c of candidates) {
-    try {
-      if (statSync(c).isFile() && isSource(c)) return c;
-    } catch {
-      // not this one
-    }
-  }
-  return null;
-}
 
 export function findCycles(files, readText = (f) => readFileSync(f, 'utf8')) {
   const edges = new Map();
   for (const f of files) {
     const targets = new Set();
-    for (const spec of importsOf(readText(f))) {
-      const t = resolveSpecifier(f, spec);
+    for (const { spec, dynamic } of importsOf(readText(f))) {
+      const t = dynamic ? null : resolveImport(f, spec);
       if (t) targets.add(t);
     }
     edges.set(f, [...targets]);

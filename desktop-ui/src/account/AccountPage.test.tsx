@@ -3,12 +3,12 @@ import { cleanup, configure, fireEvent, render, screen, waitFor, within } from '
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
+import { LauncherTabContext } from '../components/launcherContexts';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 import type { AuthUser } from '../auth/userCache';
 import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
-import { LauncherTabContext } from '../launcher/contexts';
 import type { LauncherTab } from '../navigation/hrefs';
 import { pageRouter } from '../navigation/navigate';
 import type { OfflineSyncStatus } from '../offline/replay';

@@ -3,7 +3,7 @@
 // page holds the one message line the sections report to (Discord and notifications have their own).
 import { useState } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';

@@ -5,7 +5,7 @@ import { useState } from 'react';
 import { api, getApiErrorMessage } from '../api';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
 import { useTranslation } from '../i18n/I18nProvider';
-import { resetLauncherWarm } from '../launcher/warm';
+import { resetLauncherWarm } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ConfirmWithPassword, Section } from './AccountSection';
 import type { ShowMessage } from './SectionMessage';

@@ -1,8 +1,8 @@
 // Desktop app: start with Windows, and inside the shell the support package and the log files.
 import { useContext, useEffect, useState } from 'react';
 
+import { LauncherTabContext } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
-import { LauncherTabContext } from '../launcher/contexts';
 import { isShellWebview } from '../shell/bridge';
 import { logFileSizeText } from './accountRules';
 import { Section, SectionButton } from './AccountSection';

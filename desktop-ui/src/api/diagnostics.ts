@@ -2,8 +2,8 @@
 // "/auth/*" except when slow.
 import { api, apiPlain } from './client';
 import type { HttpError, RequestConfig } from './http';
-import { createLogger } from './platform';
 import { requestPath } from './requestPaths';
+import { createLogger } from '../diagnostics/logger';
 
 const SLOW_REQUEST_MS = 2000;
 

@@ -1,7 +1,7 @@
 // The texts the screens show for a failed request, and the tests that tell a signed-out user from
 // an unreachable service.
 import { isHttpError } from './http';
-import { translate } from './platform';
+import { translate } from '../i18n/translate';
 
 function status(e: unknown): number | undefined {
   return isHttpError(e) ? e.response?.status : undefined;

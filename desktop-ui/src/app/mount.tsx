@@ -4,7 +4,7 @@ import { createRoot } from 'react-dom/client';
 
 // The global sheet first: every component's own sheet comes after it in the cascade.
 import '../styles/global.css';
-import { Providers } from '../frame/Providers';
+import { Providers } from './Providers';
 
 export function mountPage(content: ReactNode): void {
   const root = document.getElementById('root');

@@ -10,6 +10,8 @@ let shell: FakeShell;
 let fake: FakeApi;
 let auth: typeof import('./AuthState');
 let gate: typeof import('../api');
+// What the page root hands in to run after a sign-in and at sign-out (the launcher warm-up).
+let hooks: { afterSignIn: ReturnType<typeof vi.fn<(userId: string) => unknown>>; afterSignOut: ReturnType<typeof vi.fn<() => void>> };
 
 const userA = { id: 'userA', email: 'a@x.y', displayName: 'A', createdAt: '2026-01-01T00:00:00Z' };
 const userB = { id: 'userB', email: 'b@x.y', displayName: 'B', createdAt: '2026-01-01T00:00:00Z' };
@@ -24,6 +26,8 @@ beforeEach(async () => {
   auth = await import('./AuthState');
   gate = await import('../api');
   (await import('./apiAuthHooks')).installApiAuthHooks();
+  hooks = { afterSignIn: vi.fn(), afterSignOut: vi.fn() };
+  (await import('./signInHooks')).setSignInHooks(hooks);
 });
 
 afterEach(async () => {
@@ -77,13 +81,12 @@ describe('start-up bootstrap', () => {
   it('a signed-in start switches the offline user and does not wait for the launcher warm-up', async () => {
     shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
     fake.on('GET /auth/me', () => json(200, userA));
-    const platform = await import('../api/platform');
-    const warm = vi.spyOn(platform, 'startLauncherWarm').mockReturnValue(new Promise<void>(() => undefined));
+    hooks.afterSignIn.mockReturnValue(new Promise<void>(() => undefined));
     const { state, queryCache } = mount();
     await settle();
     expect(state.current!.user).toMatchObject({ id: 'userA', shareActivityScheduleWithFriends: true, avatarUrl: null });
     expect(shell.calls).toContainEqual({ cmd: 'offline_switch_user', args: { userId: 'userA' } });
-    expect(warm).toHaveBeenCalledWith('userA');
+    expect(hooks.afterSignIn).toHaveBeenCalledWith('userA');
     expect(state.current!.sessionReady).toBe(true);
     expect(queryCache.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['games'], ['friends'], ['sessions']]);
   });
@@ -145,6 +148,7 @@ describe('sign-in and sign-out', () => {
     expect(queryCache.clear).toHaveBeenCalledTimes(1);
     expect(shell.tokens.refresh).toBe('refresh-token-b');
     expect(shell.calls).toContainEqual({ cmd: 'offline_switch_user', args: { userId: 'userB' } });
+    expect(hooks.afterSignIn).toHaveBeenLastCalledWith('userB');
   });
 
   it('a sign-in answer without tokens is refused', async () => {
@@ -176,6 +180,7 @@ describe('sign-in and sign-out', () => {
     expect(invalidated).not.toHaveBeenCalled();
     const switches = shell.calls.filter((c) => c.cmd === 'offline_switch_user').map((c) => c.args?.userId);
     expect(switches).toEqual(['userA', null]);
+    expect(hooks.afterSignOut).toHaveBeenCalledTimes(1);
   });
 
   it('a refresh answered 401 runs the session-invalidated clean-up once', async () => {
@@ -193,6 +198,7 @@ describe('sign-in and sign-out', () => {
     expect(state.current!.user).toBeNull();
     const switches = shell.calls.filter((c) => c.cmd === 'offline_switch_user').map((c) => c.args?.userId);
     expect(switches).toEqual(['userA', null]);
+    expect(hooks.afterSignOut).toHaveBeenCalledTimes(1);
   });
 });
 

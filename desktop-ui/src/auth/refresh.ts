@@ -2,7 +2,8 @@
 // expiring or expired session still counts as usable.
 import { api, apiPlain } from '../api/client';
 import { isHttpError, type ApiResponse } from '../api/http';
-import { createLogger, translate } from '../api/platform';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
 import { markLastAuthOk } from './grace';
 import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';
 import {

@@ -1,7 +1,10 @@
 // The page's copy of the access and refresh tokens. Inside the shell the tokens live only in the
 // shell's sealed storage; tokens that older builds left in local storage are moved there once.
 // In a plain browser the two local-storage keys are the store.
-import { createLogger, isShellWebview, qmInvoke, translate } from '../api/platform';
+import { qmInvoke } from '../diagnostics/invoke';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
+import { isShellWebview } from '../shell/bridge';
 import { isWithinOfflineGrace } from './grace';
 import {
   LAST_AUTH_OK_KEY,

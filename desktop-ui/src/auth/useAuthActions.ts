@@ -3,12 +3,14 @@
 import { useCallback, useMemo } from 'react';
 
 import { api } from '../api';
-import { createLogger, resetLauncherWarm, startLauncherWarm, translate } from '../api/platform';
-import { ensureOfflineSynced } from './offlineSync';
+import { createLogger } from '../diagnostics/logger';
+import { translate } from '../i18n/translate';
 import { switchOfflineUser } from '../offline/shellStore';
+import { ensureOfflineSynced } from './offlineSync';
 import type { AuthActions, AuthCacheRef, AuthSetters, SignInAnswer } from './authTypes';
 import { markLastAuthOk } from './grace';
 import { clearSession } from './session';
+import { afterSignIn, afterSignOut } from './signInHooks';
 import { MIN_REFRESH_TOKEN_LENGTH, getToken, setToken } from './tokenStore';
 import { checkSignedInUser, invalidateSignedInLists } from './useAuthBootstrap';
 import { settleSession } from './useAuthSession';
@@ -54,7 +56,7 @@ export function useAuthActions(setters: AuthSetters, cacheRef: AuthCacheRef): Au
         cacheRef.current?.clear();
       }
       settleSession(setters);
-      if (signedIn?.id) void startLauncherWarm(signedIn.id);
+      if (signedIn?.id) afterSignIn(signedIn.id);
       invalidateSignedInLists(cacheRef.current);
     },
     [setters, cacheRef],
@@ -103,7 +105,7 @@ export function useAuthActions(setters: AuthSetters, cacheRef: AuthCacheRef): Au
     await ensureOfflineSynced();
     await switchOfflineUser(null);
     await clearSession(id);
-    resetLauncherWarm();
+    afterSignOut();
     setters.setTokenState(null);
     setters.setUser(null);
     settleSession(setters);

@@ -3,12 +3,13 @@
 import { useEffect } from 'react';
 
 import { api, isAuthFailure } from '../api';
-import { isShellWebview, startLauncherWarm } from '../api/platform';
 import { switchOfflineUser } from '../offline/shellStore';
+import { isShellWebview } from '../shell/bridge';
 import type { AuthCacheRef, AuthQueryCache, AuthSetters } from './authTypes';
 import { ensureLastAuthOkForExistingSession, isOfflineGraceExpired, isWithinOfflineGrace } from './grace';
 import { refreshSessionOnStartup } from './refresh';
 import { clearSession } from './session';
+import { afterSignIn } from './signInHooks';
 import {
   clearStoredTokens,
   getRefreshToken,
@@ -110,7 +111,7 @@ export async function runAuthBootstrap(s: AuthSetters, alive: () => boolean, cac
       if (id) {
         await switchOfflineUser(id);
         // The warm-up's own requests wait for the gate this bootstrap opens: never wait for it here.
-        void startLauncherWarm(id);
+        afterSignIn(id);
       }
       invalidateSignedInLists(cache);
     }

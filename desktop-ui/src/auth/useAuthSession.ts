@@ -3,11 +3,11 @@
 import { useEffect, useMemo, useState } from 'react';
 
 import { markAuthSessionReady } from '../api';
-import { resetLauncherWarm } from '../api/platform';
-import { ensureOfflineSynced } from './offlineSync';
 import { switchOfflineUser } from '../offline/shellStore';
+import { ensureOfflineSynced } from './offlineSync';
 import type { AuthSessionState, AuthSetters } from './authTypes';
 import { clearSession } from './session';
+import { afterSignOut } from './signInHooks';
 import { SESSION_INVALIDATED_EVENT } from './tokenStore';
 import { getCachedUser, type AuthUser } from './userCache';
 
@@ -35,7 +35,7 @@ export function useAuthSession(): { state: AuthSessionState; setters: AuthSetter
         await clearSession(id);
         setters.setTokenState(null);
         setters.setUser(null);
-        resetLauncherWarm();
+        afterSignOut();
         settleSession(setters);
       })();
     };

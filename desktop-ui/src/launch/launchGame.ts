@@ -10,12 +10,13 @@ import {
 } from '../library/launchSources';
 import { persistDiscoveredExecutable, resolveWatchExePathForLaunch } from '../library/storeExecutables';
 import { api } from '../api';
+import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
 import { UNKEYED_TEXTS } from '../library/texts';
-import { isStoreKind, type LaunchedEventDetail, type LaunchSource, type LibraryEntry } from '../library/types';
+import { isStoreKind, type LaunchedEventDetail } from '../library/types';
 
 export const QUILLMAR_LAUNCHED = 'quillmar:launched';
 

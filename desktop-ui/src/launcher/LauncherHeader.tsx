@@ -1,11 +1,11 @@
 // The launcher's top bar: the shown tab's title (a drag area of the window), the social sheet's
 // button in compact mode, the notification bell and the updater.
 import { Icon } from '../components/Icon';
+import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from '../components/launcherContexts';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
 import { NotificationBell } from '../notifications/NotificationBell';
 import { UpdaterButton } from '../updater/UpdaterButton';
-import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from './contexts';
 import { TAB_TITLE_KEYS, tabOfPath } from './tabs';
 import './LauncherHeader.css';
 

@@ -5,6 +5,7 @@ import { useEffect, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
+import { RightRailDrawerProvider, useCompactLauncherShell, useLauncherWarm } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
 import { UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
@@ -12,7 +13,6 @@ import { OnboardingWizard } from '../onboarding/OnboardingWizard';
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
 import { SocialDock, SocialRail } from '../social/SocialRail';
-import { RightRailDrawerProvider, useCompactLauncherShell, useLauncherWarm } from './contexts';
 import { LauncherGuard } from './LauncherGuard';
 import { LauncherHeader } from './LauncherHeader';
 import { LauncherMain } from './LauncherMain';

@@ -2,8 +2,8 @@
 // the warm-up is done, the others hidden) or the client route; elsewhere the page's own content.
 import { useRef, type ReactNode } from 'react';
 
+import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
 import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
-import { useLauncherTab, useLauncherWarm } from './contexts';
 import { useViewScrollMemory } from './scrollMemory';
 import { TAB_VIEWS, SessionCreateView } from './tabViews';
 import './LauncherMain.css';

@@ -1,6 +1,8 @@
 // The launcher's two providers: which tab (and client route) is shown, and how far the warm-up is.
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
+import { LauncherTabContext, LauncherWarmContext, type LauncherTabValue, type LauncherWarmValue } from '../components/launcherContexts';
+import { startLauncherWarm } from '../library/warm';
 import {
   launcherClientRouteFromLocation,
   pathnameToLauncherTab,
@@ -9,8 +11,6 @@ import {
 } from '../navigation/hrefs';
 import { registerLauncherClientRouteNav, registerLauncherTabNav } from '../navigation/navigate';
 import { isShellWebview } from '../shell/bridge';
-import { LauncherTabContext, LauncherWarmContext, type LauncherTabValue, type LauncherWarmValue } from './contexts';
-import { startLauncherWarm } from './warm';
 
 const nextFrames = (n: number, fn: () => void): (() => void) => {
   let id = 0;

@@ -1,11 +1,11 @@
 // One entry of the sidebar's navigation: a button that switches the tab in place inside the shell,
 // else a link to the tab's page (prefetched on hover and focus).
 import { Icon } from '../components/Icon';
+import { useLauncherTab } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
 import { LAUNCHER_TAB_HREFS, type LauncherTab } from '../navigation/hrefs';
 import { prefetchRoute } from '../navigation/prefetch';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
-import { useLauncherTab } from './contexts';
 import { TAB_LABEL_KEYS } from './tabs';
 
 export function NavItem({ tab }: { tab: LauncherTab }) {

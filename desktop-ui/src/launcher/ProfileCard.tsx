@@ -4,12 +4,12 @@ import { useState } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { Icon } from '../components/Icon';
+import { useLauncherTab } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import { resetLauncherWarm } from '../library/warm';
 import { LAUNCHER_TAB_HREFS } from '../navigation/hrefs';
 import { pageRouter, shellRouterPush, shellRouterReplace } from '../navigation/navigate';
-import { useLauncherTab } from './contexts';
 import { avatarInitials } from './tabs';
-import { resetLauncherWarm } from './warm';
 import './ProfileCard.css';
 
 export function ProfileCard() {

@@ -1,9 +1,9 @@
 import { useEffect } from 'react';
 
 import { Icon } from '../components/Icon';
+import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
 import { SocialRail } from '../social/SocialRail';
-import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from './contexts';
 import './SocialSheet.css';
 
 /** The social sheet: the rail's content, from the bottom in compact mode, else from the right. */

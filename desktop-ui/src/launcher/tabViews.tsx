@@ -2,7 +2,7 @@
 import type { ComponentType } from 'react';
 
 import { AccountPage } from '../account/AccountPage';
-import { PagePlaceholder } from '../app/PagePlaceholder';
+import { PagePlaceholder } from '../components/PagePlaceholder';
 import { DashboardPage } from '../library/screens/DashboardBody';
 import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
 import { translate } from '../i18n/translate';

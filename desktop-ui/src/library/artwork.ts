@@ -1,8 +1,8 @@
 // Game artwork: remote store URLs, and local copies from the shell's artwork cache, asked for at
 // most three at a time because the shell downloads at most three files at once.
+import type { LibraryEntry } from '../api/libraryEntry';
 import { qmInvoke } from '../diagnostics/invoke';
 import { isShellWebview } from '../shell/bridge';
-import type { LibraryEntry } from './types';
 
 export const STEAM_IMAGE_HOST = 'cdn.cloudflare.steamstatic.com';
 export const STEAM_IMAGE_BASE = `https://${STEAM_IMAGE_HOST}/steam/apps/`;

@@ -1,13 +1,13 @@
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
+import type { LibraryEntry } from '../api/libraryEntry';
 import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { switchOfflineUser } from '../offline/shellStore';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 import { enrichLibraryInstallPathsAfterSync, mapWithConcurrency, runInstallPathEnrichment } from './enrichment';
 import { entry, source } from './testFixtures';
-import type { LibraryEntry } from './types';
 
 const BULK = '/library/launch-sources/executable-paths/bulk';
 

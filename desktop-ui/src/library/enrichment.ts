@@ -1,5 +1,6 @@
 // After a store sync, ask the shell where each installed store game lives and save the paths in
 // bulk, so cards can tell installed games apart without asking the shell one by one.
+import type { LibraryEntry } from '../api/libraryEntry';
 import { getDefaultLaunchSource } from './launchSources';
 import { api } from '../api';
 import { createLogger } from '../diagnostics/logger';
@@ -8,7 +9,6 @@ import { setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
 import { isShellWebview } from '../shell/bridge';
 import { entryNeedsInstallPathEnrichment, resolveNativeStoreExecutablePath } from './storeExecutables';
-import type { LibraryEntry } from './types';
 
 export const ENRICHMENT_CONCURRENCY = 8;
 export const BULK_CHUNK_SIZE = 200;

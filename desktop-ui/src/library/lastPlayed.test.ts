@@ -1,11 +1,11 @@
 import { QueryClient } from '@tanstack/react-query';
 import { afterEach, beforeAll, beforeEach, expect, it } from 'vitest';
 
+import type { LibraryEntry } from '../api/libraryEntry';
 import { switchOfflineUser } from '../offline/shellStore';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 import { patchLibraryEntryLastLaunched, patchLibraryEntryLastPlayedEnded } from './lastPlayed';
 import { entry } from './testFixtures';
-import type { LibraryEntry } from './types';
 
 let shell: FakeShell;
 const storeOffline = (list: LibraryEntry[]) => (shell.library = list.map((e) => JSON.stringify(e)));

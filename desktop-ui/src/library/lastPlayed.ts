@@ -1,8 +1,8 @@
 // After a play session ends, show the new "last played" time at once, in the cached library
 // pages and in the offline copy, without waiting for a refetch.
+import type { LibraryEntry } from '../api/libraryEntry';
 import { getLibraryCache, setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
-import type { LibraryEntry } from './types';
 
 type Member = 'lastLaunchedAt' | 'lastPlayedEndedAt';
 

@@ -1,6 +1,7 @@
 // Which source starts a game, whether it can start, and the launcher URIs of the stores.
+import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 import { translate } from '../i18n/translate';
-import { isStoreKind, STORE_ID_MEMBERS, type LaunchSource, type LibraryEntry } from './types';
+import { isStoreKind, STORE_ID_MEMBERS } from './types';
 
 export function trimInvokePath(text: string | null | undefined): string | null {
   const t = (text ?? '').trim();

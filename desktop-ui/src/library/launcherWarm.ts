@@ -2,6 +2,7 @@
 // the rest, fetched once the page is idle.
 import type { QueryClient } from '@tanstack/react-query';
 
+import type { LibraryEntry } from '../api/libraryEntry';
 import { scheduleDeferredInstallPathEnrichment } from './enrichment';
 import { installStateQueryOptions } from './queries';
 import { isSyncKnownLocallyInstalled } from './launchSources';
@@ -10,7 +11,6 @@ import { LIBRARY_PAGE_SIZE, nextLibraryPageOffset, sortByRecentActivity } from '
 import { fetchAllLibraryEntriesWithOfflineFallback, fetchLibraryPage } from '../offline/library';
 import { getLibraryCache } from '../offline/shellStore';
 import { isShellWebview } from '../shell/bridge';
-import type { LibraryEntry } from './types';
 import { qk } from '../query/keys';
 import { LAUNCHER_SOCIAL_SESSIONS_LIMIT } from '../sessions/sessionsModel';
 import { LAUNCHER_SOCIAL_FRIENDS_LIMIT } from '../social/friendsModel';

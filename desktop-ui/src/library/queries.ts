@@ -1,11 +1,11 @@
 // Query hooks over the library's shell checks, cached under keys that change with the sources.
 import { useQuery } from '@tanstack/react-query';
 
+import type { LibraryEntry } from '../api/libraryEntry';
 import { qk } from '../query/keys';
 import { INSTALL_STATE_STALE_MS, LAUNCH_ACTION_STALE_MS, launchInstallStateQueryKeyParts } from './launchSources';
 import { fetchPlatformStatuses } from './platformMutations';
 import { getStoreInstallAwareLaunchAction, isDefaultSourceLocallyInstalled } from './storeExecutables';
-import type { LibraryEntry } from './types';
 
 export function useLaunchAction(entry: LibraryEntry, enabled = true) {
   const p = launchInstallStateQueryKeyParts(entry);

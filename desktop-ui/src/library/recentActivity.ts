@@ -1,7 +1,7 @@
 // Ordering and wording of a game's recent activity, shared by the dashboard and the detail dialog.
+import type { LibraryEntry } from '../api/libraryEntry';
 import { translate } from '../i18n/translate';
 import type { LibraryPage } from '../offline/library';
-import type { LibraryEntry } from './types';
 
 function validTime(text: string | null | undefined): number | null {
   if (!text) return null;

@@ -1,9 +1,9 @@
 import { afterEach, expect, it } from 'vitest';
 
+import type { LibraryEntry } from '../api/libraryEntry';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 import { invokeNativeStoreExecutable } from './storeExecutables';
 import { entry, source } from './testFixtures';
-import type { LibraryEntry } from './types';
 
 afterEach(removeFakeShell);
 

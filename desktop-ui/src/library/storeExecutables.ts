@@ -1,17 +1,11 @@
 // Finding the installed executable of a store game through the shell's store resolvers, and
 // keeping the stored path on the service in step with what is on disk.
+import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 import { getDefaultLaunchSource, isSyncKnownLocallyInstalled, resolveLocalExecutablePath, trimInvokePath, watchExePathFromLaunchSource, canLaunch } from './launchSources';
 import { qmInvoke } from '../diagnostics/invoke';
 import { isShellWebview } from '../shell/bridge';
 import { saveExecutablePath } from './libraryEdits';
-import {
-  isStoreKind,
-  launchSourceKindHasNativeStoreResolve,
-  STORE_ID_MEMBERS,
-  type LaunchSource,
-  type LibraryEntry,
-  type StoreKind,
-} from './types';
+import { isStoreKind, launchSourceKindHasNativeStoreResolve, STORE_ID_MEMBERS, type StoreKind } from './types';
 
 export type NativeLookup = { status: 'ok'; path: string | null } | { status: 'error' };
 

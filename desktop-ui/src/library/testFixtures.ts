@@ -1,4 +1,4 @@
-import type { LaunchSource, LibraryEntry } from './types';
+import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 
 export function source(over: Partial<LaunchSource> = {}): LaunchSource {
   return { id: 'src-1', kind: 'STEAM', executablePath: null, workingDir: null, launchArgs: null, isDefault: true, label: null, ...over };

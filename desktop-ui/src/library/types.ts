@@ -1,7 +1,5 @@
 import type { LaunchSourceKind, LibraryEntry } from '../api/libraryEntry';
 
-export type { LaunchSource, LaunchSourceKind, LibraryEntry } from '../api/libraryEntry';
-
 export interface LaunchedEventDetail {
   userGameId: string;
   gameTitle: string;

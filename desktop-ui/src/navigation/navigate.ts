@@ -97,6 +97,11 @@ export const pageRouter: PageRouter = {
   push: (href) => window.location.assign(href),
 };
 
+/** Sends the page itself to another address (the browser sign-in flow's hosted sign-in page). */
+export function leavePageFor(url: string): void {
+  window.location.assign(url);
+}
+
 export function shellRouterReplace(router: PageRouter | null, href: string): void {
   if (router && !isShellWebview()) return router.replace(normalizeAppHref(href));
   go(href, true);

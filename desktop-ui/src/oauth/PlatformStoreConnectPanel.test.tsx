@@ -4,21 +4,13 @@ import { useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
-import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell } from '../testing/fakeShell';
 
-const state = vi.hoisted(() => ({ inShell: true }));
+// A signed-in user with a fresh session in the shell.
 const shell = installFakeShell();
+shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
 
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-  isShellWebview: () => state.inShell,
-  getApiBaseUrl: () => 'https://api.example',
-  refreshSessionIfNeeded: async () => true,
-  initAuthTokenStorage: async () => undefined,
-  ensureApiSession: async () => undefined,
-  getToken: () => 'tok',
-}));
 // The library's follow-up of a sync asks the shell for install paths; not under test here.
 vi.mock('../library/enrichment', () => ({ runAfterPlatformLibrarySync: vi.fn() }));
 
@@ -56,7 +48,6 @@ beforeEach(() => {
   service = installFakeApi({ fallback: () => json(200, {}) });
   markAuthSessionReady();
   shell.calls.length = 0;
-  state.inShell = true;
   shell.answer('open_oauth_window', () => null);
   shell.answer('fetch_steam_openid_start_url', () => 'https://steam.example/openid');
   shell.answer('exchange_epic_authorization_code', () => ({ accountId: 'epic-acc', refreshToken: 'rt', displayName: 'Ana' }));

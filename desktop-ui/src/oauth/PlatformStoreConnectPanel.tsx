@@ -3,13 +3,14 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
+import { api } from '../api';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
 import { translate as t } from '../i18n/translate';
 import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { qk } from '../query/keys';
+import { isShellWebview } from '../shell/bridge';
 import { formatUserDateTime } from '../time/zones';
-import { api, isShellWebview } from './deps';
 import { connectEpic, connectSteam } from './links';
 import './PlatformStoreConnectPanel.css';
 import { payloadText } from '../api/payloadText';

@@ -1,19 +1,17 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { httpError, installFakeApi, type FakeApi } from '../testing/fakeApi';
-import { installFakeShell } from '../testing/fakeShell';
+import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
 
-const shell = installFakeShell();
+let shell: FakeShell;
 // The token store checks for the shell by itself; the flow must call nothing else there.
 const flowCommands = () => shell.commands().filter((c) => !c.startsWith('auth_'));
 let postAnswer: (path: string) => unknown = () => ({ user: { id: 'u1' } });
-let inShell = true;
 const SERVICE_PAIR = { supabaseUrl: 'https://auth.example/', supabasePublishableKey: ' pk ' };
 let servicePair: Record<string, unknown> = SERVICE_PAIR;
 const left: string[] = [];
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-  isShellWebview: () => inShell,
+vi.mock('../navigation/navigate', async (orig) => ({
+  ...(await orig<typeof import('../navigation/navigate')>()),
   leavePageFor: (url: string) => void left.push(url),
 }));
 
@@ -29,10 +27,9 @@ const ACCESS = 'aaaaaaaaaa.bbbbbbbbbb';
 const REFRESH = 'rrrrrrrrrr';
 
 beforeEach(() => {
-  inShell = true;
+  shell = installFakeShell();
   servicePair = SERVICE_PAIR;
   left.length = 0;
-  shell.calls.length = 0;
   postAnswer = () => ({ user: { id: 'u1' } });
   service = installFakeApi();
   service.answer('GET /auth/public-config', () => ({ turnstileRequired: false, ...servicePair }));
@@ -121,7 +118,7 @@ describe('signInWithDiscord', () => {
   });
 
   it('outside the shell sends the page to the hosted service and keeps what the callback page needs', async () => {
-    inShell = false;
+    removeFakeShell();
     void d.signInWithDiscord({ friendInviteToken: ' inv ' });
     await vi.waitFor(() => expect(left).toHaveLength(1));
     const url = new URL(left[0]);

@@ -1,7 +1,11 @@
-import { apiPlain, clearStoredTokens, createLogger, initAuthTokenStorage, isHttpError, isShellWebview, getApiErrorMessage, leavePageFor } from './deps';
+import { apiPlain, getApiErrorMessage, isHttpError } from '../api';
+import { clearStoredTokens, initAuthTokenStorage } from '../auth/tokenStore';
+import { createLogger } from '../diagnostics/logger';
+import { translate as t } from '../i18n/translate';
+import { leavePageFor } from '../navigation/navigate';
+import { isShellWebview } from '../shell/bridge';
 import { ensureHostedSignInConfig } from './hostedConfig';
 import { clearPendingPkceCodeVerifier, generatePkcePair, getPendingPkceCodeVerifier, markOAuthFlowStarted, setPendingPkceCodeVerifier } from './pkce';
-import { translate as t } from '../i18n/translate';
 import { runOauthInAppWindow } from './window';
 
 const log = createLogger('ui.auth');

@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 
+import { fetchPublicAuthConfig, type PublicAuthConfig } from '../api';
 import { SIGNIN_PUBLISHABLE_KEY, SIGNIN_SERVICE_URL } from '../config/buildSettings';
-import { fetchPublicAuthConfig, type PublicAuthConfig } from './deps';
 
 export type HostedSignInConfig = { url: string; publishableKey: string };
 

@@ -1,19 +1,15 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady } from '../api';
-import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { getApiBaseUrl, markAuthSessionReady } from '../api';
+import * as refresh from '../auth/refresh';
+import * as tokenStore from '../auth/tokenStore';
+import { httpError, installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell } from '../testing/fakeShell';
 
 const shell = installFakeShell();
-let session = { fresh: true, token: 'tok' as string | null };
-vi.mock('./deps', async (orig) => ({
-  ...(await orig<typeof import('./deps')>()),
-  getApiBaseUrl: () => 'https://api.example',
-  refreshSessionIfNeeded: async () => session.fresh,
-  initAuthTokenStorage: async () => undefined,
-  ensureApiSession: async () => undefined,
-  getToken: () => session.token,
-}));
+const ACCESS = jwtExpiringIn(3600);
+// The sign-in code's own calls to the shell (loading the tokens) are not the link flow's.
+const flowCalls = () => shell.calls.filter((c) => !c.cmd.startsWith('auth_'));
 
 const links = await import('./links');
 const { steamOpenIdStartErrorMessage } = await import('./steamErrors');
@@ -34,7 +30,10 @@ beforeEach(() => {
   service = installFakeApi({ fallback: () => json(200, {}) });
   service.answer('GET /discord/oauth/start', () => ({ url: 'https://discord.example/start' }));
   markAuthSessionReady();
-  session = { fresh: true, token: 'tok' };
+  vi.restoreAllMocks();
+  // A signed-in user with a fresh session, read from the shell afresh by each test.
+  shell.tokens = { access: ACCESS, refresh: 'refresh-token-1' };
+  tokenStore.resetAuthTokenStorage();
   qc.invalidateQueries.mockClear();
   shell.answer('open_oauth_window', () => null);
   shell.answer('fetch_steam_openid_start_url', () => 'https://steam.example/openid');
@@ -46,9 +45,9 @@ describe('connectSteam', () => {
     const run = links.connectSteam(qc, { providerId: 'steam-onboarding', successMessage: 'Steam account connected!' });
     await deliver({ code: '1' });
     expect(await run).toEqual({ ok: true, message: 'Steam account connected!' });
-    expect(shell.calls[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: 'https://api.example', accessToken: 'tok' } });
+    expect(flowCalls()[0]).toEqual({ cmd: 'fetch_steam_openid_start_url', args: { apiBase: getApiBaseUrl(), accessToken: ACCESS } });
     expect(shell.lastArgs('open_oauth_window')?.windowLabel).toMatch(/^oauth-steam-onboarding-\d+$/);
-    expect(shell.calls[1].args?.codeQueryParam).toBe('steamLinked');
+    expect(flowCalls()[1].args?.codeQueryParam).toBe('steamLinked');
     expect(qc.invalidateQueries.mock.calls.map((c) => c[0].queryKey)).toEqual([['platforms'], ['games']]);
   });
 
@@ -60,9 +59,10 @@ describe('connectSteam', () => {
   });
 
   it.each([
-    ['a shell 401', () => { session.token = 'tok'; shell.answer('fetch_steam_openid_start_url', () => { throw 'API 401: Unauthorized'; }); }, 'Session expired. Sign out, sign in again, then connect Steam.'],
-    ['a stale session', () => { session.fresh = false; }, 'Session expired. Sign out, sign in again, then connect Steam.'],
-    ['no token', () => { session.token = '  '; }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['a shell 401', () => { shell.answer('fetch_steam_openid_start_url', () => { throw 'API 401: Unauthorized'; }); }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['a stale session', () => { shell.tokens = { access: jwtExpiringIn(-60), refresh: null }; }, 'Session expired. Sign out, sign in again, then connect Steam.'],
+    // The tokens gone between the session check and the read (a sign-out in another step).
+    ['no token', () => { shell.tokens = { access: null, refresh: null }; vi.spyOn(refresh, 'refreshSessionIfNeeded').mockResolvedValue(true); }, 'Session expired. Sign out, sign in again, then connect Steam.'],
     ['a blank start URL', () => { shell.answer('fetch_steam_openid_start_url', () => ' '); }, 'Could not start Steam sign-in. Try again.'],
     ['another shell error', () => { shell.answer('fetch_steam_openid_start_url', () => { throw 'connection refused'; }); }, 'connection refused'],
   ])('maps %s before any window opens', async (_name, arrange, message) => {

@@ -1,6 +1,9 @@
-import { api, ensureApiSession, getApiBaseUrl, getApiErrorMessage, getToken, initAuthTokenStorage, isHttpError, qmInvoke, refreshSessionIfNeeded } from './deps';
-import { steamOpenIdStartErrorMessage } from './steamErrors';
+import { api, getApiBaseUrl, getApiErrorMessage, isHttpError } from '../api';
+import { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';
+import { getToken, initAuthTokenStorage } from '../auth/tokenStore';
+import { qmInvoke } from '../diagnostics/invoke';
 import { translate as t } from '../i18n/translate';
+import { steamOpenIdStartErrorMessage } from './steamErrors';
 import { runOauthInAppWindow } from './window';
 
 /** The part of the query cache the link actions touch. */

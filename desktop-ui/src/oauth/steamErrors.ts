@@ -1,4 +1,4 @@
-import { getApiErrorMessage, isHttpError } from './deps';
+import { getApiErrorMessage, isHttpError } from '../api';
 import { translate as t } from '../i18n/translate';
 
 /** The text for the `detail` a Steam link result carries. */

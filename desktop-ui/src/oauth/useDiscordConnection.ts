@@ -1,7 +1,7 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback } from 'react';
 
-import { api } from './deps';
+import { api } from '../api';
 
 export type DiscordStatus = { linked: boolean; [member: string]: unknown };
 

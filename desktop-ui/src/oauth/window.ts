@@ -1,7 +1,8 @@
-import { listenMainWindow, qmInvoke, type Unlisten } from './deps';
-import { formatSteamLinkError } from './steamErrors';
-import { translate as t } from '../i18n/translate';
 import { payloadText } from '../api/payloadText';
+import { qmInvoke } from '../diagnostics/invoke';
+import { translate as t } from '../i18n/translate';
+import { shellListen } from '../shell/bridge';
+import { formatSteamLinkError } from './steamErrors';
 
 export const OAUTH_WAIT_TIMEOUT_MS = 1800000;
 /** Shorter verifiers cannot be valid PKCE verifiers, so the shell is not asked to keep them. */
@@ -16,6 +17,13 @@ export type OAuthWindowOptions = {
   timeoutMs?: number;
   pkceVerifier?: string | null;
 };
+
+type Unlisten = () => void;
+
+/** Listens for an event the shell sends to the main window; the handler gets the payload. */
+async function listenMainWindow(event: string, handler: (payload: unknown) => void): Promise<Unlisten> {
+  return shellListen(event, (e) => handler(e?.payload));
+}
 
 type OAuthCodePayload = { windowLabel?: unknown; code?: unknown; detail?: unknown; pkceVerifier?: unknown };
 

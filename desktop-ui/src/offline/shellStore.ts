@@ -2,7 +2,9 @@
 // is logged and answered with a neutral value, and outside the shell nothing is called.
 import { waitForAuthSessionReady } from '../api/sessionGate';
 import type { LibraryEntry } from '../api/libraryEntry';
-import { createLogger, isShellWebview, qmInvoke } from '../api/platform';
+import { qmInvoke } from '../diagnostics/invoke';
+import { createLogger } from '../diagnostics/logger';
+import { isShellWebview } from '../shell/bridge';
 
 
 export interface TelemetryRow {

@@ -3,8 +3,6 @@
 import { getCachedUser, userScopedKey } from '../auth/userCache';
 import { getOnboardingStep as readStep, onboardingStepKey, startOnboarding as start, type OnboardingStep } from '../signin/onboarding';
 
-export type { OnboardingStep } from '../signin/onboarding';
-
 const BANNER_PROGRESS_BASE = 'quillmar.dashboard-setup.progress:';
 const BANNER_DISMISSED_BASE = 'quillmar.dashboard-setup-banner.dismissed';
 

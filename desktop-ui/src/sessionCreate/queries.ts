@@ -36,8 +36,6 @@ export interface LibraryGame {
 
 const list = <T>(data: unknown): T[] => (Array.isArray(data) ? (data as T[]) : []);
 
-export { useFriendsParticipantPicker as useParticipantPicker } from '../social/queries';
-
 export function useSharedGames(effective: string[]) {
   const id = [...effective].sort().join(',');
   return useQuery({

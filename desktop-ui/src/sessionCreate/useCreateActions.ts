@@ -4,11 +4,11 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
 import { api, getApiErrorMessage } from '../api';
-import { isShellWebview } from '../api/platform';
 import { useTranslation } from '../i18n/I18nProvider';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { connectDiscordSessionInvites } from '../oauth/links';
 import { qk } from '../query/keys';
+import { isShellWebview } from '../shell/bridge';
 import { pageStorage, removeDraft, saveDraft } from './draft';
 import type { CreateMode, SessionForm } from './form';
 import { CREATE_PATHS, type Opening } from './useCreateOpening';

@@ -2,8 +2,9 @@
 // for a shortlist), the user's own library, and the choices the steps make on the form.
 import { useEffect, useMemo, type Dispatch, type SetStateAction } from 'react';
 
+import { useFriendsParticipantPicker } from '../social/queries';
 import type { CreateMode, SessionForm } from './form';
-import { useLibraryGames, useParticipantPicker, useSharedGames } from './queries';
+import { useLibraryGames, useSharedGames } from './queries';
 import { keepShared, MIN_SHORTLIST, orderForShortlist, suggestionScore, toggleShortlist } from './shortlist';
 
 // A shortlist tile at this score or above is marked "Suggested".
@@ -13,7 +14,7 @@ const toggled = (ids: string[], id: string) => (ids.includes(id) ? ids.filter((x
 
 export function useGroupGames(mode: CreateMode, form: SessionForm, setForm: Dispatch<SetStateAction<SessionForm>>) {
   const classic = mode === 'classic';
-  const picker = useParticipantPicker();
+  const picker = useFriendsParticipantPicker();
   const friends = useMemo(() => picker.data?.friends ?? [], [picker.data]);
   // The chosen friends who are still friends, in the order chosen.
   const effective = useMemo(

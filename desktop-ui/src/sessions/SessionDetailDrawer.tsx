@@ -2,9 +2,9 @@
 // the invite panel and the actions.
 import { useEffect, useState } from 'react';
 
+import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useCloseOnEscape } from '../components/useCloseOnEscape';
 import { useTranslation } from '../i18n/I18nProvider';
-import { useCompactLauncherShell } from '../launcher/contexts';
 import { qk } from '../query/keys';
 import { Field, submitWith } from '../social/Field';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';

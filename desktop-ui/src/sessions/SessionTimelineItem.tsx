@@ -2,9 +2,9 @@
 // the actions menu and, on compact shells, the row swipe.
 import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
+import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
-import { useCompactLauncherShell } from '../launcher/contexts';
 import {
   isSessionPast,
   primaryActionLabel,

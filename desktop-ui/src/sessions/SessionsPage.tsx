@@ -19,10 +19,6 @@ import { SessionTimelineItem } from './SessionTimelineItem';
 import '../social/social.css';
 import './SessionsPage.css';
 
-export { useSessionParticipationMutations } from '../social/queries';
-export { confirmLeave, useCopyInviteLink } from './sessionActions';
-export { SessionTimelineItem } from './SessionTimelineItem';
-export { SessionDetailDrawer } from './SessionDetailDrawer';
 
 export interface Viewer {
   id: string;

@@ -1,8 +1,6 @@
 import { userScopedKey } from '../auth/userCache';
 
 export const PENDING_ONBOARDING_STORAGE_KEY = 'quillmar:pendingOnboarding';
-export { FRIEND_INVITE_STORAGE_KEY } from '../oauth/discord';
-export { OAUTH_FLOW_STORAGE_KEY } from '../oauth/pkce';
 
 export type OnboardingStep = 'schedule' | 'games' | 'discord' | 'friends' | 'done';
 const STEPS: readonly string[] = ['schedule', 'games', 'discord', 'friends', 'done'];

@@ -4,18 +4,13 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { apiPlain, markAuthSessionReady } from '../api';
 import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
 let publicConfig: Record<string, unknown> = {};
-let inShell = false;
 let service: FakeApi;
 // The page's own calls; the public configuration is read on the way.
 const calls = () =>
   service.seen.filter((r) => r.url.pathname !== '/auth/public-config').map((r) => ({ method: r.method, path: r.url.pathname, body: r.body }));
-
-vi.mock('../oauth/deps', async (orig) => ({
-  ...(await orig<typeof import('../oauth/deps')>()),
-  isShellWebview: () => inShell,
-}));
 
 const replace = vi.fn();
 type Auth = import('../auth/AuthState').AuthState;
@@ -33,7 +28,7 @@ function AuthProvider({ value, children }: { value: Auth; children: ReactNode })
 
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
-const { markOAuthFlowStarted } = await import('./pages/AuthCallbackPage');
+const { markOAuthFlowStarted } = await import('../oauth/pkce');
 const LoginPage = (await import('./pages/LoginPage')).default;
 const RegisterPage = (await import('./pages/RegisterPage')).default;
 const ForgotPasswordPage = (await import('./pages/ForgotPasswordPage')).default;
@@ -58,7 +53,7 @@ beforeEach(() => {
   service.answer('GET /auth/public-config', () => ({ turnstileRequired: false, supabaseUrl: null, supabasePublishableKey: null, ...publicConfig }));
   markAuthSessionReady();
   publicConfig = {};
-  inShell = false;
+  removeFakeShell();
   sessionStorage.clear();
   localStorage.clear();
   resetHostedConfigForTests({ url: '', publishableKey: '' });
@@ -282,7 +277,7 @@ describe('register page', () => {
     ['succeeds', null, 'schedule'],
     ['fails', new Error('oauth_timeout'), null],
   ])('clears the pending-onboarding marker when a Discord sign-up in the shell %s', async (_n, failure, step) => {
-    inShell = true;
+    installFakeShell();
     publicConfig = { supabaseUrl: 'https://auth.example', supabasePublishableKey: 'pk' };
     setAddress(`/register/?invite=${'i'.repeat(20)}`);
     service.answer('GET /friends/email-invite/validate', () => ({ invitedEmail: 'friend@b.example' }));
@@ -370,7 +365,7 @@ describe('callback page', () => {
 
   it.each([
     ['no flow was started here', () => undefined],
-    ['inside the shell', () => { markOAuthFlowStarted(); inShell = true; }],
+    ['inside the shell', () => { markOAuthFlowStarted(); installFakeShell(); }],
   ])('refuses fragment tokens when %s', async (_n, arrange) => {
     arrange();
     setAddress(`/auth/callback/${tokens}`);

@@ -19,8 +19,6 @@ import { useDebouncedUserSearch } from './useDebouncedUserSearch';
 import './social.css';
 import './FriendsPage.css';
 
-export { LauncherFriendsList } from './LauncherFriendsList';
-
 export interface FriendsViewer {
   id: string;
   activityTimezone?: string | null;

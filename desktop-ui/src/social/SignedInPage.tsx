@@ -1,7 +1,7 @@
 // Hands a social page body the signed-in user; the frame shows sign-in state otherwise.
 import type { ReactNode } from 'react';
 
-import { useAuth } from '../auth/AuthProvider';
+import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
 
 export interface PageViewer {

@@ -2,8 +2,8 @@
 import { fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
+import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer, type LauncherTabValue } from '../components/launcherContexts';
 import { json } from '../testing/fakeApi';
-import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer, type LauncherTabValue } from '../launcher/contexts';
 import type { LauncherTab } from '../navigation/hrefs';
 import { qk } from '../query/keys';
 import type { Session } from '../sessions/sessionsModel';

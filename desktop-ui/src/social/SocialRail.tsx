@@ -2,8 +2,8 @@
 import { useContext, useMemo } from 'react';
 
 import { useAuth } from '../auth/AuthState';
+import { LauncherTabContext, useRightRailDrawer } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
-import { LauncherTabContext, useRightRailDrawer } from '../launcher/contexts';
 import { pageRouter, shellRouterPush } from '../navigation/navigate';
 import { PLANNER_ROWS, upcomingLauncherSessions } from '../sessions/sessionsModel';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';

@@ -1,11 +1,11 @@
 import { describe, expect, it, vi } from 'vitest';
 
+import { getTotalFromResponseHeaders } from '../api/paging';
 import {
   fetchFriendsAllPagesForPicker,
   friendHue,
   friendInitials,
   getFriendsPickerPlaceholder,
-  getTotalFromResponseHeaders,
   mapFriendsPayloadToLauncherRows,
   sortFriendsByName,
   type Friend,

@@ -19,7 +19,6 @@ export const PICKER_MAX_PAGES = 10;
 export const SEARCH_DEBOUNCE_MS = 300;
 
 // Paging totals come from the API client's header reader.
-export { getTotalFromResponseHeaders } from '../api/paging';
 
 function uniqueById<T extends { id: string }>(items: T[]): T[] {
   const seen = new Set<string>();

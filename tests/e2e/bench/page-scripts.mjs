@@ -31,7 +31,7 @@ function scriptsOf(html) {
   return [...found];
 }
 
-// "src/launcher/warm.ts" -> "launcher"; packages as "pkg:react-dom".
+// "src/library/warm.ts" -> "library"; packages as "pkg:react-dom".
 function folderOf(source) {
   const pkg = source.match(/node_modules\/((?:@[^/]+\/)?[^/]+)/);
   if (pkg) return `pkg:${pkg[1]}`;

@@ -1,10 +1,10 @@
 import { useQuery } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { qk } from '../../query/keys';
 import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, isSteamCdnImage, type ArtworkDisplay } from '../artwork';
 import { isShellWebview } from '../../shell/bridge';
-import type { LibraryEntry } from '../types';
 import './ArtworkImage.css';
 
 function useOnline(): boolean {

@@ -3,14 +3,14 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { useAuth } from '../../auth/AuthState';
+import { useCompactLauncherShell } from '../../components/launcherContexts';
 import type { LaunchOptions } from '../../launch/launchGame';
-import { useCompactLauncherShell } from '../../launcher/contexts';
 import { prefetchRecentInstallStates } from '../launcherWarm';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { fetchAllLibraryEntriesWithOfflineFallback } from '../../offline/library';
-import type { LibraryEntry } from '../types';
 import { DashboardSetupBanner } from '../../onboarding/DashboardSetupBanner';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';

@@ -1,11 +1,11 @@
 // The three views of the All games list: cover cards, small header icons and list rows. Each
 // asks for its artwork and launch action only once it is near the viewport.
+import type { LibraryEntry } from '../../api/libraryEntry';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { translate } from '../../i18n/translate';
 import { canLaunch } from '../launchSources';
 import { useLaunchAction } from '../queries';
 import { formatPlaytimeOrDash, titleGradientHues, titleInitials } from '../recentActivity';
-import type { LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
 import { launchFromCard } from './launchFromCard';
 import { entryStoreNames } from './storeNames';

@@ -1,11 +1,11 @@
 // The launch part of the detail dialog: the bar that plays the game or opens its store to install
 // it, and the choice of the default store when a game has both Steam and Epic.
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint, isSteamOrEpicSource } from '../launchSources';
 import { setDefaultLaunchSource } from '../libraryEdits';
 import { useLaunchAction } from '../queries';
-import type { LibraryEntry } from '../types';
 import { dialogUi, launchWithRelaunchPrompt } from './launchFromCard';
 import { FieldError } from './formParts';
 import { kindDisplayName } from './storeNames';

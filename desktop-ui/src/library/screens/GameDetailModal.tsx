@@ -2,6 +2,7 @@
 // then the Steam store details, the launch sources and the removal of the game.
 import { useQueryClient } from '@tanstack/react-query';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { confirmDialog } from '../../frame/ConfirmDialog';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
@@ -9,7 +10,6 @@ import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { removeLibraryEntry } from '../libraryEdits';
 import { formatRecentActivitySubtitle } from '../recentActivity';
-import type { LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
 import { GameDetailLaunchBar, GameDetailLaunchPreferencePanel } from './GameDetailLaunch';
 import { LaunchSourcesSection } from './LaunchSourcesSection';

@@ -3,6 +3,7 @@
 import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
@@ -22,7 +23,6 @@ import { fetchLibraryPage, isLibraryListFullyLoaded, type LibraryPage } from '..
 import { getLibraryCache, setLibraryCache } from '../../offline/shellStore';
 import { isShellWebview } from '../../shell/bridge';
 import { UNKEYED_TEXTS } from '../texts';
-import type { LibraryEntry } from '../types';
 import { AddGameModal } from './AddGameModal';
 import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCard';
 import { GameDetailModal } from './GameDetailModal';

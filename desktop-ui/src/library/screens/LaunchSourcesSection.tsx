@@ -2,10 +2,10 @@
 // executable path the shell watches, the launch options of a local file, and removal.
 import { useEffect, useState } from 'react';
 
+import type { LaunchSource, LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { getDefaultLaunchSource, isSteamOrEpicSource, trimInvokePath } from '../launchSources';
 import { removeLaunchSource, saveExecutablePath, saveLocalLaunchOptions, setDefaultLaunchSource } from '../libraryEdits';
-import type { LaunchSource, LibraryEntry } from '../types';
 import { FieldError, TextField } from './formParts';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';

@@ -2,9 +2,9 @@ import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { cleanup, render, screen } from '@testing-library/react';
 import { afterEach, expect, it } from 'vitest';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { entry, source } from '../testFixtures';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
-import type { LibraryEntry } from '../types';
 import { RecentGamesPanel } from './RecentGamesPanel';
 
 afterEach(() => {

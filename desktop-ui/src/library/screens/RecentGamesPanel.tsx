@@ -3,6 +3,7 @@
 import { useQueries } from '@tanstack/react-query';
 import { useMemo } from 'react';
 
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
@@ -11,7 +12,6 @@ import { isSyncKnownLocallyInstalled } from '../launchSources';
 import { installStateQueryOptions, useLaunchAction } from '../queries';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
-import type { LibraryEntry } from '../types';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
 import { initialsGradient } from './GameCard';
 import { launchFromCard } from './launchFromCard';

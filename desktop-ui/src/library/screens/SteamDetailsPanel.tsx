@@ -4,11 +4,11 @@ import { useQuery } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 
 import { api } from '../../api';
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { qk } from '../../query/keys';
 import { formatPlaytime } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
-import type { LibraryEntry } from '../types';
 import './SteamDetailsPanel.css';
 
 export const STEAM_DETAILS_STALE_MS = 300000;

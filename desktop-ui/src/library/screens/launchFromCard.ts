@@ -1,8 +1,8 @@
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { alertDialog, confirmDialog } from '../../frame/ConfirmDialog';
 import { translate } from '../../i18n/translate';
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, type LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint } from '../launchSources';
-import type { LibraryEntry } from '../types';
 
 export const RELAUNCH_QUESTION_KEY = 'library.launch.confirmRelaunch';
 export const RELAUNCH_QUESTION = 'This game is already launching. Abort previous attempt and launch again?';

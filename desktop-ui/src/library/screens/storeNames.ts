@@ -1,6 +1,7 @@
 // Display names of the stores and launch-source kinds, from the text table.
+import type { LibraryEntry } from '../../api/libraryEntry';
 import { translate } from '../../i18n/translate';
-import { STORE_ID_MEMBERS, STORE_KINDS, type LibraryEntry, type StoreIdMember } from '../types';
+import { STORE_ID_MEMBERS, STORE_KINDS, type StoreIdMember } from '../types';
 
 const KIND_KEYS: Record<string, string> = {
   STEAM: 'platforms.storeSteam',

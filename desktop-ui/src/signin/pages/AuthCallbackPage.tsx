@@ -1,17 +1,15 @@
 import { useEffect, useRef, useState } from 'react';
 
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { isShellWebview } from '../../oauth/deps';
-import { completeDiscordOAuthFromCallbackUrl } from '../../oauth/discord';
+import { completeDiscordOAuthFromCallbackUrl, FRIEND_INVITE_STORAGE_KEY } from '../../oauth/discord';
+import { OAUTH_FLOW_STORAGE_KEY } from '../../oauth/pkce';
+import { isShellWebview } from '../../shell/bridge';
 import { formatAuthFormApiError, getCachedUser, replaceRoute, useAuth } from '../auth';
 import { AuthFormShell } from '../components';
 import {
-  FRIEND_INVITE_STORAGE_KEY, OAUTH_FLOW_STORAGE_KEY, PENDING_ONBOARDING_STORAGE_KEY,
-  getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
+  PENDING_ONBOARDING_STORAGE_KEY, getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
 } from '../onboarding';
 import { translate as t } from '../../i18n/translate';
-
-export { markOAuthFlowStarted } from '../../oauth/pkce';
 
 export default function AuthCallbackPage() {
   const auth = useAuth();

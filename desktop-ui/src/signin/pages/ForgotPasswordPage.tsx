@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from 'react';
 
-import { api } from '../../oauth/deps';
+import { api } from '../../api';
 import { getApiErrorMessage } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, TextField } from '../components';

@@ -1,7 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
+import { api } from '../../api';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { api } from '../../oauth/deps';
 import { getApiErrorMessage, replaceRoute } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';

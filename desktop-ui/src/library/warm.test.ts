@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 const critical = vi.fn<(client: QueryClient, userId: string) => Promise<void>>();
 const deferred = vi.fn<(client: QueryClient, userId: string) => Promise<void>>();
-vi.mock('../library/launcherWarm', () => ({
+vi.mock('./launcherWarm', () => ({
   warmLauncherCacheCritical: (c: QueryClient, u: string) => critical(c, u),
   warmLauncherCacheDeferred: (c: QueryClient, u: string) => deferred(c, u),
 }));

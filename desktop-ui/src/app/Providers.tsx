@@ -3,22 +3,23 @@
 import { QueryClientProvider } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
-import { runPageStartup } from '../app/startup';
 import { attachQuillmarApiDiagnostics } from '../api';
 import { installApiAuthHooks } from '../auth/apiAuthHooks';
-import { AuthProvider } from '../auth/AuthProvider';
+import { AuthProvider } from '../auth/AuthState';
 import { authQueryCacheOf } from '../auth/queryCacheAdapter';
 import { sessionKeeperCheck } from '../auth/refresh';
 import { DeepLinkListener } from '../deeplink/DeepLinkListener';
+import { ConfirmDialogProvider } from '../frame/ConfirmDialog';
+import { DomReadyRecorder } from '../frame/DomReadyRecorder';
+import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
+import { SessionRefresher, setSessionCheck } from '../frame/SessionRefresher';
+import { ShellContextMenu } from '../frame/ShellContextMenu';
+import { Toaster } from '../frame/toast';
+import { WindowTitleBar } from '../frame/WindowTitleBar';
 import { I18nProvider } from '../i18n/I18nProvider';
 import { createPageQueryClient } from '../query/client';
-import { ConfirmDialogProvider } from './ConfirmDialog';
-import { DomReadyRecorder } from './DomReadyRecorder';
-import { RenderErrorBoundary } from './RenderErrorBoundary';
-import { SessionRefresher, setSessionCheck } from './SessionRefresher';
-import { ShellContextMenu } from './ShellContextMenu';
-import { Toaster } from './toast';
-import { WindowTitleBar } from './WindowTitleBar';
+import { installLauncherWarmHooks } from './launcherWarmHooks';
+import { runPageStartup } from './startup';
 
 export const TOOLTIP_DELAY_MS = 300;
 export const TooltipDelayContext = createContext(TOOLTIP_DELAY_MS);
@@ -28,6 +29,7 @@ export function Providers({ children }: { children: ReactNode }) {
     const c = createPageQueryClient();
     runPageStartup(c);
     installApiAuthHooks();
+    installLauncherWarmHooks();
     attachQuillmarApiDiagnostics();
     setSessionCheck(sessionKeeperCheck);
     return c;

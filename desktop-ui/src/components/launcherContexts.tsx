@@ -1,3 +1,6 @@
+// The launcher's state that the screens inside it read: the tab and route shown, how far the
+// warm-up is, the right-rail drawer and the compact layout. The launcher provides them; the
+// contexts live down here so that the features reading them need nothing of the launcher.
 import { createContext, useCallback, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 
 import type { LauncherClientRoute, LauncherTab } from '../navigation/hrefs';

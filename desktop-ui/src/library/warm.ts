@@ -1,13 +1,11 @@
 // The launcher's warm-up after sign-in: the lists the first screens need are fetched at once (the
 // critical phase), the rest once the page is idle (the deferred phase). One warm-up per user per
 // page; a sign-in of another user starts a new generation whose predecessor starts nothing more.
-// The phases are loaded on first use: this module is imported by the sign-in code, below the
-// library modules the phases stand on.
+// The phases are loaded on first use: the boot page waits for the warm-up without carrying their
+// library, friends and sessions code up front.
 import type { QueryClient } from '@tanstack/react-query';
 
 import { getPageQueryClient } from '../query/client';
-
-export const LAUNCHER_WARM_STALE_MS = 300000;
 
 interface WarmRecord {
   userId: string;
@@ -18,9 +16,9 @@ interface WarmRecord {
 let generation = 0;
 let record: WarmRecord | null = null;
 
-type Phases = typeof import('../library/launcherWarm');
+type Phases = typeof import('./launcherWarm');
 let phasesModule: Promise<Phases> | null = null;
-const loadPhases = () => (phasesModule ??= import('../library/launcherWarm'));
+const loadPhases = () => (phasesModule ??= import('./launcherWarm'));
 
 function run(queryClient: QueryClient, userId: string, gen: number, rec: WarmRecord): Promise<void> {
   const current = () => gen === generation && record === rec;

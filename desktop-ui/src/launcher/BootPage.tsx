@@ -4,12 +4,12 @@ import { useEffect, useState } from 'react';
 import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { leavingForDeepLink, startDeepLinksHandled } from '../deeplink/deepLinks';
+import { NotFound } from '../frame/NotFound';
 import { useTranslation } from '../i18n/I18nProvider';
-import { waitLauncherWarmReady } from '../launcher/warm';
+import { waitLauncherWarmReady } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';
 import { isShellWebview } from '../shell/bridge';
-import { NotFound } from './NotFound';
 
 export const BOOT_PATHS = ['/', '/index.html', '/index'];
 

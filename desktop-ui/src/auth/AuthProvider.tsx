@@ -1,2 +1,0 @@
-// The signed-in state, under the name the frame imports.
-export { AuthProvider, useAuth, type AuthState } from './AuthState';
