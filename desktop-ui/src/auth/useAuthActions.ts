@@ -18,7 +18,7 @@ import { clearPersistedQueryCache, getCachedUser, setCachedUser, toAuthUser, typ
 
 const log = createLogger('ui.auth');
 
-/** The Discord sign-in flow, installed by the sign-in windows; it answers the service's sign-in answer. */
+/** The Discord sign-in flow, handed in by the root of the sign-in pages; it answers the service's sign-in answer. */
 export type DiscordSignIn = (options?: unknown) => Promise<unknown>;
 let discordSignIn: DiscordSignIn | null = null;
 export function setDiscordSignIn(fn: DiscordSignIn | null): void {

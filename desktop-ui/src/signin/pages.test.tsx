@@ -15,17 +15,17 @@ const calls = () =>
 const replace = vi.fn();
 type Auth = import('../auth/AuthState').AuthState;
 let currentAuth: Auth;
-vi.mock('./auth', async (orig) => ({
-  ...(await orig<typeof import('./auth')>()),
-  replaceRoute: (p: string) => replace(p),
-  useAuth: () => currentAuth,
-  getCachedUser: () => ({ id: 'u1' }),
+vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => currentAuth }));
+vi.mock('../navigation/navigate', async (orig) => ({
+  ...(await orig<typeof import('../navigation/navigate')>()),
+  shellRouterReplace: (_router: unknown, href: string) => replace(href),
 }));
 function AuthProvider({ value, children }: { value: Auth; children: ReactNode }) {
   currentAuth = value;
   return <>{children}</>;
 }
 
+const { setCachedUser } = await import('../auth/userCache');
 const { resetHostedConfigForTests } = await import('../oauth/hostedConfig');
 const { resetCaptchaForTests } = await import('./captcha');
 const { markOAuthFlowStarted } = await import('../oauth/pkce');
@@ -56,6 +56,8 @@ beforeEach(() => {
   removeFakeShell();
   sessionStorage.clear();
   localStorage.clear();
+  // The user a sign-in leaves cached, whose onboarding the sign-up pages start.
+  setCachedUser({ id: 'u1', email: 'ann@b.example', displayName: 'Ann', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z', shareActivityScheduleWithFriends: true, activityTimezone: null });
   resetHostedConfigForTests({ url: '', publishableKey: '' });
   resetCaptchaForTests('');
   document.head.querySelectorAll('script').forEach((s) => s.remove());

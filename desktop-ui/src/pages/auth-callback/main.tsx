@@ -1,5 +1,4 @@
-import { mountPage } from '../../app/mount';
+import { mountSignInPage } from '../../app/mountSignInPage';
 import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-// The shared page root already holds the sign-in state.
-mountPage(<AuthCallbackPage />);
+mountSignInPage(<AuthCallbackPage />);

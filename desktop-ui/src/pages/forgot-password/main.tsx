@@ -1,5 +1,4 @@
-import { mountPage } from '../../app/mount';
+import { mountSignInPage } from '../../app/mountSignInPage';
 import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-// The shared page root already holds the sign-in state.
-mountPage(<ForgotPasswordPage />);
+mountSignInPage(<ForgotPasswordPage />);

@@ -1,5 +1,4 @@
-import { mountPage } from '../../app/mount';
+import { mountSignInPage } from '../../app/mountSignInPage';
 import LoginPage from '../../signin/pages/LoginPage';
 
-// The shared page root already holds the sign-in state.
-mountPage(<LoginPage />);
+mountSignInPage(<LoginPage />);

@@ -1,5 +1,4 @@
-import { mountPage } from '../../app/mount';
+import { mountSignInPage } from '../../app/mountSignInPage';
 import RegisterPage from '../../signin/pages/RegisterPage';
 
-// The shared page root already holds the sign-in state.
-mountPage(<RegisterPage />);
+mountSignInPage(<RegisterPage />);

@@ -1,5 +1,4 @@
-import { mountPage } from '../../app/mount';
+import { mountSignInPage } from '../../app/mountSignInPage';
 import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-// The shared page root already holds the sign-in state.
-mountPage(<ResetPasswordPage />);
+mountSignInPage(<ResetPasswordPage />);

@@ -1,10 +1,13 @@
 import { useEffect, useRef, useState } from 'react';
 
+import { formatAuthFormApiError } from '../../api';
+import { useAuth } from '../../auth/AuthState';
+import { getCachedUser } from '../../auth/userCache';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
+import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { completeDiscordOAuthFromCallbackUrl, FRIEND_INVITE_STORAGE_KEY } from '../../oauth/discord';
 import { OAUTH_FLOW_STORAGE_KEY } from '../../oauth/pkce';
 import { isShellWebview } from '../../shell/bridge';
-import { formatAuthFormApiError, getCachedUser, replaceRoute, useAuth } from '../auth';
 import { AuthFormShell } from '../components';
 import {
   PENDING_ONBOARDING_STORAGE_KEY, getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
@@ -38,7 +41,7 @@ export default function AuthCallbackPage() {
           const id = getCachedUser()?.id;
           if (getOnboardingStep(id) !== 'done') startOnboarding(id);
         }
-        replaceRoute('/dashboard/');
+        shellRouterReplace(pageRouter, '/dashboard/');
       } catch (e) {
         setError(formatAuthFormApiError(e, t('auth.errors.discordSignInFailed')));
       }

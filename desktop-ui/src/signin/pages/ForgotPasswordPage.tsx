@@ -1,7 +1,6 @@
 import { useState, type FormEvent } from 'react';
 
-import { api } from '../../api';
-import { getApiErrorMessage } from '../auth';
+import { api, getApiErrorMessage } from '../../api';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, TextField } from '../components';
 import { translate as t } from '../../i18n/translate';

@@ -1,8 +1,10 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
+import { formatAuthFormApiError } from '../../api';
+import { useAuth } from '../../auth/AuthState';
+import { consumeReauthMessage } from '../../auth/tokenStore';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
-import { consumeReauthMessage, formatAuthFormApiError, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
 import { translate as t } from '../../i18n/translate';

@@ -1,9 +1,10 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
-import { api } from '../../api';
+import { api, formatAuthFormApiError } from '../../api';
+import { useAuth } from '../../auth/AuthState';
+import { getCachedUser } from '../../auth/userCache';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
-import { formatAuthFormApiError, getCachedUser, useAuth } from '../auth';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
 import { PENDING_ONBOARDING_STORAGE_KEY, sessionRemove, sessionSet, startOnboarding } from '../onboarding';

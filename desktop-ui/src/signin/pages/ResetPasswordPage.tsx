@@ -1,8 +1,8 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
-import { api } from '../../api';
+import { api, getApiErrorMessage } from '../../api';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { getApiErrorMessage, replaceRoute } from '../auth';
+import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { CaptchaGate } from '../captcha';
 import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
@@ -41,7 +41,7 @@ export default function ResetPasswordPage() {
     return (
       <AuthFormShell title={t('auth.resetPassword.doneTitle')}>
         <p>{t('auth.resetPassword.doneBody')}</p>
-        <button type="button" className="button auth-submit" onClick={() => replaceRoute('/login/')}>{t('auth.resetPassword.goToSignIn')}</button>
+        <button type="button" className="button auth-submit" onClick={() => shellRouterReplace(pageRouter, '/login/')}>{t('auth.resetPassword.goToSignIn')}</button>
       </AuthFormShell>
     );
   }

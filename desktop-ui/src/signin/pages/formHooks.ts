@@ -1,7 +1,8 @@
 import { useEffect, useState } from 'react';
 
+import { useAuth } from '../../auth/AuthState';
+import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
-import { replaceRoute, useAuth } from '../auth';
 import { getOnboardingStep } from '../onboarding';
 import { translate as t } from '../../i18n/translate';
 
@@ -35,7 +36,7 @@ export function useSignedInRedirect(withOnboarding: boolean): string | null {
   const { user, loading, sessionReady } = useAuth();
   useEffect(() => {
     if (!loading && sessionReady && user) {
-      replaceRoute(withOnboarding && getOnboardingStep(user.id) === 'schedule' ? '/dashboard/?onboarding=1' : '/dashboard/');
+      shellRouterReplace(pageRouter, withOnboarding && getOnboardingStep(user.id) === 'schedule' ? '/dashboard/?onboarding=1' : '/dashboard/');
     }
   }, [loading, sessionReady, user, withOnboarding]);
   if (loading) return 'common.loading';
