@@ -15,7 +15,7 @@ import {
   isSetupBannerDismissed,
   setSetupBannerProgress,
   setupBannerStep,
-} from './onboardingState';
+} from './setupBannerState';
 import { SetupMessageLine, type SetupMessage } from './SetupMessageLine';
 import './onboarding.css';
 

@@ -1,51 +1,34 @@
 // Where a user is in first-run setup, per user in local storage (it survives restarts), and the
-// dashboard setup banner's progress and dismissal.
+// mark of a Discord sign-up whose onboarding the callback page starts. A step belongs to the user
+// given, else to the cached user; without either nothing is stored and nothing read.
+import { readKey, writeKey } from '../auth/storage';
 import { getCachedUser, userScopedKey } from '../auth/userCache';
-import { getOnboardingStep as readStep, onboardingStepKey, startOnboarding as start, type OnboardingStep } from '../signin/onboarding';
 
-const BANNER_PROGRESS_BASE = 'quillmar.dashboard-setup.progress:';
-const BANNER_DISMISSED_BASE = 'quillmar.dashboard-setup-banner.dismissed';
+/** Session storage: a Discord sign-up under way, whose onboarding the callback page starts. */
+export const PENDING_ONBOARDING_STORAGE_KEY = 'quillmar:pendingOnboarding';
+
+export type OnboardingStep = 'schedule' | 'games' | 'discord' | 'friends' | 'done';
 
 /** The steps during which the wizard is shown. */
 export const ACTIVE_STEPS: readonly OnboardingStep[] = ['schedule', 'games', 'discord', 'friends'];
+const STEPS: readonly string[] = [...ACTIVE_STEPS, 'done'];
 
 const userOf = (userId?: string | null) => userId || getCachedUser()?.id || null;
-
-function storage(kind: 'local' | 'session'): Storage | null {
-  try {
-    return kind === 'local' ? window.localStorage : window.sessionStorage;
-  } catch {
-    return null;
-  }
-}
-
-function write(kind: 'local' | 'session', key: string, value: string): void {
-  try {
-    storage(kind)?.setItem(key, value);
-  } catch {
-    /* storage full or blocked: the step just is not remembered */
-  }
-}
-
-function read(kind: 'local' | 'session', key: string): string | null {
-  try {
-    return storage(kind)?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
+const stepKey = (userId: string) => userScopedKey('quillmar.onboarding.step', userId);
 
 export function getOnboardingStep(userId?: string | null): OnboardingStep | null {
-  return readStep(userOf(userId));
-}
-
-export function startOnboarding(userId?: string | null): void {
-  start(userOf(userId));
+  const id = userOf(userId);
+  const v = id ? readKey(stepKey(id)) : null;
+  return v !== null && STEPS.includes(v) ? (v as OnboardingStep) : null;
 }
 
 export function setOnboardingStep(step: OnboardingStep, userId?: string | null): void {
   const id = userOf(userId);
-  if (id) write('local', onboardingStepKey(id), step);
+  if (id) writeKey(stepKey(id), step);
+}
+
+export function startOnboarding(userId?: string | null): void {
+  setOnboardingStep('schedule', userId);
 }
 
 export function completeOnboarding(userId?: string | null): void {
@@ -56,32 +39,3 @@ export function isOnboardingActive(step: OnboardingStep | null): boolean {
   return step !== null && ACTIVE_STEPS.includes(step);
 }
 
-/** 0 when missing or not a non-negative integer. */
-export function getSetupBannerProgress(userId: string): number {
-  const raw = read('local', `${BANNER_PROGRESS_BASE}${userId}`);
-  if (raw === null || !/^\d+$/.test(raw.trim())) return 0;
-  const value = Number(raw.trim());
-  return Number.isSafeInteger(value) ? value : 0;
-}
-
-export function setSetupBannerProgress(userId: string, progress: number): void {
-  write('local', `${BANNER_PROGRESS_BASE}${userId}`, String(progress));
-}
-
-export function isSetupBannerDismissed(userId: string): boolean {
-  return read('session', userScopedKey(BANNER_DISMISSED_BASE, userId)) === '1';
-}
-
-export function dismissSetupBanner(userId: string): void {
-  write('session', userScopedKey(BANNER_DISMISSED_BASE, userId), '1');
-}
-
-/**
- * The banner's step: none (null) once progress reaches 3; 2 or 3 once a store is linked (2 while
- * the progress is below 2); else 1.
- */
-export function setupBannerStep(progress: number, storeLinked: boolean): 1 | 2 | 3 | null {
-  if (progress >= 3) return null;
-  if (storeLinked) return progress < 2 ? 2 : 3;
-  return 1;
-}

@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { useTranslation } from '../../i18n/I18nProvider';
-import { getOnboardingStep } from '../../signin/onboarding';
+import { getOnboardingStep } from '../../onboarding/onboardingState';
 import './OnboardingBanner.css';
 
 export const BANNER_DISMISSED_PREFIX = 'quillmar.hub-onboarding-banner.dismissed';

@@ -2,16 +2,14 @@ import { useEffect, useRef, useState } from 'react';
 
 import { formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
-import { getCachedUser } from '../../auth/userCache';
+import { readKey, removeKey } from '../../auth/storage';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { completeDiscordOAuthFromCallbackUrl, FRIEND_INVITE_STORAGE_KEY } from '../../oauth/discord';
 import { OAUTH_FLOW_STORAGE_KEY } from '../../oauth/pkce';
+import { getOnboardingStep, PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { isShellWebview } from '../../shell/bridge';
 import { AuthFormShell } from '../components';
-import {
-  PENDING_ONBOARDING_STORAGE_KEY, getOnboardingStep, sessionGet, sessionRemove, startOnboarding,
-} from '../onboarding';
 import { translate as t } from '../../i18n/translate';
 
 export default function AuthCallbackPage() {
@@ -23,12 +21,12 @@ export default function AuthCallbackPage() {
     if (started.current) return;
     started.current = true;
     const href = window.location.href;
-    const invite = (new URL(href).searchParams.get('friendInvite') ?? '').trim() || (sessionGet(FRIEND_INVITE_STORAGE_KEY) ?? '').trim();
-    sessionRemove(FRIEND_INVITE_STORAGE_KEY);
+    const invite = (new URL(href).searchParams.get('friendInvite') ?? '').trim() || (readKey(FRIEND_INVITE_STORAGE_KEY, 'session') ?? '').trim();
+    removeKey(FRIEND_INVITE_STORAGE_KEY, 'session');
     // Only a flow this session started may finish here; inside the shell the result comes through
     // the sign-in window instead, so a crafted link cannot sign anyone into another account.
-    const flowStarted = !isShellWebview() && sessionGet(OAUTH_FLOW_STORAGE_KEY) === '1';
-    sessionRemove(OAUTH_FLOW_STORAGE_KEY);
+    const flowStarted = !isShellWebview() && readKey(OAUTH_FLOW_STORAGE_KEY, 'session') === '1';
+    removeKey(OAUTH_FLOW_STORAGE_KEY, 'session');
     // Tokens must not linger in the address bar or history, whatever happens next.
     window.history.replaceState(window.history.state, '', window.location.pathname);
     void (async () => {
@@ -36,10 +34,9 @@ export default function AuthCallbackPage() {
         if (!flowStarted) throw new Error(t('auth.discord.oauth.noAuthorizationData'));
         const answer = await completeDiscordOAuthFromCallbackUrl(href, invite ? { friendInviteToken: invite } : {});
         await auth.applyOAuthSession(answer);
-        if (sessionGet(PENDING_ONBOARDING_STORAGE_KEY) === '1') {
-          sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
-          const id = getCachedUser()?.id;
-          if (getOnboardingStep(id) !== 'done') startOnboarding(id);
+        if (readKey(PENDING_ONBOARDING_STORAGE_KEY, 'session') === '1') {
+          removeKey(PENDING_ONBOARDING_STORAGE_KEY, 'session');
+          if (getOnboardingStep() !== 'done') startOnboarding();
         }
         shellRouterReplace(pageRouter, '/dashboard/');
       } catch (e) {

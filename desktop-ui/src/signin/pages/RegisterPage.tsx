@@ -2,12 +2,12 @@ import { useEffect, useState, type FormEvent } from 'react';
 
 import { api, formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
-import { getCachedUser } from '../../auth/userCache';
+import { removeKey, writeKey } from '../../auth/storage';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
+import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { CaptchaGate } from '../captcha';
 import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
-import { PENDING_ONBOARDING_STORAGE_KEY, sessionRemove, sessionSet, startOnboarding } from '../onboarding';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
@@ -84,7 +84,7 @@ export default function RegisterPage() {
         setConfirmation(answer.message || t('auth.register.confirmEmailBody'));
         return;
       }
-      startOnboarding(getCachedUser()?.id);
+      startOnboarding();
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.register.createFailed')));
       captcha.renew();
@@ -101,15 +101,15 @@ export default function RegisterPage() {
         setFormError(t('auth.errors.discordUnavailable'));
         return;
       }
-      sessionSet(PENDING_ONBOARDING_STORAGE_KEY, '1');
+      writeKey(PENDING_ONBOARDING_STORAGE_KEY, '1', 'session');
       await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
-      startOnboarding(getCachedUser()?.id);
+      startOnboarding();
     } catch (e) {
       setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
     } finally {
       // Only a sign-up that left for the callback page still has its onboarding to start; here it
       // has started or the sign-up failed, so a later Discord sign-in must not start it again.
-      sessionRemove(PENDING_ONBOARDING_STORAGE_KEY);
+      removeKey(PENDING_ONBOARDING_STORAGE_KEY, 'session');
       setDiscordBusy(false);
     }
   }

@@ -2,8 +2,8 @@ import { useEffect, useState } from 'react';
 
 import { useAuth } from '../../auth/AuthState';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
+import { getOnboardingStep } from '../../onboarding/onboardingState';
 import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
-import { getOnboardingStep } from '../onboarding';
 import { translate as t } from '../../i18n/translate';
 
 /** The captcha state of one form: its config, the current token and the send check. */
