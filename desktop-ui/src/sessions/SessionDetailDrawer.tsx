@@ -4,13 +4,13 @@ import { useEffect, useState } from 'react';
 
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useCloseOnEscape } from '../components/useCloseOnEscape';
+import { toast } from '../frame/toast';
 import { useTranslation } from '../i18n/I18nProvider';
 import { qk } from '../query/keys';
 import { Field, submitWith } from '../social/Field';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
 import { useFriendsParticipantPicker, useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
-import { useToast } from '../social/toast';
 import { formatUserDateTime } from '../time/zones';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { confirmLeave, useConfirmRemove } from './sessionActions';
@@ -233,7 +233,6 @@ function SessionEditor({ session, startEditing }: { session: Session; startEditi
 function SessionInvitePanel({ session, mutations }: { session: Session; mutations: SessionMutations }) {
   const { t } = useTranslation();
   const picker = useFriendsParticipantPicker();
-  const toast = useToast();
   const [chosen, setChosen] = useState<string[]>([]);
   const [sending, setSending] = useState(false);
   const candidates = (picker.data?.friends ?? []).filter(
@@ -245,7 +244,7 @@ function SessionInvitePanel({ session, mutations }: { session: Session; mutation
     setSending(true);
     const ok = await mutations.inviteParticipants(session.id, ids);
     setSending(false);
-    if (ok) toast({ title: t('session.invite.inviteSuccess') });
+    if (ok) toast(t('session.invite.inviteSuccess'));
   };
   return (
     <section className="social-box session-invite">

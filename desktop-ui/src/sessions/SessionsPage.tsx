@@ -13,7 +13,7 @@ import { SearchInput } from '../social/SearchInput';
 import { showingText } from '../social/showing';
 import { resolveDisplayTimeZone } from '../time/zones';
 import { SessionDetailDrawer } from './SessionDetailDrawer';
-import { confirmLeave, useConfirmRemove, useCopyInviteLink } from './sessionActions';
+import { confirmLeave, copyInviteLink, useConfirmRemove } from './sessionActions';
 import { isSessionPast, sessionIdFromHash, type Session } from './sessionsModel';
 import { SessionTimelineItem } from './SessionTimelineItem';
 import '../social/social.css';
@@ -80,7 +80,6 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
   const upcoming = sessions.filter((s) => !isSessionPast(s, now));
   const past = sessions.filter((s) => isSessionPast(s, now));
   const mutations = useSessionParticipationMutations();
-  const copyLink = useCopyInviteLink();
   const confirmRemove = useConfirmRemove();
   const selected = sessions.find((s) => s.id === selectedId);
   const showing = showingText(sessions.length, total);
@@ -128,7 +127,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
         onEdit={() => open(s.id, true)}
         onJoinInvite={() => void mutations.respond(s.id, 'ACCEPTED')}
         onJoinOpen={() => void mutations.joinOpen(s.id)}
-        onCopyLink={() => void copyLink(s.id)}
+        onCopyLink={() => void copyInviteLink(s.id)}
         onLeave={() => void confirmLeave(s.id, mutations).then((left) => left && s.id === selectedId && close())}
         onRemove={(series) => void confirmRemove(s, series).then((gone) => gone && s.id === selectedId && close())}
       />
@@ -186,7 +185,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
           now={now}
           mutations={mutations}
           startEditing={editingId === selectedId}
-          onCopyLink={() => void copyLink(selectedId)}
+          onCopyLink={() => void copyInviteLink(selectedId)}
           onClose={close}
         />
       )}

@@ -4,11 +4,11 @@ import { useCallback } from 'react';
 
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { confirmDialog } from '../frame/ConfirmDialog';
+import { toast } from '../frame/toast';
 import { translate as t } from '../i18n/translate';
 import { qk } from '../query/keys';
 import type { SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
-import { useToast } from '../social/toast';
 import { sessionInviteLink, type Session } from './sessionsModel';
 
 /** Asks, then leaves; true once the session was left. */
@@ -42,19 +42,13 @@ export function useConfirmRemove() {
   );
 }
 
-export function useCopyInviteLink() {
-  const toast = useToast();
-  return useCallback(
-    async (sessionId: string) => {
-      const link = sessionInviteLink(WEB_SITE_URL, sessionId);
-      try {
-        if (!link || !navigator.clipboard) throw new Error('no link');
-        await navigator.clipboard.writeText(link);
-        toast({ title: t('session.actions.copyInviteLinkCopied') });
-      } catch {
-        toast({ title: t('session.actions.copyInviteLinkFailed'), variant: 'destructive' });
-      }
-    },
-    [toast],
-  );
+export async function copyInviteLink(sessionId: string): Promise<void> {
+  const link = sessionInviteLink(WEB_SITE_URL, sessionId);
+  try {
+    if (!link || !navigator.clipboard) throw new Error('no link');
+    await navigator.clipboard.writeText(link);
+    toast(t('session.actions.copyInviteLinkCopied'));
+  } catch {
+    toast(t('session.actions.copyInviteLinkFailed'), 'error');
+  }
 }

@@ -6,8 +6,8 @@ import type { ReactElement, ReactNode } from 'react';
 import { afterEach, beforeEach, vi } from 'vitest';
 
 import { markAuthSessionReady, resetAuthSessionGateForTest } from '../api';
+import { Toaster } from '../frame/toast';
 import { flush, installFakeApi, type FakeApi } from '../testing/fakeApi';
-import { ToastProvider } from './toast';
 
 export function createTestQueryClient(): QueryClient {
   return new QueryClient({ defaultOptions: { queries: { retry: false, gcTime: Infinity } } });
@@ -16,7 +16,8 @@ export function createTestQueryClient(): QueryClient {
 export function renderWithQueryClient(ui: ReactElement, client: QueryClient = createTestQueryClient()) {
   const wrapper = ({ children }: { children: ReactNode }) => (
     <QueryClientProvider client={client}>
-      <ToastProvider>{children}</ToastProvider>
+      {children}
+      <Toaster />
     </QueryClientProvider>
   );
   const result = render(ui, { wrapper });
