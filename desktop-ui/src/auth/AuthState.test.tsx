@@ -39,7 +39,7 @@ afterEach(async () => {
 });
 
 function mount(queryCache = { invalidateQueries: vi.fn(), clear: vi.fn() }) {
-  const state: { current: import('./AuthState').AuthState | null } = { current: null };
+  const state: { current: import('./authTypes').AuthState | null } = { current: null };
   function Probe() {
     state.current = auth.useAuth();
     return null;
@@ -103,7 +103,7 @@ describe('start-up bootstrap', () => {
       useEffect(() => void store.initAuthTokenStorage(), []);
       return null;
     }
-    const state: { current: import('./AuthState').AuthState | null } = { current: null };
+    const state: { current: import('./authTypes').AuthState | null } = { current: null };
     function Probe() {
       state.current = auth.useAuth();
       return null;

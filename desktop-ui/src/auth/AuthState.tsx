@@ -10,11 +10,6 @@ import { useAuthBootstrap } from './useAuthBootstrap';
 import { useAuthSession } from './useAuthSession';
 import { getCachedUser } from './userCache';
 
-export type { AuthActions, AuthQueryCache, AuthSessionState, AuthState, RegisterResult, SignInAnswer } from './authTypes';
-export { normalizeAuthResponse, setDiscordSignIn, useAuthActions, type DiscordSignIn } from './useAuthActions';
-export { resetAuthBootstrapForTest, useAuthBootstrap } from './useAuthBootstrap';
-export { useAuthSession } from './useAuthSession';
-
 const PERSIST_DELAY_MS = 1000;
 
 const AuthContext = createContext<AuthState | null>(null);

@@ -1,7 +1,7 @@
 // The page's TanStack query client as the sign-in state needs it.
 import { dehydrate, hydrate, type DehydratedState, type QueryClient } from '@tanstack/react-query';
 
-import type { AuthQueryCache } from './AuthState';
+import type { AuthQueryCache } from './authTypes';
 
 export function authQueryCacheOf(client: QueryClient): AuthQueryCache {
   return {

@@ -1,15 +1,18 @@
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 
+// The whole suite runs at once on a busy machine: give awaited screens time to appear.
+configure({ asyncUtilTimeout: 10_000 });
+
 const { state, navigate } = await vi.hoisted(async () => {
   return {
-    state: { auth: null as unknown as import('../auth/AuthState').AuthState, token: 'tok' as string | null },
+    state: { auth: null as unknown as import('../auth/authTypes').AuthState, token: 'tok' as string | null },
     navigate: vi.fn(),
   };
 });

@@ -1,8 +1,11 @@
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+
+// The whole suite runs at once on a busy machine: give awaited screens time to appear.
+configure({ asyncUtilTimeout: 10_000 });
 
 const { connect } = await vi.hoisted(async () => {
   return { connect: vi.fn() };

@@ -1,11 +1,14 @@
-import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
 import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 
+// The whole suite runs at once on a busy machine: give awaited screens time to appear.
+configure({ asyncUtilTimeout: 10_000 });
+
 const { state } = await vi.hoisted(async () => {
-  return { state: { auth: null as unknown as import('../auth/AuthState').AuthState } };
+  return { state: { auth: null as unknown as import('../auth/authTypes').AuthState } };
 });
 
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => state.auth }));

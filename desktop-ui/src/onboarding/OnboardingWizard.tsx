@@ -16,7 +16,8 @@ import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
 import { sendFriendInvite } from './friendInvite';
 import { completeOnboarding, getOnboardingStep, isOnboardingActive, setOnboardingStep, type OnboardingStep } from './onboardingState';
-import { PlaySlotPicker, type PlaySlot } from './PlaySlotPicker';
+import { PlaySlotPicker } from './PlaySlotPicker';
+import type { PlaySlot } from './playSlots';
 import { SetupMessageLine, type SetupMessage } from './SetupMessageLine';
 import './onboarding.css';
 

@@ -2,7 +2,8 @@ import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { formatWeeklySlotInTimezone } from '../time/zones';
-import { PlaySlotPicker, type PlaySlot } from './PlaySlotPicker';
+import { PlaySlotPicker } from './PlaySlotPicker';
+import type { PlaySlot } from './playSlots';
 
 const NOW = Date.parse('2024-01-03T12:00:00Z');
 

@@ -5,8 +5,6 @@ import { formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zone
 import { slotKey, togglePlaySlot, type PlaySlot } from './playSlots';
 import './onboarding.css';
 
-export type { PlaySlot } from './playSlots';
-
 const WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
 const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const LABELLED_HOURS = new Set([0, 6, 12, 18]);

@@ -1,14 +1,11 @@
 // A sign-in state and query client for the setup screens' tests.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { configure, render } from '@testing-library/react';
+import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { vi } from 'vitest';
 
-import type { AuthState } from '../auth/AuthState';
+import type { AuthState } from '../auth/authTypes';
 import type { AuthUser } from '../auth/userCache';
-
-// The whole suite runs at once on a busy machine: give awaited screens time to appear.
-configure({ asyncUtilTimeout: 10_000 });
 
 export const USER: AuthUser = {
   id: 'u1',

@@ -13,7 +13,7 @@ const calls = () =>
   service.seen.filter((r) => r.url.pathname !== '/auth/public-config').map((r) => ({ method: r.method, path: r.url.pathname, body: r.body }));
 
 const replace = vi.fn();
-type Auth = import('../auth/AuthState').AuthState;
+type Auth = import('../auth/authTypes').AuthState;
 let currentAuth: Auth;
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => currentAuth }));
 vi.mock('../navigation/navigate', async (orig) => ({
