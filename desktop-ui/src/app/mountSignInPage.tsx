@@ -1,5 +1,6 @@
-// The root of the pages that sign a user in: the shared page root, with the Discord sign-in flow
-// handed to the session layer first. The other pages carry none of the flow's code.
+// The root of the pages that offer "sign in with Discord" (login, register): the shared page root,
+// with the Discord sign-in flow handed to the session layer first. The other pages carry none of
+// the flow's code.
 import type { ReactNode } from 'react';
 
 import { setDiscordSignIn } from '../auth/useAuthActions';

@@ -1,4 +1,4 @@
-import { mountSignInPage } from '../../app/mountSignInPage';
+import { mountPage } from '../../app/mount';
 import AuthCallbackPage from '../../signin/pages/AuthCallbackPage';
 
-mountSignInPage(<AuthCallbackPage />);
+mountPage(<AuthCallbackPage />);

@@ -1,4 +1,4 @@
-import { mountSignInPage } from '../../app/mountSignInPage';
+import { mountPage } from '../../app/mount';
 import ForgotPasswordPage from '../../signin/pages/ForgotPasswordPage';
 
-mountSignInPage(<ForgotPasswordPage />);
+mountPage(<ForgotPasswordPage />);

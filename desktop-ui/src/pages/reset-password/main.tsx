@@ -1,4 +1,4 @@
-import { mountSignInPage } from '../../app/mountSignInPage';
+import { mountPage } from '../../app/mount';
 import ResetPasswordPage from '../../signin/pages/ResetPasswordPage';
 
-mountSignInPage(<ResetPasswordPage />);
+mountPage(<ResetPasswordPage />);
