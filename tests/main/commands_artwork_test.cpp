@@ -72,15 +72,16 @@ TEST(ArtworkCommand, TheCallIsRecordedAndLogged) {
     testing::TestHome home;
     testing::FreshState fresh;
     ASSERT_EQ(testing::start_diagnostics(), "");
-    const std::size_t before = testing::app_log_records({"shell.ipc"}).size();
+    testing::LogRecordsSince log({"shell.ipc"});
+    log.mark();
     ASSERT_TRUE(call(Json{{"input", {{"gameId", "g"}}}}).ok());
     ASSERT_FALSE(call(Json{{"input", {{"gameId", "a/b"}}}}).ok());
-    std::vector<Json> recs = testing::app_log_records({"shell.ipc"});
-    ASSERT_EQ(recs.size(), before + 2);
-    EXPECT_EQ(recs[before]["event"], "invoke_ok");
-    EXPECT_EQ(recs[before]["context"]["cmd"], "cache_game_artwork");
-    EXPECT_EQ(recs[before + 1]["event"], "invoke_failed");
-    EXPECT_EQ(recs[before + 1]["context"]["message"], "Invalid game identifier.");
+    std::vector<Json> recs = log.added();
+    ASSERT_EQ(recs.size(), 2u);
+    EXPECT_EQ(recs[0]["event"], "invoke_ok");
+    EXPECT_EQ(recs[0]["context"]["cmd"], "cache_game_artwork");
+    EXPECT_EQ(recs[1]["event"], "invoke_failed");
+    EXPECT_EQ(recs[1]["context"]["message"], "Invalid game identifier.");
     EXPECT_EQ(diagnostics::current_last_invoke(), "cache_game_artwork");
 }
 

@@ -6,9 +6,8 @@
 
 #include "commands/platform/signin_requests.hpp"
 #include "diagnostics/instrument.hpp"
-#include "common/log_records.hpp"
+#include "common/logging_test.hpp"
 #include "common/loopback_server.hpp"
-#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "support/base64.hpp"
 
@@ -23,18 +22,8 @@ constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 constexpr const char* kAccessToken = "tok-9f8e7d6c5b4a";
 
 // What reaches the real log files, in the test's own home.
-class SigninLog : public ::testing::Test {
+class SigninLog : public testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(testing::start_diagnostics(), "");
-        before_ = app_records().size();
-    }
-
-    static std::vector<Json> app_records() { return testing::app_log_records(); }
-    std::vector<Json> new_records() const {
-        auto all = app_records();
-        return {all.begin() + static_cast<std::ptrdiff_t>(before_), all.end()};
-    }
     // Every byte of every log file.
     static std::string all_log_text() {
         std::string text;
@@ -46,10 +35,6 @@ protected:
         }
         return text;
     }
-
-    testing::TestHome home_;
-    testing::FreshState fresh_;
-    std::size_t before_ = 0;
 };
 
 TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
@@ -61,7 +46,7 @@ TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Sorry, the code is invalid.");
 
-    auto records = new_records();
+    auto records = log_.added();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["level"], "ERROR");
     EXPECT_EQ(records[0]["module"], "shell.oauth");
@@ -93,7 +78,7 @@ TEST_F(SigninLog, SteamCommandLogsOutcomeWithoutTheToken) {
     // The page gets the text as the API sent it; the log only its redacted form.
     EXPECT_EQ(failed.error(), std::string("API 401: Bearer ") + kAccessToken + " was rejected");
 
-    auto records = new_records();
+    auto records = log_.added();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["event"], "invoke_ok");
     EXPECT_EQ(records[0]["context"]["cmd"], "fetch_steam_openid_start_url");
