@@ -6,6 +6,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
 #include "common/log_records.hpp"
+#include "common/start_fake_app.hpp"
 #include "common/test_home.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_context.hpp"
@@ -61,10 +62,7 @@ struct Shell : ::testing::Test {
             parts.deep_links = service;
         }
         webview::AppBuilder b = assemble_app(std::move(parts));
-        auto built = b.build(config(with_icon), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, config(with_icon), *fake, app);
     }
     // The ops recorded from now on.
     std::size_t mark() const { return fake->ops.size(); }

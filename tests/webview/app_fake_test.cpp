@@ -5,6 +5,7 @@
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -28,10 +29,7 @@ struct Fixture : ::testing::Test {
     std::unique_ptr<App> app;
 
     void start(AppBuilder& b, AppConfig c = one_window_config()) {
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, std::move(c), *fake, app);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -58,10 +59,7 @@ struct IpcFake : ::testing::Test {
             if (call.command == "throw") throw std::runtime_error("handler bug");
             return false;
         });
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, std::move(c), *fake, app);
     }
 };
 

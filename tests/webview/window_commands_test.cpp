@@ -4,6 +4,7 @@
 
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -29,10 +30,7 @@ struct WindowCommands : ::testing::Test {
                 (void)w.hide();
             }
         });
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, std::move(c), *fake, app);
         fake->ops.clear();
     }
 };

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/platform/signin_requests.hpp"
+#include "epic_test_client.hpp"
 #include "diagnostics/instrument.hpp"
 #include "common/logging_test.hpp"
 #include "common/loopback_server.hpp"
@@ -17,8 +17,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
 
-constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
-constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 constexpr const char* kAccessToken = "tok-9f8e7d6c5b4a";
 
 // What reaches the real log files, in the test's own home.
@@ -39,8 +37,7 @@ protected:
 
 TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
     LoopbackServer server({LoopbackServer::reply(400, R"({"errorMessage":"Sorry, the code is invalid."})")});
-    const EpicTokenEndpoint endpoint{.base = server.base_url(), .client_id = kClientId,
-                                     .client_secret = kClientSecret, .timeout = 5s};
+    const EpicTokenEndpoint endpoint = test_epic_endpoint(server);
     auto r = diagnostics::instrument_command<EpicExchangeResult>(
         "exchange_epic_authorization_code", [&] { return request_epic_token("auth-code-1234", endpoint); });
     ASSERT_FALSE(r.ok());
