@@ -3,6 +3,7 @@
 // run once (setup done, windows created); a configuration that does not build fails the test.
 //
 //   testing::start_fake_app(b, std::move(config), *fake, app);
+//   struct IpcFake : testing::FakeAppTest { void SetUp() override { ...; start(b, std::move(c)); } };
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -21,5 +22,15 @@ inline void start_fake_app(webview::AppBuilder& b, webview::AppConfig config, we
     app = std::move(built).value();
     app->run();
 }
+
+// A fixture whose app runs on the fake backend. Its fake and app are made first and go last; a
+// fixture with a home that must outlive the app declares its own fake and app after the home and
+// calls start_fake_app.
+struct FakeAppTest : ::testing::Test {
+    std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
+    std::unique_ptr<webview::App> app;
+
+    void start(webview::AppBuilder& b, webview::AppConfig config) { start_fake_app(b, std::move(config), *fake, app); }
+};
 
 }  // namespace quillmar::testing

@@ -76,12 +76,11 @@ TEST(ArtworkCommand, TheCallIsRecordedAndLogged) {
     log.mark();
     ASSERT_TRUE(call(Json{{"input", {{"gameId", "g"}}}}).ok());
     ASSERT_FALSE(call(Json{{"input", {{"gameId", "a/b"}}}}).ok());
-    std::vector<Json> recs = log.added();
-    ASSERT_EQ(recs.size(), 2u);
-    EXPECT_EQ(recs[0]["event"], "invoke_ok");
-    EXPECT_EQ(recs[0]["context"]["cmd"], "cache_game_artwork");
-    EXPECT_EQ(recs[1]["event"], "invoke_failed");
-    EXPECT_EQ(recs[1]["context"]["message"], "Invalid game identifier.");
+    const Json cmd = {{"cmd", "cache_game_artwork"}};
+    EXPECT_EQ(log.summaries(/*drop_duration=*/true),
+              (std::vector<Json>{Json::array({"invoke_ok", "DEBUG", "", cmd}),
+                                 Json::array({"invoke_failed", "ERROR", "QM-SHELL-IPC-001",
+                                              {{"cmd", "cache_game_artwork"}, {"message", "Invalid game identifier."}}})}));
     EXPECT_EQ(diagnostics::current_last_invoke(), "cache_game_artwork");
 }
 

@@ -24,13 +24,8 @@ AppConfig one_window_config() {
     return c;
 }
 
-struct Fixture : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
-
-    void start(AppBuilder& b, AppConfig c = one_window_config()) {
-        testing::start_fake_app(b, std::move(c), *fake, app);
-    }
+struct Fixture : testing::FakeAppTest {
+    void start(AppBuilder& b, AppConfig c = one_window_config()) { FakeAppTest::start(b, std::move(c)); }
 };
 
 using AppFake = Fixture;

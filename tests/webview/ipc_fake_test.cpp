@@ -12,9 +12,7 @@ namespace {
 
 const std::string kOrigin(kAppOrigin);
 
-struct IpcFake : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
+struct IpcFake : testing::FakeAppTest {
     std::vector<std::string> handled;  // commands that reached the handler
     std::vector<CallOrigin> asked;     // what the permission check saw (copied)
     std::vector<std::string> asked_text;
@@ -59,7 +57,7 @@ struct IpcFake : ::testing::Test {
             if (call.command == "throw") throw std::runtime_error("handler bug");
             return false;
         });
-        testing::start_fake_app(b, std::move(c), *fake, app);
+        start(b, std::move(c));
     }
 };
 

@@ -11,10 +11,7 @@ namespace {
 
 const std::string kOrigin(kAppOrigin);
 
-struct WindowCommands : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
-
+struct WindowCommands : testing::FakeAppTest {
     void SetUp() override {
         AppConfig c;
         for (const char* label : {"main", "other"}) {
@@ -30,7 +27,7 @@ struct WindowCommands : ::testing::Test {
                 (void)w.hide();
             }
         });
-        testing::start_fake_app(b, std::move(c), *fake, app);
+        start(b, std::move(c));
         fake->ops.clear();
     }
 };
