@@ -5,6 +5,7 @@
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/fake_app.hpp"
 #include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
@@ -13,13 +14,8 @@ namespace {
 const std::string kOrigin(kAppOrigin);
 
 AppConfig one_window_config() {
-    AppConfig c;
-    c.identifier = "test.app";
-    WindowConfig w;
-    w.label = "main";
-    w.title = "Main";
-    w.bridge = true;
-    c.windows.push_back(w);
+    AppConfig c = testing::bridged_main_config("test.app");
+    c.windows[0].title = "Main";
     c.permission_check = [](const CallOrigin& o) { return o.window_label == "main" && is_app_origin(o.origin); };
     return c;
 }
