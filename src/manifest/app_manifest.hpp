@@ -19,6 +19,7 @@
 #include "manifest/embedded_assets.hpp"
 #include "manifest/permissions.hpp"
 #include "support/json.hpp"
+#include "support/semantic_version.hpp"
 
 namespace quillmar::manifest {
 
@@ -91,16 +92,9 @@ struct SecurityPolicy {
     AssetProtocol asset_protocol;
 };
 
-struct SemanticVersion {
-    std::uint64_t major = 0;
-    std::uint64_t minor = 0;
-    std::uint64_t patch = 0;
-    std::string pre;    // after "-", empty when none
-    std::string build;  // after "+", empty when none
-    bool operator==(const SemanticVersion&) const = default;
-};
-// "1.1.0", "2.0.0-rc.1+abc"; none for anything else (leading zeros, missing parts, ...).
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
+// The package version: "1.1.0", "2.0.0-rc.1+abc" (support/semantic_version.hpp).
+using support::SemanticVersion;
+using support::parse_semantic_version;
 
 struct PackageMetadata {
     std::string name;

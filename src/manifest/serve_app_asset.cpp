@@ -7,16 +7,11 @@
 #include "manifest/origins.hpp"
 #include "platform/random.hpp"
 #include "support/text.hpp"
+#include "support/url.hpp"
+#include "support/windows_path.hpp"
 
 namespace quillmar::manifest {
 namespace {
-
-int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 bool starts_with_ci(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
@@ -62,31 +57,14 @@ webview::SchemeResponse with_allow_origin(webview::SchemeResponse r) {
 
 }  // namespace
 
-std::string percent_decode_lossy(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
-            i += 2;
-        } else {
-            out += text[i];
-        }
-    }
-    return support::utf8_lossy(out);
-}
+std::string percent_decode_lossy(std::string_view text) { return support::utf8_lossy(support::percent_decode(text)); }
 
 std::string asset_key_from_path(std::string_view path) {
     std::string key;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) {
-            key += '/';
-            key.append(path, start, end - start);
-        }
-        start = end + 1;
+    // Either slash separates, as in the Windows web view the pages were written for.
+    for (std::string_view part : support::split_windows_path(path)) {
+        key += '/';
+        key += part;
     }
     return key.empty() ? "/" : key;
 }

@@ -139,39 +139,43 @@ Result<std::vector<PayloadRow>> collect_rows(sqlite::Connection& db, std::string
 
 bool is_sealed(std::string_view text) { return support::starts_with(text, kSealedPrefix); }
 
+// A table whose payload column older versions wrote plain: the rows' (key, payload) and the
+// update that stores one sealed payload (?1) by its key (?2).
+struct PayloadTable {
+    const char* select;
+    const char* update;
+    bool integer_key;
+};
+
+// Seals the plain payloads of one table; the number sealed.
+Result<std::int64_t> seal_plain_rows(sqlite::Connection& db, const OfflineKey& key, const PayloadTable& table) {
+    auto rows = QM_TRY(collect_rows(db, table.select, table.integer_key));
+    if (rows.empty()) return std::int64_t{0};
+    sqlite::Statement update = QM_TRY(db.prepare(table.update));
+    std::int64_t count = 0;
+    for (const PayloadRow& row : rows) {
+        if (is_sealed(row.payload)) continue;
+        const std::string sealed = QM_TRY(encrypt_payload(key, row.payload));
+        QM_TRY(update.bind_text(1, sealed));
+        QM_TRY(table.integer_key ? update.bind_i64(2, row.id) : update.bind_text(2, row.user_game_id));
+        QM_TRY(update.run());
+        ++count;
+    }
+    return count;
+}
+
 // Seals the plain payloads older versions left, all in one transaction: either every plain
 // row is sealed or none is.
 Result<std::int64_t> seal_plain_payloads(sqlite::Connection& db, const OfflineKey& key) {
+    static constexpr PayloadTable kTables[] = {
+        {"SELECT user_game_id, data_json FROM library_cache",
+         "UPDATE library_cache SET data_json = ?1 WHERE user_game_id = ?2", false},
+        {"SELECT id, payload_json FROM telemetry_queue", "UPDATE telemetry_queue SET payload_json = ?1 WHERE id = ?2",
+         true},
+    };
     sqlite::Transaction tx = QM_TRY(sqlite::Transaction::begin(db));
     std::int64_t count = 0;
-
-    auto library = QM_TRY(collect_rows(db, "SELECT user_game_id, data_json FROM library_cache", false));
-    if (!library.empty()) {
-        sqlite::Statement update =
-            QM_TRY(db.prepare("UPDATE library_cache SET data_json = ?1 WHERE user_game_id = ?2"));
-        for (const PayloadRow& row : library) {
-            if (is_sealed(row.payload)) continue;
-            const std::string sealed = QM_TRY(encrypt_payload(key, row.payload));
-            QM_TRY(update.bind_text(1, sealed));
-            QM_TRY(update.bind_text(2, row.user_game_id));
-            QM_TRY(update.run());
-            ++count;
-        }
-    }
-
-    auto telemetry = QM_TRY(collect_rows(db, "SELECT id, payload_json FROM telemetry_queue", true));
-    if (!telemetry.empty()) {
-        sqlite::Statement update = QM_TRY(db.prepare("UPDATE telemetry_queue SET payload_json = ?1 WHERE id = ?2"));
-        for (const PayloadRow& row : telemetry) {
-            if (is_sealed(row.payload)) continue;
-            const std::string sealed = QM_TRY(encrypt_payload(key, row.payload));
-            QM_TRY(update.bind_text(1, sealed));
-            QM_TRY(update.bind_i64(2, row.id));
-            QM_TRY(update.run());
-            ++count;
-        }
-    }
-
+    for (const PayloadTable& table : kTables) count += QM_TRY(seal_plain_rows(db, key, table));
     QM_TRY(tx.commit());
     return count;
 }

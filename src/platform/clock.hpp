@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/scoped_backend.hpp"
+
 namespace quillmar::platform {
 
 using SystemTime = std::chrono::system_clock::time_point;
@@ -23,16 +25,7 @@ SteadyTime steady_now();
 // Whole milliseconds between two monotonic instants, truncated (499.9 ms is 499).
 std::uint64_t elapsed_whole_ms(SteadyTime start, SteadyTime end);
 
-// Installs `clock` for the lifetime of the object (tests only; not for concurrent swaps).
-class ScopedClock {
-public:
-    explicit ScopedClock(Clock clock);
-    ~ScopedClock();
-    ScopedClock(const ScopedClock&) = delete;
-    ScopedClock& operator=(const ScopedClock&) = delete;
-
-private:
-    Clock previous_;
-};
+// Installs a clock for the lifetime of the object (tests only; not for concurrent swaps).
+using ScopedClock = ScopedBackend<Clock>;
 
 }  // namespace quillmar::platform

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/scoped_backend.hpp"
+
 namespace quillmar::platform {
 
 // Windows error codes the credential store answers with.
@@ -37,16 +39,8 @@ CredentialStore credential_store();
 // The platform's own store (Linux: always "not found").
 CredentialStore system_credential_store();
 
-// Installs `store` for the lifetime of the object (tests only).
-class ScopedCredentialStore {
-public:
-    explicit ScopedCredentialStore(CredentialStore store);
-    ~ScopedCredentialStore();
-    ScopedCredentialStore(const ScopedCredentialStore&) = delete;
-    ScopedCredentialStore& operator=(const ScopedCredentialStore&) = delete;
-
-private:
-    CredentialStore previous_;
-};
+// Installs a store for the lifetime of the object (tests only); one without both functions
+// leaves the platform's own in use.
+using ScopedCredentialStore = ScopedBackend<CredentialStore>;
 
 }  // namespace quillmar::platform

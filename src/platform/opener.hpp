@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/scoped_backend.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::platform {
@@ -22,15 +23,7 @@ Status open_with_default_handler(const std::string& target);
 // stand-in program; the default handler is "xdg-open".
 Status open_with_program(const std::string& program, const std::string& target);
 
-class ScopedOpener {
-public:
-    explicit ScopedOpener(Opener opener);
-    ~ScopedOpener();
-    ScopedOpener(const ScopedOpener&) = delete;
-    ScopedOpener& operator=(const ScopedOpener&) = delete;
-
-private:
-    Opener previous_;
-};
+// Installs an opener for the lifetime of the object (tests only).
+using ScopedOpener = ScopedBackend<Opener>;
 
 }  // namespace quillmar::platform

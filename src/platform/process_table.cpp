@@ -1,26 +1,9 @@
 #include "platform/process_table.hpp"
 
-#include <mutex>
-
 namespace quillmar::platform {
 
-namespace {
-std::mutex& source_mutex() {
-    static std::mutex m;
-    return m;
-}
-ProcessSource& active_source() {
-    static ProcessSource s;
-    return s;
-}
-ProcessSource current_source() {
-    std::lock_guard<std::mutex> g(source_mutex());
-    return active_source();
-}
-}  // namespace
-
 void ProcessTable::refresh_all() {
-    ProcessSource src = current_source();
+    ProcessSource src = ScopedProcessSource::installed();
     std::vector<ProcessInfo> all = src.list_all ? src.list_all() : list_system_processes();
     std::map<Pid, ProcessInfo> fresh;
     for (ProcessInfo& p : all) {
@@ -31,7 +14,7 @@ void ProcessTable::refresh_all() {
 }
 
 void ProcessTable::refresh_pids(std::span<const Pid> pids) {
-    ProcessSource src = current_source();
+    ProcessSource src = ScopedProcessSource::installed();
     for (Pid pid : pids) {
         std::optional<ProcessInfo> p = src.read_one ? src.read_one(pid) : read_system_process(pid);
         if (p && p->pid == pid) {
@@ -45,17 +28,6 @@ void ProcessTable::refresh_pids(std::span<const Pid> pids) {
 const ProcessInfo* ProcessTable::find(Pid pid) const {
     auto it = processes_.find(pid);
     return it == processes_.end() ? nullptr : &it->second;
-}
-
-ScopedProcessSource::ScopedProcessSource(ProcessSource source) {
-    std::lock_guard<std::mutex> g(source_mutex());
-    previous_ = active_source();
-    active_source() = std::move(source);
-}
-
-ScopedProcessSource::~ScopedProcessSource() {
-    std::lock_guard<std::mutex> g(source_mutex());
-    active_source() = std::move(previous_);
 }
 
 }  // namespace quillmar::platform

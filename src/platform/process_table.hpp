@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/scoped_backend.hpp"
+
 namespace quillmar::platform {
 
 using Pid = std::uint32_t;
@@ -54,16 +56,7 @@ private:
     std::map<Pid, ProcessInfo> processes_;
 };
 
-// Installs `source` for every table for the lifetime of the object (tests only).
-class ScopedProcessSource {
-public:
-    explicit ScopedProcessSource(ProcessSource source);
-    ~ScopedProcessSource();
-    ScopedProcessSource(const ScopedProcessSource&) = delete;
-    ScopedProcessSource& operator=(const ScopedProcessSource&) = delete;
-
-private:
-    ProcessSource previous_;
-};
+// Installs a source for every table for the lifetime of the object (tests only).
+using ScopedProcessSource = ScopedBackend<ProcessSource>;
 
 }  // namespace quillmar::platform

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/scoped_backend.hpp"
+
 namespace quillmar::platform {
 
 using RandomSource = std::function<void(std::uint8_t*, std::size_t)>;
@@ -24,15 +26,6 @@ std::array<std::uint8_t, N> random_array() {
 }
 
 // Replaces the random source for the lifetime of the object (tests only).
-class ScopedRandomSource {
-public:
-    explicit ScopedRandomSource(RandomSource source);
-    ~ScopedRandomSource();
-    ScopedRandomSource(const ScopedRandomSource&) = delete;
-    ScopedRandomSource& operator=(const ScopedRandomSource&) = delete;
-
-private:
-    RandomSource previous_;
-};
+using ScopedRandomSource = ScopedBackend<RandomSource>;
 
 }  // namespace quillmar::platform

@@ -1,14 +1,14 @@
 #include "support/absolute_url.hpp"
 #include "support/url.hpp"
 
-#include <unicode/bytestream.h>
 #include <unicode/idna.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "support/url_standard.hpp"
 
 namespace quillmar::support {
 
@@ -22,10 +22,6 @@ int hex_value(char c) {
     return (c | 0x20) - 'a' + 10;
 }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool is_special_scheme(std::string_view s) {
-    return s == "ftp" || s == "file" || s == "http" || s == "https" || s == "ws" || s == "wss";
-}
 
 bool is_forbidden_host_char(char c) {
     switch (c) {
@@ -180,29 +176,15 @@ bool parse_ipv4(std::string_view s) {
 }
 
 // UTS #46 ToASCII as the URL Standard calls it: CheckHyphens and VerifyDnsLength off.
-std::optional<std::string> domain_to_ascii(const std::string& domain) {
-    static const std::unique_ptr<icu::IDNA> idna = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::IDNA> p(icu::IDNA::createUTS46Instance(
-            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                UIDNA_NONTRANSITIONAL_TO_UNICODE,
-            status));
-        if (U_FAILURE(status)) p.reset();
-        return p;
-    }();
-    if (!idna) return std::nullopt;
-    std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    icu::IDNAInfo info;
-    UErrorCode status = U_ZERO_ERROR;
-    idna->nameToASCII_UTF8(icu::StringPiece(domain.data(), static_cast<int32_t>(domain.size())), sink, info, status);
-    if (U_FAILURE(status)) return std::nullopt;
+std::optional<std::string> valid_domain_ascii(const std::string& domain) {
+    std::optional<DomainAscii> r = domain_to_ascii(domain);
+    if (!r) return std::nullopt;
     constexpr std::uint32_t kIgnored = UIDNA_ERROR_EMPTY_LABEL | UIDNA_ERROR_LABEL_TOO_LONG |
                                        UIDNA_ERROR_DOMAIN_NAME_TOO_LONG | UIDNA_ERROR_LEADING_HYPHEN |
                                        UIDNA_ERROR_TRAILING_HYPHEN | UIDNA_ERROR_HYPHEN_3_4;
-    if ((info.getErrors() & ~kIgnored) != 0) return std::nullopt;
-    if (out.empty()) return std::nullopt;
-    return out;
+    if ((r->errors & ~kIgnored) != 0) return std::nullopt;
+    if (r->ascii.empty()) return std::nullopt;
+    return std::move(r->ascii);
 }
 
 bool parse_host(std::string_view input, bool special) {
@@ -211,7 +193,7 @@ bool parse_host(std::string_view input, bool special) {
         return parse_ipv6(input.substr(1, input.size() - 2));
     }
     if (!special) return std::none_of(input.begin(), input.end(), is_forbidden_host_char);
-    std::optional<std::string> ascii = domain_to_ascii(percent_decode(input));
+    std::optional<std::string> ascii = valid_domain_ascii(percent_decode(input));
     if (!ascii) return false;
     if (std::any_of(ascii->begin(), ascii->end(), is_forbidden_domain_char)) return false;
     if (ends_in_number(*ascii)) return parse_ipv4(*ascii);
@@ -273,14 +255,7 @@ bool parse_file_rest(std::string_view rest) {
 }  // namespace
 
 std::optional<std::string> absolute_url_scheme(std::string_view input) {
-    // Leading and trailing C0 controls and spaces go, and tabs and newlines anywhere.
-    while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
-    while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-    std::string s;
-    s.reserve(input.size());
-    for (char c : input) {
-        if (c != '\t' && c != '\n' && c != '\r') s.push_back(c);
-    }
+    const std::string s = cleaned_url_input(input);
 
     if (s.empty() || !is_ascii_alpha(s[0])) return std::nullopt;
     std::size_t i = 0;

@@ -1,13 +1,10 @@
 #include "support/url.hpp"
 
-#include <unicode/bytestream.h>
-#include <unicode/idna.h>
-
-#include <memory>
 #include <vector>
 
 #include "support/absolute_url.hpp"
 #include "support/text.hpp"
+#include "support/url_standard.hpp"
 
 namespace quillmar::support {
 
@@ -15,11 +12,6 @@ namespace {
 
 bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int hex_value(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
-
-bool is_special(std::string_view scheme) {
-    return scheme == "http" || scheme == "https" || scheme == "ws" || scheme == "wss" || scheme == "ftp" ||
-           scheme == "file";
-}
 
 enum class Set { c0, fragment, query, special_query, path, userinfo };
 
@@ -62,22 +54,8 @@ std::string special_host(std::string_view raw) {
         if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
     }
     if (ascii) return ascii_lower(decoded);
-    static const std::unique_ptr<icu::IDNA> idna = [] {
-        UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::IDNA> p(icu::IDNA::createUTS46Instance(
-            UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ | UIDNA_NONTRANSITIONAL_TO_ASCII |
-                UIDNA_NONTRANSITIONAL_TO_UNICODE,
-            status));
-        if (U_FAILURE(status)) p.reset();
-        return p;
-    }();
-    if (!idna) return ascii_lower(decoded);
-    std::string out;
-    icu::StringByteSink<std::string> sink(&out);
-    icu::IDNAInfo info;
-    UErrorCode status = U_ZERO_ERROR;
-    idna->nameToASCII_UTF8(icu::StringPiece(decoded.data(), static_cast<int32_t>(decoded.size())), sink, info, status);
-    return U_FAILURE(status) ? ascii_lower(decoded) : out;
+    std::optional<DomainAscii> idna = domain_to_ascii(decoded);
+    return idna ? std::move(idna->ascii) : ascii_lower(decoded);
 }
 
 bool is_single_dot(std::string_view s) { return s == "." || ascii_lower(s) == "%2e"; }
@@ -160,20 +138,14 @@ std::string Url::serialize() const {
 }
 
 Result<Url> parse_url(std::string_view input) {
-    while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
-    while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-    std::string s;
-    s.reserve(input.size());
-    for (char c : input) {
-        if (c != '\t' && c != '\n' && c != '\r') s.push_back(c);
-    }
+    const std::string s = cleaned_url_input(input);
     const std::size_t colon = s.find(':');
     std::optional<std::string> scheme = absolute_url_scheme(s);
     if (!scheme) {
         if (colon == std::string::npos) return err("relative URL without a base");
         const std::string_view after = std::string_view(s).substr(colon + 1);
         const std::string lower = ascii_lower(std::string_view(s).substr(0, colon));
-        if (is_special(lower) && lower != "file") {
+        if (is_special_scheme(lower) && lower != "file") {
             std::string_view a = after;
             while (!a.empty() && (a.front() == '/' || a.front() == '\\')) a.remove_prefix(1);
             if (a.empty() || a.front() == '?' || a.front() == '#' || a.front() == '/') return err("empty host");
@@ -183,7 +155,7 @@ Result<Url> parse_url(std::string_view input) {
 
     Url u;
     u.scheme = *scheme;
-    const bool special = is_special(u.scheme);
+    const bool special = is_special_scheme(u.scheme);
     std::string_view rest = std::string_view(s).substr(u.scheme.size() + 1);
 
     // Fragment and query come off first: neither can hold the other's marker before it.

@@ -1,7 +1,7 @@
 #pragma once
 // Windows path text, handled as text so the lookups behave the same on every platform: the one
-// splitter that the Wine drive map (platform) and the install lookups share, and what they build
-// on it.
+// splitter that the Wine drive map (platform), the install lookups and the app-asset paths share,
+// and what they build on it.
 //
 //   split_windows_path("C:\\Games//x\\") == {"C:", "Games", "x"}
 //   join_windows_path("D:\\Lib\\", "steamapps") == "D:\\Lib\\steamapps"

@@ -2,11 +2,10 @@
 
 #include <arpa/inet.h>
 
-#include <charconv>
-
 #include "platform/http_client.hpp"
 #include "support/base64.hpp"
 #include "support/json.hpp"
+#include "support/semantic_version.hpp"
 
 namespace quillmar::webview {
 
@@ -14,30 +13,6 @@ namespace {
 
 bool all_digits(std::string_view s) {
     return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-std::optional<std::uint64_t> numeric(std::string_view s) {
-    if (!all_digits(s) || (s.size() > 1 && s[0] == '0')) return std::nullopt;
-    std::uint64_t v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc{} || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    while (true) {
-        std::size_t at = s.find(sep);
-        out.push_back(s.substr(0, at));
-        if (at == std::string_view::npos) return out;
-        s.remove_prefix(at + 1);
-    }
-}
-
-bool valid_identifier(std::string_view id) {
-    return !id.empty() &&
-           id.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-") ==
-               std::string_view::npos;
 }
 
 Result<std::optional<std::string>> optional_text(const Json& feed, const char* name) {
@@ -59,27 +34,15 @@ Result<std::string> required_text(const Json& feed, const char* name) {
 
 std::optional<Version> parse_version(std::string_view text) {
     if (text.starts_with('v') || text.starts_with('V')) text.remove_prefix(1);
-    if (std::size_t plus = text.find('+'); plus != std::string_view::npos) {
-        for (auto id : split(text.substr(plus + 1), '.')) {
-            if (!valid_identifier(id)) return std::nullopt;
-        }
-        text = text.substr(0, plus);
+    std::optional<support::SemanticVersion> parsed = support::parse_semantic_version(text);
+    if (!parsed) return std::nullopt;
+    Version v{.major = parsed->major, .minor = parsed->minor, .patch = parsed->patch, .pre = {}};
+    std::string_view pre = parsed->pre;
+    while (!pre.empty()) {
+        const std::size_t dot = pre.find('.');
+        v.pre.emplace_back(pre.substr(0, dot));
+        pre = dot == std::string_view::npos ? std::string_view() : pre.substr(dot + 1);
     }
-    Version v;
-    if (std::size_t dash = text.find('-'); dash != std::string_view::npos) {
-        for (auto id : split(text.substr(dash + 1), '.')) {
-            if (!valid_identifier(id) || (all_digits(id) && id.size() > 1 && id[0] == '0')) return std::nullopt;
-            v.pre.emplace_back(id);
-        }
-        text = text.substr(0, dash);
-    }
-    const auto parts = split(text, '.');
-    if (parts.size() != 3) return std::nullopt;
-    auto ma = numeric(parts[0]), mi = numeric(parts[1]), pa = numeric(parts[2]);
-    if (!ma || !mi || !pa) return std::nullopt;
-    v.major = *ma;
-    v.minor = *mi;
-    v.patch = *pa;
     return v;
 }
 

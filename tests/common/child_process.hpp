@@ -1,7 +1,8 @@
 #pragma once
 // Child processes for tests: ChildProcess, started with a pipe on its standard output, read line
 // by line with a time limit and always ended by its pid; run_child, which runs a program to its
-// end with an environment of its own and collects its exit code and output.
+// end (killed by its pid when it runs past a time limit) with an environment of its own and
+// collects its exit code and output.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -20,6 +21,18 @@
 extern char** environ;
 
 namespace quillmar::testing {
+
+// The exit status of child `pid` (as from waitpid) once it has ended, waiting at most `limit`;
+// none when it is still running then.
+inline std::optional<int> wait_for_child(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        int st = 0;
+        if (::waitpid(pid, &st, WNOHANG) == pid) return st;
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        ::usleep(10000);
+    }
+}
 
 class ChildProcess {
 public:
@@ -76,17 +89,12 @@ public:
     std::optional<int> wait(int timeout_ms = 10000) {
         if (pid_ <= 0) return std::nullopt;
         if (exited_) return status_;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int st = 0;
-            if (::waitpid(pid_, &st, WNOHANG) == pid_) {
-                exited_ = true;
-                status_ = st;
-                return st;
-            }
-            ::usleep(10000);
+        std::optional<int> st = wait_for_child(pid_, std::chrono::milliseconds(timeout_ms));
+        if (st) {
+            exited_ = true;
+            status_ = *st;
         }
-        return std::nullopt;
+        return st;
     }
 
 private:
@@ -98,14 +106,17 @@ private:
 };
 
 struct ChildResult {
-    int exit_code = -1;  // -1: ended by a signal
+    int exit_code = -1;      // -1: not started, ended by a signal, or killed at the limit
+    bool timed_out = false;  // still running at the limit, so killed
     std::string out;
     std::string err;
 };
 
-// `env` entries are "NAME=value"; the child gets nothing else.
+// `env` entries are "NAME=value"; the child gets nothing else. A child still running after
+// `limit` is killed by its pid (and reaped), so a hung one fails its test instead of hanging it.
 inline ChildResult run_child(const std::string& program, const std::vector<std::string>& args,
-                             const std::vector<std::string>& env, const std::filesystem::path& scratch) {
+                             const std::vector<std::string>& env, const std::filesystem::path& scratch,
+                             std::chrono::milliseconds limit = std::chrono::seconds(30)) {
     const auto out_path = scratch / "child.out";
     const auto err_path = scratch / "child.err";
     posix_spawn_file_actions_t fa;
@@ -123,11 +134,18 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
     envp.push_back(nullptr);
     pid_t pid = 0;
     ChildResult r;
-    if (posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0) return r;
+    const int spawned = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&fa);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+    if (spawned != 0) return r;
+    std::optional<int> status = wait_for_child(pid, limit);
+    if (!status) {
+        r.timed_out = true;
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+    } else if (WIFEXITED(*status)) {
+        r.exit_code = WEXITSTATUS(*status);
+    }
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;

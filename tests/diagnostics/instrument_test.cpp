@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "common/log_records.hpp"
-#include "common/test_home.hpp"
+#include "common/logging_test.hpp"
 #include "support/panic.hpp"
 
 namespace quillmar::diagnostics {
@@ -14,27 +13,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A fresh diagnostics state per test, logging into the test's own home.
-class Instrument : public ::testing::Test {
+// A fresh diagnostics state per test, logging into the test's own home; log_: the "shell.ipc"
+// records.
+class Instrument : public testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(testing::start_diagnostics(), "");
-        lines_before_ = read_ipc_records().size();
-    }
+    Instrument() : LoggingTest({"shell.ipc"}) {}
 
-    // The "shell.ipc" records in app.log, oldest first.
-    static std::vector<Json> read_ipc_records() { return testing::app_log_records({"shell.ipc"}); }
-    std::vector<Json> new_records() const {
-        auto all = read_ipc_records();
-        return {all.begin() + static_cast<std::ptrdiff_t>(lines_before_), all.end()};
-    }
-
-    testing::TestHome home_;
-    testing::FreshState fresh_;
     // A monotonic clock that only the body moves.
     platform::SteadyTime now_ = platform::SteadyTime{} + 1000h;
     platform::ScopedClock clock_{{.system_now = {}, .steady_now = [this] { return now_; }}};
-    std::size_t lines_before_ = 0;
 };
 
 TEST_F(Instrument, OutcomeRecordByDurationAndResult) {
@@ -55,15 +42,15 @@ TEST_F(Instrument, OutcomeRecordByDurationAndResult) {
         {10s, true, "invoke_failed", "ERROR", true, 10000},
     };
     for (const auto& c : cases) {
-        const std::size_t before = read_ipc_records().size();
+        log_.mark();
         auto r = instrument_command<int>("offline_get_library", [&]() -> Result<int> {
             now_ += c.took;
             if (c.fails) return err("No active offline user");
             return 7;
         });
         EXPECT_EQ(r.ok(), !c.fails);
-        auto recs = read_ipc_records();
-        ASSERT_EQ(recs.size(), before + 1) << c.event;
+        auto recs = log_.added();
+        ASSERT_EQ(recs.size(), 1u) << c.event;
         const Json& rec = recs.back();
         EXPECT_EQ(rec["event"], c.event);
         EXPECT_EQ(rec["level"], c.level);
@@ -88,7 +75,7 @@ TEST_F(Instrument, FailureMessageIsRedactedOnlyInTheLog) {
     });
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), text) << "the page gets the text unchanged";
-    auto recs = new_records();
+    auto recs = log_.added();
     ASSERT_EQ(recs.size(), 1u);
     const std::string logged = recs[0]["context"]["message"];
     EXPECT_EQ(logged.find("abc123token"), std::string::npos) << logged;
@@ -108,7 +95,7 @@ TEST_F(Instrument, NestedCallIsRecordedInsideTheOuterSpan) {
         return inner;
     });
     ASSERT_TRUE(r.ok());
-    auto recs = new_records();
+    auto recs = log_.added();
     ASSERT_EQ(recs.size(), 2u);
     EXPECT_EQ(recs[0]["context"], (Json{{"cmd", "auth_clear_token"}, {"durationMs", 600}}));
     EXPECT_EQ(recs[0]["event"], "invoke_slow");
@@ -122,7 +109,7 @@ TEST_F(Instrument, PanickingBodyWritesNoOutcomeButLeavesTheBreadcrumb) {
     EXPECT_THROW((void)instrument_command<int>("launch_game", []() -> Result<int> { support::panic("boom"); }),
                  support::PanicError);
     support::set_panic_hook(previous);
-    EXPECT_TRUE(new_records().empty());
+    EXPECT_TRUE(log_.added().empty());
     EXPECT_EQ(current_last_invoke(), std::optional<std::string>("launch_game"));
 }
 

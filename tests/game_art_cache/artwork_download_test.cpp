@@ -229,18 +229,19 @@ TEST_F(ArtworkDownload, ASlowSuccessIsLoggedAndNothingElseIs) {
         {45000ms, "/a.jpg", 45000},
         {45000ms, "/missing.jpg", std::nullopt},  // a failure logs nothing of its own
     };
+    testing::LogRecordsSince log({"shell.artcache"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.step.count());
         platform::SteadyTime t{};
         platform::ScopedClock clock({.system_now = {}, .steady_now = [&] { return t += c.step; }});
-        const std::size_t before = testing::app_log_records({"shell.artcache"}).size();
+        log.mark();
         (void)download_artwork_file(server.url(c.path), dir_ / ("f" + std::to_string(c.step.count()) + c.path.substr(1)));
-        std::vector<Json> recs = testing::app_log_records({"shell.artcache"});
+        std::vector<Json> recs = log.added();
         if (!c.logged_ms) {
-            EXPECT_EQ(recs.size(), before);
+            EXPECT_EQ(recs, std::vector<Json>{});
             continue;
         }
-        ASSERT_EQ(recs.size(), before + 1);
+        ASSERT_EQ(recs.size(), 1u);
         const Json& r = recs.back();
         EXPECT_EQ(r["level"], "WARN");
         EXPECT_EQ(r["event"], "artwork_download_slow");

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "common/log_records.hpp"
-#include "common/test_home.hpp"
+#include "common/logging_test.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
 #include "common/prefix_fixture.hpp"
 #include "store_install_resolve/store_resolvers.hpp"
@@ -14,17 +13,9 @@ namespace {
 
 using store_testing::PrefixFixture;
 
-class StoreFile : public ::testing::Test {
+class StoreFile : public quillmar::testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(quillmar::testing::start_diagnostics(), "");
-        before_ = records().size();
-    }
-    static std::vector<Json> records() { return quillmar::testing::app_log_records({"shell.resolve"}); }
-    std::vector<Json> new_records() const { return quillmar::testing::record_summaries(records(), before_); }
-    quillmar::testing::TestHome home_;
-    quillmar::testing::FreshState fresh_;
-    std::size_t before_ = 0;
+    StoreFile() : LoggingTest({"shell.resolve"}) {}
 };
 
 Json too_large(const char* file, std::uint64_t bytes, std::uint64_t limit) {
@@ -42,7 +33,7 @@ TEST_F(StoreFile, ReadsUpToTheCapAndLogsALargerFile) {
     EXPECT_EQ(read_store_file(drives, "C:\\s\\missing.vdf", 10), std::nullopt);
     EXPECT_EQ(read_store_file(drives, "C:\\s\\dir.vdf", 10), std::nullopt);
     EXPECT_EQ(read_store_file(drives, "Q:\\s\\at.vdf", 10), std::nullopt);
-    EXPECT_EQ(new_records(), std::vector<Json>{too_large("over.vdf", 11, 10)});
+    EXPECT_EQ(log_.summaries(), std::vector<Json>{too_large("over.vdf", 11, 10)});
 }
 
 // The lookups themselves: an oversized library list, app manifest or Epic manifest is skipped

@@ -96,7 +96,7 @@ std::string with_home(std::string body, const std::string& home) {
 // How many "shell.ipc" outcome records name `command`.
 std::size_t outcome_records(std::string_view command) {
     std::size_t n = 0;
-    for (const Json& rec : testing::app_log_records({"shell.ipc"})) {
+    for (const Json& rec : testing::LogRecordsSince({"shell.ipc"}).all()) {
         if (rec.contains("context") && rec["context"].value("cmd", "") == command) ++n;
     }
     return n;

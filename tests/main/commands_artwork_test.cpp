@@ -72,15 +72,15 @@ TEST(ArtworkCommand, TheCallIsRecordedAndLogged) {
     testing::TestHome home;
     testing::FreshState fresh;
     ASSERT_EQ(testing::start_diagnostics(), "");
-    const std::size_t before = testing::app_log_records({"shell.ipc"}).size();
+    testing::LogRecordsSince log({"shell.ipc"});
+    log.mark();
     ASSERT_TRUE(call(Json{{"input", {{"gameId", "g"}}}}).ok());
     ASSERT_FALSE(call(Json{{"input", {{"gameId", "a/b"}}}}).ok());
-    std::vector<Json> recs = testing::app_log_records({"shell.ipc"});
-    ASSERT_EQ(recs.size(), before + 2);
-    EXPECT_EQ(recs[before]["event"], "invoke_ok");
-    EXPECT_EQ(recs[before]["context"]["cmd"], "cache_game_artwork");
-    EXPECT_EQ(recs[before + 1]["event"], "invoke_failed");
-    EXPECT_EQ(recs[before + 1]["context"]["message"], "Invalid game identifier.");
+    const Json cmd = {{"cmd", "cache_game_artwork"}};
+    EXPECT_EQ(log.summaries(/*drop_duration=*/true),
+              (std::vector<Json>{Json::array({"invoke_ok", "DEBUG", "", cmd}),
+                                 Json::array({"invoke_failed", "ERROR", "QM-SHELL-IPC-001",
+                                              {{"cmd", "cache_game_artwork"}, {"message", "Invalid game identifier."}}})}));
     EXPECT_EQ(diagnostics::current_last_invoke(), "cache_game_artwork");
 }
 

@@ -3,8 +3,7 @@
 #include "commands/platform/startup_preferences.hpp"
 #include "main/dispatch.hpp"
 #include "platform/opener.hpp"
-#include "common/log_records.hpp"
-#include "common/test_home.hpp"
+#include "common/logging_test.hpp"
 
 namespace quillmar::main_app {
 namespace {
@@ -110,14 +109,9 @@ TEST(DiagnosticsCommandTable, RepliesHaveTheirJsonShapes) {
 }
 
 // The records the instrumented commands write, read back from app.log.
-class DiagnosticsCommandRecords : public ::testing::Test {
+class DiagnosticsCommandRecords : public testing::LoggingTest {
 protected:
-    void SetUp() override { ASSERT_EQ(testing::start_diagnostics(), ""); }
-
-    static std::vector<Json> ipc_records() { return testing::app_log_records({"shell.ipc"}); }
-
-    testing::TestHome home_;
-    testing::FreshState fresh_;
+    DiagnosticsCommandRecords() : LoggingTest({"shell.ipc"}) {}
 };
 
 TEST_F(DiagnosticsCommandRecords, OneRecordPerCallThatReachesTheCommand) {
@@ -144,10 +138,9 @@ TEST_F(DiagnosticsCommandRecords, OneRecordPerCallThatReachesTheCommand) {
         {"diag_log", R"({"record":{"level":"DEBUG","module":"ui.ipc","event":"ui_probe"}})", nullptr},
     };
     for (const Case& c : cases) {
-        const std::size_t before = ipc_records().size();
+        log_.mark();
         (void)call(c.command, c.body);
-        auto all = ipc_records();
-        std::vector<Json> added(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+        std::vector<Json> added = log_.added();
         if (!c.event) {
             EXPECT_TRUE(added.empty()) << c.command << " " << c.body;
             continue;
@@ -156,7 +149,7 @@ TEST_F(DiagnosticsCommandRecords, OneRecordPerCallThatReachesTheCommand) {
         EXPECT_EQ(added[0]["event"], c.event) << c.body;
         EXPECT_EQ(added[0]["context"]["cmd"], c.command);
     }
-    auto failed = ipc_records();
+    auto failed = log_.all();
     EXPECT_EQ(failed.back()["context"].value("message", ""), "");  // the last one was a success or none
 }
 

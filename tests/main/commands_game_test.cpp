@@ -7,9 +7,7 @@
 
 #include <fstream>
 
-#include "common/log_records.hpp"
-#include "common/test_home.hpp"
-#include "diagnostics/log_writer.hpp"
+#include "common/logging_test.hpp"
 #include "common/fake_processes.hpp"
 #include "main/dispatch.hpp"
 #include "platform/opener.hpp"
@@ -21,21 +19,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class GameCommands : public ::testing::Test {
+// log_: the records of launching and of the instrumentation.
+class GameCommands : public testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(testing::start_diagnostics(), "");
-        before_ = records().size();
-    }
-
+    GameCommands() : LoggingTest({"shell.launch", "shell.ipc"}) {}
     ~GameCommands() override {
         for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
 
-    // The records of launching and of the instrumentation, oldest first.
-    static std::vector<Json> records() { return testing::app_log_records({"shell.launch", "shell.ipc"}); }
     // event, level, code and context of each new record, without the varying durationMs.
-    std::vector<Json> new_records() const { return testing::record_summaries(records(), before_, true); }
+    std::vector<Json> new_records() const { return log_.summaries(true); }
 
     CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);
@@ -46,9 +39,6 @@ protected:
         return run_command(*entry, args, ctx);
     }
 
-    testing::TestHome home_;
-    testing::FreshState fresh_;
-    std::size_t before_ = 0;
     process_snapshot::ProcessSnapshotCache cache_;
     std::vector<std::uint32_t> started_;
 };
@@ -101,7 +91,7 @@ TEST_F(GameCommands, LaunchRecords) {
         {{{"kind", "local"}, {"executable_path", game.string()}}, std::nullopt, std::nullopt, {}},
     };
     for (Case& c : cases) {
-        before_ = records().size();
+        log_.mark();
         opener_error = c.opener_error;
         CommandResult r = call("launch_game", {{"payload", c.payload}});
         std::vector<Json> recs = new_records();

@@ -4,9 +4,7 @@
 
 #include <fstream>
 
-#include "common/log_records.hpp"
-#include "diagnostics/log_writer.hpp"
-#include "common/test_home.hpp"
+#include "common/logging_test.hpp"
 #include "main/dispatch.hpp"
 #include "platform/clock.hpp"
 #include "common/prefix_fixture.hpp"
@@ -17,17 +15,10 @@ namespace {
 using namespace std::chrono_literals;
 using store_testing::PrefixFixture;
 
-class StoreCommands : public ::testing::Test {
+// log_: the shell.ipc and shell.resolve records.
+class StoreCommands : public quillmar::testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(quillmar::testing::start_diagnostics(), "");
-        before_ = records().size();
-    }
-
-    // shell.ipc and shell.resolve records of app.log, oldest first.
-    static std::vector<Json> records() { return quillmar::testing::app_log_records({"shell.ipc", "shell.resolve"}); }
-    // [event, level, code, context] of each record written since SetUp.
-    std::vector<Json> new_records() const { return quillmar::testing::record_summaries(records(), before_); }
+    StoreCommands() : LoggingTest({"shell.ipc", "shell.resolve"}) {}
 
     static CommandResult call(std::string_view name, const Json& body) {
         const CommandEntry* entry = find_command(name);
@@ -35,9 +26,6 @@ protected:
         return run_command(*entry, {name, &body}, CommandContext{});
     }
 
-    quillmar::testing::TestHome home_;
-    quillmar::testing::FreshState fresh_;
-    std::size_t before_ = 0;
     PrefixFixture prefix_;
     platform::ScopedWinePrefix scoped_{prefix_.root()};
 };
@@ -82,12 +70,12 @@ TEST_F(StoreCommands, PayloadDecoding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.dump());
-        const std::size_t n = records().size();
+        log_.mark();
         CommandResult r = call("resolve_store_executable", c.body);
         if (c.error) {
             ASSERT_FALSE(r.ok());
             EXPECT_EQ(r.error(), *c.error);
-            EXPECT_EQ(records().size(), n);  // the command function did not run
+            EXPECT_EQ(log_.added(), std::vector<Json>{});  // the command function did not run
         } else {
             ASSERT_TRUE(r.ok()) << r.error();
             EXPECT_EQ(*r, OrderedJson(nullptr));
@@ -116,7 +104,7 @@ TEST_F(StoreCommands, AnswersThePathOrNull) {
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "invalid args `steamAppId` for command `resolve_steam_app_executable`: invalid type: string, expected u32");
 
-    std::vector<Json> recs = new_records();
+    std::vector<Json> recs = log_.summaries();
     ASSERT_EQ(recs.size(), 3u);
     EXPECT_EQ(recs[0][3]["cmd"], "resolve_store_executable");
     for (const Json& rec : recs) EXPECT_EQ(rec[0], "invoke_ok");
@@ -154,12 +142,11 @@ TEST_F(StoreCommands, SlowLookupRecordAtThreeSeconds) {
         platform::ScopedClock clock({.system_now = {}, .steady_now = [&] {
                                          return reads[std::min(next++, reads.size() - 1)];
                                      }});
-        const std::size_t n = records().size();
+        log_.mark();
         CommandResult r = call("resolve_store_executable", {{"payload", {{"kind", "gog"}, {"gog_product_id", c.id}}}});
         ASSERT_TRUE(r.ok());
         EXPECT_EQ(next, 4u);
-        std::vector<Json> all = new_records();
-        EXPECT_EQ(std::vector<Json>(all.begin() + static_cast<std::ptrdiff_t>(n - before_), all.end()), c.want);
+        EXPECT_EQ(log_.summaries(), c.want);
     }
 }
 

@@ -212,9 +212,9 @@ TEST(Dispatch, ALoggedEntryRecordsItsBodyUnderItsName) {
     testing::TestHome home;
     testing::FreshState fresh;
     ASSERT_EQ(testing::start_diagnostics(), "");
-    auto records = [] { return testing::app_log_records({"shell.ipc"}); };
+    testing::LogRecordsSince log({"shell.ipc"});
     FakeTable t;
-    const std::size_t before = records().size();
+    log.mark();
     struct Case {
         Json body;
         const char* reply;  // the reply's JSON text, or "error: " and the error text
@@ -225,7 +225,7 @@ TEST(Dispatch, ALoggedEntryRecordsItsBodyUnderItsName) {
         {Json{{"fail", 0}}, "\"done\"", "invoke_ok"},
         {Json{{"fail", 1}}, "error: the body failed", "invoke_failed"},
     };
-    std::size_t expected = before;
+    std::size_t expected = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body.dump());
         diagnostics::record_last_invoke("before");
@@ -235,7 +235,7 @@ TEST(Dispatch, ALoggedEntryRecordsItsBodyUnderItsName) {
         ASSERT_EQ(reply.count, 1);
         EXPECT_EQ(reply.last->ok() ? reply.last->value().dump() : "error: " + reply.last->error(), c.reply);
         if (c.event) ++expected;
-        const std::vector<Json> recs = records();
+        const std::vector<Json> recs = log.added();
         ASSERT_EQ(recs.size(), expected);
         if (c.event) {
             EXPECT_EQ(recs.back()["event"], c.event);
@@ -252,7 +252,7 @@ TEST(Dispatch, ALoggedEntryRecordsItsBodyUnderItsName) {
     Reply reply;
     CommandCall call = make_call("count", Json{{"n", 1}}, reply);
     ASSERT_TRUE(dispatch_invoke_with(t.entries, call));
-    EXPECT_EQ(records().size(), expected);
+    EXPECT_EQ(log.added().size(), expected);
     EXPECT_EQ(diagnostics::current_last_invoke(), "before");
 }
 

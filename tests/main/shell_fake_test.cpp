@@ -6,6 +6,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
 #include "common/log_records.hpp"
+#include "common/start_fake_app.hpp"
 #include "common/test_home.hpp"
 #include "main/main_window.hpp"
 #include "main/shell_context.hpp"
@@ -24,8 +25,6 @@ using Ops = std::vector<std::string>;
 
 const std::string kOrigin(webview::kAppOrigin);
 
-std::vector<Json> startup_records() { return testing::log_file_records("startup.log"); }
-
 struct Shell : ::testing::Test {
     // First, so the app and its parts are gone before the home and the state are.
     testing::TestHome home;
@@ -34,6 +33,7 @@ struct Shell : ::testing::Test {
     std::unique_ptr<webview::App> app;
     std::vector<std::vector<std::string>> deep_link_calls;
     Ops log;  // deep-link calls and fake ops interleaved, for ordering checks
+    testing::LogRecordsSince startup_log{{}, "startup.log"};
 
     webview::AppConfig config(bool with_icon = true) {
         webview::AppConfig c = build_shell_context().app;
@@ -62,10 +62,7 @@ struct Shell : ::testing::Test {
             parts.deep_links = service;
         }
         webview::AppBuilder b = assemble_app(std::move(parts));
-        auto built = b.build(config(with_icon), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, config(with_icon), *fake, app);
     }
     // The ops recorded from now on.
     std::size_t mark() const { return fake->ops.size(); }
@@ -296,15 +293,15 @@ TEST_F(Shell, StartVisibilityMatrix) {
                                           << " tray fails=" << c.tray_fails);
         fake = std::make_shared<webview::FakeBackend>();
         if (c.tray_fails) fake->tray_error = "no tray host on this display";
-        const std::size_t before = startup_records().size();
+        startup_log.mark();
         ::testing::internal::CaptureStderr();
         start({c.launch_on_startup, c.from_autostart});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(fake->windows.at("main").visible, c.visible);
         EXPECT_EQ(fake->windows.at("main").minimized, c.minimized);
 
-        auto recs = startup_records();
-        ASSERT_EQ(recs.size(), before + 1);
+        auto recs = startup_log.added();
+        ASSERT_EQ(recs.size(), 1u);
         const Json& rec = recs.back();
         if (c.tray_fails) {
             EXPECT_EQ(err, "[quillmar] failed to create tray icon: no tray host on this display\n");
@@ -337,14 +334,14 @@ TEST_F(Shell, DeepLinkRegistrationOutcomeIsLoggedAndPrinted) {
         };
         parts.deep_links = service;
         webview::AppBuilder b = assemble_app(std::move(parts));
-        const std::size_t before = startup_records().size();
+        startup_log.mark();
         ::testing::internal::CaptureStderr();
         auto built = b.build(config(), fake->backend());
         ASSERT_TRUE(built.ok()) << built.error();
         (*built)->run();
         const std::string err = ::testing::internal::GetCapturedStderr();
-        auto recs = startup_records();
-        ASSERT_EQ(recs.size(), before + 2);  // the tray's record, then this one
+        auto recs = startup_log.added();
+        ASSERT_EQ(recs.size(), 2u);  // the tray's record, then this one
         const Json& rec = recs.back();
         if (fails) {
             EXPECT_EQ(err, "[quillmar] deep link register_all: cannot write the scheme handler\n");

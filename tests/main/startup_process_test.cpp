@@ -24,11 +24,13 @@ struct Startup : ::testing::Test {
 
     testing::ChildResult run(const std::string& scenario, std::vector<std::string> args = {}) {
         args.insert(args.begin(), scenario);
-        return testing::run_child(std::string(QM_TEST_BIN_DIR) + "/startup_child", args,
-                                  {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(),
-                                   "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                   "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
-                                  home.path());
+        testing::ChildResult r = testing::run_child(std::string(QM_TEST_BIN_DIR) + "/startup_child", args,
+                                                    {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(),
+                                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
+                                                     "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
+                                                    home.path());
+        EXPECT_FALSE(r.timed_out) << "startup_child " << scenario << " was still running at the limit and was killed";
+        return r;
     }
     std::vector<Json> records(const std::string& file) const { return testing::log_records_at(root / "logs" / file); }
     static std::vector<std::string> events(const std::vector<Json>& recs) {
@@ -276,6 +278,26 @@ TEST_F(Startup, SecondStartWritesItsRecordsHandsOverAndShowsNothing) {
     EXPECT_EQ(r.out, std::string("handed-over ") + QM_TEST_BIN_DIR + "/startup_child quillmar://session/7\n");
     EXPECT_EQ(events(records("startup.log")),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
+}
+
+// The runner the start-up cases use: a child that hangs is killed at the limit and reaped, so
+// its case fails instead of holding the suite.
+TEST(RunChild, AChildPastTheLimitIsKilledByItsPid) {
+    testing::TempDir scratch;
+    const auto t0 = std::chrono::steady_clock::now();
+    testing::ChildResult r =
+        testing::run_child("/bin/sh", {"-c", "echo $$; exec /bin/sleep 60"}, {}, scratch.path(), std::chrono::milliseconds(300));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    EXPECT_TRUE(r.timed_out);
+    EXPECT_EQ(r.exit_code, -1);
+    const std::vector<std::string> out = Startup::lines(r.out);
+    const std::string pid = out.empty() ? "" : out[0];
+    ASSERT_FALSE(pid.empty()) << r.out;
+    EXPECT_FALSE(fs::exists("/proc/" + pid)) << "the child is gone, not left running or a zombie";
+
+    testing::ChildResult quick = testing::run_child("/bin/sh", {"-c", "exit 3"}, {}, scratch.path());
+    EXPECT_FALSE(quick.timed_out);
+    EXPECT_EQ(quick.exit_code, 3);
 }
 
 }  // namespace

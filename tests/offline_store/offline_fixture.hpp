@@ -43,7 +43,7 @@ protected:
             ScopedEnv data("XDG_DATA_HOME", log_home_.path().c_str());
             EXPECT_EQ(start_diagnostics(), "");
         }
-        mark_ = read_lines(log_).size();
+        log_.mark();
     }
 
     fs::path root() const { return home_.app_data(); }
@@ -56,9 +56,8 @@ protected:
 
     // Records written since the test began (or since the last call of mark_log).
     std::vector<std::string> records() const {
-        std::vector<std::string> all = read_lines(log_);
         std::vector<std::string> out;
-        for (std::size_t i = mark_; i < all.size(); ++i) out.push_back(record_summary(all[i]));
+        for (const Json& rec : log_.added()) out.push_back(record_summary(rec));
         return out;
     }
     // Records of the module "shell.offline" only.
@@ -69,15 +68,14 @@ protected:
         }
         return out;
     }
-    void mark_log() { mark_ = read_lines(log_).size(); }
+    void mark_log() { log_.mark(); }
 
     offline_store::OfflineDb store_{kKey};
 
 private:
-    fs::path log_ = log_home_.path() / "Quillmar" / "logs" / "app.log";
+    LogRecordsSince log_{{}, log_home_.path() / "Quillmar" / "logs" / "app.log"};
     platform::SystemTime wall_ = platform::SystemTime(std::chrono::milliseconds(1'700'000'000'000));
     platform::ScopedClock clock_;
-    std::size_t mark_ = 0;
 };
 
 // Direct access to a database file, beside the store, for fixtures and checks.

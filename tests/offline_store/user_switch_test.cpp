@@ -123,7 +123,10 @@ TEST_F(OfflineTest, LegacyMoveMatrix) {
         EXPECT_EQ(testing::read_file(marker()), "1");
         EXPECT_EQ(fs::exists(legacy_db()), c.legacy && !c.moved) << "an unmoved legacy file stays for good";
         EXPECT_EQ(fs::exists(root() / "quillmar_offline.db.bak"), c.legacy_backup && !c.moved);
-        const bool logged = offline_records().front().find("offline_legacy_db_migrated") != std::string::npos;
+        // The move, when there is one, is the first thing the switch logs.
+        const std::vector<std::string> records = offline_records();
+        ASSERT_FALSE(records.empty()) << "the switch logged nothing";
+        const bool logged = records.front().find("offline_legacy_db_migrated") != std::string::npos;
         EXPECT_EQ(logged, c.moved);
         if (c.moved) {
             // The moved file existed before the opening, so it was copied over the moved backup.

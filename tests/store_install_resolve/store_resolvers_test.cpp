@@ -15,6 +15,22 @@ using store_testing::PrefixFixture;
 
 constexpr const char* kManifests = "C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests\\";
 
+// A store's id and the executable it resolves to (none: nothing).
+template <class Id>
+struct IdCase {
+    Id id;
+    std::optional<std::string> want;
+};
+
+// Resolves each case's id on `host` and compares with what the case wants.
+template <class Id, class Resolve>
+void expect_resolved(Resolve resolve, const platform::WindowsHost& host, const std::vector<IdCase<Id>>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(resolve(c.id, host), c.want);
+    }
+}
+
 TEST(GogResolver, ThreeRegistryLocationsInOrder) {
     PrefixFixture p;
     p.write("C:\\GOG Games\\Witcher\\witcher.exe", 1);
@@ -27,10 +43,7 @@ TEST(GogResolver, ThreeRegistryLocationsInOrder) {
         "[Software\\\\GOG.com\\\\Games\\\\4] 1\n\"exe\"=\"C:\\\\GOG Games\\\\Other\"\n"
         "[Software\\\\GOG.com\\\\Games\\\\5] 1\n\"exe\"=dword:00000001\n");
     platform::WindowsHost host = p.host();
-    struct Case {
-        std::uint32_t id;
-        std::optional<std::string> want;
-    } cases[] = {
+    expect_resolved<std::uint32_t>(resolve_gog_executable, host, {
         {1207658924, "C:\\GOG Games\\Witcher\\witcher.exe"},
         {2, "C:\\GOG Games\\Other\\other.exe"},
         {3, std::nullopt},  // the file named does not exist, though its folder does
@@ -38,11 +51,7 @@ TEST(GogResolver, ThreeRegistryLocationsInOrder) {
         {5, std::nullopt},  // not a string value
         {6, std::nullopt},
         {0, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(resolve_gog_executable(c.id, host), c.want);
-    }
+    });
 }
 
 TEST(EaResolver, ScansTheProductFolderAndRefusesPathsInTheId) {
@@ -52,10 +61,7 @@ TEST(EaResolver, ScansTheProductFolderAndRefusesPathsInTheId) {
     p.write("C:\\ProgramData\\Origin\\LocalContent\\Empty\\readme.txt", 5);
     p.write("C:\\Windows\\notepad.exe", 10);
     platform::WindowsHost host = p.host();
-    struct Case {
-        std::string id;
-        std::optional<std::string> want;
-    } cases[] = {
+    expect_resolved<std::string>(resolve_ea_executable, host, {
         {" Origin.OFR.50.0001 ", "C:\\ProgramData\\Origin\\LocalContent\\Origin.OFR.50.0001\\Game.exe"},
         {"origin.ofr.50.0001", "C:\\ProgramData\\Origin\\LocalContent\\Origin.OFR.50.0001\\Game.exe"},
         {"Empty", std::nullopt},
@@ -67,11 +73,7 @@ TEST(EaResolver, ScansTheProductFolderAndRefusesPathsInTheId) {
         {"..", std::nullopt},
         {".", std::nullopt},
         {"Origin.OFR.50.0001\0x"s, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(resolve_ea_executable(c.id, host), c.want);
-    }
+    });
     // No ProgramData (no C: drive): nothing.
     EXPECT_EQ(resolve_ea_executable("Origin.OFR.50.0001", platform::WindowsHost{}), std::nullopt);
 }
@@ -95,10 +97,7 @@ TEST(EpicResolver, KeyForms) {
     p.write(std::string(kManifests) + "B.item", epic_item(" FN ", "4FE75BBC", "C:\\Epic\\Ns"));
     p.write(std::string(kManifests) + "C.item", epic_item("", "fn:", "C:\\Epic\\Colon"));
     platform::WindowsHost host = p.host();
-    struct Case {
-        std::string id;
-        std::optional<std::string> want;
-    } cases[] = {
+    expect_resolved<std::string>(resolve_epic_executable, host, {
         {"Fortnite", "C:\\Epic\\Fortnite\\Fortnite.exe"},  // case and white space ignored
         {"other:fortnite", "C:\\Epic\\Fortnite\\Fortnite.exe"},
         {"fn:4fe75bbc", "C:\\Epic\\Ns\\ns.exe"},
@@ -109,11 +108,7 @@ TEST(EpicResolver, KeyForms) {
         {":abc", std::nullopt},                              // item only: likewise
         {"", std::nullopt},
         {"fortnite\0"s, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(resolve_epic_executable(c.id, host), c.want);
-    }
+    });
 }
 
 TEST(EpicResolver, ManifestRules) {
@@ -190,10 +185,7 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         "\"Gone\"=\"C:\\\\Ubi\\\\Gone.exe\"\n\"Later\"=\"C:\\\\Ubi\\\\Second\"\n"
         "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\5] 1\n\"Gone\"=\"C:\\\\Ubi\\\\Gone.exe\"\n");
     platform::WindowsHost host = p.host();
-    struct Case {
-        std::string id;
-        std::optional<std::string> want;
-    } cases[] = {
+    expect_resolved<std::string>(resolve_ubisoft_executable, host, {
         {"1", "C:\\x\\Game.exe"},  // "C:\x" is 4 bytes: considered
         {" 2 ", "C:\\Ubi\\Folder\\Folder.exe"},
         {"3", "C:\\Ubi\\Direct.exe"},
@@ -202,11 +194,7 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         {"6", std::nullopt},
         {"", std::nullopt},
         {"1\0"s, std::nullopt},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.id);
-        EXPECT_EQ(resolve_ubisoft_executable(c.id, host), c.want);
-    }
+    });
 }
 
 }  // namespace

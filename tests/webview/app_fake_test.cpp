@@ -5,6 +5,8 @@
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/fake_app.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -12,27 +14,14 @@ namespace {
 const std::string kOrigin(kAppOrigin);
 
 AppConfig one_window_config() {
-    AppConfig c;
-    c.identifier = "test.app";
-    WindowConfig w;
-    w.label = "main";
-    w.title = "Main";
-    w.bridge = true;
-    c.windows.push_back(w);
+    AppConfig c = testing::bridged_main_config("test.app");
+    c.windows[0].title = "Main";
     c.permission_check = [](const CallOrigin& o) { return o.window_label == "main" && is_app_origin(o.origin); };
     return c;
 }
 
-struct Fixture : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
-
-    void start(AppBuilder& b, AppConfig c = one_window_config()) {
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
-    }
+struct Fixture : testing::FakeAppTest {
+    void start(AppBuilder& b, AppConfig c = one_window_config()) { FakeAppTest::start(b, std::move(c)); }
 };
 
 using AppFake = Fixture;

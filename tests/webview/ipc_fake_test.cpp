@@ -5,15 +5,14 @@
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
 
 const std::string kOrigin(kAppOrigin);
 
-struct IpcFake : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
+struct IpcFake : testing::FakeAppTest {
     std::vector<std::string> handled;  // commands that reached the handler
     std::vector<CallOrigin> asked;     // what the permission check saw (copied)
     std::vector<std::string> asked_text;
@@ -58,10 +57,7 @@ struct IpcFake : ::testing::Test {
             if (call.command == "throw") throw std::runtime_error("handler bug");
             return false;
         });
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        start(b, std::move(c));
     }
 };
 

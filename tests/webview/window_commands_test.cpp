@@ -4,16 +4,14 @@
 
 #include "webview/backend.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "common/start_fake_app.hpp"
 
 namespace quillmar::webview {
 namespace {
 
 const std::string kOrigin(kAppOrigin);
 
-struct WindowCommands : ::testing::Test {
-    std::shared_ptr<FakeBackend> fake = std::make_shared<FakeBackend>();
-    std::unique_ptr<App> app;
-
+struct WindowCommands : testing::FakeAppTest {
     void SetUp() override {
         AppConfig c;
         for (const char* label : {"main", "other"}) {
@@ -29,10 +27,7 @@ struct WindowCommands : ::testing::Test {
                 (void)w.hide();
             }
         });
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        start(b, std::move(c));
         fake->ops.clear();
     }
 };

@@ -72,6 +72,12 @@ Result<std::optional<std::string>> read_legacy_keyring_entry(std::string_view na
     return std::optional<std::string>(QM_TRY(utf16le_to_utf8(r.blob)));
 }
 
+void log_keychain_failure(const char* event, const char* code, std::string_view op) {
+    Json ctx = Json::object();
+    ctx["op"] = std::string(op);
+    (void)diagnostics::write_log_record("ERROR", kKeyringModule, event, std::string(code), std::move(ctx));
+}
+
 }  // namespace
 
 void delete_legacy_keyring_entry(std::string_view name) {
@@ -124,18 +130,12 @@ Status delete_secret(std::string_view name) {
 }
 
 std::string log_keychain_read_failure(std::string_view op, std::string error) {
-    Json ctx = Json::object();
-    ctx["op"] = std::string(op);
-    (void)diagnostics::write_log_record("ERROR", kKeyringModule, "keychain_read_failed",
-                                        std::string("QM-SHELL-KEYRING-001"), std::move(ctx));
+    log_keychain_failure("keychain_read_failed", "QM-SHELL-KEYRING-001", op);
     return error;
 }
 
 std::string log_keychain_write_failure(std::string_view op, std::string error) {
-    Json ctx = Json::object();
-    ctx["op"] = std::string(op);
-    (void)diagnostics::write_log_record("ERROR", kKeyringModule, "keychain_write_failed",
-                                        std::string("QM-SHELL-KEYRING-002"), std::move(ctx));
+    log_keychain_failure("keychain_write_failed", "QM-SHELL-KEYRING-002", op);
     return error;
 }
 

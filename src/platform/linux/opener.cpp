@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -14,14 +13,6 @@
 namespace quillmar::platform {
 
 namespace {
-std::mutex& opener_mutex() {
-    static std::mutex m;
-    return m;
-}
-Opener& active_opener() {
-    static Opener o;
-    return o;
-}
 
 // The command as it was run, for the error text: each part quoted, control characters escaped.
 std::string describe_command(const std::string& program, const std::string& target) {
@@ -91,24 +82,8 @@ Status open_with_program(const std::string& program, const std::string& target) 
 }
 
 Status open_with_default_handler(const std::string& target) {
-    Opener o;
-    {
-        std::lock_guard<std::mutex> g(opener_mutex());
-        o = active_opener();
-    }
-    if (o) return o(target);
+    if (Opener o = ScopedOpener::installed()) return o(target);
     return open_with_program("xdg-open", target);
-}
-
-ScopedOpener::ScopedOpener(Opener opener) {
-    std::lock_guard<std::mutex> g(opener_mutex());
-    previous_ = active_opener();
-    active_opener() = std::move(opener);
-}
-
-ScopedOpener::~ScopedOpener() {
-    std::lock_guard<std::mutex> g(opener_mutex());
-    active_opener() = std::move(previous_);
 }
 
 }  // namespace quillmar::platform

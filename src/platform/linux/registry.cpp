@@ -59,6 +59,17 @@ int hex_digit(char c) {
     return -1;
 }
 
+// Hex digits as a number ("" is 0; more than eight digits keep the low 32 bits). None when any
+// character is not a hex digit.
+std::optional<std::uint32_t> hex_number(std::string_view digits) {
+    std::uint32_t n = 0;
+    for (char c : digits) {
+        if (hex_digit(c) < 0) return std::nullopt;
+        n = n * 16 + static_cast<std::uint32_t>(hex_digit(c));
+    }
+    return n;
+}
+
 // One code point of the file at `pos`; bytes that are not UTF-8 become U+FFFD.
 char32_t next_code_point(std::string_view s, std::size_t& pos) {
     const std::size_t start = pos;
@@ -172,28 +183,22 @@ std::optional<RegistryValue> parse_data(std::string_view s) {
     if (support::starts_with(s, "str(")) {
         const std::size_t close = s.find("):\"");
         if (close == std::string_view::npos) return std::nullopt;
-        std::uint32_t type = 0;
-        for (char c : s.substr(4, close - 4)) {
-            if (hex_digit(c) < 0) return std::nullopt;
-            type = type * 16 + static_cast<std::uint32_t>(hex_digit(c));
-        }
+        auto type = hex_number(s.substr(4, close - 4));
+        if (!type) return std::nullopt;
         pos = close + 3;
         auto str = parse_escaped(s, pos, '"');
         if (!str) return std::nullopt;
-        v.type = type;
+        v.type = *type;
         v.data = to_utf16le_with_nul(*str);
         return v;
     }
     if (support::starts_with(s, "dword:")) {
         std::string_view digits = support::trim_white_space(s.substr(6));
         if (digits.empty() || digits.size() > 8) return std::nullopt;
-        std::uint32_t n = 0;
-        for (char c : digits) {
-            if (hex_digit(c) < 0) return std::nullopt;
-            n = n * 16 + static_cast<std::uint32_t>(hex_digit(c));
-        }
+        auto n = hex_number(digits);
+        if (!n) return std::nullopt;
         v.type = kRegDword;
-        for (int i = 0; i < 4; ++i) v.data.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
+        for (int i = 0; i < 4; ++i) v.data.push_back(static_cast<char>((*n >> (8 * i)) & 0xFF));
         return v;
     }
     if (support::starts_with(s, "hex:")) {
@@ -206,14 +211,11 @@ std::optional<RegistryValue> parse_data(std::string_view s) {
     if (support::starts_with(s, "hex(")) {
         const std::size_t close = s.find("):");
         if (close == std::string_view::npos || close == 4) return std::nullopt;
-        std::uint32_t type = 0;
-        for (char c : s.substr(4, close - 4)) {
-            if (hex_digit(c) < 0) return std::nullopt;
-            type = type * 16 + static_cast<std::uint32_t>(hex_digit(c));
-        }
+        auto type = hex_number(s.substr(4, close - 4));
+        if (!type) return std::nullopt;
         auto bytes = parse_hex_bytes(s.substr(close + 2));
         if (!bytes) return std::nullopt;
-        v.type = type;
+        v.type = *type;
         v.data = std::move(*bytes);
         return v;
     }

@@ -72,20 +72,18 @@ Backend FakeBackend::backend() {
         }
         return err("unknown query");
     };
-    b.eval = [f](const std::string& label, const std::string& script) -> Status {
-        auto it = f->windows.find(label);
-        if (it == f->windows.end()) return err("no such fake window " + label);
-        f->ops.push_back("eval " + label + " " + script);
-        it->second.scripts.push_back(script);
-        return {};
+    // A script or message for a window: recorded as "<verb> <label> <text>" and kept in `list`.
+    auto deliver = [f](std::string verb, std::vector<std::string> FakeWindow::*list) {
+        return [f, verb, list](const std::string& label, const std::string& text) -> Status {
+            auto it = f->windows.find(label);
+            if (it == f->windows.end()) return err("no such fake window " + label);
+            f->ops.push_back(verb + " " + label + " " + text);
+            (it->second.*list).push_back(text);
+            return {};
+        };
     };
-    b.emit = [f](const std::string& label, const std::string& message) -> Status {
-        auto it = f->windows.find(label);
-        if (it == f->windows.end()) return err("no such fake window " + label);
-        f->ops.push_back("emit " + label + " " + message);
-        it->second.messages.push_back(message);
-        return {};
-    };
+    b.eval = deliver("eval", &FakeWindow::scripts);
+    b.emit = deliver("emit", &FakeWindow::messages);
     b.create_tray = [f](const TrayConfig& c) -> Result<std::string> {
         if (f->tray_error) return err(*f->tray_error);
         f->trays.push_back(c);
@@ -208,20 +206,28 @@ std::shared_ptr<FakeBackend::Reply> FakeBackend::start_call(const std::string& l
     return reply;
 }
 
-SchemeResponse FakeBackend::get_app(const std::string& path) {
+namespace {
+
+using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)> BackendHooks::*;
+
+// A GET of `origin` + `path` answered by one scheme handler of the hooks (none yet: status 0).
+SchemeResponse get_from(const std::optional<BackendHooks>& hooks, SchemeHandler handler, std::string_view origin,
+                        const std::string& path) {
     SchemeRequest r;
     r.method = "GET";
-    r.url = std::string(kAppOrigin) + path;
+    r.url = std::string(origin) + path;
     std::tie(r.path, r.query) = split_url_path(r.url);
-    return hooks_ ? hooks_->app_request(r) : SchemeResponse{0, {}, ""};
+    return hooks ? ((*hooks).*handler)(r) : SchemeResponse{0, {}, ""};
+}
+
+}  // namespace
+
+SchemeResponse FakeBackend::get_app(const std::string& path) {
+    return get_from(hooks_, &BackendHooks::app_request, kAppOrigin, path);
 }
 
 SchemeResponse FakeBackend::get_asset(const std::string& path) {
-    SchemeRequest r;
-    r.method = "GET";
-    r.url = std::string(kAssetOrigin) + path;
-    std::tie(r.path, r.query) = split_url_path(r.url);
-    return hooks_ ? hooks_->asset_request(r) : SchemeResponse{0, {}, ""};
+    return get_from(hooks_, &BackendHooks::asset_request, kAssetOrigin, path);
 }
 
 }  // namespace quillmar::webview

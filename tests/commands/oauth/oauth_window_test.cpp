@@ -17,6 +17,7 @@
 #include "main/command_table.hpp"
 #include "common/fake_app.hpp"
 #include "common/log_records.hpp"
+#include "common/start_fake_app.hpp"
 #include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "main/main_window.hpp"
@@ -52,10 +53,7 @@ struct SignIn : ::testing::Test {
         webview::AppConfig c = testing::bridged_main_config("test.signin");
         webview::AppBuilder b;
         b.on_window_event(main_app::handle_window_event).on_menu_event(main_app::handle_menu_event);
-        auto built = b.build(std::move(c), fake->backend());
-        ASSERT_TRUE(built.ok()) << built.error();
-        app = std::move(built).value();
-        app->run();
+        testing::start_fake_app(b, std::move(c), *fake, app);
     }
 
     Status open(const std::string& url, const std::string& label, const std::string& param = "code",

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "commands/platform/signin_requests.hpp"
-#include "common/loopback_server.hpp"
+#include "epic_test_client.hpp"
 #include "main/dispatch.hpp"
 #include "support/base64.hpp"
 
@@ -11,8 +10,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
 
-constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
-constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 constexpr const char* kSuccess = R"({"account_id":"acc-1","refresh_token":"rt-1","display_name":"Player One"})";
 
 struct Record {
@@ -27,9 +24,7 @@ struct Exchange {
     std::vector<Record> records;
     Result<EpicExchangeResult> run(const LoopbackServer& server, std::string_view code,
                                    std::chrono::milliseconds timeout = 5s) {
-        EpicTokenEndpoint endpoint{.base = server.base_url(), .client_id = kClientId,
-                                   .client_secret = kClientSecret, .timeout = timeout};
-        return request_epic_token(code, endpoint,
+        return request_epic_token(code, test_epic_endpoint(server, timeout),
                                   [this](std::string_view level, std::string_view module, std::string_view event,
                                          std::optional<std::string> code, std::optional<Json> context,
                                          std::optional<std::string> stack) {

@@ -4,11 +4,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "commands/platform/signin_requests.hpp"
+#include "epic_test_client.hpp"
 #include "diagnostics/instrument.hpp"
-#include "common/log_records.hpp"
+#include "common/logging_test.hpp"
 #include "common/loopback_server.hpp"
-#include "common/test_home.hpp"
 #include "main/dispatch.hpp"
 #include "support/base64.hpp"
 
@@ -18,23 +17,11 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
 
-constexpr const char* kClientId = "0123456789abcdef0123456789abcdef";
-constexpr const char* kClientSecret = "fedcba9876543210fedcba9876543210";
 constexpr const char* kAccessToken = "tok-9f8e7d6c5b4a";
 
 // What reaches the real log files, in the test's own home.
-class SigninLog : public ::testing::Test {
+class SigninLog : public testing::LoggingTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(testing::start_diagnostics(), "");
-        before_ = app_records().size();
-    }
-
-    static std::vector<Json> app_records() { return testing::app_log_records(); }
-    std::vector<Json> new_records() const {
-        auto all = app_records();
-        return {all.begin() + static_cast<std::ptrdiff_t>(before_), all.end()};
-    }
     // Every byte of every log file.
     static std::string all_log_text() {
         std::string text;
@@ -46,22 +33,17 @@ protected:
         }
         return text;
     }
-
-    testing::TestHome home_;
-    testing::FreshState fresh_;
-    std::size_t before_ = 0;
 };
 
 TEST_F(SigninLog, EpicErrorStatusRecordComesBeforeTheFailure) {
     LoopbackServer server({LoopbackServer::reply(400, R"({"errorMessage":"Sorry, the code is invalid."})")});
-    const EpicTokenEndpoint endpoint{.base = server.base_url(), .client_id = kClientId,
-                                     .client_secret = kClientSecret, .timeout = 5s};
+    const EpicTokenEndpoint endpoint = test_epic_endpoint(server);
     auto r = diagnostics::instrument_command<EpicExchangeResult>(
         "exchange_epic_authorization_code", [&] { return request_epic_token("auth-code-1234", endpoint); });
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Sorry, the code is invalid.");
 
-    auto records = new_records();
+    auto records = log_.added();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["level"], "ERROR");
     EXPECT_EQ(records[0]["module"], "shell.oauth");
@@ -93,7 +75,7 @@ TEST_F(SigninLog, SteamCommandLogsOutcomeWithoutTheToken) {
     // The page gets the text as the API sent it; the log only its redacted form.
     EXPECT_EQ(failed.error(), std::string("API 401: Bearer ") + kAccessToken + " was rejected");
 
-    auto records = new_records();
+    auto records = log_.added();
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[0]["event"], "invoke_ok");
     EXPECT_EQ(records[0]["context"]["cmd"], "fetch_steam_openid_start_url");

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,6 +17,88 @@ namespace quillmar::webview {
 namespace {
 
 using namespace std::chrono_literals;
+
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+
+// What keeps this program from running on the session bus it was given, or "" when nothing does.
+// The cases need a bus of their own: one that answers, where they can claim the notification
+// service's name and where no other service has it. Every step has a time limit, so a bus that
+// never answers is reported rather than waited for.
+std::string why_not_a_private_bus() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address || !*address) return "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
+
+    struct Connecting {
+        GDBusConnection* conn = nullptr;
+        GError* error = nullptr;
+        bool done = false;
+    } c;
+    GMainContext* ctx = g_main_context_new();
+    g_main_context_push_thread_default(ctx);
+    GCancellable* cancel = g_cancellable_new();
+    GSource* limit = g_timeout_source_new(3000);
+    g_source_set_callback(limit, [](gpointer cancel) { g_cancellable_cancel(G_CANCELLABLE(cancel)); return G_SOURCE_REMOVE; },
+                          cancel, nullptr);
+    g_source_attach(limit, ctx);
+    g_dbus_connection_new_for_address(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancel,
+        [](GObject*, GAsyncResult* res, gpointer p) {
+            auto* c = static_cast<Connecting*>(p);
+            c->conn = g_dbus_connection_new_for_address_finish(res, &c->error);
+            c->done = true;
+        },
+        &c);
+    while (!c.done) g_main_context_iteration(ctx, TRUE);
+    g_source_destroy(limit);
+    g_source_unref(limit);
+    g_object_unref(cancel);
+
+    std::string problem;
+    if (!c.conn) {
+        problem = std::string("the session bus at ") + address + " cannot be reached within 3 s" +
+                  (c.error ? std::string(" (") + c.error->message + ")" : std::string());
+    } else {
+        // Someone owns the name, or the bus would start a service for it: the desktop's bus.
+        GVariant* owner = g_dbus_connection_call_sync(c.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                      "org.freedesktop.DBus", "NameHasOwner",
+                                                      g_variant_new("(s)", kNotifications), G_VARIANT_TYPE("(b)"),
+                                                      G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+        GVariant* activatable = g_dbus_connection_call_sync(
+            c.conn, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames",
+            nullptr, G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, nullptr);
+        bool taken = false;
+        if (owner) {
+            gboolean has = FALSE;
+            g_variant_get(owner, "(b)", &has);
+            taken = has;
+            g_variant_unref(owner);
+        }
+        if (activatable) {
+            GVariantIter* names = nullptr;
+            const gchar* name = nullptr;
+            g_variant_get(activatable, "(as)", &names);
+            while (g_variant_iter_next(names, "&s", &name)) taken = taken || g_strcmp0(name, kNotifications) == 0;
+            g_variant_iter_free(names);
+            g_variant_unref(activatable);
+        }
+        if (!owner || !activatable) {
+            problem = std::string("the session bus at ") + address + " does not answer within 3 s";
+        } else if (taken) {
+            problem = std::string("the session bus at ") + address +
+                      " has a notification service of its own (the desktop's bus?)";
+        }
+        g_dbus_connection_close_sync(c.conn, nullptr, nullptr);
+        g_object_unref(c.conn);
+    }
+    if (c.error) g_error_free(c.error);
+    g_main_context_pop_thread_default(ctx);
+    g_main_context_unref(ctx);
+    return problem;
+}
+
 
 constexpr const char* kXml = R"(<node>
   <interface name="org.freedesktop.Notifications">
@@ -69,7 +152,7 @@ private:
                                                     &vtable, this, nullptr, nullptr);
             GVariant* r = g_dbus_connection_call_sync(conn, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                       "org.freedesktop.DBus", "RequestName",
-                                                      g_variant_new("(su)", "org.freedesktop.Notifications", 4u),
+                                                      g_variant_new("(su)", kNotifications, 4u),
                                                       nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
             if (r) g_variant_unref(r);
         }
@@ -130,8 +213,21 @@ private:
     std::vector<GDBusMethodInvocation*> held_;
 };
 
-TEST(NotificationsOnBus, ARunningServiceShowsTitleAndBody) {
-    ASSERT_NE(std::getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run under dbus-run-session";
+// Without a bus of its own every case fails at once, saying how to run the program, instead of
+// waiting on a bus that never answers or showing notifications on the desktop. A failure rather
+// than a skip: a run that checked nothing must not pass.
+class NotificationsOnBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static const std::string problem = why_not_a_private_bus();
+        if (!problem.empty()) {
+            GTEST_FAIL() << problem << ". These cases need a session bus of their own: run the program under "
+                         << "dbus-run-session (dbus-run-session -- webview_bus_tests), as ctest does.";
+        }
+    }
+};
+
+TEST_F(NotificationsOnBus, ARunningServiceShowsTitleAndBody) {
     NotificationServer server(false);
     auto service = make_dbus_notification_service({});
     EXPECT_TRUE(service.available());
@@ -145,7 +241,7 @@ TEST(NotificationsOnBus, ARunningServiceShowsTitleAndBody) {
     EXPECT_EQ(notices[0].expire, -1);
 }
 
-TEST(NotificationsOnBus, ABusWithoutAServiceFailsAtOnce) {
+TEST_F(NotificationsOnBus, ABusWithoutAServiceFailsAtOnce) {
     auto service = make_dbus_notification_service({});
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(service.available());
@@ -155,7 +251,7 @@ TEST(NotificationsOnBus, ABusWithoutAServiceFailsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
-TEST(NotificationsOnBus, AServiceThatNeverAnswersTimesOut) {
+TEST_F(NotificationsOnBus, AServiceThatNeverAnswersTimesOut) {
     NotificationServer server(true);
     DbusNotificationOptions o;
     o.timeout = 300ms;
