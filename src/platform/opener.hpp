@@ -24,6 +24,6 @@ Status open_with_default_handler(const std::string& target);
 Status open_with_program(const std::string& program, const std::string& target);
 
 // Installs an opener for the lifetime of the object (tests only).
-using ScopedOpener = ScopedBackend<Opener>;
+using ScopedOpener = ScopedBackend<Opener, struct OpenerSlot>;
 
 }  // namespace quillmar::platform

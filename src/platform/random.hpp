@@ -26,6 +26,6 @@ std::array<std::uint8_t, N> random_array() {
 }
 
 // Replaces the random source for the lifetime of the object (tests only).
-using ScopedRandomSource = ScopedBackend<RandomSource>;
+using ScopedRandomSource = ScopedBackend<RandomSource, struct RandomSourceSlot>;
 
 }  // namespace quillmar::platform

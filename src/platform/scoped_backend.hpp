@@ -16,8 +16,9 @@
 
 namespace quillmar::platform {
 
-// One backend per `Backend` type: each module gives its backend a type of its own.
-template <class Backend>
+// One backend per `Slot` type, which is the backend's own type unless that is a plain
+// std::function another module could share: then a tag of the module's names the slot.
+template <class Backend, class Slot = Backend>
 class ScopedBackend {
 public:
     explicit ScopedBackend(Backend backend) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -42,6 +43,20 @@ TEST(ScopedBackend, NestedScopesPutBackWhatTheyReplaced) {
         EXPECT_EQ(installed_name(), "outer");
     }
     EXPECT_EQ(installed_name(), "none");
+}
+
+// The opener and the random source are plain std::function types; each has a slot of its own,
+// so a scope of one never reaches the other or another module's backend of the same shape.
+TEST(ScopedBackend, BackendsOfOneShapeInDifferentSlotsStayApart) {
+    using OtherRandom = ScopedBackend<RandomSource, struct OtherSlot>;
+    OtherRandom other([](std::uint8_t* out, std::size_t n) { std::fill(out, out + n, std::uint8_t{7}); });
+    EXPECT_FALSE(ScopedRandomSource::installed());
+    ScopedRandomSource zeros([](std::uint8_t* out, std::size_t n) { std::fill(out, out + n, std::uint8_t{0}); });
+    std::uint8_t byte = 1;
+    OtherRandom::installed()(&byte, 1);
+    EXPECT_EQ(byte, 7);
+    ScopedRandomSource::installed()(&byte, 1);
+    EXPECT_EQ(byte, 0);
 }
 
 // A backend runs after the lock is released, so one that reads its own kind, or installs a
