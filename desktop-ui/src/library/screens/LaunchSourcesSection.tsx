@@ -3,10 +3,11 @@
 import { useEffect, useState } from 'react';
 
 import type { LaunchSource, LibraryEntry } from '../../api/libraryEntry';
+import { TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { getDefaultLaunchSource, isSteamOrEpicSource, trimInvokePath } from '../launchSources';
 import { removeLaunchSource, saveExecutablePath, saveLocalLaunchOptions, setDefaultLaunchSource } from '../libraryEdits';
-import { FieldError, TextField } from './formParts';
+import { FieldError, LIBRARY_FIELD } from './formParts';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';
 import './LaunchSourcesSection.css';
@@ -26,6 +27,7 @@ function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: Re
   return (
     <div className="source-field">
       <TextField
+        classes={LIBRARY_FIELD}
         label={t('gameDetail.exeTrackingLabel')}
         value={value}
         placeholder={local ? t('gameDetail.pathRequired') : t('gameDetail.pathOptional')}
@@ -66,8 +68,8 @@ function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onCha
     <div className="source-field">
       <p className="source-field__heading">{t('gameDetail.launchOptions')}</p>
       <p className="note">{t('gameDetail.launchOptionsHint')}</p>
-      <TextField label={t('gameDetail.arguments')} value={args} placeholder={t('gameDetail.argsPlaceholder')} onChange={setArgs} />
-      <TextField label={t('gameDetail.workingDir')} value={dir} placeholder={t('gameDetail.workingDirPlaceholder')} onChange={setDir} />
+      <TextField classes={LIBRARY_FIELD} label={t('gameDetail.arguments')} value={args} placeholder={t('gameDetail.argsPlaceholder')} onChange={setArgs} />
+      <TextField classes={LIBRARY_FIELD} label={t('gameDetail.workingDir')} value={dir} placeholder={t('gameDetail.workingDirPlaceholder')} onChange={setDir} />
       <div className="source-field__actions">
         <button type="button" className="button button--small" disabled={!changed} onClick={() => void save()}>
           {t('gameDetail.saveLaunchOptions')}

@@ -1,29 +1,9 @@
-// The pieces of the library's forms: a labelled text field, and the line under a field or an
-// action that tells why the last change failed.
-import type { ReactNode } from 'react';
+// The pieces of the library's forms: the class names of its labelled text fields, and the line
+// under a field or an action that tells why the last change failed.
+import type { FieldClasses } from '../../components/Field';
 
-export function TextField({
-  label,
-  value,
-  placeholder,
-  onChange,
-  children,
-}: {
-  label: ReactNode;
-  value: string;
-  placeholder: string;
-  onChange: (value: string) => void;
-  /** Shown under the input, inside the label. */
-  children?: ReactNode;
-}) {
-  return (
-    <label className="field">
-      <span>{label}</span>
-      <input className="input" value={value} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
-      {children}
-    </label>
-  );
-}
+/** A text field of the library: its label holds the input, a hint is a note under the input. */
+export const LIBRARY_FIELD: FieldClasses = { field: 'field', input: 'input', hint: 'note' };
 
 export function FieldError({ text }: { text: string | null }) {
   if (!text) return null;

@@ -3,10 +3,11 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { consumeReauthMessage } from '../../auth/tokenStore';
+import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { CaptchaGate } from '../captcha';
-import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError } from '../components';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
 
@@ -83,8 +84,8 @@ export default function LoginPage() {
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
-        <TextField id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
+        <TextField classes={AUTH_FIELD} id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
+        <TextField classes={AUTH_FIELD} id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
         <div className="auth-form__aside">
           <a className="auth-link" href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
         </div>

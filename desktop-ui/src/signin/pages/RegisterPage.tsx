@@ -3,11 +3,12 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { api, formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { removeKey, writeKey } from '../../auth/storage';
+import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { CaptchaGate } from '../captcha';
-import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
@@ -128,11 +129,11 @@ export default function RegisterPage() {
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="reg-name" label={t('auth.register.displayName')} maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
-        <TextField id="reg-email" label={t('auth.register.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
-        <TextField id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
+        <TextField classes={AUTH_FIELD} id="reg-name" label={t('auth.register.displayName')} type="text" maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
+        <TextField classes={AUTH_FIELD} id="reg-email" label={t('auth.register.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
+        <TextField classes={AUTH_FIELD} id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
         <PasswordStrengthMeter password={values.password} />
-        <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
+        <TextField classes={AUTH_FIELD} id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
         {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
         <FormError text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>

@@ -1,6 +1,7 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
+import { TextField, type FieldClasses } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { CaptchaGate } from '../captcha';
@@ -8,6 +9,9 @@ import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule } from './formHooks';
+
+// One button below both passwords shows or hides them: a field has no toggle, nor its row.
+const PASSWORD_FIELD: FieldClasses = { field: 'field' };
 
 /** The reset token from the address fragment; the fragment is dropped so the token leaves the address bar and history. */
 function takeTokenFromFragment(): string | null {
@@ -76,10 +80,7 @@ export default function ResetPasswordPage() {
   }
 
   const field = (id: string, label: string, value: string, set: (v: string) => void) => (
-    <div className="field">
-      <label htmlFor={id}>{label}</label>
-      <input id={id} type={shown ? 'text' : 'password'} maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={value} onChange={(e) => { set(e.target.value); setFormError(null); }} />
-    </div>
+    <TextField classes={PASSWORD_FIELD} id={id} label={label} type={shown ? 'text' : 'password'} maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={value} onChange={(v) => { set(v); setFormError(null); }} />
   );
 
   return (
