@@ -7,7 +7,7 @@ import { createLogger } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
 import { switchOfflineUser } from '../offline/shellStore';
 import { ensureOfflineSynced } from './offlineSync';
-import type { AuthActions, AuthCacheRef, AuthSetters, SignInAnswer } from './authTypes';
+import type { AuthActions, AuthCacheRef, AuthSetters, CheckedSignInAnswer } from './authTypes';
 import { markLastAuthOk } from './grace';
 import { clearSession } from './session';
 import { afterSignIn, afterSignOut } from './signInHooks';
@@ -25,7 +25,7 @@ export function setDiscordSignIn(fn: DiscordSignIn | null): void {
   discordSignIn = fn;
 }
 
-export function normalizeAuthResponse(answer: unknown): SignInAnswer {
+export function normalizeAuthResponse(answer: unknown): CheckedSignInAnswer {
   const a = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
   const pick = (x: unknown, y: unknown) => (typeof x === 'string' && x.trim() ? x.trim() : typeof y === 'string' ? y.trim() : '');
   const accessToken = pick(a.accessToken, a.access_token);
