@@ -31,7 +31,8 @@ import { emitLibraryProductEvent } from './productEvents';
 import './libraryScreens.css';
 import './GamesLibraryPage.css';
 
-export const SEARCH_DEBOUNCE_MS = 350;
+/** The library's search waits a little longer than the friends and sessions searches. */
+export const LIBRARY_SEARCH_DEBOUNCE_MS = 350;
 export const LIBRARY_STALE_MS = 300000;
 export const LIBRARY_GC_MS = 604800000;
 export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
@@ -68,7 +69,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const { user } = useAuth();
   const queryClient = useQueryClient();
   const [searchInput, setSearchInput] = useState('');
-  const search = useDebounced(searchInput.trim(), SEARCH_DEBOUNCE_MS);
+  const search = useDebounced(searchInput.trim(), LIBRARY_SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
   const [sortDir, setSortDir] = useState<'asc' | 'desc'>('asc');
   const [grouping, setGrouping] = useState<Grouping>('none');
