@@ -17,11 +17,11 @@ import {
   shiftMonth,
 } from './dateTime';
 import { pad2 } from '../time/datePad';
+import { HOURS_OF_DAY } from '../time/zones';
 import { NumberSelect } from './fields';
 import './sessionCreate.css';
 import './DateTimePicker.css';
 
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
 
 export interface DateTimePickerProps {
@@ -138,7 +138,7 @@ export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePi
             <NumberSelect
               label={`${t('calendar.time')} (h)`}
               value={current ? current.hour : ''}
-              values={HOURS}
+              values={HOURS_OF_DAY}
               text={pad2}
               blank={current ? undefined : '--'}
               onChange={(h) => onChange(chooseHour(value, h, min, zone))}

@@ -4,7 +4,7 @@ import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
-import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
+import { HOURS_OF_DAY, HOUR_MS, formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
 import type { GridScale } from './range';
 import { NumberSelect, SESSION_FIELD } from './fields';
@@ -13,8 +13,6 @@ import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
 import './PlanningStep.css';
 
-const HOUR_MS = 3_600_000;
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export interface PlanningStepProps {
   viewerId: string;
@@ -81,7 +79,7 @@ export function PlanningStep(p: PlanningStepProps) {
             <Field classes={SESSION_FIELD} label={t('session.planning.from')}>
               <NumberSelect
                 value={range.startH}
-                values={HOURS}
+                values={HOURS_OF_DAY}
                 text={hourLabel}
                 onChange={(h) => setRange({ ...range, startH: h, endH: Math.max(range.endH, h) })}
               />
@@ -90,7 +88,7 @@ export function PlanningStep(p: PlanningStepProps) {
               {/* The end of the range's last hour: from the hour after the start to 24. */}
               <NumberSelect
                 value={range.endH + 1}
-                values={HOURS.slice(range.startH).map((h) => h + 1)}
+                values={HOURS_OF_DAY.slice(range.startH).map((h) => h + 1)}
                 text={hourLabel}
                 onChange={(end) => setRange({ ...range, endH: end - 1, startH: Math.min(range.startH, end - 1) })}
               />

@@ -15,7 +15,7 @@ export function NumberSelect({
   label,
 }: {
   value: number | '';
-  values: number[];
+  values: readonly number[];
   text: (n: number) => string;
   onChange: (n: number) => void;
   blank?: string;
