@@ -12,8 +12,9 @@
 // Style sheets count as well. Test files are left out: nothing imports them.
 //
 // Test code stays out of the program whatever the layers say: the fakes in testing/ and the
-// helpers beside the tests (a module that imports the test runner) may be imported by tests and by
-// each other only. They replace the shell and the service with the test runner's mocks.
+// helpers beside the tests (a module that imports the test runner or the testing library) may be
+// imported by tests and by each other only. They replace the shell and the service with the test
+// runner's mocks.
 //
 // Usage: node scripts/check-import-layers.mjs [src-folder]
 import { readFileSync, readdirSync, statSync } from 'node:fs';
@@ -25,6 +26,8 @@ import { importsOf, listSources, resolveImport } from './import-graph.mjs';
 const here = dirname(fileURLToPath(import.meta.url));
 /** The folder of the fakes that tests of every layer use. */
 const TEST_FOLDER = 'testing';
+/** The test runner and the testing library: only test code imports them. */
+const TEST_PACKAGE = /^(vitest|@testing-library\/[^/]+)(\/|$)/;
 
 /** The layers of a README's table, bottom first: { rank, name, folders, together }. */
 export function readLayers(readme) {
@@ -63,7 +66,7 @@ export function findLayerProblems(root, layers, readText = (f) => readFileSync(f
   const sources = listSources(root);
   const importsByFile = new Map(sources.map((file) => [file, importsOf(readText(file))]));
   const testCode = new Set(
-    sources.filter((file) => folderOf(file) === TEST_FOLDER || importsByFile.get(file).some(({ spec }) => /^vitest(\/|$)/.test(spec))),
+    sources.filter((file) => folderOf(file) === TEST_FOLDER || importsByFile.get(file).some(({ spec }) => TEST_PACKAGE.test(spec))),
   );
   for (const file of sources) {
     const from = folderOf(file);

@@ -82,7 +82,7 @@ const cases = [
       'shell/bridge.ts': '',
       'library/queries.ts': "import { fakeApi } from '../testing/fakeApi';",
       'auth/session.ts': "\nexport type { FakeShell } from '../testing/fakeShell';",
-      'social/harness.tsx': "import { afterEach } from 'vitest';\nimport { fakeApi } from '../testing/fakeApi';",
+      'social/harness.tsx': "import { render } from '@testing-library/react';\nimport { fakeApi } from '../testing/fakeApi';",
       'social/friends.ts': "const load = () => import('./harness');",
       'social/friends.test.ts': "import { fakeApi } from '../testing/fakeApi';\nimport { harness } from './harness';",
     },
