@@ -16,7 +16,7 @@ vi.mock('./DiscordOnboardingSetupPanel', () => ({
   DiscordOnboardingSetupPanel: (p: { returnPath: string }) => <div data-testid="discord-panel" data-return={p.returnPath} />,
 }));
 
-const { fakeAuth, renderWithClient, USER } = await import('./testHarness');
+const { renderWithClient, signedInAuth, USER } = await import('./testHarness');
 const { DashboardSetupBanner } = await import('./DashboardSetupBanner');
 const { translate } = await import('../i18n/translate');
 
@@ -39,7 +39,7 @@ beforeEach(() => {
   sessionStorage.clear();
   service = installFakeApi({ fallback: () => json(200, {}) });
   markAuthSessionReady();
-  state.auth = fakeAuth();
+  state.auth = signedInAuth();
   service.answer('GET /platforms/status', () => []);
 });
 afterEach(cleanup);

@@ -21,7 +21,7 @@ vi.mock('./DiscordOnboardingSetupPanel', () => ({
   DiscordOnboardingSetupPanel: (p: { returnPath: string }) => <div data-testid="discord-panel" data-return={p.returnPath} />,
 }));
 
-const { fakeAuth, renderWithClient, USER } = await import('./testHarness');
+const { renderWithClient, signedInAuth, USER } = await import('./testHarness');
 const { OnboardingWizard } = await import('./OnboardingWizard');
 const { translate } = await import('../i18n/translate');
 const { getOnboardingStep, setOnboardingStep } = await import('./onboardingState');
@@ -44,7 +44,7 @@ beforeEach(() => {
   sessionStorage.clear();
   service = installFakeApi({ fallback: () => json(200, {}) });
   markAuthSessionReady();
-  state.auth = fakeAuth();
+  state.auth = signedInAuth();
   service.answer('GET /platforms/status', () => []);
   service.answer('GET /discord/configured', () => ({ configured: false }));
   at('/dashboard/');
@@ -100,7 +100,7 @@ describe('when the wizard shows', () => {
     localStorage.setItem('quillmar.onboarding.step:u2', 'friends');
     const view = show();
     expect(screen.queryByRole('dialog')).toBeNull();
-    state.auth = fakeAuth({ user: { ...USER, id: 'u2' } });
+    state.auth = signedInAuth({ user: { ...USER, id: 'u2' } });
     view.rerender(<OnboardingWizard />);
     expect(screen.getByRole('heading', { name: 'Invite friends' })).toBeTruthy();
   });

@@ -2,9 +2,9 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { vi } from 'vitest';
 
 import type { AuthState } from '../auth/authTypes';
+import { fakeAuth } from '../auth/fakeAuth';
 import type { AuthUser } from '../auth/userCache';
 
 export const USER: AuthUser = {
@@ -17,21 +17,8 @@ export const USER: AuthUser = {
   activityTimezone: 'Europe/Warsaw',
 };
 
-export function fakeAuth(over: Partial<AuthState> = {}): AuthState {
-  return {
-    user: USER,
-    token: 'tok',
-    loading: false,
-    sessionReady: true,
-    refreshUser: vi.fn(async () => undefined),
-    logout: vi.fn(async () => undefined),
-    login: vi.fn(async () => undefined),
-    register: vi.fn(async () => ({ needsEmailConfirmation: false as const })),
-    loginWithDiscord: vi.fn(async () => undefined),
-    applyOAuthSession: vi.fn(async () => undefined),
-    ...over,
-  };
-}
+/** The sign-in state of USER. */
+export const signedInAuth = (over: Partial<AuthState> = {}): AuthState => fakeAuth({ user: USER, token: 'tok', ...over });
 
 export function renderWithClient(ui: ReactNode) {
   const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
