@@ -26,12 +26,13 @@ describe('labelled fields', () => {
 
   it('hands the typed text on, and describes the input by its hint', () => {
     const onChange = vi.fn();
-    render(<TextField id="zone" label="Time zone" hint="As the schedule shows it" value="" onChange={onChange} />);
+    render(<TextField id="zone" label="Time zone" hint="As the schedule shows it" error="" value="" onChange={onChange} />);
     const input = screen.getByLabelText('Time zone');
     fireEvent.change(input, { target: { value: 'Europe/Warsaw' } });
     expect(onChange).toHaveBeenCalledWith('Europe/Warsaw');
     expect(document.getElementById(input.getAttribute('aria-describedby') ?? '')?.textContent).toBe('As the schedule shows it');
     expect(input.hasAttribute('aria-invalid')).toBe(false);
+    expect(screen.queryByRole('alert')).toBeNull();
   });
 
   it('an error marks the input invalid and is announced', () => {

@@ -1,5 +1,6 @@
-// The labelled controls of every form: a control with its label, and a text input with its hint or
-// error under it. Each screen's style sheet styles them through the class names it hands in.
+// The labelled controls of every form: a control with its label, a text input with its hint or
+// error under it, and the line that says what failed. Each screen's style sheet styles them through
+// the class names it hands in.
 import { useState, type InputHTMLAttributes, type ReactNode } from 'react';
 
 import { translate as t } from '../i18n/translate';
@@ -110,11 +111,17 @@ export function TextField({
           {hint}
         </span>
       )}
-      {error && (
-        <p className={classes.error} role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine text={error} className={classes.error} />
     </Field>
+  );
+}
+
+/** What failed, announced as an alert; nothing while nothing has. */
+export function ErrorLine({ text, className }: { text: string | null | undefined; className?: string }) {
+  if (!text) return null;
+  return (
+    <p className={className} role="alert">
+      {text}
+    </p>
   );
 }

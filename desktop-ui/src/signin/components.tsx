@@ -80,7 +80,3 @@ export function PasswordStrengthMeter({ password }: { password: string }) {
 
 /** A text field of the sign-in forms: its label above the input, its error below it. */
 export const AUTH_FIELD: FieldClasses = { field: 'field', row: 'field__row', toggle: 'field__toggle', error: 'field__error' };
-
-export function FormError({ text }: { text: string | null }) {
-  return text ? <p className="form-error" role="alert">{text}</p> : null;
-}

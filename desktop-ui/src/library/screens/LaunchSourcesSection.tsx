@@ -3,11 +3,11 @@
 import { useEffect, useState } from 'react';
 
 import type { LaunchSource, LibraryEntry } from '../../api/libraryEntry';
-import { TextField } from '../../components/Field';
+import { ErrorLine, TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { getDefaultLaunchSource, isSteamOrEpicSource, trimInvokePath } from '../launchSources';
 import { removeLaunchSource, saveExecutablePath, saveLocalLaunchOptions, setDefaultLaunchSource } from '../libraryEdits';
-import { FieldError, LIBRARY_FIELD } from './formParts';
+import { LIBRARY_FIELD } from './formParts';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';
 import './LaunchSourcesSection.css';
@@ -46,7 +46,7 @@ function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: Re
           <span className="note">{source.kind === 'XBOX' ? t('gameDetail.noSavedPath') : t('gameDetail.notInDb')}</span>
         )}
       </div>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </div>
   );
 }
@@ -75,7 +75,7 @@ function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onCha
           {t('gameDetail.saveLaunchOptions')}
         </button>
       </div>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </div>
   );
 }
@@ -118,7 +118,7 @@ export function LaunchSourcesSection({ entry, onChanged }: { entry: LibraryEntry
                 </button>
               )}
             </div>
-            <FieldError text={actedOn === s.id ? change.error : null} />
+            <ErrorLine className="field-error" text={actedOn === s.id ? change.error : null} />
             {s.kind === 'LOCAL_FILE' && <p className="note">{t('gameDetail.leagueLocalHint')}</p>}
             {s.kind !== 'QUILLMAR_SEED' ? (
               <PathEditor source={s} onChanged={onChanged} />

@@ -1,9 +1,9 @@
 import { useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
-import { TextField } from '../../components/Field';
+import { ErrorLine, TextField } from '../../components/Field';
 import { CaptchaGate } from '../captcha';
-import { AUTH_FIELD, AuthFormShell, FormError } from '../components';
+import { AUTH_FIELD, AuthFormShell } from '../components';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule } from './formHooks';
 
@@ -48,7 +48,7 @@ export default function ForgotPasswordPage() {
       <form onSubmit={(e) => void submit(e)} noValidate>
         <TextField classes={AUTH_FIELD} id="forgot-email" label={t('auth.forgotPassword.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
         {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
+        <ErrorLine className="form-error" text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
       </form>
     </AuthFormShell>

@@ -3,11 +3,11 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { consumeReauthMessage } from '../../auth/tokenStore';
-import { TextField } from '../../components/Field';
+import { ErrorLine, TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { CaptchaGate } from '../captcha';
-import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton } from '../components';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
 
@@ -90,7 +90,7 @@ export default function LoginPage() {
           <a className="auth-link" href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
         </div>
         {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
+        <ErrorLine className="form-error" text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
       </form>
       <AuthLegalNotice action="sign in" />

@@ -3,12 +3,12 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { api, formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { removeKey, writeKey } from '../../auth/storage';
-import { TextField } from '../../components/Field';
+import { ErrorLine, TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { CaptchaGate } from '../captcha';
-import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule, useSignedInRedirect } from './formHooks';
@@ -135,7 +135,7 @@ export default function RegisterPage() {
         <PasswordStrengthMeter password={values.password} />
         <TextField classes={AUTH_FIELD} id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
         {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
+        <ErrorLine className="form-error" text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
       </form>
       <AuthLegalNotice action="sign up" />

@@ -1,11 +1,11 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
-import { TextField, type FieldClasses } from '../../components/Field';
+import { ErrorLine, TextField, type FieldClasses } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { CaptchaGate } from '../captcha';
-import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
+import { AuthFormShell, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
 import { useCaptchaRule } from './formHooks';
@@ -93,7 +93,7 @@ export default function ResetPasswordPage() {
           <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
         </div>
         {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
+        <ErrorLine className="form-error" text={formError ?? captcha.standing} />
         <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
       </form>
     </AuthFormShell>
