@@ -1,11 +1,10 @@
 import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
-import { HOURS_OF_DAY, formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zones';
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zones';
 import { slotKey, togglePlaySlot, type PlaySlot } from './playSlots';
 import './onboarding.css';
 
-const WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
 const LABELLED_HOURS = new Set([0, 6, 12, 18]);
 
 export interface PlaySlotPickerProps {
@@ -39,7 +38,7 @@ export function PlaySlotPicker({ timeZone, slots, onChange, now, disabled = fals
             </span>
           ))}
         </div>
-        {WEEKDAY_KEYS.map((dayKey, day) => (
+        {CALENDAR_WEEKDAY_KEYS.map((dayKey, day) => (
           <div key={dayKey} className="play-slot-picker__row" role="row">
             <span className="play-slot-picker__day" role="rowheader">
               {t(`calendar.weekdays.${dayKey}`)}

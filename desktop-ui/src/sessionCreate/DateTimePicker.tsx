@@ -2,7 +2,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
-import { CALENDAR_WEEKDAY_KEYS } from '../time/WeeklyActivityHeatmap';
 import {
   chooseDay,
   chooseHour,
@@ -17,7 +16,7 @@ import {
   shiftMonth,
 } from './dateTime';
 import { pad2 } from '../time/datePad';
-import { HOURS_OF_DAY } from '../time/zones';
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY } from '../time/zones';
 import { NumberSelect } from './fields';
 import './sessionCreate.css';
 import './DateTimePicker.css';

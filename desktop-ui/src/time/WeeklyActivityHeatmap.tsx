@@ -13,9 +13,7 @@ import {
 } from './heatmapModel';
 import { translate as t } from '../i18n/translate';
 import './heatmap.css';
-import { HOURS_OF_DAY, formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
-
-export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
 
 export interface HeatmapInteraction {
   range: { day: number; startH: number; endH: number } | null;

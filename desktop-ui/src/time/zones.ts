@@ -7,6 +7,8 @@ export const HOUR_MS = 3_600_000;
 export const DAY_MS = 86_400_000;
 /** The hours of a day, 0 to 23, as the grids and pickers list them. */
 export const HOURS_OF_DAY: readonly number[] = Array.from({ length: 24 }, (_, h) => h);
+/** The text keys of the weekdays, Monday first as the grids and the calendar lay them out. */
+export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
 
 /** The zone the system reports, or null when it cannot be read. */
 function systemTimeZone(): string | null {
@@ -77,7 +79,8 @@ const PARTS_OPTIONS: Intl.DateTimeFormatOptions = {
   hourCycle: 'h23',
 };
 
-interface WallClock {
+/** An instant as the clock of one zone reads it. */
+interface ZonedClock {
   year: number;
   month: number;
   day: number;
@@ -87,7 +90,7 @@ interface WallClock {
   weekday: string;
 }
 
-function wallClock(utcMs: number, zone: string): WallClock | null {
+function wallClock(utcMs: number, zone: string): ZonedClock | null {
   if (!Number.isFinite(utcMs)) return null;
   let parts: Intl.DateTimeFormatPart[];
   try {
