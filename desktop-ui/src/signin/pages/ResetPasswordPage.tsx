@@ -1,13 +1,13 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
-import { ErrorLine, TextField, type FieldClasses } from '../../components/Field';
+import { TextField, type FieldClasses } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
-import { CaptchaGate } from '../captcha';
 import { AuthFormShell, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
+import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule } from './formHooks';
 
 // One button below both passwords shows or hides them: a field has no toggle, nor its row.
@@ -92,9 +92,7 @@ export default function ResetPasswordPage() {
         <div className="auth-form__aside">
           <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
         </div>
-        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <ErrorLine className="form-error" text={formError ?? captcha.standing} />
-        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
+        <FormSubmit captcha={captcha} formError={formError} submitting={submitting} label={t('auth.resetPassword.submit')} pendingLabel={t('auth.resetPassword.submitting')} />
       </form>
     </AuthFormShell>
   );
