@@ -11,6 +11,11 @@
 // check leaves dynamic imports out for that reason: a lazy load closes no circle at start-up.)
 // Style sheets count as well. Test files are left out: nothing imports them.
 //
+// Test code stays out of the program whatever the layers say: the fakes in testing/ and the
+// helpers beside the tests (a module that imports the test runner or the testing library) may be
+// imported by tests and by each other only. They replace the shell and the service with the test
+// runner's mocks.
+//
 // Usage: node scripts/check-import-layers.mjs [src-folder]
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
@@ -19,6 +24,10 @@ import { fileURLToPath } from 'node:url';
 import { importsOf, listSources, resolveImport } from './import-graph.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
+/** The folder of the fakes that tests of every layer use. */
+const TEST_FOLDER = 'testing';
+/** The test runner and the testing library: only test code imports them. */
+const TEST_PACKAGE = /^(vitest|@testing-library\/[^/]+)(\/|$)/;
 
 /** The layers of a README's table, bottom first: { rank, name, folders, together }. */
 export function readLayers(readme) {
@@ -34,8 +43,9 @@ export function readLayers(readme) {
 }
 
 /**
- * What breaks the layers under `root`: folders the table does not place (or places twice), and
- * imports that go up or across. Each import problem names the file, line and import.
+ * What breaks the layers under `root`: folders the table does not place (or places twice), imports
+ * that go up or across, and program code that imports test code. Each import problem names the
+ * file, line and import.
  */
 export function findLayerProblems(root, layers, readText = (f) => readFileSync(f, 'utf8')) {
   const layerOf = new Map();
@@ -53,19 +63,25 @@ export function findLayerProblems(root, layers, readText = (f) => readFileSync(f
     const rel = relative(root, file);
     return rel.startsWith('..') || !rel.includes(sep) ? null : rel.split(sep)[0];
   };
-  for (const file of listSources(root)) {
+  const sources = listSources(root);
+  const importsByFile = new Map(sources.map((file) => [file, importsOf(readText(file))]));
+  const testCode = new Set(
+    sources.filter((file) => folderOf(file) === TEST_FOLDER || importsByFile.get(file).some(({ spec }) => TEST_PACKAGE.test(spec))),
+  );
+  for (const file of sources) {
     const from = folderOf(file);
     const own = layerOf.get(from);
     if (!own) {
       if (!from) problems.push(`${relative(root, file)}: a module outside every folder`);
       continue;
     }
-    for (const { spec, line, dynamic } of importsOf(readText(file))) {
+    for (const { spec, line, dynamic } of importsByFile.get(file)) {
       const target = resolveImport(file, spec, { sourcesOnly: false });
+      const where = `${relative(root, file)}:${line}: ${dynamic ? 'import()' : 'import'} '${spec}'`;
+      if (testCode.has(target) && !testCode.has(file)) problems.push(`${where} brings test code into the program`);
       const to = target && folderOf(target);
       const theirs = to && layerOf.get(to);
       if (!theirs || to === from) continue;
-      const where = `${relative(root, file)}:${line}: ${dynamic ? 'import()' : 'import'} '${spec}'`;
       if (theirs.rank > own.rank) problems.push(`${where} goes up from ${own.name} (${from}) to ${theirs.name} (${to})`);
       else if (theirs.rank === own.rank && !own.together) problems.push(`${where} goes across ${own.name}, from ${from} to ${to}`);
     }

@@ -11,7 +11,7 @@ const README = `# sources
 
 | layer | folders | its folders use each other |
 | --- | --- | --- |
-| 1. base | \`shell\` \`i18n\` | yes |
+| 1. base | \`shell\` \`i18n\` \`testing\` | yes |
 | 2. session | \`auth\` | one folder |
 | 3. features | \`library\` \`social\` | no |
 `;
@@ -75,6 +75,24 @@ const cases = [
     problems: ["library/queries.ts:1: import '../social/friends' goes across features, from library to social"],
   },
   {
+    name: 'program code may not import the fakes in testing/ nor a helper of tests; tests and helpers may',
+    files: {
+      'testing/fakeApi.ts': "import { vi } from 'vitest';\nimport { bridge } from '../shell/bridge';",
+      'testing/fakeShell.ts': "import { fakeApi } from './fakeApi';",
+      'shell/bridge.ts': '',
+      'library/queries.ts': "import { fakeApi } from '../testing/fakeApi';",
+      'auth/session.ts': "\nexport type { FakeShell } from '../testing/fakeShell';",
+      'social/harness.tsx': "import { render } from '@testing-library/react';\nimport { fakeApi } from '../testing/fakeApi';",
+      'social/friends.ts': "const load = () => import('./harness');",
+      'social/friends.test.ts': "import { fakeApi } from '../testing/fakeApi';\nimport { harness } from './harness';",
+    },
+    problems: [
+      "auth/session.ts:2: import '../testing/fakeShell' brings test code into the program",
+      "library/queries.ts:1: import '../testing/fakeApi' brings test code into the program",
+      "social/friends.ts:1: import() './harness' brings test code into the program",
+    ],
+  },
+  {
     name: 'a folder the table does not place, and a module outside every folder, fail',
     files: { 'widgets/button.tsx': "import { bridge } from '../shell/bridge';", 'shell/bridge.ts': '', 'main.ts': '' },
     problems: ['widgets: a folder in no layer of README.md', 'main.ts: a module outside every folder'],
@@ -100,7 +118,7 @@ for (const c of cases) {
 
 test('the table is read bottom first, with whether its folders use each other', () => {
   assert.deepEqual(readLayers(README), [
-    { rank: 1, name: 'base', folders: ['shell', 'i18n'], together: true },
+    { rank: 1, name: 'base', folders: ['shell', 'i18n', 'testing'], together: true },
     { rank: 2, name: 'session', folders: ['auth'], together: false },
     { rank: 3, name: 'features', folders: ['library', 'social'], together: false },
   ]);

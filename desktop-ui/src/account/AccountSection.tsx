@@ -1,7 +1,8 @@
-// What the sections of the account page are made of: the card each sits in, a labelled text field
-// and the row with a section's main button.
-import { useState, type InputHTMLAttributes, type ReactNode } from 'react';
+// What the sections of the account page are made of: the card each sits in, the class names of its
+// labelled text fields and the row with a section's main button.
+import { useState, type ReactNode } from 'react';
 
+import { TextField, type FieldClasses } from '../components/Field';
 import { PASSWORD_MIN } from './accountRules';
 import './AccountSection.css';
 
@@ -17,40 +18,13 @@ export function Section({ id, title, intro, children }: { id: string; title: str
   );
 }
 
-type InputProps = Omit<InputHTMLAttributes<HTMLInputElement>, 'id' | 'className' | 'value' | 'onChange'>;
-
-/** A text input with its label above and its hint below (the input is described by the hint). */
-export function TextField({
-  id,
-  label,
-  hint,
-  value,
-  onValue,
-  ...input
-}: { id: string; label?: string; hint?: string; value: string; onValue(value: string): void } & InputProps) {
-  return (
-    <div className="account-field">
-      {label && (
-        <label htmlFor={id} className="account-field__label">
-          {label}
-        </label>
-      )}
-      <input
-        id={id}
-        aria-describedby={hint ? `${id}-hint` : undefined}
-        className="account-input"
-        value={value}
-        onChange={(e) => onValue(e.target.value)}
-        {...input}
-      />
-      {hint && (
-        <span id={`${id}-hint`} className="account-field__hint">
-          {hint}
-        </span>
-      )}
-    </div>
-  );
-}
+/** A text field of the account page: its label above the input, its hint below it. */
+export const ACCOUNT_FIELD: FieldClasses = {
+  field: 'account-field',
+  label: 'account-field__label',
+  input: 'account-input',
+  hint: 'account-field__hint',
+};
 
 interface SectionButtonProps {
   label: string;
@@ -102,6 +76,7 @@ export function ConfirmWithPassword({
   return (
     <>
       <TextField
+        classes={ACCOUNT_FIELD}
         id={id}
         label={label}
         type="password"
@@ -109,7 +84,7 @@ export function ConfirmWithPassword({
         aria-label={label ? undefined : placeholder}
         placeholder={placeholder}
         value={password}
-        onValue={setPassword}
+        onChange={setPassword}
       />
       <SectionButton
         {...button}

@@ -2,9 +2,10 @@
 // schedule labels (both saved with the profile), and the offline play-time sync's status line.
 import { useEffect, useState } from 'react';
 
+import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { subscribeOfflineSyncStatus, type OfflineSyncStatus } from '../offline/replay';
-import { Section, TextField } from './AccountSection';
+import { ACCOUNT_FIELD, Section } from './AccountSection';
 import type { UserDraft } from './userDraft';
 import './ActivitySection.css';
 
@@ -32,11 +33,12 @@ export function ActivitySection({ draft }: { draft: UserDraft }) {
         <span>{t('account.activity.shareSchedule')}</span>
       </label>
       <TextField
+        classes={ACCOUNT_FIELD}
         id="account-time-zone"
         label={t('account.activity.timezoneLabel')}
         hint={t('account.activity.timezoneHint')}
         value={draft.zone}
-        onValue={draft.setZone}
+        onChange={draft.setZone}
         placeholder={t('account.activity.timezonePlaceholder')}
       />
       <p className="account-note">{t('account.activity.saveViaProfile')}</p>

@@ -1,7 +1,8 @@
 // Email: a new address confirmed with the current password.
 import { api } from '../api';
+import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
-import { ConfirmWithPassword, Section, TextField } from './AccountSection';
+import { ACCOUNT_FIELD, ConfirmWithPassword, Section } from './AccountSection';
 import type { ShowMessage } from './SectionMessage';
 import { useUserRecordChange, type UserDraft } from './userDraft';
 
@@ -30,7 +31,7 @@ export function EmailSection({
 
   return (
     <Section id="email" title={t('account.email.title')} intro={t('account.email.intro')}>
-      <TextField id="account-new-email" label={t('account.email.newEmail')} type="email" autoComplete="email" value={draft.newEmail} onValue={draft.setNewEmail} />
+      <TextField classes={ACCOUNT_FIELD} id="account-new-email" label={t('account.email.newEmail')} type="email" autoComplete="email" value={draft.newEmail} onChange={draft.setNewEmail} />
       <ConfirmWithPassword
         id="account-email-password"
         label={t('account.email.currentPassword')}

@@ -1,9 +1,10 @@
 // Profile: display name and picture link. Saving also sends the play-time sharing and time zone
 // of the section below it.
 import { api } from '../api';
+import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { DISPLAY_NAME_MAX, DISPLAY_NAME_MIN } from './accountRules';
-import { Section, SectionButton, TextField } from './AccountSection';
+import { ACCOUNT_FIELD, Section, SectionButton } from './AccountSection';
 import type { ShowMessage } from './SectionMessage';
 import { useUserRecordChange, type UserDraft } from './userDraft';
 
@@ -27,20 +28,22 @@ export function ProfileSection({ draft, refreshUser, show }: { draft: UserDraft;
   return (
     <Section id="profile" title={t('account.profile.title')} intro={t('account.profile.intro')}>
       <TextField
+        classes={ACCOUNT_FIELD}
         id="account-display-name"
         label={t('account.profile.displayName')}
         value={draft.displayName}
-        onValue={draft.setDisplayName}
+        onChange={draft.setDisplayName}
         maxLength={DISPLAY_NAME_MAX}
         autoComplete="nickname"
       />
       <TextField
+        classes={ACCOUNT_FIELD}
         id="account-avatar-url"
         label={t('account.profile.avatarLabel')}
         hint={t('account.profile.avatarHint')}
         type="url"
         value={draft.avatarUrl}
-        onValue={draft.setAvatarUrl}
+        onChange={draft.setAvatarUrl}
         placeholder={t('account.profile.avatarPlaceholder')}
       />
       <SectionButton label={t('account.profile.save')} pendingLabel={t('common.saving')} pending={saving} disabled={trimmedName.length < DISPLAY_NAME_MIN} onClick={save} />

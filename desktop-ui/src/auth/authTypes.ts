@@ -11,7 +11,8 @@ export interface AuthQueryCache {
   subscribe?(listener: () => void): () => void;
 }
 
-export interface SignInAnswer {
+/** A sign-in answer once checked: both tokens there and trimmed, the user as the service sent it. */
+export interface CheckedSignInAnswer {
   accessToken: string;
   refreshToken: string;
   user: AuthUser;

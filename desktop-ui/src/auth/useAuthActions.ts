@@ -6,14 +6,12 @@ import { api } from '../api';
 import { createLogger } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
 import { switchOfflineUser } from '../offline/shellStore';
-import { ensureOfflineSynced } from './offlineSync';
-import type { AuthActions, AuthCacheRef, AuthSetters, SignInAnswer } from './authTypes';
+import type { AuthActions, AuthCacheRef, AuthSetters, CheckedSignInAnswer } from './authTypes';
 import { markLastAuthOk } from './grace';
-import { clearSession } from './session';
-import { afterSignIn, afterSignOut } from './signInHooks';
+import { afterSignIn } from './signInHooks';
 import { MIN_REFRESH_TOKEN_LENGTH, getToken, setToken } from './tokenStore';
 import { checkSignedInUser, invalidateSignedInLists } from './useAuthBootstrap';
-import { settleSession } from './useAuthSession';
+import { endSession, settleSession } from './useAuthSession';
 import { clearPersistedQueryCache, getCachedUser, setCachedUser, toAuthUser, type AuthUser } from './userCache';
 
 const log = createLogger('ui.auth');
@@ -25,7 +23,7 @@ export function setDiscordSignIn(fn: DiscordSignIn | null): void {
   discordSignIn = fn;
 }
 
-export function normalizeAuthResponse(answer: unknown): SignInAnswer {
+export function normalizeAuthResponse(answer: unknown): CheckedSignInAnswer {
   const a = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
   const pick = (x: unknown, y: unknown) => (typeof x === 'string' && x.trim() ? x.trim() : typeof y === 'string' ? y.trim() : '');
   const accessToken = pick(a.accessToken, a.access_token);
@@ -100,16 +98,7 @@ export function useAuthActions(setters: AuthSetters, cacheRef: AuthCacheRef): Au
     [applyOAuthSession, setters],
   );
 
-  const logout = useCallback(async () => {
-    const id = getCachedUser()?.id ?? null;
-    await ensureOfflineSynced();
-    await switchOfflineUser(null);
-    await clearSession(id);
-    afterSignOut();
-    setters.setTokenState(null);
-    setters.setUser(null);
-    settleSession(setters);
-  }, [setters]);
+  const logout = useCallback(() => endSession(setters), [setters]);
 
   const refreshUser = useCallback(() => checkSignedInUser(setters, () => true), [setters]);
 

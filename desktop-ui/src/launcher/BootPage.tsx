@@ -6,7 +6,7 @@ import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { leavingForDeepLink, startDeepLinksHandled } from '../deeplink/deepLinks';
 import { NotFound } from '../frame/NotFound';
 import { useTranslation } from '../i18n/I18nProvider';
-import { waitLauncherWarmReady } from '../library/warm';
+import { startLauncherWarm } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';
 import { isShellWebview } from '../shell/bridge';
@@ -48,7 +48,7 @@ export function BootPage() {
       redirect('/dashboard/');
     } else {
       setMessage(t('common.loadingLibrary'));
-      waitLauncherWarmReady(user.id).then(() => {
+      startLauncherWarm(user.id).then(() => {
         if (cancelled) return;
         setMessage(t('common.redirecting'));
         redirect('/dashboard/');

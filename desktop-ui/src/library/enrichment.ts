@@ -4,7 +4,7 @@ import type { LibraryEntry } from '../api/libraryEntry';
 import { getDefaultLaunchSource } from './launchSources';
 import { api } from '../api';
 import { createLogger } from '../diagnostics/logger';
-import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
+import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
 import { setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
 import { isShellWebview } from '../shell/bridge';
@@ -35,11 +35,9 @@ interface PathUpdate {
   executablePath: string;
 }
 
-const byTitle = { sortField: 'title', sortDir: 'asc' } as const;
-
 export async function enrichLibraryInstallPathsAfterSync(): Promise<{ scanned: number; saved: number }> {
   if (!isShellWebview()) return { scanned: 0, saved: 0 };
-  const all = await fetchAllLibraryEntriesWithOfflineFallback(byTitle);
+  const all = await fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
   const kept = all.filter(entryNeedsInstallPathEnrichment);
   if (kept.length === 0) return { scanned: 0, saved: 0 };
 
@@ -66,7 +64,7 @@ export async function enrichLibraryInstallPathsAfterSync(): Promise<{ scanned: n
   }
   if (saved > 0) {
     try {
-      const fresh = await fetchAllLibraryEntriesWithOfflineFallback(byTitle);
+      const fresh = await fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
       if (fresh.length > 0) await setLibraryCache(fresh);
     } catch {
       // The cache is refreshed again on the next library load.

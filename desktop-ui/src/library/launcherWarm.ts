@@ -8,7 +8,7 @@ import { installStateQueryOptions } from './queries';
 import { isSyncKnownLocallyInstalled } from './launchSources';
 import { fetchPlatformStatuses } from './platformMutations';
 import { LIBRARY_PAGE_SIZE, nextLibraryPageOffset, sortByRecentActivity } from './recentActivity';
-import { fetchAllLibraryEntriesWithOfflineFallback, fetchLibraryPage } from '../offline/library';
+import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback, fetchLibraryPage } from '../offline/library';
 import { getLibraryCache } from '../offline/shellStore';
 import { isShellWebview } from '../shell/bridge';
 import { qk } from '../query/keys';
@@ -22,8 +22,6 @@ export const RECENT_INSTALL_PREFETCH_LIMIT = 32;
 const FRIENDS_FIRST_PAGE = 30;
 const DEFERRED_IDLE_TIMEOUT_MS = 3500;
 const DEFERRED_FALLBACK_MS = 600;
-
-const byTitle = { sortField: 'title', sortDir: 'asc' } as const;
 
 export function prefetchRecentInstallStates(queryClient: QueryClient, entries: readonly LibraryEntry[]): Promise<void> {
   const picked = sortByRecentActivity(entries.filter((e) => !isSyncKnownLocallyInstalled(e))).slice(0, RECENT_INSTALL_PREFETCH_LIMIT);
@@ -39,12 +37,12 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
   await Promise.all([
     queryClient.prefetchQuery({
       queryKey: qk.games.root,
-      queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(byTitle),
+      queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE),
       staleTime,
     }),
     queryClient.prefetchInfiniteQuery({
       queryKey: qk.games.library('', 'title', 'asc', false),
-      queryFn: ({ pageParam }: { pageParam: number }) => fetchLibraryPage({ offset: pageParam, limit: LIBRARY_PAGE_SIZE, ...byTitle }),
+      queryFn: ({ pageParam }: { pageParam: number }) => fetchLibraryPage({ offset: pageParam, limit: LIBRARY_PAGE_SIZE, ...LIBRARY_BY_TITLE }),
       initialPageParam: 0,
       getNextPageParam: nextLibraryPageOffset,
       staleTime,

@@ -1,5 +1,5 @@
-import { QueryClient } from '@tanstack/react-query';
-import { afterEach, describe, expect, it, vi } from 'vitest';
+import type { QueryClient } from '@tanstack/react-query';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 const critical = vi.fn<(client: QueryClient, userId: string) => Promise<void>>();
 const deferred = vi.fn<(client: QueryClient, userId: string) => Promise<void>>();
@@ -8,7 +8,7 @@ vi.mock('./launcherWarm', () => ({
   warmLauncherCacheDeferred: (c: QueryClient, u: string) => deferred(c, u),
 }));
 
-const { launcherWarmState, resetLauncherWarm, startLauncherWarm, waitLauncherWarmReady } = await import('./warm');
+const { launcherWarmState, resetLauncherWarm, startLauncherWarm } = await import('./warm');
 const { createPageQueryClient } = await import('../query/client');
 
 function gate() {
@@ -21,6 +21,12 @@ function gate() {
   return { promise, open, fail };
 }
 
+// The warm-up fills the page's query cache: each test's page has a fresh one.
+let page: QueryClient;
+beforeEach(() => {
+  page = createPageQueryClient();
+});
+
 afterEach(() => {
   resetLauncherWarm();
   critical.mockReset();
@@ -32,10 +38,8 @@ describe('launcher warm-up', () => {
     const g = gate();
     critical.mockReturnValue(g.promise);
     deferred.mockResolvedValue();
-    const client = new QueryClient();
-    const first = startLauncherWarm(client, 'u1');
-    expect(startLauncherWarm(client, 'u1')).toBe(first);
-    expect(waitLauncherWarmReady('u1', client)).toBe(first);
+    const first = startLauncherWarm('u1');
+    expect(startLauncherWarm('u1')).toBe(first);
     g.open();
     await first;
     await vi.waitFor(() => expect(deferred).toHaveBeenCalledTimes(1));
@@ -48,9 +52,8 @@ describe('launcher warm-up', () => {
     const b = gate();
     critical.mockReturnValueOnce(a.promise).mockReturnValueOnce(b.promise);
     deferred.mockResolvedValue();
-    const client = new QueryClient();
-    const first = startLauncherWarm(client, 'u1');
-    const second = startLauncherWarm(client, 'u2');
+    const first = startLauncherWarm('u1');
+    const second = startLauncherWarm('u2');
     expect(second).not.toBe(first);
     await vi.waitFor(() => expect(critical).toHaveBeenCalledTimes(2));
     a.open();
@@ -64,7 +67,7 @@ describe('launcher warm-up', () => {
 
   it('a failed critical phase still fulfils, marks it done and starts nothing more', async () => {
     critical.mockRejectedValue(new Error('offline'));
-    await expect(startLauncherWarm(new QueryClient(), 'u1')).resolves.toBeUndefined();
+    await expect(startLauncherWarm('u1')).resolves.toBeUndefined();
     expect(launcherWarmState()).toEqual({ userId: 'u1', criticalDone: true });
     expect(deferred).not.toHaveBeenCalled();
   });
@@ -73,21 +76,19 @@ describe('launcher warm-up', () => {
     const g = gate();
     critical.mockReturnValueOnce(g.promise).mockResolvedValue();
     deferred.mockResolvedValue();
-    const client = new QueryClient();
-    const first = startLauncherWarm(client, 'u1');
+    const first = startLauncherWarm('u1');
     resetLauncherWarm();
     g.open();
     await first;
     expect(deferred).not.toHaveBeenCalled();
     expect(launcherWarmState()).toBeNull();
-    await startLauncherWarm(client, 'u1');
+    await startLauncherWarm('u1');
     expect(critical).toHaveBeenCalledTimes(2);
   });
 
-  it('called with the user alone it fills the page query cache', async () => {
+  it("fills the page's query cache", async () => {
     critical.mockResolvedValue();
     deferred.mockResolvedValue();
-    const page = createPageQueryClient();
     await startLauncherWarm('u1');
     expect(critical).toHaveBeenCalledWith(page, 'u1');
   });

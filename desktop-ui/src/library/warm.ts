@@ -36,28 +36,19 @@ function run(queryClient: QueryClient, userId: string, gen: number, rec: WarmRec
   );
 }
 
-function clientAndUser(a: QueryClient | string, b?: string): { client: QueryClient | null; userId: string } {
-  if (typeof a === 'string') return { client: getPageQueryClient(), userId: a };
-  return { client: a, userId: b ?? '' };
-}
-
-/** The warm-up of the user, started when there is none for them yet. Always fulfils. */
-export function startLauncherWarm(queryClient: QueryClient, userId: string): Promise<void>;
-export function startLauncherWarm(userId: string): Promise<void>;
-export function startLauncherWarm(a: QueryClient | string, b?: string): Promise<void> {
-  const { client, userId } = clientAndUser(a, b);
+/**
+ * The warm-up of the user in the page's query cache: the running one, or one started when there is
+ * none for them yet. Always fulfils.
+ */
+export function startLauncherWarm(userId: string): Promise<void> {
   if (record && record.userId === userId && record.promise) return record.promise;
   const gen = ++generation;
   const rec: WarmRecord = { userId, criticalDone: false, promise: null };
   record = rec;
+  const client = getPageQueryClient();
   // Without a page cache (a page that has not mounted its root yet) there is nothing to fill.
   rec.promise = client && userId ? run(client, userId, gen, rec) : Promise.resolve();
   return rec.promise;
-}
-
-export function waitLauncherWarmReady(userId: string, queryClient?: QueryClient): Promise<void> {
-  if (record && record.userId === userId && record.promise) return record.promise;
-  return queryClient ? startLauncherWarm(queryClient, userId) : startLauncherWarm(userId);
 }
 
 export function resetLauncherWarm(): void {

@@ -25,7 +25,7 @@ vi.mock('../auth/tokenStore', async (orig) => ({
 }));
 vi.mock('../navigation/navigate', async (orig) => ({ ...(await orig<typeof import('../navigation/navigate')>()), shellRouterReplace: navigate }));
 
-const { fakeAuth, renderWithClient, USER } = await import('../onboarding/testHarness');
+const { renderWithClient, signedInAuth, USER } = await import('../onboarding/testHarness');
 const { installFakeShell } = await import('../testing/fakeShell');
 const { NotificationBell, UnreadNotificationsWatcher } = await import('./NotificationBell');
 const { RealtimeStreamListener } = await import('../realtime/RealtimeStreamListener');
@@ -71,7 +71,7 @@ beforeEach(() => {
   service = installFakeApi({ fallback: () => json(200, {}) });
   markAuthSessionReady();
   navigate.mockReset();
-  state.auth = fakeAuth();
+  state.auth = signedInAuth();
   state.token = 'tok';
   FakeEventSource.all = [];
   vi.stubGlobal('EventSource', FakeEventSource);
@@ -126,7 +126,7 @@ describe('the bell', () => {
     ['America/Los_Angeles', 'Dec 16, 2026, 15:30'],
     ['Asia/Tokyo', 'Dec 17, 2026, 08:30'],
   ])("writes each time in the user's zone %s", async (zone, text) => {
-    state.auth = fakeAuth({ user: { ...USER, activityTimezone: zone } });
+    state.auth = signedInAuth({ user: { ...USER, activityTimezone: zone } });
     answerList([item('1')]);
     renderWithClient(<NotificationBell />);
     fireEvent.click(bell());

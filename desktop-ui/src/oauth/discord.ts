@@ -10,7 +10,8 @@ import { runOauthInAppWindow } from './window';
 
 const log = createLogger('ui.auth');
 
-export type SignInAnswer = Record<string, unknown>;
+/** The service's answer to a sign-in, as it came: the sign-in completion checks it. */
+export type RawSignInAnswer = Record<string, unknown>;
 export type DiscordSignInOptions = { friendInviteToken?: string | null };
 
 export const LOOPBACK_REDIRECT = 'http://127.0.0.1:38492/auth/callback/';
@@ -74,7 +75,7 @@ function errorText(p: URLSearchParams): string | null {
 }
 
 /** Exchanges an authorization code (or a URL carrying one) for a sign-in at the service. */
-export async function exchangeDiscordCode(rawCode: string, verifierIn: string | null | undefined, opts?: DiscordSignInOptions): Promise<SignInAnswer> {
+export async function exchangeDiscordCode(rawCode: string, verifierIn: string | null | undefined, opts?: DiscordSignInOptions): Promise<RawSignInAnswer> {
   let code = rawCode.trim();
   if (/^https?:\/\//i.test(code)) {
     try { code = new URL(code).searchParams.get('code') ?? ''; } catch { code = ''; }
@@ -86,7 +87,7 @@ export async function exchangeDiscordCode(rawCode: string, verifierIn: string | 
     throw new Error(t('auth.discord.oauth.noVerifier'));
   }
   try {
-    const r = await apiPlain.post<SignInAnswer>('/auth/oauth/exchange', { code, redirectTo: getOAuthRedirectUrl(), codeVerifier: verifier, ...inviteOf(opts) });
+    const r = await apiPlain.post<RawSignInAnswer>('/auth/oauth/exchange', { code, redirectTo: getOAuthRedirectUrl(), codeVerifier: verifier, ...inviteOf(opts) });
     clearPendingPkceCodeVerifier();
     log.info('oauth_exchange_success', {});
     return r.data;
@@ -98,7 +99,7 @@ export async function exchangeDiscordCode(rawCode: string, verifierIn: string | 
   }
 }
 
-export async function completeDiscordOAuthFromCallbackUrl(callbackUrl: string, opts?: DiscordSignInOptions, verifier?: string | null): Promise<SignInAnswer> {
+export async function completeDiscordOAuthFromCallbackUrl(callbackUrl: string, opts?: DiscordSignInOptions, verifier?: string | null): Promise<RawSignInAnswer> {
   let u: URL;
   try { u = new URL(callbackUrl); } catch { throw new Error(t('auth.discord.oauth.noAuthorizationData')); }
   const frag = fragmentParams(u);
@@ -114,7 +115,7 @@ export async function completeDiscordOAuthFromCallbackUrl(callbackUrl: string, o
     const problem = classifyOAuthSessionTokens(a, r);
     if (problem) throw new Error(oauthTokenValidationMessage(problem));
     clearPendingPkceCodeVerifier();
-    const res = await apiPlain.post<SignInAnswer>('/auth/oauth/complete', { accessToken: a, refreshToken: r, ...inviteOf(opts) });
+    const res = await apiPlain.post<RawSignInAnswer>('/auth/oauth/complete', { accessToken: a, refreshToken: r, ...inviteOf(opts) });
     return res.data;
   }
   throw new Error(t('auth.discord.oauth.noAuthorizationData'));
@@ -138,7 +139,7 @@ function startBrowserSignIn(url: string, verifier: string, opts?: DiscordSignInO
 }
 
 /** Discord sign-in through the shell's sign-in window; the answer goes to the sign-in completion. */
-export async function signInWithDiscord(opts?: DiscordSignInOptions): Promise<SignInAnswer> {
+export async function signInWithDiscord(opts?: DiscordSignInOptions): Promise<RawSignInAnswer> {
   await initAuthTokenStorage();
   await clearStoredTokens({ force: true, notify: false });
   const cfg = await ensureHostedSignInConfig();

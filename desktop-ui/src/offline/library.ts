@@ -22,6 +22,8 @@ export interface LibraryPageQuery {
 }
 
 export const WHOLE_LIBRARY_PAGE_SIZE = 200;
+/** Title order, A first: the order in which the warm-up, the dashboard and the pickers ask for the library. */
+export const LIBRARY_BY_TITLE = { sortField: 'title', sortDir: 'asc' } as const;
 
 export function isLibraryListFullyLoaded(pages: readonly LibraryPage[]): boolean {
   const last = pages[pages.length - 1];

@@ -1,8 +1,7 @@
 import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady } from '../api';
-import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { httpError, type FakeApi } from '../testing/fakeApi';
 
 // The whole suite runs at once on a busy machine: give awaited screens time to appear.
 configure({ asyncUtilTimeout: 10_000 });
@@ -16,7 +15,7 @@ vi.mock('./DiscordOnboardingSetupPanel', () => ({
   DiscordOnboardingSetupPanel: (p: { returnPath: string }) => <div data-testid="discord-panel" data-return={p.returnPath} />,
 }));
 
-const { fakeAuth, renderWithClient, USER } = await import('./testHarness');
+const { freshSetupService, renderWithClient, signedInAuth, USER } = await import('./testHarness');
 const { DashboardSetupBanner } = await import('./DashboardSetupBanner');
 const { translate } = await import('../i18n/translate');
 
@@ -35,12 +34,8 @@ const bannerStep = () => document.querySelector('.setup-banner')?.getAttribute('
 let service: FakeApi;
 
 beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-  service = installFakeApi({ fallback: () => json(200, {}) });
-  markAuthSessionReady();
-  state.auth = fakeAuth();
-  service.answer('GET /platforms/status', () => []);
+  service = freshSetupService();
+  state.auth = signedInAuth();
 });
 afterEach(cleanup);
 

@@ -1,8 +1,7 @@
 import { act, cleanup, configure, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { markAuthSessionReady } from '../api';
-import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
+import { httpError, type FakeApi } from '../testing/fakeApi';
 
 // The whole suite runs at once on a busy machine: give awaited screens time to appear.
 configure({ asyncUtilTimeout: 10_000 });
@@ -21,7 +20,7 @@ vi.mock('./DiscordOnboardingSetupPanel', () => ({
   DiscordOnboardingSetupPanel: (p: { returnPath: string }) => <div data-testid="discord-panel" data-return={p.returnPath} />,
 }));
 
-const { fakeAuth, renderWithClient, USER } = await import('./testHarness');
+const { freshSetupService, renderWithClient, signedInAuth, USER } = await import('./testHarness');
 const { OnboardingWizard } = await import('./OnboardingWizard');
 const { translate } = await import('../i18n/translate');
 const { getOnboardingStep, setOnboardingStep } = await import('./onboardingState');
@@ -40,12 +39,8 @@ function show() {
 let service: FakeApi;
 
 beforeEach(() => {
-  localStorage.clear();
-  sessionStorage.clear();
-  service = installFakeApi({ fallback: () => json(200, {}) });
-  markAuthSessionReady();
-  state.auth = fakeAuth();
-  service.answer('GET /platforms/status', () => []);
+  service = freshSetupService();
+  state.auth = signedInAuth();
   service.answer('GET /discord/configured', () => ({ configured: false }));
   at('/dashboard/');
 });
@@ -100,7 +95,7 @@ describe('when the wizard shows', () => {
     localStorage.setItem('quillmar.onboarding.step:u2', 'friends');
     const view = show();
     expect(screen.queryByRole('dialog')).toBeNull();
-    state.auth = fakeAuth({ user: { ...USER, id: 'u2' } });
+    state.auth = signedInAuth({ user: { ...USER, id: 'u2' } });
     view.rerender(<OnboardingWizard />);
     expect(screen.getByRole('heading', { name: 'Invite friends' })).toBeTruthy();
   });

@@ -1,12 +1,10 @@
 import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
-import { formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zones';
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zones';
 import { slotKey, togglePlaySlot, type PlaySlot } from './playSlots';
 import './onboarding.css';
 
-const WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const LABELLED_HOURS = new Set([0, 6, 12, 18]);
 
 export interface PlaySlotPickerProps {
@@ -34,18 +32,18 @@ export function PlaySlotPicker({ timeZone, slots, onChange, now, disabled = fals
       <div className="play-slot-picker__grid" role="grid" aria-label={t('onboarding.schedule.title')}>
         <div className="play-slot-picker__row play-slot-picker__row--head" role="row">
           <span className="play-slot-picker__corner" role="columnheader" />
-          {HOURS.map((hour) => (
+          {HOURS_OF_DAY.map((hour) => (
             <span key={hour} className="play-slot-picker__hour" role="columnheader" aria-hidden={!LABELLED_HOURS.has(hour)}>
               {LABELLED_HOURS.has(hour) ? hour : ''}
             </span>
           ))}
         </div>
-        {WEEKDAY_KEYS.map((dayKey, day) => (
+        {CALENDAR_WEEKDAY_KEYS.map((dayKey, day) => (
           <div key={dayKey} className="play-slot-picker__row" role="row">
             <span className="play-slot-picker__day" role="rowheader">
               {t(`calendar.weekdays.${dayKey}`)}
             </span>
-            {HOURS.map((hour) => {
+            {HOURS_OF_DAY.map((hour) => {
               const key = slotKey(day, hour);
               const on = chosen.has(key);
               const label = formatWeeklySlotInTimezone(day, hour, zone, now);

@@ -1,11 +1,13 @@
-// A sign-in state and query client for the setup screens' tests.
+// A sign-in state, service and query client for the setup screens' tests.
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { render } from '@testing-library/react';
 import type { ReactNode } from 'react';
-import { vi } from 'vitest';
 
+import { markAuthSessionReady } from '../api';
 import type { AuthState } from '../auth/authTypes';
+import { fakeAuth } from '../auth/fakeAuth';
 import type { AuthUser } from '../auth/userCache';
+import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 
 export const USER: AuthUser = {
   id: 'u1',
@@ -17,20 +19,17 @@ export const USER: AuthUser = {
   activityTimezone: 'Europe/Warsaw',
 };
 
-export function fakeAuth(over: Partial<AuthState> = {}): AuthState {
-  return {
-    user: USER,
-    token: 'tok',
-    loading: false,
-    sessionReady: true,
-    refreshUser: vi.fn(async () => undefined),
-    logout: vi.fn(async () => undefined),
-    login: vi.fn(async () => undefined),
-    register: vi.fn(async () => ({ needsEmailConfirmation: false as const })),
-    loginWithDiscord: vi.fn(async () => undefined),
-    applyOAuthSession: vi.fn(async () => undefined),
-    ...over,
-  };
+/** The sign-in state of USER. */
+export const signedInAuth = (over: Partial<AuthState> = {}): AuthState => fakeAuth({ user: USER, token: 'tok', ...over });
+
+/** A fresh start for a setup screen: empty storage, the session ready, a service with no store linked that answers the rest with {}. */
+export function freshSetupService(): FakeApi {
+  localStorage.clear();
+  sessionStorage.clear();
+  const service = installFakeApi({ fallback: () => json(200, {}) });
+  markAuthSessionReady();
+  service.answer('GET /platforms/status', () => []);
+  return service;
 }
 
 export function renderWithClient(ui: ReactNode) {

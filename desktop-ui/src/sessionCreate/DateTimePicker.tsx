@@ -2,7 +2,6 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
-import { CALENDAR_WEEKDAY_KEYS } from '../time/WeeklyActivityHeatmap';
 import {
   chooseDay,
   chooseHour,
@@ -17,11 +16,11 @@ import {
   shiftMonth,
 } from './dateTime';
 import { pad2 } from '../time/datePad';
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY } from '../time/zones';
 import { NumberSelect } from './fields';
 import './sessionCreate.css';
 import './DateTimePicker.css';
 
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 const MINUTES = Array.from({ length: 12 }, (_, i) => i * 5);
 
 export interface DateTimePickerProps {
@@ -138,7 +137,7 @@ export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePi
             <NumberSelect
               label={`${t('calendar.time')} (h)`}
               value={current ? current.hour : ''}
-              values={HOURS}
+              values={HOURS_OF_DAY}
               text={pad2}
               blank={current ? undefined : '--'}
               onChange={(h) => onChange(chooseHour(value, h, min, zone))}

@@ -1,9 +1,10 @@
 // Discord on the create page: how to invite (DMs or a channel post), which channel, and the
 // connect box for a user who has not linked Discord yet.
+import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { InviteMode } from './form';
-import { Field } from './fields';
+import { SESSION_FIELD } from './fields';
 import type { DiscordChannel, DiscordGuild, SavedChannel } from './queries';
 import { ErrorText, StepCard } from './StepCard';
 import './DiscordInvite.css';
@@ -53,7 +54,7 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
     >
       <div className="sc-fields">
         {saved.length > 0 && (
-          <Field label={t('session.create.discord.recentChannels')}>
+          <Field classes={SESSION_FIELD} label={t('session.create.discord.recentChannels')}>
             <select
               value={recent?.id ?? ''}
               onChange={(e) => {
@@ -70,7 +71,7 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
             </select>
           </Field>
         )}
-        <Field label={t('session.create.discord.serverRequired')}>
+        <Field classes={SESSION_FIELD} label={t('session.create.discord.serverRequired')}>
           <select value={guildId} onChange={(e) => onChange(e.target.value, '')}>
             <option value="">{t('session.create.discord.serverPick')}</option>
             {guilds.map((g) => (
@@ -80,7 +81,7 @@ export function ChannelPicker({ saved, guilds, channels, guildId, channelId, onC
             ))}
           </select>
         </Field>
-        <Field label={t('session.create.discord.channelRequired')}>
+        <Field classes={SESSION_FIELD} label={t('session.create.discord.channelRequired')}>
           <select value={channelId} disabled={guildId === ''} onChange={(e) => onChange(guildId, e.target.value)}>
             <option value="">{t('session.create.discord.channelEmpty')}</option>
             {channels.map((c) => (

@@ -2,10 +2,11 @@
 // and the create button.
 import { useState, type Dispatch, type SetStateAction } from 'react';
 
+import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { DiscordConnectBox } from './DiscordInvite';
 import { clampOccurrences, type CreateMode, type Recurrence, type SessionForm } from './form';
-import { Field } from './fields';
+import { SESSION_FIELD } from './fields';
 import { ErrorText, StepCard } from './StepCard';
 import type { CreateActions } from './useCreateActions';
 import type { GroupGames } from './useGroupGames';
@@ -61,7 +62,7 @@ export function FinalizeStep(p: FinalizeStepProps) {
         {gameReady ? `${t('session.create.gameBanner')}${chosenTitle}` : t('session.create.pickedOutsideShared')}
       </p>
       <div className="sc-fields">
-        <Field label={t('session.create.fields.nameOptional')}>
+        <Field classes={SESSION_FIELD} label={t('session.create.fields.nameOptional')}>
           <input
             value={form.title}
             maxLength={200}
@@ -74,7 +75,7 @@ export function FinalizeStep(p: FinalizeStepProps) {
           />
         </Field>
         {classic && (
-          <Field label={t('session.create.fields.notesOptional')}>
+          <Field classes={SESSION_FIELD} label={t('session.create.fields.notesOptional')}>
             <textarea
               value={form.hostNotes}
               rows={3}
@@ -84,7 +85,7 @@ export function FinalizeStep(p: FinalizeStepProps) {
           </Field>
         )}
         <div className="sc-fields-row">
-          <Field label={t('session.create.recurrence.label')}>
+          <Field classes={SESSION_FIELD} label={t('session.create.recurrence.label')}>
             <select value={form.recurrence} onChange={(e) => p.onChange({ recurrence: e.target.value as Recurrence })}>
               <option value="NONE">{t('session.create.recurrence.none')}</option>
               <option value="DAILY">{t('session.create.recurrence.daily')}</option>
@@ -93,7 +94,7 @@ export function FinalizeStep(p: FinalizeStepProps) {
             </select>
           </Field>
           {form.recurrence !== 'NONE' && (
-            <Field label={t('session.create.recurrence.occurrences')}>
+            <Field classes={SESSION_FIELD} label={t('session.create.recurrence.occurrences')}>
               <input
                 type="number"
                 min={2}

@@ -2,10 +2,11 @@
 // and, when planning solo, a select over the user's own library.
 import type { ReactNode } from 'react';
 
+import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
 import type { CreateMode, SessionForm } from './form';
-import { Field } from './fields';
+import { SESSION_FIELD } from './fields';
 import { MAX_SHORTLIST, type SharedGame } from './shortlist';
 import { StepCard } from './StepCard';
 import type { GroupGames } from './useGroupGames';
@@ -154,7 +155,7 @@ export function GameStep({
         </>
       )}
       {classic && group.effective.length === 0 && (
-        <Field label={t('session.create.soloGameLabel')}>
+        <Field classes={SESSION_FIELD} label={t('session.create.soloGameLabel')}>
           <select value={form.gameId} onChange={(e) => group.chooseSolo(e.target.value)}>
             <option value="">{t('common.select')}</option>
             {group.library.map((g) => (

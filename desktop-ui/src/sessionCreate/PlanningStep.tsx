@@ -1,19 +1,18 @@
 // The schedule step: the group's weekly heatmap with a clickable range, the range and date
 // fields, and the exact start; without a heatmap, the start alone.
+import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
-import { formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
+import { HOURS_OF_DAY, HOUR_MS, formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';
 import { DateTimePicker } from './DateTimePicker';
 import type { GridScale } from './range';
-import { Field, NumberSelect } from './fields';
+import { NumberSelect, SESSION_FIELD } from './fields';
 import { StepCard } from './StepCard';
 import type { PlanRangeState } from './usePlanRange';
 import { pad2 } from '../time/datePad';
 import './PlanningStep.css';
 
-const HOUR_MS = 3_600_000;
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export interface PlanningStepProps {
   viewerId: string;
@@ -77,24 +76,24 @@ export function PlanningStep(p: PlanningStepProps) {
           <h3 className="sc-subtitle">{t('session.planning.rangeHeading')}</h3>
           <p className="sc-hint">{t('session.planning.rangeHint', { tz: p.zone })}</p>
           <div className="sc-fields sc-fields-row">
-            <Field label={t('session.planning.from')}>
+            <Field classes={SESSION_FIELD} label={t('session.planning.from')}>
               <NumberSelect
                 value={range.startH}
-                values={HOURS}
+                values={HOURS_OF_DAY}
                 text={hourLabel}
                 onChange={(h) => setRange({ ...range, startH: h, endH: Math.max(range.endH, h) })}
               />
             </Field>
-            <Field label={t('session.planning.to')}>
+            <Field classes={SESSION_FIELD} label={t('session.planning.to')}>
               {/* The end of the range's last hour: from the hour after the start to 24. */}
               <NumberSelect
                 value={range.endH + 1}
-                values={HOURS.slice(range.startH).map((h) => h + 1)}
+                values={HOURS_OF_DAY.slice(range.startH).map((h) => h + 1)}
                 text={hourLabel}
                 onChange={(end) => setRange({ ...range, endH: end - 1, startH: Math.min(range.startH, end - 1) })}
               />
             </Field>
-            <Field label={t('session.planning.sessionDate')}>
+            <Field classes={SESSION_FIELD} label={t('session.planning.sessionDate')}>
               <input
                 type="date"
                 min={p.minLocal.slice(0, 10)}

@@ -1,17 +1,9 @@
-// The page's form pieces: a control with its label, and a select over numbers.
-import type { ReactNode } from 'react';
-
+// The page's form pieces: the class names of a control with its label, and a select over numbers.
+import type { FieldClasses } from '../components/Field';
 import './sessionCreate.css';
 
-/** A control with its label above it; the label names the control. */
-export function Field({ label, children }: { label: ReactNode; children: ReactNode }) {
-  return (
-    <label className="sc-field">
-      <span className="sc-label">{label}</span>
-      {children}
-    </label>
-  );
-}
+/** A field of the page: its label above the control. */
+export const SESSION_FIELD: FieldClasses = { field: 'sc-field', label: 'sc-label' };
 
 /** A select over numbers, each shown by `text`; `blank` is the first choice while there is no value. */
 export function NumberSelect({
@@ -23,7 +15,7 @@ export function NumberSelect({
   label,
 }: {
   value: number | '';
-  values: number[];
+  values: readonly number[];
   text: (n: number) => string;
   onChange: (n: number) => void;
   blank?: string;

@@ -3,7 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 
 import { api } from '../api';
-import { fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
+import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
 import { ensureOfflineSynced } from '../offline/replay';
 import { qk } from '../query/keys';
 import { fetchWeeklyActivity } from '../social/socialApi';
@@ -50,7 +50,7 @@ export function useLibraryGames(enabled: boolean) {
     queryKey: qk.games.root,
     queryFn: async () => {
       await ensureOfflineSynced();
-      return fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' });
+      return fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
     },
     staleTime: FIVE_MINUTES,
     enabled,

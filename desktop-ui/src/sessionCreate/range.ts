@@ -3,8 +3,10 @@
 import {
   localCalendarPartsFromUtcMs,
   localMonday0AndHourFromUtcMs,
+  DAY_MS,
   minCellwiseGrids,
   rebucketUtcGridToLocal,
+  sumCellwiseGrids,
   utcMsFromLocalPlanYmdHour,
   type WeekGrid,
 } from '../time/zones';
@@ -19,7 +21,6 @@ export interface PlanRange {
 
 export type GridScale = 'utc' | 'local';
 
-const DAY_MS = 86_400_000;
 
 export const FALLBACK_RANGE: PlanRange = { day: 4, startH: 18, endH: 20 };
 
@@ -58,10 +59,7 @@ export function initialRange(activity: WeeklyActivity, zone: string, now?: numbe
   if (activity.sweetSpot) {
     spot = local && included.length >= 2 ? minCellwiseGrids(included).grid : regroup(activity.sweetSpot.grid);
   }
-  const sums = Array.from({ length: 7 }, (_, d) =>
-    Array.from({ length: 24 }, (_, h) => included.reduce((s, g) => s + Number(g[d][h] ?? 0), 0)),
-  );
-  return (spot && bestRun(spot)) || bestRun(sums) || FALLBACK_RANGE;
+  return (spot && bestRun(spot)) || bestRun(sumCellwiseGrids(included)) || FALLBACK_RANGE;
 }
 
 /** The nearest date (today included) whose weekday is w, Monday 0. */

@@ -2,12 +2,13 @@
 // the invite panel and the actions.
 import { useEffect, useState } from 'react';
 
+import { Field } from '../components/Field';
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useCloseOnEscape } from '../components/useCloseOnEscape';
 import { toast } from '../frame/toast';
 import { useTranslation } from '../i18n/I18nProvider';
 import { qk } from '../query/keys';
-import { Field, submitWith } from '../social/Field';
+import { SOCIAL_FIELD, submitWith } from '../social/formParts';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';
 import { useFriendsParticipantPicker, useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';
@@ -212,10 +213,10 @@ function SessionEditor({ session, startEditing }: { session: Session; startEditi
       className="session-editor"
       onSubmit={submitWith(save)}
     >
-      <Field label={t('session.list.sessionName')}>
+      <Field classes={SOCIAL_FIELD} label={t('session.list.sessionName')}>
         <input className="input" value={name} onChange={(e) => setName(e.target.value)} />
       </Field>
-      <Field label={t('session.list.notesForParticipants')}>
+      <Field classes={SOCIAL_FIELD} label={t('session.list.notesForParticipants')}>
         <textarea className="input" rows={3} value={notes} onChange={(e) => setNotes(e.target.value)} />
       </Field>
       <div className="session-editor__buttons">

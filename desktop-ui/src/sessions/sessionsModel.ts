@@ -1,6 +1,6 @@
 // Planned sessions as the lists show them: order, status badges, schedule texts and actions.
 import { translate as t } from '../i18n/translate';
-import { dayOffsetFromTodayInZone, formatUserDate, formatUserTime } from '../time/zones';
+import { HOUR_MS, dayOffsetFromTodayInZone, formatUserDate, formatUserTime } from '../time/zones';
 
 export type ParticipantStatus = 'INVITED' | 'ACCEPTED' | 'DECLINED';
 
@@ -30,7 +30,6 @@ export interface Session {
 export const SESSIONS_PAGE_SIZE = 20;
 export const LAUNCHER_SOCIAL_SESSIONS_LIMIT = 200;
 export const PLANNER_ROWS = 8;
-const HOUR_MS = 3_600_000;
 
 const timeOf = (session: Session) => Date.parse(session.scheduledAt);
 const nowOf = (now?: number) => now ?? Date.now();

@@ -1,5 +1,6 @@
-import { useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 
+import type { FieldClasses } from '../components/Field';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
@@ -77,37 +78,5 @@ export function PasswordStrengthMeter({ password }: { password: string }) {
   );
 }
 
-export function TextField(props: {
-  id: string; label: string; value: string; onChange: (v: string) => void; error?: string | null;
-  type?: string; maxLength?: number; readOnly?: boolean; autoComplete?: string; toggle?: boolean;
-}) {
-  const [shown, setShown] = useState(false);
-  const type = props.toggle ? (shown ? 'text' : 'password') : (props.type ?? 'text');
-  return (
-    <div className="field">
-      <label htmlFor={props.id}>{props.label}</label>
-      <div className="field__row">
-        <input
-          id={props.id}
-          type={type}
-          value={props.value}
-          maxLength={props.maxLength}
-          readOnly={props.readOnly}
-          autoComplete={props.autoComplete}
-          aria-invalid={props.error ? true : undefined}
-          onChange={(e) => props.onChange(e.target.value)}
-        />
-        {props.toggle && (
-          <button type="button" className="field__toggle" onClick={() => setShown((s) => !s)} aria-controls={props.id}>
-            {shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}
-          </button>
-        )}
-      </div>
-      {props.error && <p className="field__error" role="alert">{props.error}</p>}
-    </div>
-  );
-}
-
-export function FormError({ text }: { text: string | null }) {
-  return text ? <p className="form-error" role="alert">{text}</p> : null;
-}
+/** A text field of the sign-in forms: its label above the input, its error below it. */
+export const AUTH_FIELD: FieldClasses = { field: 'field', row: 'field__row', toggle: 'field__toggle', error: 'field__error' };

@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { apiPlain, markAuthSessionReady } from '../api';
+import { fakeAuth } from '../auth/fakeAuth';
 import { httpError, installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
 
@@ -34,19 +35,6 @@ const RegisterPage = (await import('./pages/RegisterPage')).default;
 const ForgotPasswordPage = (await import('./pages/ForgotPasswordPage')).default;
 const ResetPasswordPage = (await import('./pages/ResetPasswordPage')).default;
 const AuthCallbackPage = (await import('./pages/AuthCallbackPage')).default;
-
-function fakeAuth(over: Partial<Auth> = {}): Auth {
-  return {
-    user: null, token: null, loading: false, sessionReady: true,
-    refreshUser: vi.fn(async () => undefined),
-    logout: vi.fn(async () => undefined),
-    login: vi.fn(async () => undefined),
-    register: vi.fn(async () => ({ needsEmailConfirmation: false as const })),
-    loginWithDiscord: vi.fn(async () => undefined),
-    applyOAuthSession: vi.fn(async () => undefined),
-    ...over,
-  };
-}
 
 beforeEach(() => {
   service = installFakeApi({ fallback: () => json(200, {}) });

@@ -3,12 +3,13 @@
 import { useMemo, useState } from 'react';
 
 import { getApiErrorMessage } from '../api';
+import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import { qk } from '../query/keys';
 import { CaptchaGate, isCaptchaEnabled } from '../signin/captcha';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } from './friendsModel';
-import { Field, submitWith } from './Field';
+import { SOCIAL_FIELD, SOCIAL_INLINE_FIELD, submitWith } from './formParts';
 import { LauncherFriendsList } from './LauncherFriendsList';
 import { SearchInput } from './SearchInput';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
@@ -77,7 +78,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
   const showResults = text.trim().length >= 2;
   return (
     <section className="social-card friend-search">
-      <Field label={t('friends.searchByDisplayName')}>
+      <Field classes={SOCIAL_FIELD} label={t('friends.searchByDisplayName')}>
         <input
           type="search"
           className="input"
@@ -107,7 +108,7 @@ function FriendSearchAndInvite({ setMessage }: { setMessage(text: string | null)
           className="social-box friend-search__email"
           onSubmit={submitWith(sendEmail)}
         >
-          <Field label={t('friends.friendEmail')}>
+          <Field classes={SOCIAL_FIELD} label={t('friends.friendEmail')}>
             <input
               type="email"
               required
@@ -148,7 +149,7 @@ function SharedPlaytimePanel({ viewer, friends }: { viewer: FriendsViewer; frien
       <h2>{t('friends.playtime.title')}</h2>
       <p className="muted">{t('friends.playtime.intro')}</p>
       {friends.length > 0 && (
-        <Field label={t('friends.playtime.friendLabel')} inline>
+        <Field classes={SOCIAL_INLINE_FIELD} label={t('friends.playtime.friendLabel')}>
           <select className="input" value={friendId} onChange={(e) => setFriendId(e.target.value)}>
             <option value="">{t('friends.playtime.selectPlaceholder')}</option>
             {friends.map((f) => (

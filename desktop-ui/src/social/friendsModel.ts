@@ -16,6 +16,7 @@ export const LAUNCHER_SOCIAL_FRIENDS_LIMIT = 50;
 export const FRIENDS_PAGE_SIZE = 30;
 export const PICKER_PAGE_SIZE = 200;
 export const PICKER_MAX_PAGES = 10;
+/** How long the friends and sessions searches wait after the last keystroke. */
 export const SEARCH_DEBOUNCE_MS = 300;
 
 // Paging totals come from the API client's header reader.

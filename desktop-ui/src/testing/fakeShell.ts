@@ -2,7 +2,7 @@
 // per-command scripts, keeps the token and offline stores in memory and delivers events to listeners.
 import { vi } from 'vitest';
 
-import type { TelemetryRow as QueuedTelemetryRow } from '../offline/shellStore';
+import type { TelemetryRow } from '../offline/shellStore';
 import type { ShellEvent } from '../shell/bridge';
 
 export interface ShellCall {
@@ -12,8 +12,8 @@ export interface ShellCall {
 
 export type ShellAnswer = (args: Record<string, unknown>) => unknown;
 
-/** A row of the offline telemetry queue, as the shell stores it. */
-export interface TelemetryRow extends QueuedTelemetryRow {
+/** A row of the offline telemetry queue as the shell stores it: the row the page reads, and whether it went out. */
+export interface StoredTelemetryRow extends TelemetryRow {
   synced: boolean;
 }
 
@@ -34,7 +34,7 @@ export interface FakeShell {
   tokens: { access: string | null; refresh: string | null };
   /** The offline library rows' `dataJson`. */
   library: string[];
-  telemetry: TelemetryRow[];
+  telemetry: StoredTelemetryRow[];
   /** Delivers an event to its listeners. */
   emit(event: string, payload: unknown): void;
   /** Listeners of one event, or of all events. */

@@ -13,9 +13,7 @@ import {
 } from './heatmapModel';
 import { translate as t } from '../i18n/translate';
 import './heatmap.css';
-import { formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
-
-export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
+import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';
 
 export interface HeatmapInteraction {
   range: { day: number; startH: number; endH: number } | null;
@@ -36,7 +34,6 @@ export interface WeeklyActivityHeatmapProps {
 
 // The header cells' titles: "Local 18:00".
 const LOCAL_HOUR_PREFIX = 'Local ';
-const HOURS = Array.from({ length: 24 }, (_, h) => h);
 
 export function WeeklyActivityHeatmap({
   activity,
@@ -109,7 +106,7 @@ export function WeeklyActivityHeatmap({
         <thead>
           <tr>
             <th />
-            {HOURS.map((hour) => (
+            {HOURS_OF_DAY.map((hour) => (
               <th
                 key={hour}
                 scope="col"
@@ -125,7 +122,7 @@ export function WeeklyActivityHeatmap({
           {CALENDAR_WEEKDAY_KEYS.map((dayKey, day) => (
             <tr key={dayKey}>
               <th scope="row">{t(`calendar.weekdays.${dayKey}` as const)}</th>
-              {HOURS.map((hour) => {
+              {HOURS_OF_DAY.map((hour) => {
                 const key = `${day}-${hour}`;
                 const style: CSSProperties = {
                   background: cellColor(model.sums[day][hour], model.scale),

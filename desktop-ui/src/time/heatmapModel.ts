@@ -1,5 +1,5 @@
 // The heatmap's numbers, kept apart from the drawing so the rules can be checked directly.
-import { minCellwiseGrids, rebucketUtcGridToLocal, type WeekGrid } from './zones';
+import { minCellwiseGrids, rebucketUtcGridToLocal, sumCellwiseGrids, type WeekGrid } from './zones';
 
 export type ScheduleMaturity = 'estimated' | 'mixed' | 'observed';
 
@@ -56,9 +56,7 @@ export function buildHeatmapModel(
     (layer) => layer !== viewer && layer.scheduleMaturity === 'estimated',
   );
   const local = included.map((layer) => rebucketUtcGridToLocal(layer.grid, zone, now));
-  const sums = Array.from({ length: 7 }, (_, d) =>
-    Array.from({ length: 24 }, (_, h) => local.reduce((sum, grid) => sum + grid[d][h], 0)),
-  );
+  const sums = sumCellwiseGrids(local);
   let sweetSpot = activity.sweetSpot ?? null;
   if (sweetSpot && included.length >= 2) sweetSpot = minCellwiseGrids(local);
   const scale = interactive ? Math.max(0, ...sums.flat()) : DASHBOARD_SCALE_MINUTES;

@@ -14,6 +14,7 @@ import {
   minDatetimeLocalInZone,
   rebucketUtcGridToLocal,
   resolveDisplayTimeZone,
+  sumCellwiseGrids,
   utcMsFromLocalPlanYmdHour,
   emptyWeekGrid,
 } from './zones';
@@ -189,6 +190,16 @@ describe('week regrouping', () => {
     const { grid, maxMinutes } = minCellwiseGrids([a, b]);
     expect([grid[1][5], grid[2][2], maxMinutes]).toEqual([30, 10, 30]);
     expect(minCellwiseGrids([]).maxMinutes).toBe(0);
+  });
+
+  it('sums cellwise into a whole week; a cell or day the service left out counts 0', () => {
+    const a = single(1, 5, 30);
+    a[2][2] = 90;
+    const b = single(1, 5, 50);
+    const short = [[5]] as unknown as ReturnType<typeof single>;
+    const sums = sumCellwiseGrids([a, b, short]);
+    expect([sums.length, sums[6].length, sums[0][0], sums[1][5], sums[2][2]]).toEqual([7, 24, 5, 80, 90]);
+    expect(sumCellwiseGrids([]).flat().every((v) => v === 0)).toBe(true);
   });
 });
 

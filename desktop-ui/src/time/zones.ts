@@ -3,8 +3,12 @@
 // throw at the page: unknown zones fall back, invalid instants give "Invalid Date".
 import { pad2, ymd } from './datePad';
 
-const HOUR_MS = 3_600_000;
-const DAY_MS = 86_400_000;
+export const HOUR_MS = 3_600_000;
+export const DAY_MS = 86_400_000;
+/** The hours of a day, 0 to 23, as the grids and pickers list them. */
+export const HOURS_OF_DAY: readonly number[] = Array.from({ length: 24 }, (_, h) => h);
+/** The text keys of the weekdays, Monday first as the grids and the calendar lay them out. */
+export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
 
 /** The zone the system reports, or null when it cannot be read. */
 function systemTimeZone(): string | null {
@@ -75,7 +79,8 @@ const PARTS_OPTIONS: Intl.DateTimeFormatOptions = {
   hourCycle: 'h23',
 };
 
-interface WallClock {
+/** An instant as the clock of one zone reads it. */
+interface ZonedClock {
   year: number;
   month: number;
   day: number;
@@ -85,7 +90,7 @@ interface WallClock {
   weekday: string;
 }
 
-function wallClock(utcMs: number, zone: string): WallClock | null {
+function wallClock(utcMs: number, zone: string): ZonedClock | null {
   if (!Number.isFinite(utcMs)) return null;
   let parts: Intl.DateTimeFormatPart[];
   try {
@@ -289,6 +294,11 @@ export function rebucketUtcGridToLocal(grid: WeekGrid, zone: string, now?: Date 
     }
   }
   return local;
+}
+
+/** Each cell the sum of that cell over the grids. */
+export function sumCellwiseGrids(grids: readonly WeekGrid[]): WeekGrid {
+  return Array.from({ length: 7 }, (_, d) => HOURS_OF_DAY.map((h) => grids.reduce((sum, g) => sum + Number(g?.[d]?.[h] ?? 0), 0)));
 }
 
 export function minCellwiseGrids(grids: WeekGrid[]): { grid: WeekGrid; maxMinutes: number } {

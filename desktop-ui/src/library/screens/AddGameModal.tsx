@@ -4,13 +4,14 @@
 import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
+import { TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
 import type { PlatformStatus } from '../platformMutations';
 import { qk } from '../../query/keys';
 import { api } from '../../api';
 import { usePlatformStatuses } from '../queries';
-import { TextField } from './formParts';
+import { LIBRARY_FIELD } from './formParts';
 import { LibraryDialog } from './LibraryDialog';
 import './AddGameModal.css';
 
@@ -31,6 +32,7 @@ export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   const [busy, setBusy] = useState(false);
   const [message, setMessage] = useState<PanelMessage>(null);
   const canSubmit = title.trim() !== '' && path.trim() !== '' && !busy;
+  const optional = (label: string) => <>{label} {t('addGame.manual.optional')}</>;
   const submit = async (e: FormEvent) => {
     e.preventDefault();
     if (!canSubmit) return;
@@ -56,22 +58,10 @@ export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   };
   return (
     <form className="add-game__panel add-game__manual" onSubmit={(e) => void submit(e)}>
-      <TextField label={t('addGame.manual.titleLabel')} value={title} placeholder={t('addGame.manual.titlePlaceholder')} onChange={setTitle} />
-      <TextField label={t('addGame.manual.pathLabel')} value={path} placeholder={t('addGame.manual.pathPlaceholder')} onChange={setPath} />
-      <TextField
-        label={<>{t('addGame.manual.argsLabel')} {t('addGame.manual.optional')}</>}
-        value={args}
-        placeholder={t('addGame.manual.argsPlaceholder')}
-        onChange={setArgs}
-      >
-        <span className="note">{t('addGame.manual.riotHint')}</span>
-      </TextField>
-      <TextField
-        label={<>{t('addGame.manual.coverLabel')} {t('addGame.manual.optional')}</>}
-        value={cover}
-        placeholder={t('addGame.manual.coverPlaceholder')}
-        onChange={setCover}
-      />
+      <TextField classes={LIBRARY_FIELD} label={t('addGame.manual.titleLabel')} value={title} placeholder={t('addGame.manual.titlePlaceholder')} onChange={setTitle} />
+      <TextField classes={LIBRARY_FIELD} label={t('addGame.manual.pathLabel')} value={path} placeholder={t('addGame.manual.pathPlaceholder')} onChange={setPath} />
+      <TextField classes={LIBRARY_FIELD} label={optional(t('addGame.manual.argsLabel'))} value={args} placeholder={t('addGame.manual.argsPlaceholder')} onChange={setArgs} hint={t('addGame.manual.riotHint')} />
+      <TextField classes={LIBRARY_FIELD} label={optional(t('addGame.manual.coverLabel'))} value={cover} placeholder={t('addGame.manual.coverPlaceholder')} onChange={setCover} />
       <button type="submit" className="button button--primary" disabled={!canSubmit}>
         {busy ? t('addGame.manual.adding') : t('addGame.manual.addGame')}
       </button>

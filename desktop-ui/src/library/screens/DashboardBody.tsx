@@ -10,7 +10,7 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { prefetchRecentInstallStates } from '../launcherWarm';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { fetchAllLibraryEntriesWithOfflineFallback } from '../../offline/library';
+import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../../offline/library';
 import { DashboardSetupBanner } from '../../onboarding/DashboardSetupBanner';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
@@ -28,7 +28,7 @@ export function useWholeLibrary(): { entries: LibraryEntry[]; loading: boolean }
   const seed = useOfflineSeed();
   const query = useQuery({
     queryKey: qk.games.root,
-    queryFn: () => fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' }),
+    queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE),
     enabled: user != null,
     staleTime: DASHBOARD_LIBRARY_STALE_MS,
     initialData: seed.length > 0 ? seed : undefined,

@@ -1,13 +1,13 @@
 // The launch part of the detail dialog: the bar that plays the game or opens its store to install
 // it, and the choice of the default store when a game has both Steam and Epic.
 import type { LibraryEntry } from '../../api/libraryEntry';
+import { ErrorLine } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint, isSteamOrEpicSource } from '../launchSources';
 import { setDefaultLaunchSource } from '../libraryEdits';
 import { useLaunchAction } from '../queries';
 import { dialogUi, launchWithRelaunchPrompt } from './launchFromCard';
-import { FieldError } from './formParts';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';
 import './GameDetailLaunch.css';
@@ -63,7 +63,7 @@ export function GameDetailLaunchPreferencePanel({ entry, onChanged }: { entry: L
           </label>
         ))}
       </div>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </fieldset>
   );
 }

@@ -3,6 +3,7 @@
 import { useQueryClient } from '@tanstack/react-query';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
+import { ErrorLine } from '../../components/Field';
 import { confirmDialog } from '../../frame/ConfirmDialog';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
@@ -14,7 +15,6 @@ import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
 import { GameDetailLaunchBar, GameDetailLaunchPreferencePanel } from './GameDetailLaunch';
 import { LaunchSourcesSection } from './LaunchSourcesSection';
 import { LibraryDialog } from './LibraryDialog';
-import { FieldError } from './formParts';
 import { SteamDetailsPanel } from './SteamDetailsPanel';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';
@@ -36,7 +36,7 @@ function GameDetailRemoveEntry({ entry, onChanged, onClose }: { entry: LibraryEn
       <button type="button" className="button button--danger" onClick={() => void remove()}>
         {t('gameDetail.removeFromLibrary')}
       </button>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { useDebounced } from '../../components/useDebounced';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import type { LaunchOptions } from '../../launch/launchGame';
+import { QUERY_GC_TIME_MS } from '../../query/client';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import {
@@ -31,9 +32,9 @@ import { emitLibraryProductEvent } from './productEvents';
 import './libraryScreens.css';
 import './GamesLibraryPage.css';
 
-export const SEARCH_DEBOUNCE_MS = 350;
+/** The library's search waits a little longer than the friends and sessions searches. */
+export const LIBRARY_SEARCH_DEBOUNCE_MS = 350;
 export const LIBRARY_STALE_MS = 300000;
-export const LIBRARY_GC_MS = 604800000;
 export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 
 export type LibraryView = 'covers' | 'icons' | 'list';
@@ -68,7 +69,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const { user } = useAuth();
   const queryClient = useQueryClient();
   const [searchInput, setSearchInput] = useState('');
-  const search = useDebounced(searchInput.trim(), SEARCH_DEBOUNCE_MS);
+  const search = useDebounced(searchInput.trim(), LIBRARY_SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
   const [sortDir, setSortDir] = useState<'asc' | 'desc'>('asc');
   const [grouping, setGrouping] = useState<Grouping>('none');
@@ -96,7 +97,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     getNextPageParam: (last: LibraryPage) => nextLibraryPageOffset(last),
     enabled: user != null,
     staleTime: LIBRARY_STALE_MS,
-    gcTime: LIBRARY_GC_MS,
+    gcTime: QUERY_GC_TIME_MS,
     placeholderData: keepPreviousData,
     // The offline copy is shown at once and fetched again straight away (fetched "at time 0").
     initialData: seedStarts

@@ -3,10 +3,11 @@
 import { useEffect, useState } from 'react';
 
 import type { LaunchSource, LibraryEntry } from '../../api/libraryEntry';
+import { ErrorLine, TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { getDefaultLaunchSource, isSteamOrEpicSource, trimInvokePath } from '../launchSources';
 import { removeLaunchSource, saveExecutablePath, saveLocalLaunchOptions, setDefaultLaunchSource } from '../libraryEdits';
-import { FieldError, TextField } from './formParts';
+import { LIBRARY_FIELD } from './formParts';
 import { kindDisplayName } from './storeNames';
 import { useServiceChange } from './useServiceChange';
 import './LaunchSourcesSection.css';
@@ -26,6 +27,7 @@ function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: Re
   return (
     <div className="source-field">
       <TextField
+        classes={LIBRARY_FIELD}
         label={t('gameDetail.exeTrackingLabel')}
         value={value}
         placeholder={local ? t('gameDetail.pathRequired') : t('gameDetail.pathOptional')}
@@ -44,7 +46,7 @@ function PathEditor({ source, onChanged }: { source: LaunchSource; onChanged: Re
           <span className="note">{source.kind === 'XBOX' ? t('gameDetail.noSavedPath') : t('gameDetail.notInDb')}</span>
         )}
       </div>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </div>
   );
 }
@@ -66,14 +68,14 @@ function LocalLaunchOptions({ source, onChanged }: { source: LaunchSource; onCha
     <div className="source-field">
       <p className="source-field__heading">{t('gameDetail.launchOptions')}</p>
       <p className="note">{t('gameDetail.launchOptionsHint')}</p>
-      <TextField label={t('gameDetail.arguments')} value={args} placeholder={t('gameDetail.argsPlaceholder')} onChange={setArgs} />
-      <TextField label={t('gameDetail.workingDir')} value={dir} placeholder={t('gameDetail.workingDirPlaceholder')} onChange={setDir} />
+      <TextField classes={LIBRARY_FIELD} label={t('gameDetail.arguments')} value={args} placeholder={t('gameDetail.argsPlaceholder')} onChange={setArgs} />
+      <TextField classes={LIBRARY_FIELD} label={t('gameDetail.workingDir')} value={dir} placeholder={t('gameDetail.workingDirPlaceholder')} onChange={setDir} />
       <div className="source-field__actions">
         <button type="button" className="button button--small" disabled={!changed} onClick={() => void save()}>
           {t('gameDetail.saveLaunchOptions')}
         </button>
       </div>
-      <FieldError text={change.error} />
+      <ErrorLine className="field-error" text={change.error} />
     </div>
   );
 }
@@ -116,7 +118,7 @@ export function LaunchSourcesSection({ entry, onChanged }: { entry: LibraryEntry
                 </button>
               )}
             </div>
-            <FieldError text={actedOn === s.id ? change.error : null} />
+            <ErrorLine className="field-error" text={actedOn === s.id ? change.error : null} />
             {s.kind === 'LOCAL_FILE' && <p className="note">{t('gameDetail.leagueLocalHint')}</p>}
             {s.kind !== 'QUILLMAR_SEED' ? (
               <PathEditor source={s} onChanged={onChanged} />

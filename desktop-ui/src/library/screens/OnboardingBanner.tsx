@@ -2,6 +2,8 @@
 // under way and until they dismiss or finish it.
 import { useState } from 'react';
 
+import { readKey, writeKey } from '../../auth/storage';
+import { userScopedKey } from '../../auth/userCache';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { getOnboardingStep } from '../../onboarding/onboardingState';
 import './OnboardingBanner.css';
@@ -9,20 +11,12 @@ import './OnboardingBanner.css';
 export const BANNER_DISMISSED_PREFIX = 'quillmar.hub-onboarding-banner.dismissed';
 const STEPS = ['stores', 'friends', 'session'] as const;
 
-const dismissedKey = (userId: string) => `${BANNER_DISMISSED_PREFIX}:${userId}`;
-
-function readDismissed(userId: string): boolean {
-  try {
-    return localStorage.getItem(dismissedKey(userId)) === '1';
-  } catch {
-    return false;
-  }
-}
+const dismissedKey = (userId: string) => userScopedKey(BANNER_DISMISSED_PREFIX, userId);
 
 export function shouldShowOnboardingBanner(userId: string | null | undefined): boolean {
   if (!userId) return false;
   const step = getOnboardingStep(userId);
-  return step !== null && step !== 'done' && !readDismissed(userId);
+  return step !== null && step !== 'done' && readKey(dismissedKey(userId)) !== '1';
 }
 
 export function LibraryOnboardingBanner({ userId }: { userId: string | null | undefined }) {
@@ -31,11 +25,8 @@ export function LibraryOnboardingBanner({ userId }: { userId: string | null | un
   const [index, setIndex] = useState(0);
   if (!visible || !userId) return null;
   const close = () => {
-    try {
-      localStorage.setItem(dismissedKey(userId), '1');
-    } catch {
-      // Storage blocked: the banner still closes for this page.
-    }
+    // With storage blocked the banner still closes for this page.
+    writeKey(dismissedKey(userId), '1');
     setVisible(false);
   };
   const step = STEPS[index];

@@ -1,9 +1,10 @@
 import { useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
-import { CaptchaGate } from '../captcha';
-import { AuthFormShell, FormError, TextField } from '../components';
+import { TextField } from '../../components/Field';
+import { AUTH_FIELD, AuthFormShell } from '../components';
 import { translate as t } from '../../i18n/translate';
+import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule } from './formHooks';
 
 export default function ForgotPasswordPage() {
@@ -45,10 +46,8 @@ export default function ForgotPasswordPage() {
   return (
     <AuthFormShell title={t('auth.forgotPassword.title')} subtitle={t('auth.forgotPassword.subtitle')} footer={<a className="auth-link" href="/login/">{t('auth.forgotPassword.backToSignIn')}</a>}>
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="forgot-email" label={t('auth.forgotPassword.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
-        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
-        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.forgotPassword.submitting') : t('auth.forgotPassword.submit')}</button>
+        <TextField classes={AUTH_FIELD} id="forgot-email" label={t('auth.forgotPassword.email')} type="email" autoComplete="email" value={email} onChange={(v) => { setEmail(v); setFieldError(null); setFormError(null); }} error={fieldError} />
+        <FormSubmit captcha={captcha} formError={formError} submitting={submitting} label={t('auth.forgotPassword.submit')} pendingLabel={t('auth.forgotPassword.submitting')} />
       </form>
     </AuthFormShell>
   );

@@ -3,12 +3,13 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { consumeReauthMessage } from '../../auth/tokenStore';
+import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
-import { CaptchaGate } from '../captcha';
-import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, TextField } from '../components';
+import { useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton } from '../components';
 import { translate as t } from '../../i18n/translate';
-import { useCaptchaRule, useSignedInRedirect } from './formHooks';
+import { FormSubmit } from './FormSubmit';
+import { useCaptchaRule, useDiscordSignIn, useSignedInRedirect } from './formHooks';
 
 export default function LoginPage() {
   const auth = useAuth();
@@ -20,7 +21,7 @@ export default function LoginPage() {
   const [errors, setErrors] = useState<{ email?: string; password?: string }>({});
   const [formError, setFormError] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
-  const [discordBusy, setDiscordBusy] = useState(false);
+  const discord = useDiscordSignIn(setFormError);
 
   useEffect(() => {
     const m = consumeReauthMessage();
@@ -54,22 +55,6 @@ export default function LoginPage() {
     }
   }
 
-  async function discord() {
-    setFormError(null);
-    setDiscordBusy(true);
-    try {
-      if (!(await ensureHostedSignInConfig())) {
-        setFormError(t('auth.errors.discordUnavailable'));
-        return;
-      }
-      await auth.loginWithDiscord();
-    } catch (e) {
-      setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
-    } finally {
-      setDiscordBusy(false);
-    }
-  }
-
   return (
     <AuthFormShell
       title={t('auth.login.title')}
@@ -78,19 +63,17 @@ export default function LoginPage() {
     >
       {discordAvailable && (
         <>
-          <DiscordSignInButton loading={discordBusy} disabled={submitting} onClick={() => void discord()} />
+          <DiscordSignInButton loading={discord.busy} disabled={submitting} onClick={() => void discord.start(() => auth.loginWithDiscord())} />
           <AuthFormDivider />
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
-        <TextField id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
+        <TextField classes={AUTH_FIELD} id="login-email" label={t('auth.login.email')} type="email" autoComplete="email" value={email} onChange={edit('email', setEmail)} error={errors.email} />
+        <TextField classes={AUTH_FIELD} id="login-password" label={t('auth.login.password')} toggle autoComplete="current-password" value={password} onChange={edit('password', setPassword)} error={errors.password} />
         <div className="auth-form__aside">
           <a className="auth-link" href="/forgot-password/">{t('auth.login.forgotPassword')}</a>
         </div>
-        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
-        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.login.submitting') : t('auth.login.submit')}</button>
+        <FormSubmit captcha={captcha} formError={formError} submitting={submitting} label={t('auth.login.submit')} pendingLabel={t('auth.login.submitting')} />
       </form>
       <AuthLegalNotice action="sign in" />
     </AuthFormShell>

@@ -3,14 +3,15 @@ import { useEffect, useState, type FormEvent } from 'react';
 import { api, formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { removeKey, writeKey } from '../../auth/storage';
+import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
-import { ensureHostedSignInConfig, useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
+import { useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
-import { CaptchaGate } from '../captcha';
-import { AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, FormError, PasswordStrengthMeter, TextField } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
-import { useCaptchaRule, useSignedInRedirect } from './formHooks';
+import { FormSubmit } from './FormSubmit';
+import { useCaptchaRule, useDiscordSignIn, useSignedInRedirect } from './formHooks';
 
 const MIN_INVITE_LENGTH = 20;
 
@@ -25,7 +26,7 @@ export default function RegisterPage() {
   const [errors, setErrors] = useState<Partial<Record<Fields, string>>>({});
   const [formError, setFormError] = useState<string | null>(null);
   const [submitting, setSubmitting] = useState(false);
-  const [discordBusy, setDiscordBusy] = useState(false);
+  const discord = useDiscordSignIn(setFormError);
   const [invite, setInvite] = useState<{ token: string | null; emailLocked: boolean; hint: string | null }>({ token: null, emailLocked: false, hint: null });
   const [confirmation, setConfirmation] = useState<string | null>(null);
 
@@ -93,26 +94,17 @@ export default function RegisterPage() {
     }
   }
 
-  async function discord() {
-    setFormError(null);
-    setDiscordBusy(true);
-    try {
-      if (!(await ensureHostedSignInConfig())) {
-        setFormError(t('auth.errors.discordUnavailable'));
-        return;
-      }
-      writeKey(PENDING_ONBOARDING_STORAGE_KEY, '1', 'session');
-      await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
-      startOnboarding();
-    } catch (e) {
-      setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
-    } finally {
+  const discordSignUp = () =>
+    discord.start(
+      async () => {
+        writeKey(PENDING_ONBOARDING_STORAGE_KEY, '1', 'session');
+        await auth.loginWithDiscord(invite.token ? { friendInviteToken: invite.token } : {});
+        startOnboarding();
+      },
       // Only a sign-up that left for the callback page still has its onboarding to start; here it
       // has started or the sign-up failed, so a later Discord sign-in must not start it again.
-      removeKey(PENDING_ONBOARDING_STORAGE_KEY, 'session');
-      setDiscordBusy(false);
-    }
-  }
+      () => removeKey(PENDING_ONBOARDING_STORAGE_KEY, 'session'),
+    );
 
   return (
     <AuthFormShell
@@ -123,19 +115,17 @@ export default function RegisterPage() {
       {invite.hint && <p className="auth-hint" role="status">{invite.hint}</p>}
       {discordAvailable && (
         <>
-          <DiscordSignInButton label={t('auth.register.discordSignUp')} loading={discordBusy} disabled={submitting} onClick={() => void discord()} />
+          <DiscordSignInButton label={t('auth.register.discordSignUp')} loading={discord.busy} disabled={submitting} onClick={() => void discordSignUp()} />
           <AuthFormDivider />
         </>
       )}
       <form onSubmit={(e) => void submit(e)} noValidate>
-        <TextField id="reg-name" label={t('auth.register.displayName')} maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
-        <TextField id="reg-email" label={t('auth.register.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
-        <TextField id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
+        <TextField classes={AUTH_FIELD} id="reg-name" label={t('auth.register.displayName')} type="text" maxLength={64} autoComplete="nickname" value={values.displayName} onChange={edit('displayName')} error={errors.displayName} />
+        <TextField classes={AUTH_FIELD} id="reg-email" label={t('auth.register.email')} type="email" autoComplete="email" readOnly={invite.emailLocked} value={values.email} onChange={edit('email')} error={errors.email} />
+        <TextField classes={AUTH_FIELD} id="reg-password" label={t('auth.register.password')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.password} onChange={edit('password')} error={errors.password} />
         <PasswordStrengthMeter password={values.password} />
-        <TextField id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
-        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
-        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.register.submitting') : t('auth.register.signUp')}</button>
+        <TextField classes={AUTH_FIELD} id="reg-confirm" label={t('auth.register.confirmPassword')} toggle maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={values.confirm} onChange={edit('confirm')} error={errors.confirm} />
+        <FormSubmit captcha={captcha} formError={formError} submitting={submitting} label={t('auth.register.signUp')} pendingLabel={t('auth.register.submitting')} />
       </form>
       <AuthLegalNotice action="sign up" />
     </AuthFormShell>

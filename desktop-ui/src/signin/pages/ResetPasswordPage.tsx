@@ -1,13 +1,17 @@
 import { useEffect, useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
+import { TextField, type FieldClasses } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
-import { CaptchaGate } from '../captcha';
-import { AuthFormShell, FormError, PasswordStrengthMeter } from '../components';
+import { AuthFormShell, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import { translate as t } from '../../i18n/translate';
+import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule } from './formHooks';
+
+// One button below both passwords shows or hides them: a field has no toggle, nor its row.
+const PASSWORD_FIELD: FieldClasses = { field: 'field' };
 
 /** The reset token from the address fragment; the fragment is dropped so the token leaves the address bar and history. */
 function takeTokenFromFragment(): string | null {
@@ -76,10 +80,7 @@ export default function ResetPasswordPage() {
   }
 
   const field = (id: string, label: string, value: string, set: (v: string) => void) => (
-    <div className="field">
-      <label htmlFor={id}>{label}</label>
-      <input id={id} type={shown ? 'text' : 'password'} maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={value} onChange={(e) => { set(e.target.value); setFormError(null); }} />
-    </div>
+    <TextField classes={PASSWORD_FIELD} id={id} label={label} type={shown ? 'text' : 'password'} maxLength={AUTH_PASSWORD_MAX_LENGTH} autoComplete="new-password" value={value} onChange={(v) => { set(v); setFormError(null); }} />
   );
 
   return (
@@ -91,9 +92,7 @@ export default function ResetPasswordPage() {
         <div className="auth-form__aside">
           <button type="button" className="link-button" onClick={() => setShown((s) => !s)}>{shown ? t('auth.login.hidePassword') : t('auth.login.showPassword')}</button>
         </div>
-        {captcha.cfg.widgetConfigured && <CaptchaGate key={captcha.gateKey} onToken={captcha.setToken} />}
-        <FormError text={formError ?? captcha.standing} />
-        <button type="submit" className="button auth-submit" disabled={submitting || captcha.cfg.misconfigured}>{submitting ? t('auth.resetPassword.submitting') : t('auth.resetPassword.submit')}</button>
+        <FormSubmit captcha={captcha} formError={formError} submitting={submitting} label={t('auth.resetPassword.submit')} pendingLabel={t('auth.resetPassword.submitting')} />
       </form>
     </AuthFormShell>
   );

@@ -1,7 +1,9 @@
 import { useEffect, useState } from 'react';
 
+import { formatAuthFormApiError } from '../../api';
 import { useAuth } from '../../auth/AuthState';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
+import { ensureHostedSignInConfig } from '../../oauth/hostedConfig';
 import { getOnboardingStep } from '../../onboarding/onboardingState';
 import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
 import { translate as t } from '../../i18n/translate';
@@ -29,6 +31,31 @@ export function useCaptchaRule() {
     standing: cfg.misconfigured ? t('auth.errors.captchaMisconfigured') : null,
     extra: (): { captchaToken?: string } => (token ? { captchaToken: token } : {}),
   };
+}
+
+/**
+ * The Discord button of a form: busy while its sign-in runs. A build without the hosted sign-in,
+ * or a sign-in that fails, ends in the form's error; `settle` runs once it is over, either way.
+ */
+export function useDiscordSignIn(setFormError: (text: string | null) => void) {
+  const [busy, setBusy] = useState(false);
+  const start = async (signIn: () => Promise<void>, settle?: () => void) => {
+    setFormError(null);
+    setBusy(true);
+    try {
+      if (!(await ensureHostedSignInConfig())) {
+        setFormError(t('auth.errors.discordUnavailable'));
+        return;
+      }
+      await signIn();
+    } catch (e) {
+      setFormError(formatAuthFormApiError(e, t('auth.errors.discordFailed')));
+    } finally {
+      settle?.();
+      setBusy(false);
+    }
+  };
+  return { busy, start };
 }
 
 /** Sends a signed-in user on; gives the boot text to show meanwhile, or null to show the form. */
