@@ -4,6 +4,7 @@ import { useEffect } from 'react';
 
 import { api, isAuthFailure } from '../api';
 import { switchOfflineUser } from '../offline/shellStore';
+import { qk } from '../query/keys';
 import { isShellWebview } from '../shell/bridge';
 import type { AuthCacheRef, AuthQueryCache, AuthSetters } from './authTypes';
 import { ensureLastAuthOkForExistingSession, isOfflineGraceExpired, isWithinOfflineGrace } from './grace';
@@ -21,7 +22,7 @@ import {
 import { setCachedUser, getCachedUser, toAuthUser, type AuthUser } from './userCache';
 import { settleSession } from './useAuthSession';
 
-const LIST_KEYS = [['games'], ['friends'], ['sessions']] as const;
+const LIST_KEYS = [qk.games.root, qk.friends.root, qk.sessions.root] as const;
 
 export function invalidateSignedInLists(cache: AuthQueryCache | undefined): void {
   for (const key of LIST_KEYS) void cache?.invalidateQueries({ queryKey: key });

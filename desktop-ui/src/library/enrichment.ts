@@ -7,6 +7,7 @@ import { createLogger } from '../diagnostics/logger';
 import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
 import { setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
+import { qk } from '../query/keys';
 import { isShellWebview } from '../shell/bridge';
 import { entryNeedsInstallPathEnrichment, resolveNativeStoreExecutablePath } from './storeExecutables';
 
@@ -86,7 +87,7 @@ export async function runInstallPathEnrichment(queryClient: QueryClientLike): Pr
     const { saved } = await enrichLibraryInstallPathsAfterSync();
     platformLog.info('install_path_enrichment_done', { saved });
     if (saved > 0) {
-      for (const queryKey of [['games'], ['games', 'offline-seed'], ['launchInstallState'], ['libraryLaunchKind']]) {
+      for (const queryKey of [qk.games.root, qk.games.offlineSeed, qk.launchInstallState.root, qk.libraryLaunchKind.root]) {
         void queryClient.invalidateQueries({ queryKey });
       }
     }
@@ -107,7 +108,7 @@ export function scheduleDeferredInstallPathEnrichment(queryClient: QueryClientLi
 
 export function runAfterPlatformLibrarySync(queryClient: QueryClientLike): void {
   platformLog.info('platform_library_sync_followup');
-  for (const queryKey of [['games'], ['games', 'offline-seed'], ['platforms', 'status']]) {
+  for (const queryKey of [qk.games.root, qk.games.offlineSeed, qk.platforms.status]) {
     void queryClient.invalidateQueries({ queryKey });
   }
   if (isShellWebview()) void runInstallPathEnrichment(queryClient);

@@ -3,6 +3,7 @@
 import type { LibraryEntry } from '../api/libraryEntry';
 import { getLibraryCache, setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
+import { qk } from '../query/keys';
 
 type Member = 'lastLaunchedAt' | 'lastPlayedEndedAt';
 
@@ -39,7 +40,7 @@ async function patchOfflineCopy(userGameId: string, at: string, member: Member):
 }
 
 function patchEverywhere(queryClient: QueryClientLike, userGameId: string, at: string, member: Member): Promise<void> {
-  queryClient.setQueriesData?.({ queryKey: ['games'] }, (old) => patchCached(old, userGameId, at, member));
+  queryClient.setQueriesData?.({ queryKey: qk.games.root }, (old) => patchCached(old, userGameId, at, member));
   const patched = offlinePatches.then(() => patchOfflineCopy(userGameId, at, member));
   offlinePatches = patched.catch(() => {});
   return patched;

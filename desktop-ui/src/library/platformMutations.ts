@@ -6,6 +6,7 @@ import { runAfterPlatformLibrarySync } from './enrichment';
 import { api, getApiErrorMessage } from '../api';
 import { translate } from '../i18n/translate';
 import type { QueryClientLike } from '../query/client';
+import { qk } from '../query/keys';
 
 export const PLATFORM_SYNC_TIMEOUT_MS = 120000;
 
@@ -49,8 +50,8 @@ export async function syncPlatform(queryClient: QueryClientLike, platform: strin
 async function unlink(queryClient: QueryClientLike, path: string, successText: string, failureText: string): Promise<MutationOutcome> {
   try {
     await api.delete(path);
-    void queryClient.invalidateQueries({ queryKey: ['platforms', 'status'] });
-    void queryClient.invalidateQueries({ queryKey: ['games'] });
+    void queryClient.invalidateQueries({ queryKey: qk.platforms.status });
+    void queryClient.invalidateQueries({ queryKey: qk.games.root });
     return { ok: true, message: successText };
   } catch (e) {
     return { ok: false, message: getApiErrorMessage(e, failureText) };

@@ -33,7 +33,7 @@ function useUnreadCount(): number {
 
 function invalidateAll(client: ReturnType<typeof useQueryClient>) {
   void client.invalidateQueries({ queryKey: qk.notifications.unreadCount });
-  void client.invalidateQueries({ queryKey: ['notifications', 'list'] });
+  void client.invalidateQueries({ queryKey: qk.notifications.listRoot });
 }
 
 export function NotificationBell() {

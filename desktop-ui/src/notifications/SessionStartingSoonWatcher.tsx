@@ -40,7 +40,7 @@ export function SessionStartingSoonWatcher({ userId }: { userId: string }) {
         },
         invalidate: () => {
           void client.invalidateQueries({ queryKey: qk.notifications.unreadCount });
-          void client.invalidateQueries({ queryKey: ['notifications', 'list'] });
+          void client.invalidateQueries({ queryKey: qk.notifications.listRoot });
         },
       }).catch(() => {});
     run();

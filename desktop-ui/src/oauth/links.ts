@@ -3,6 +3,7 @@ import { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';
 import { getToken, initAuthTokenStorage } from '../auth/tokenStore';
 import { qmInvoke } from '../diagnostics/invoke';
 import { translate as t } from '../i18n/translate';
+import { qk } from '../query/keys';
 import { steamOpenIdStartErrorMessage } from './steamErrors';
 import { runOauthInAppWindow } from './window';
 
@@ -45,8 +46,8 @@ export async function connectSteam(qc: QueryCacheLike, opts: { providerId?: 'ste
     if (m === 'oauth_timeout') return { ok: false, message: t('platforms.oauth.steamTimeout') };
     return { ok: false, message: m || t('platforms.oauth.steamWindowFailed') };
   }
-  qc.invalidateQueries({ queryKey: ['platforms'] });
-  qc.invalidateQueries({ queryKey: ['games'] });
+  qc.invalidateQueries({ queryKey: qk.platforms.root });
+  qc.invalidateQueries({ queryKey: qk.games.root });
   return { ok: true, message: opts.successMessage ?? t('platforms.oauth.steamConnected') };
 }
 
@@ -64,7 +65,7 @@ export async function connectEpic(qc: QueryCacheLike, epicUrl: string | null | u
       refreshToken: ex.refreshToken,
       displayName: ex.displayName ?? null,
     });
-    qc.invalidateQueries({ queryKey: ['platforms'] });
+    qc.invalidateQueries({ queryKey: qk.platforms.root });
     return { ok: true, message: opts.successMessage ?? t('platforms.oauth.epicConnected') };
   } catch (e) {
     if (errMessage(e) === 'oauth_timeout') return { ok: false, message: t('platforms.oauth.epicTimeout') };
@@ -91,6 +92,6 @@ export async function connectDiscordSessionInvites(qc: QueryCacheLike, returnPat
     if (m === 'oauth_timeout') return { ok: false, message: t('platforms.oauth.discordLinkTimeout') };
     return { ok: false, message: m || t('platforms.oauth.discordLinkWindowFailed') };
   }
-  qc.invalidateQueries({ queryKey: ['discord', 'status'] });
+  qc.invalidateQueries({ queryKey: qk.discord.status });
   return { ok: true, linked: true, navigatedAway: false };
 }

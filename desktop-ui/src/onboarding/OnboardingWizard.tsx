@@ -12,6 +12,7 @@ import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
 import { usePlatformStatuses } from '../library/queries';
+import { qk } from '../query/keys';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
 import { sendFriendInvite } from './friendInvite';
@@ -129,8 +130,8 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
     if (params.get('steamLinked') === '1') {
       setMessage({ text: t('onboarding.wizard.steamConnected'), ok: true });
       void refreshUser().catch(() => {});
-      void qc.invalidateQueries({ queryKey: ['platforms'] });
-      void qc.invalidateQueries({ queryKey: ['games'] });
+      void qc.invalidateQueries({ queryKey: qk.platforms.root });
+      void qc.invalidateQueries({ queryKey: qk.games.root });
     } else if (params.has('steamError')) {
       const detail = decodeParam(params.get('steamError') ?? '').trim();
       let text = t('onboarding.wizard.steamIncomplete');
@@ -139,7 +140,7 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
       setMessage({ text, ok: false });
     } else if (params.get('discordLinked') === '1') {
       setMessage({ text: t('onboarding.wizard.discordConnected'), ok: true });
-      void qc.invalidateQueries({ queryKey: ['discord', 'status'] });
+      void qc.invalidateQueries({ queryKey: qk.discord.status });
     } else if (params.has('discordError')) {
       setMessage({ text: t('onboarding.wizard.discordFailed'), ok: false });
     } else handled = false;
@@ -188,7 +189,7 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
     setMessage(null);
     try {
       await api.put('/users/me/onboarding-play-slots', { slots });
-      void qc.invalidateQueries({ queryKey: ['telemetry'] });
+      void qc.invalidateQueries({ queryKey: qk.telemetry.root });
       await refreshUser().catch(() => {});
       go('games');
     } catch (error) {

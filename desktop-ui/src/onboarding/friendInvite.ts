@@ -1,6 +1,7 @@
 // The e-mail invitation both the wizard's friends step and the setup banner send.
 import { formatCommonApiError } from '../api';
 import { translate } from '../i18n/translate';
+import { qk } from '../query/keys';
 import { postFriendEmailInvite } from '../social/socialApi';
 
 export type InviteOutcome = { ok: true; message: string } | { ok: false; message: string };
@@ -11,7 +12,7 @@ type Invalidator = { invalidateQueries(filter: { queryKey: readonly unknown[] })
 export async function sendFriendInvite(queryClient: Invalidator, email: string): Promise<InviteOutcome> {
   try {
     const answer = await postFriendEmailInvite(email.trim(), null);
-    void queryClient.invalidateQueries({ queryKey: ['friends'] });
+    void queryClient.invalidateQueries({ queryKey: qk.friends.root });
     const message = answer?.kind === 'email_invite_sent' ? translate('friends.inviteEmailSent') : translate('friends.inviteSent');
     return { ok: true, message };
   } catch (error) {

@@ -8,6 +8,7 @@ import { createLogger } from '../diagnostics/logger';
 import { translate } from '../i18n/translate';
 import { enqueueTelemetry } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
+import { qk } from '../query/keys';
 import { isShellWebview } from '../shell/bridge';
 import type { LaunchedEventDetail } from '../library/types';
 
@@ -233,7 +234,7 @@ export class PlaySessionTrackerCore {
         const answer = await api.post<{ scheduleInsight?: string } | null>(
           `/telemetry/play-sessions/${encodeURIComponent(serverId)}/end`,
         );
-        void this.queryClient.invalidateQueries({ queryKey: ['telemetry'] });
+        void this.queryClient.invalidateQueries({ queryKey: qk.telemetry.root });
         const insight = answer.data?.scheduleInsight;
         if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
       } catch {
@@ -266,7 +267,7 @@ export class PlaySessionTrackerCore {
   }
 
   afterReplay(): void {
-    for (const queryKey of [['games'], ['games', 'library'], ['games', 'offline-seed'], ['telemetry']]) {
+    for (const queryKey of [qk.games.root, qk.games.libraryRoot, qk.games.offlineSeed, qk.telemetry.root]) {
       void this.queryClient.invalidateQueries({ queryKey });
     }
   }

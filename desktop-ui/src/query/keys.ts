@@ -2,6 +2,7 @@
 export const qk = {
   games: {
     root: ['games'] as const,
+    libraryRoot: ['games', 'library'] as const,
     library: (search: string, sortField: string, sortDir: string, installedOnly: boolean) =>
       ['games', 'library', search, sortField, sortDir, installedOnly] as const,
     shared: (id: string) => ['games', 'shared', id] as const,
@@ -37,6 +38,7 @@ export const qk = {
       ['launchInstallState', userGameId, defaultLaunchSourceId, sourcesFingerprint] as const,
   },
   platforms: {
+    root: ['platforms'] as const,
     status: ['platforms', 'status'] as const,
     epicOauthUrl: ['platforms', 'epic', 'oauthUrl'] as const,
   },
@@ -45,10 +47,13 @@ export const qk = {
     ['game-artwork-files', gameId, coverUrl, headerUrl, steamAppId] as const,
   notifications: {
     preferences: ['notifications', 'preferences'] as const,
+    listRoot: ['notifications', 'list'] as const,
     list: (page: number) => ['notifications', 'list', page] as const,
     unreadCount: ['notifications', 'unread-count'] as const,
   },
   discord: {
+    configured: ['discord', 'configured'] as const,
+    status: ['discord', 'status'] as const,
     savedChannels: ['discord', 'saved-channels'] as const,
     guilds: ['discord', 'guilds'] as const,
     channels: (guildId: string) => ['discord', 'channels', guildId] as const,

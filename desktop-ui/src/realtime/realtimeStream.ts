@@ -60,7 +60,7 @@ export function startRealtimeStream(opts: RealtimeOptions): () => void {
     switch (m.event) {
       case 'quillmar.notification':
         opts.invalidate(qk.notifications.unreadCount);
-        opts.invalidate(['notifications', 'list']);
+        opts.invalidate(qk.notifications.listRoot);
         opts.onNotification();
         break;
       case 'quillmar.session':
