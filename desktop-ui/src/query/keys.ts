@@ -16,7 +16,6 @@ export const qk = {
   },
   sessions: {
     root: ['sessions'] as const,
-    list: (userId: string, offset: number, search: string) => ['sessions', userId, offset, search] as const,
     timeline: (userId: string, search: string) => ['sessions', userId, 'timeline', search] as const,
     socialPreview: (userId: string, limit: number) => ['sessions', userId, 'social-preview', limit] as const,
   },
