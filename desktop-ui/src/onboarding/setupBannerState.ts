@@ -3,7 +3,7 @@
 import { readKey, writeKey } from '../auth/storage';
 import { userScopedKey } from '../auth/userCache';
 
-const progressKey = (userId: string) => `quillmar.dashboard-setup.progress:${userId}`;
+const progressKey = (userId: string) => userScopedKey('quillmar.dashboard-setup.progress', userId);
 const dismissedKey = (userId: string) => userScopedKey('quillmar.dashboard-setup-banner.dismissed', userId);
 
 /** 0 when missing or not a non-negative integer. */
