@@ -20,6 +20,11 @@ export function platformSyncErrorMessage(error: unknown, fallback: string = tran
   return getApiErrorMessage(error, fallback);
 }
 
+/** Whether Steam or Epic is linked: what the setup steps and the add-game dialog wait for. */
+export function anyStoreLinked(statuses: readonly PlatformStatus[] | undefined): boolean {
+  return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked === true);
+}
+
 export async function fetchPlatformStatuses(): Promise<PlatformStatus[]> {
   const res = await api.get<PlatformStatus[]>('/platforms/status');
   return Array.isArray(res.data) ? res.data : [];

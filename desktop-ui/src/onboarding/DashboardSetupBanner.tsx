@@ -4,6 +4,7 @@ import { useEffect, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
+import { anyStoreLinked } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { AddGameModal } from '../library/screens/AddGameModal';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
@@ -54,8 +55,7 @@ function SetupBanner({ userId, onAddGames }: { userId: string; onAddGames: () =>
     setDismissed(isSetupBannerDismissed(userId));
   }, [userId]);
 
-  const storeLinked = (statuses.data ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked === true);
-  const step = setupBannerStep(progress, storeLinked);
+  const step = setupBannerStep(progress, anyStoreLinked(statuses.data));
   if (step === null || dismissed) return null;
 
   const advance = (value: number) => {

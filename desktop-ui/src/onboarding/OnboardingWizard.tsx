@@ -11,6 +11,7 @@ import { hrefToLauncherTab } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
+import { anyStoreLinked } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { qk } from '../query/keys';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
@@ -55,10 +56,6 @@ export async function shouldShowDiscordInvitesOnboardingStep(): Promise<boolean>
   } catch {
     return false;
   }
-}
-
-function linkedStore(statuses: readonly { platform: string; linked: boolean }[] | undefined): boolean {
-  return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked === true);
 }
 
 function StepFrame({ title, body, children, footer }: { title: string; body: string; children?: ReactNode; footer: ReactNode }) {
@@ -177,7 +174,7 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
 
   const statuses = usePlatformStatuses({ enabled: step === 'games' });
   useEffect(() => {
-    if (step !== 'games' || autoContinued.current || !linkedStore(statuses.data)) return;
+    if (step !== 'games' || autoContinued.current || !anyStoreLinked(statuses.data)) return;
     autoContinued.current = true;
     void continueFromGames();
     // continueFromGames only reads stable state.

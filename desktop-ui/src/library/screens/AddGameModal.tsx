@@ -7,7 +7,7 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 import { TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
 import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
-import type { PlatformStatus } from '../platformMutations';
+import { anyStoreLinked } from '../platformMutations';
 import { qk } from '../../query/keys';
 import { api } from '../../api';
 import { usePlatformStatuses } from '../queries';
@@ -74,10 +74,6 @@ export function ManualGameForm({ onAdded }: { onAdded?: () => void }) {
   );
 }
 
-function linkedStores(statuses: readonly PlatformStatus[] | undefined): boolean {
-  return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked);
-}
-
 // The tab's store card with its one message line, started afresh each time the dialog opens.
 function StorePanel({ platform }: { platform: StoreTab }) {
   const [message, setMessage] = useState<PanelMessage>(null);
@@ -101,7 +97,7 @@ export function AddGameModal({ open, onClose }: { open: boolean; onClose: () => 
 
   useEffect(() => {
     if (!open || !statuses.data) return;
-    const linked = linkedStores(statuses.data);
+    const linked = anyStoreLinked(statuses.data);
     if (firstReading.current === null) firstReading.current = linked;
     else if (!firstReading.current && linked) onClose();
   }, [open, statuses.data, onClose]);
