@@ -1,5 +1,4 @@
 // The dashboard's three setup steps after onboarding: stores, friends, a first session.
-import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
@@ -9,7 +8,7 @@ import { usePlatformStatuses } from '../library/queries';
 import { AddGameModal } from '../library/screens/AddGameModal';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
-import { sendFriendInvite } from './friendInvite';
+import { EmailInviteForm } from './EmailInviteForm';
 import {
   dismissSetupBanner,
   getSetupBannerProgress,
@@ -42,12 +41,9 @@ export function DashboardSetupBanner({ onAddGames }: DashboardSetupBannerProps) 
 
 function SetupBanner({ userId, onAddGames }: { userId: string; onAddGames: () => void }) {
   const { t } = useTranslation();
-  const qc = useQueryClient();
   const statuses = usePlatformStatuses();
   const [progress, setProgressState] = useState(() => getSetupBannerProgress(userId));
   const [dismissed, setDismissed] = useState(() => isSetupBannerDismissed(userId));
-  const [email, setEmail] = useState('');
-  const [sending, setSending] = useState(false);
   const [message, setMessage] = useState<SetupMessage>(null);
 
   useEffect(() => {
@@ -61,18 +57,6 @@ function SetupBanner({ userId, onAddGames }: { userId: string; onAddGames: () =>
   const advance = (value: number) => {
     setSetupBannerProgress(userId, value);
     setProgressState(value);
-  };
-
-  const sendInvite = async () => {
-    setSending(true);
-    setMessage(null);
-    const outcome = await sendFriendInvite(qc, email);
-    setSending(false);
-    setMessage({ text: outcome.message, ok: outcome.ok });
-    if (outcome.ok) {
-      setEmail('');
-      advance(2);
-    }
   };
 
   const dismiss = () => {
@@ -102,26 +86,12 @@ function SetupBanner({ userId, onAddGames }: { userId: string; onAddGames: () =>
     body = t('onboarding.miniLibrary.step2.body');
     actions = (
       <>
-        <form
-          className="setup-invite__row"
-          onSubmit={(e) => {
-            e.preventDefault();
-            if (email.trim() !== '' && !sending) void sendInvite();
-          }}
-        >
-          <input
-            type="email"
-            className="setup-input"
-            aria-label={t('onboarding.inviteFriends.emailSection')}
-            placeholder={t('onboarding.inviteFriends.emailPlaceholder')}
-            value={email}
-            onChange={(e) => setEmail(e.target.value)}
-            autoComplete="off"
-          />
-          <button type="submit" className="button button--small" disabled={sending || email.trim() === ''}>
-            {sending ? t('onboarding.inviteFriends.sending') : t('onboarding.miniLibrary.step2.sendInvitation')}
-          </button>
-        </form>
+        <EmailInviteForm
+          sendLabel={t('onboarding.miniLibrary.step2.sendInvitation')}
+          buttonClassName="button button--small"
+          onMessage={setMessage}
+          onSent={() => advance(2)}
+        />
         <button type="button" className="button button--ghost button--small" onClick={() => advance(2)}>
           {t('onboarding.miniLibrary.step2.skip')}
         </button>

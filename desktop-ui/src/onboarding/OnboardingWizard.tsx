@@ -16,7 +16,7 @@ import { usePlatformStatuses } from '../library/queries';
 import { qk } from '../query/keys';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';
 import { DiscordOnboardingSetupPanel } from './DiscordOnboardingSetupPanel';
-import { sendFriendInvite } from './friendInvite';
+import { EmailInviteForm } from './EmailInviteForm';
 import { completeOnboarding, getOnboardingStep, isOnboardingActive, setOnboardingStep, type OnboardingStep } from './onboardingState';
 import { PlaySlotPicker } from './PlaySlotPicker';
 import type { PlaySlot } from './playSlots';
@@ -113,8 +113,6 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
   const [slots, setSlots] = useState<PlaySlot[]>([]);
   const [saving, setSaving] = useState(false);
   const [continuing, setContinuing] = useState(false);
-  const [email, setEmail] = useState('');
-  const [sending, setSending] = useState(false);
   const [steamMessage, setSteamMessage] = useState<PanelMessage>(null);
   const [epicMessage, setEpicMessage] = useState<PanelMessage>(null);
   const autoContinued = useRef(false);
@@ -196,15 +194,6 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
     }
   };
 
-  const sendInvite = async () => {
-    setSending(true);
-    setMessage(null);
-    const outcome = await sendFriendInvite(qc, email);
-    if (outcome.ok) setEmail('');
-    setMessage({ text: outcome.message, ok: outcome.ok });
-    setSending(false);
-  };
-
   let content: ReactNode;
   if (step === 'schedule') {
     content = (
@@ -277,29 +266,12 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
           </button>
         }
       >
-        <form
-          className="setup-invite"
-          onSubmit={(e) => {
-            e.preventDefault();
-            if (email.trim() !== '' && !sending) void sendInvite();
-          }}
-        >
-          <h3 className="setup-invite__title">{t('onboarding.inviteFriends.emailSection')}</h3>
-          <div className="setup-invite__row">
-            <input
-              type="email"
-              className="setup-input"
-              aria-label={t('onboarding.inviteFriends.emailSection')}
-              placeholder={t('onboarding.inviteFriends.emailPlaceholder')}
-              value={email}
-              onChange={(e) => setEmail(e.target.value)}
-              autoComplete="off"
-            />
-            <button type="submit" className="button" disabled={sending || email.trim() === ''}>
-              {sending ? t('onboarding.inviteFriends.sending') : t('onboarding.inviteFriends.sendInvitation')}
-            </button>
-          </div>
-        </form>
+        <EmailInviteForm
+          heading={t('onboarding.inviteFriends.emailSection')}
+          sendLabel={t('onboarding.inviteFriends.sendInvitation')}
+          buttonClassName="button"
+          onMessage={setMessage}
+        />
         <DiscordOnboardingSetupPanel returnPath={DASHBOARD} onMessage={setMessage} />
         <p className="onboarding__note">
           {t('onboarding.inviteFriends.discordNote')}{' '}
