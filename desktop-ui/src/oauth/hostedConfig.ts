@@ -30,10 +30,9 @@ export async function ensureHostedSignInConfig(): Promise<HostedSignInConfig | n
   const b = clean(built);
   if (complete(b)) return (resolved = b);
   const pc = await loadPublicConfig();
-  const str = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
   // The service's pair replaces an incomplete built-in one whole, so that a built-in URL is never
   // paired with the key of another project.
-  const c = clean({ url: str(pc.supabaseUrl), publishableKey: str(pc.supabasePublishableKey) });
+  const c = clean({ url: pc.supabaseUrl ?? '', publishableKey: pc.supabasePublishableKey ?? '' });
   if (!complete(c)) return null;
   return (resolved = c);
 }

@@ -4,6 +4,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
 import { DiscordBotInviteButton } from '../account/DiscordBotInviteButton';
+import { payloadText } from '../api/payloadText';
 import { useTranslation } from '../i18n/I18nProvider';
 import { connectDiscordSessionInvites } from '../oauth/links';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
@@ -15,8 +16,6 @@ export interface DiscordOnboardingSetupPanelProps {
   /** The panel's messages appear in its host. */
   onMessage: (message: SetupMessage) => void;
 }
-
-const text = (v: unknown) => (typeof v === 'string' ? v.trim() : '');
 
 function StepMark({ done }: { done: boolean }) {
   const { t } = useTranslation();
@@ -38,8 +37,8 @@ export function DiscordOnboardingSetupPanel({ returnPath, onMessage }: DiscordOn
   const linked = discord.status?.linked === true;
   const botDone = linked && botAdded;
 
-  const globalName = text(discord.status?.discordGlobalName);
-  const username = text(discord.status?.discordUsername);
+  const globalName = payloadText(discord.status?.discordGlobalName);
+  const username = payloadText(discord.status?.discordUsername);
   // A status without either name would read "Connected as" and nothing: then the done mark says it.
   const connectedAs =
     globalName || username

@@ -10,11 +10,13 @@ export const HOURS_OF_DAY: readonly number[] = Array.from({ length: 24 }, (_, h)
 /** The text keys of the weekdays, Monday first as the grids and the calendar lay them out. */
 export const CALENDAR_WEEKDAY_KEYS = ['mon', 'tue', 'wed', 'thu', 'fri', 'sat', 'sun'] as const;
 
+/** A zone name as given, trimmed; "" when there is none. Only text names a zone, never a number. */
+const zoneName = (zone: unknown): string => (typeof zone === 'string' ? zone.trim() : '');
+
 /** The zone the system reports, or null when it cannot be read. */
 function systemTimeZone(): string | null {
   try {
-    const zone = Intl.DateTimeFormat().resolvedOptions().timeZone;
-    const trimmed = typeof zone === 'string' ? zone.trim() : '';
+    const trimmed = zoneName(Intl.DateTimeFormat().resolvedOptions().timeZone);
     return trimmed === '' ? null : trimmed;
   } catch {
     return null;
@@ -40,7 +42,7 @@ function isKnownZone(zone: string): boolean {
 // The profile accepts any text: a name the platform does not know gives way to the system zone,
 // so that the zone named on screen is the one the times are shown in.
 export function resolveDisplayTimeZone(zone: string | null | undefined): string {
-  const trimmed = typeof zone === 'string' ? zone.trim() : '';
+  const trimmed = zoneName(zone);
   if (trimmed !== '' && isKnownZone(trimmed)) return trimmed;
   return systemTimeZone() ?? 'UTC';
 }
