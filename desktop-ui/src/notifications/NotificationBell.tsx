@@ -11,6 +11,7 @@ import {
   fetchNotificationPreferences,
   fetchNotifications,
   fetchUnreadCount,
+  invalidateNotifications,
   notificationTargetPath,
   POPOVER_LIMIT,
   TOAST_CHECK_LIMIT,
@@ -29,11 +30,6 @@ function useUnreadCount(): number {
     refetchIntervalInBackground: false,
   });
   return data ?? 0;
-}
-
-function invalidateAll(client: ReturnType<typeof useQueryClient>) {
-  void client.invalidateQueries({ queryKey: qk.notifications.unreadCount });
-  void client.invalidateQueries({ queryKey: qk.notifications.listRoot });
 }
 
 export function NotificationBell() {
@@ -65,7 +61,7 @@ export function NotificationBell() {
     if (n.readAt === null) {
       try {
         await api.patch(`/notifications/${encodeURIComponent(n.id)}/read`);
-        invalidateAll(client);
+        invalidateNotifications(client);
       } catch {
         // The item stays unread, as the list shows it.
       }
@@ -76,7 +72,7 @@ export function NotificationBell() {
   const markAll = async () => {
     try {
       await api.post('/notifications/read-all');
-      invalidateAll(client);
+      invalidateNotifications(client);
     } catch {
       // Nothing changes; the list stays as it was.
     }

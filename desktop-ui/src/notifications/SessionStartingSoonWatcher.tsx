@@ -3,6 +3,7 @@ import { useEffect } from 'react';
 
 import { api } from '../api';
 import { qk } from '../query/keys';
+import { fetchNotificationPreferences, invalidateNotifications } from './api';
 import { runStartingSoonCheck, STARTING_SOON_CHECK_MS, type SoonPreferences, type SoonSession } from './startingSoon';
 
 // Sessions already announced, by "<session id>:<user id>", for the life of the page: the launcher
@@ -31,17 +32,14 @@ export function SessionStartingSoonWatcher({ userId }: { userId: string }) {
         preferences: async () => {
           const cached = client.getQueryData<SoonPreferences>(qk.notifications.preferences);
           if (cached) return cached;
-          const r = await api.get<SoonPreferences>('/users/me/notification-preferences');
-          client.setQueryData(qk.notifications.preferences, r.data);
-          return r.data;
+          const fresh = await fetchNotificationPreferences();
+          client.setQueryData(qk.notifications.preferences, fresh);
+          return fresh;
         },
         post: async (sessionId) => {
           await api.post('/notifications/session-starting-soon', { sessionId });
         },
-        invalidate: () => {
-          void client.invalidateQueries({ queryKey: qk.notifications.unreadCount });
-          void client.invalidateQueries({ queryKey: qk.notifications.listRoot });
-        },
+        invalidate: () => invalidateNotifications(client),
       }).catch(() => {});
     run();
     const timer = setInterval(run, STARTING_SOON_CHECK_MS);

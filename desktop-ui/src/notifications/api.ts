@@ -1,4 +1,6 @@
 import { api } from '../api';
+import type { QueryClientLike } from '../query/client';
+import { qk } from '../query/keys';
 import type { AppNotification } from './osNotifications';
 
 // The notification settings as the service stores them.
@@ -23,6 +25,13 @@ export interface NotificationPreferences {
 export const UNREAD_REFRESH_MS = 180_000;
 export const POPOVER_LIMIT = 40;
 export const TOAST_CHECK_LIMIT = 10;
+
+/** What a new or read notification makes stale: the badge's count and every page of the list. */
+export const NOTIFICATION_CHANGE_KEYS = [qk.notifications.unreadCount, qk.notifications.listRoot] as const;
+
+export function invalidateNotifications(client: QueryClientLike): void {
+  for (const queryKey of NOTIFICATION_CHANGE_KEYS) void client.invalidateQueries({ queryKey });
+}
 
 export async function fetchNotifications(limit: number): Promise<AppNotification[]> {
   const r = await api.get<{ items?: AppNotification[] }>('/notifications', { params: { limit } });

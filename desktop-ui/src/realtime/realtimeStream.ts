@@ -4,6 +4,7 @@
 // in a row, the n-th after min(n seconds, 15 s); when the 12th reconnection fails too, the stream
 // stays closed (13 openings in all). An opened stream starts the count afresh.
 import { buildRealtimeStreamUrl, parseRealtimeMessage, realtimeReconnectDelayMs, userRealtimeChannel } from '../api/realtime';
+import { NOTIFICATION_CHANGE_KEYS } from '../notifications/api';
 import { qk } from '../query/keys';
 
 export interface EventSourceLike {
@@ -59,8 +60,7 @@ export function startRealtimeStream(opts: RealtimeOptions): () => void {
     lastId = m.id;
     switch (m.event) {
       case 'quillmar.notification':
-        opts.invalidate(qk.notifications.unreadCount);
-        opts.invalidate(qk.notifications.listRoot);
+        for (const key of NOTIFICATION_CHANGE_KEYS) opts.invalidate(key);
         opts.onNotification();
         break;
       case 'quillmar.session':
