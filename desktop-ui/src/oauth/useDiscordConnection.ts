@@ -6,12 +6,17 @@ import { qk } from '../query/keys';
 
 export type DiscordStatus = { linked: boolean; [member: string]: unknown };
 
+/** Whether the service offers Discord session invites at all. */
+export async function fetchDiscordConfigured(): Promise<boolean> {
+  return (await api.get<{ configured?: unknown }>('/discord/configured')).data?.configured === true;
+}
+
 /** The Discord state every Discord element reads; each shows itself only while `configured` is true. */
 export function useDiscordConnection() {
   const qc = useQueryClient();
   const configuredQuery = useQuery({
     queryKey: qk.discord.configured,
-    queryFn: async () => (await api.get<{ configured?: unknown }>('/discord/configured')).data?.configured === true,
+    queryFn: fetchDiscordConfigured,
     staleTime: 60_000,
   });
   const configured = configuredQuery.data === true;

@@ -11,6 +11,7 @@ import { hrefToLauncherTab } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
+import { fetchDiscordConfigured } from '../oauth/useDiscordConnection';
 import { anyStoreLinked } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { qk } from '../query/keys';
@@ -51,8 +52,7 @@ function decodeParam(value: string): string {
 /** Whether the service offers Discord invites; false on any error. */
 export async function shouldShowDiscordInvitesOnboardingStep(): Promise<boolean> {
   try {
-    const res = await api.get<{ configured?: unknown }>('/discord/configured');
-    return res.data?.configured === true;
+    return await fetchDiscordConfigured();
   } catch {
     return false;
   }
