@@ -102,6 +102,8 @@ KeyRead read_key_file(int dir_fd, MasterKey& out) {
 
 // Writes a new key under a unique temporary name and links it into place. link() never replaces
 // an existing file, so of two first uses at the same moment exactly one key wins and both read it.
+// Not atomic_file.hpp, whose rename replaces: the key is made once and never replaced, and all of
+// it happens inside the folder descriptor that was checked.
 bool create_key_file(int dir_fd) {
     KeyGuard fresh;
     random_bytes(fresh.key.data(), fresh.key.size());
