@@ -117,7 +117,7 @@ bool create_key_file(int dir_fd) {
     const std::string_view key_bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
     bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), key_bytes).ok() &&
                    ::fsync(fd.get()) == 0;
-    written = ::close(fd.release()) == 0 && written;
+    written = fd.close() && written;
     if (!written) {
         ::unlinkat(dir_fd, tmp.c_str(), 0);
         return false;
