@@ -2,19 +2,17 @@
 
 #include <atomic>
 #include <cerrno>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "diagnostics/log_writer.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
-#include "platform/private_files.hpp"
-#include "platform/random.hpp"
+#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
-#include "support/uuid.hpp"
 
 namespace quillmar::game_art_cache {
 
@@ -38,55 +36,6 @@ struct SlotRelease {
     ~SlotRelease() { g_in_flight.fetch_sub(1); }
 };
 
-// The errno of a failed stream operation; a stream that failed without one still gets a text.
-std::string stream_error_text() {
-    return errno != 0 ? support::last_os_error_text() : support::os_error_text(EIO);
-}
-
-// The body goes to a file of its own beside the target; only a complete body is renamed over
-// the target, so a broken download never leaves a file that later calls would take as cached.
-class TempFile {
-public:
-    explicit TempFile(const fs::path& target) : path_(target) { path_ += "." + support::uuid_v4_text(platform::random_array<16>()) + ".part"; }
-    ~TempFile() {
-        if (out_) std::fclose(out_);
-        if (opened_) {
-            std::error_code ec;
-            fs::remove(path_, ec);
-        }
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-
-    Status open() {
-        errno = 0;
-        out_ = platform::open_private_file(path_, platform::FileOpen::truncate);
-        if (!out_) return err(stream_error_text());
-        opened_ = true;
-        return ok_status();
-    }
-    Status write(std::string_view bytes) {
-        errno = 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size()) return err(stream_error_text());
-        return ok_status();
-    }
-    Status commit_to(const fs::path& target) {
-        errno = 0;
-        const int closed = std::fclose(out_);
-        out_ = nullptr;
-        if (closed != 0) return err(stream_error_text());
-        std::error_code ec;
-        fs::rename(path_, target, ec);
-        if (ec) return err(support::os_error_text(ec));
-        opened_ = false;
-        return ok_status();
-    }
-private:
-    fs::path path_;
-    std::FILE* out_ = nullptr;
-    bool opened_ = false;
-};
-
 std::string status_text(std::uint16_t status) {
     std::optional<std::string_view> reason = platform::http_reason_phrase(status);
     return std::to_string(status) + " " + std::string(reason ? *reason : "<unknown status code>");
@@ -102,7 +51,10 @@ Status fetch_into(std::string_view url, const fs::path& target, const ArtworkDow
     options.user_agent = kArtworkUserAgent;
     const platform::HttpClient client = QM_TRY(platform::build_http_client(std::move(options)));
 
-    TempFile file(target);
+    // The body goes to a file of its own beside the target (another call may be fetching the same
+    // image); only a complete body is renamed over the target, so a broken download never leaves
+    // a file that later calls would take as cached.
+    std::optional<platform::FileReplacement> file;
     std::optional<std::string> file_error;
     std::uint16_t refused_status = 0;
     platform::HttpStreamSink sink;
@@ -117,14 +69,16 @@ Status fetch_into(std::string_view url, const fs::path& target, const ArtworkDow
             file_error = support::os_error_text(ec);
             return false;
         }
-        if (Status s = file.open(); !s) {
-            file_error = s.error();
+        auto opened = platform::FileReplacement::begin(target, {.own_temporary = true});
+        if (!opened) {
+            file_error = opened.error();
             return false;
         }
+        file.emplace(std::move(*opened));
         return true;
     };
     sink.on_data = [&](std::string_view chunk) {
-        if (Status s = file.write(chunk); !s) {
+        if (Status s = platform::write_all(file->fd(), chunk); !s) {
             file_error = s.error();
             return false;
         }
@@ -152,7 +106,8 @@ Status fetch_into(std::string_view url, const fs::path& target, const ArtworkDow
         case platform::HttpStreamEnd::ReadFailed:
             return err(out.error);
     }
-    return file.commit_to(target);
+    if (!file) return err(support::os_error_text(EIO));  // on_status opens it before any body; never else
+    return file->commit();
 }
 
 }  // namespace

@@ -8,10 +8,8 @@
 #include "app_data/app_data_root.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 #include "platform/app_data_dir.hpp"
-#include "platform/random.hpp"
-#include "support/os_error.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/text.hpp"
-#include "support/uuid.hpp"
 
 namespace quillmar::game_art_cache {
 
@@ -42,18 +40,6 @@ std::optional<std::string> downloadable_url(const std::optional<std::string>& ur
     return std::nullopt;
 }
 
-// Through a temporary file, as downloads are, so a copy cut short is never taken as cached.
-void copy_image(const fs::path& from, const fs::path& to) {
-    fs::path temp = to;
-    temp += "." + support::uuid_v4_text(platform::random_array<16>()) + ".part";
-    std::error_code ec;
-    if (fs::copy_file(from, temp, ec) && !ec) fs::rename(temp, to, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-    }
-}
-
 }  // namespace
 
 Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
@@ -77,7 +63,9 @@ Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input
     if (header_url && !is_cached(header)) {
         const bool same_url = input.cover_url && support::trimmed(*input.cover_url) == *header_url;
         if (same_url && is_cached(cover)) {
-            copy_image(cover, header);
+            // Through a temporary file of its own, as downloads are, so a copy cut short is never
+            // taken as cached; a failed copy leaves the header missing.
+            (void)platform::replace_file_with_copy(header, cover, {.own_temporary = true});
         } else {
             (void)download_artwork_file(*header_url, header, limits);
         }

@@ -2,6 +2,7 @@
 #include <system_error>
 
 #include "main/command_table.hpp"
+#include "support/contains_nul.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::main_app {
@@ -14,7 +15,7 @@ bool is_existing_file_path(std::string_view raw) {
     std::string_view path = support::trim_white_space(raw);
     if (path.empty()) return false;
     // The OS would silently cut the name at a NUL and answer for another path.
-    if (path.find('\0') != std::string_view::npos) return false;
+    if (support::contains_nul(path)) return false;
     std::error_code ec;
     auto st = std::filesystem::status(std::filesystem::path(std::string(path)), ec);
     if (ec) return false;

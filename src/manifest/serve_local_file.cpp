@@ -7,6 +7,7 @@
 #include "manifest/origins.hpp"
 #include "manifest/serve_app_asset.hpp"
 #include "platform/random.hpp"
+#include "support/contains_nul.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::manifest {
@@ -36,7 +37,7 @@ std::string lower_ascii(std::string s) {
 
 // A path with no "." or ".." part and no NUL, starting at the root.
 bool is_plain_absolute_path(std::string_view p) {
-    if (p.empty() || p.front() != '/' || p.find('\0') != std::string_view::npos) return false;
+    if (p.empty() || p.front() != '/' || support::contains_nul(p)) return false;
     std::size_t start = 0;
     while (start <= p.size()) {
         std::size_t end = p.find('/', start);

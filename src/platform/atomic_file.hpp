@@ -7,9 +7,16 @@
 //   QM_TRY(platform::replace_file_atomically(dir / "startup-preferences.json", text));
 //   QM_TRY(platform::replace_file_atomically(key_path, blob, {.owner_only = true, .sync_folder = true}));
 //   QM_TRY(platform::replace_file_with_copy(backup, db_path));
+//
+// Content that arrives bit by bit (a download) goes through a FileReplacement:
+//
+//   auto part = QM_TRY(platform::FileReplacement::begin(target, {.own_temporary = true}));
+//   QM_TRY(platform::write_all(part.fd(), chunk));   // as often as chunks come
+//   QM_TRY(part.commit());                           // or let it go: the target stays as it was
 #include <filesystem>
 #include <string_view>
 
+#include "platform/posix_fd.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::platform {
@@ -23,6 +30,12 @@ struct ReplaceOptions {
     // The folder is flushed too, so the rename itself survives a crash (otherwise the old
     // content may come back).
     bool sync_folder = false;
+    // Other writers may replace the same file at the same moment (two downloads of one image):
+    // this one writes a temporary file of its own, "<path>.XXXXXX.part", created new (never
+    // through a link) and readable by the user alone, so no writer cuts into another's. One
+    // left behind by a killed writer never has the file's own name. others_may_read and
+    // owner_only do not apply.
+    bool own_temporary = false;
 };
 
 // The error is the OS text ("<message> (os error N)").
@@ -32,5 +45,32 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
 // is copied in parts).
 Status replace_file_with_copy(const std::filesystem::path& path, const std::filesystem::path& source,
                               ReplaceOptions options = {});
+
+// A replacement being written: the temporary file is open on fd() until commit() puts it in
+// place. Destroyed without a commit, it removes the temporary file and the target stays as it was.
+class FileReplacement {
+public:
+    // Creates the temporary file beside `path`. The error is the OS text.
+    static Result<FileReplacement> begin(const std::filesystem::path& path, ReplaceOptions options = {});
+
+    FileReplacement(FileReplacement&& o) noexcept;
+    FileReplacement& operator=(FileReplacement&&) = delete;
+    ~FileReplacement();
+
+    int fd() const { return fd_.get(); }
+    // Where the content is until the commit, for a check of the whole of it before it counts.
+    const std::filesystem::path& temp_path() const { return temp_; }
+    // Flushes the content to the disk, closes the file and renames it over the path (then
+    // flushes the folder when asked). On failure the temporary file is removed. Called once.
+    Status commit();
+
+private:
+    FileReplacement(UniqueFd fd, std::filesystem::path path, std::filesystem::path temp, bool sync_folder);
+
+    UniqueFd fd_;
+    std::filesystem::path path_;
+    std::filesystem::path temp_;  // empty once it is in place (or gone)
+    bool sync_folder_ = false;
+};
 
 }  // namespace quillmar::platform

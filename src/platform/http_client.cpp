@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "platform/system_proxy.hpp"
+#include "support/contains_nul.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
@@ -157,7 +158,7 @@ Result<HttpStreamOutcome> stream_http_request(const HttpClient& client, const Ht
                                               std::uint64_t max_body_bytes, const HttpStreamSink& sink,
                                               const std::function<void(std::optional<std::uint64_t>)>& on_length) {
     QM_TRY(ensure_curl_initialised());
-    if (request.url.find('\0') != std::string::npos) return err("error sending request: URL contains a NUL byte");
+    if (support::contains_nul(request.url)) return err("error sending request: URL contains a NUL byte");
     if (request.method == HttpMethod::Get && request.body) return err("error sending request: a GET request has no body");
 
     Slist headers;
@@ -361,7 +362,7 @@ bool is_loopback_host(std::string_view host) {
 
 Result<HttpUrlTarget> http_url_target(std::string_view url) {
     QM_TRY(ensure_curl_initialised());
-    if (url.find('\0') != std::string_view::npos) return err("invalid URL: it contains a NUL byte");
+    if (support::contains_nul(url)) return err("invalid URL: it contains a NUL byte");
     struct UrlDeleter {
         void operator()(CURLU* u) const { curl_url_cleanup(u); }
     };

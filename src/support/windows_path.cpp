@@ -1,5 +1,7 @@
 #include "support/windows_path.hpp"
 
+#include "support/contains_nul.hpp"
+
 namespace quillmar::support {
 
 std::string join_windows_path(std::string_view base, std::string_view name) {
@@ -11,7 +13,7 @@ std::string join_windows_path(std::string_view base, std::string_view name) {
 
 bool is_contained_relative_path(std::string_view path) {
     if (path.empty() || is_windows_separator(path.front())) return false;
-    if (path.find(':') != std::string_view::npos || path.find('\0') != std::string_view::npos) return false;
+    if (path.find(':') != std::string_view::npos || contains_nul(path)) return false;
     for (std::string_view c : split_windows_path(path)) {
         if (c == ".") continue;
         std::size_t end = c.find_last_not_of(". ");

@@ -83,8 +83,13 @@ struct App::Core {
     }
 
     Status window_op(const std::string& label, WindowOp op) {
-        if (!is_open(label)) return err("window " + label + " not found");
+        if (!is_open(label)) return window_not_found(label);
         return backend.window_op(label, op);
+    }
+
+    Result<bool> window_query(const std::string& label, WindowQuery query) const {
+        if (!is_open(label)) return window_not_found(label);
+        return backend.window_query(label, query);
     }
 
     Result<Window> create_window(WindowConfig cfg) {
@@ -267,6 +272,8 @@ struct App::Core {
 
 // ---- Window -------------------------------------------------------------------------------
 
+Error window_not_found(std::string_view label) { return err("window " + std::string(label) + " not found"); }
+
 Status Window::show() { return app_->core_->window_op(label_, WindowOp::show); }
 Status Window::hide() { return app_->core_->window_op(label_, WindowOp::hide); }
 Status Window::minimize() { return app_->core_->window_op(label_, WindowOp::minimize); }
@@ -276,23 +283,12 @@ Status Window::close() { return app_->core_->window_op(label_, WindowOp::close);
 Status Window::toggle_maximize() { return app_->core_->window_op(label_, WindowOp::toggle_maximize); }
 Status Window::start_dragging() { return app_->core_->window_op(label_, WindowOp::start_dragging); }
 
-Result<bool> Window::is_maximized() const {
-    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
-    return app_->core_->backend.window_query(label_, WindowQuery::maximized);
-}
-
-Result<bool> Window::is_visible() const {
-    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
-    return app_->core_->backend.window_query(label_, WindowQuery::visible);
-}
-
-Result<bool> Window::is_minimized() const {
-    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
-    return app_->core_->backend.window_query(label_, WindowQuery::minimized);
-}
+Result<bool> Window::is_maximized() const { return app_->core_->window_query(label_, WindowQuery::maximized); }
+Result<bool> Window::is_visible() const { return app_->core_->window_query(label_, WindowQuery::visible); }
+Result<bool> Window::is_minimized() const { return app_->core_->window_query(label_, WindowQuery::minimized); }
 
 Status Window::eval(const std::string& script) {
-    if (!app_->core_->is_open(label_)) return err("window " + label_ + " not found");
+    if (!app_->core_->is_open(label_)) return window_not_found(label_);
     return app_->core_->backend.eval(label_, script);
 }
 

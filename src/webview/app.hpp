@@ -120,8 +120,11 @@ struct Plugin {
     InvokeHandler invoke;
 };
 
+// The failure of an operation on a window that is not open: "window <label> not found".
+Error window_not_found(std::string_view label);
+
 // A window found by label. Each operation finds the window again by its label: once the window
-// is gone they fail with "window <label> not found" (callers that ignore failures may do so).
+// is gone they fail with window_not_found (callers that ignore failures may do so).
 class Window {
 public:
     Window(App& app, std::string label) : app_(&app), label_(std::move(label)) {}

@@ -1,6 +1,5 @@
 #include "webview/updater.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cerrno>
 #include <thread>
 
+#include "platform/atomic_file.hpp"
 #include "platform/http_client.hpp"
 #include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
@@ -78,27 +78,7 @@ Result<std::optional<std::string>> fetch_feed(const std::string& url, std::chron
     return std::optional<std::string>(std::move(body));
 }
 
-// A file beside the target, removed again unless it was renamed into place.
-struct TempFile {
-    int fd = -1;
-    fs::path path;
-    bool installed = false;
-    ~TempFile() {
-        if (fd >= 0) ::close(fd);
-        if (!installed && !path.empty()) ::unlink(path.c_str());
-    }
-};
-
-Result<std::unique_ptr<TempFile>> make_temp_beside(const fs::path& target) {
-    auto t = std::make_unique<TempFile>();
-    std::string tmpl = (target.parent_path() / ("." + target.filename().string() + ".update-XXXXXX")).string();
-    t->fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (t->fd < 0) return err("Could not save the update: " + support::last_os_error_text());
-    t->path = tmpl;
-    return t;
-}
-
-Status download_to(TempFile& file, const UpdaterSettings& settings, const UpdateRelease& release,
+Status download_to(int fd, const UpdaterSettings& settings, const UpdateRelease& release,
                    std::chrono::milliseconds timeout, const DownloadEvents& events) {
     const auto client = QM_TRY(client_for(timeout));
     std::optional<std::uint64_t> length;
@@ -112,7 +92,7 @@ Status download_to(TempFile& file, const UpdaterSettings& settings, const Update
         return true;
     };
     sink.on_data = [&](std::string_view chunk) {
-        if (Status w = platform::write_all(file.fd, chunk); !w) {
+        if (Status w = platform::write_all(fd, chunk); !w) {
             write_error = w.error();
             return false;
         }
@@ -149,25 +129,18 @@ Status download_to(TempFile& file, const UpdaterSettings& settings, const Update
         return err("Update download was cut off (network error) after " + std::to_string(out->body_bytes) + " of " +
                    std::to_string(*out->content_length) + " bytes");
     }
-    if (::fsync(file.fd) != 0) return err("Could not save the update: " + support::last_os_error_text());
+    // Flushed here, so that a disk that cannot keep it is a failed save, not a failed install.
+    if (::fsync(fd) != 0) return err("Could not save the update: " + support::last_os_error_text());
     return ok_status();
 }
 
-Status install(TempFile& file, const fs::path& target) {
+// The new program keeps the mode of the one it replaces.
+Status install(platform::FileReplacement& file, const fs::path& target) {
     struct stat st{};
     mode_t mode = 0755;
     if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (::fchmod(file.fd, mode) != 0) return err("Could not install the update: " + support::last_os_error_text());
-    if (::rename(file.path.c_str(), target.c_str()) != 0) {
-        return err("Could not install the update: " + support::last_os_error_text());
-    }
-    file.installed = true;
-    // The rename itself reaches the disk with the folder.
-    const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        (void)::fsync(dir);
-        ::close(dir);
-    }
+    if (::fchmod(file.fd(), mode) != 0) return err("Could not install the update: " + support::last_os_error_text());
+    if (Status s = file.commit(); !s) return err("Could not install the update: " + s.error());
     return ok_status();
 }
 
@@ -271,10 +244,13 @@ Status download_and_install_update(const UpdaterSettings& settings, const Update
     if (!is_allowed_update_url(release.url)) return err("Update download address is not an https URL");
     if (settings.target.empty()) return err("Could not install the update: the program's path is unknown");
 
-    auto file = QM_TRY(make_temp_beside(settings.target));
-    QM_TRY(download_to(*file, settings, release, timeout, events));
+    // The download has a temporary file of its own beside the program; the rename itself reaches
+    // the disk with the folder.
+    auto file = platform::FileReplacement::begin(settings.target, {.sync_folder = true, .own_temporary = true});
+    if (!file) return err("Could not save the update: " + file.error());
+    QM_TRY(download_to(file->fd(), settings, release, timeout, events));
     if (events.finished) events.finished();
-    QM_TRY(verify_minisign_file(key, sig, file->path));
+    QM_TRY(verify_minisign_file(key, sig, file->temp_path()));
     return install(*file, settings.target);
 }
 

@@ -21,7 +21,7 @@ bool handle(Invoke& call) {
     const std::string_view name = std::string_view(call.command).substr(prefix.size());
     auto window = call.app->get_window(call.window_label);
     if (!window) {
-        call.responder.respond(err("window " + call.window_label + " not found"));
+        call.responder.respond(window_not_found(call.window_label));
         return true;
     }
     Window& w = *window;

@@ -57,6 +57,11 @@ TEST_F(AppFake, WindowsAreFoundByLabelAtTheTimeOfUse) {
     EXPECT_FALSE(app->get_window("main"));
     EXPECT_FALSE(w->show().ok());  // the handle outlived its window
     EXPECT_EQ(w->show().error(), "window main not found");
+    for (const Result<bool>& query : {w->is_visible(), w->is_minimized(), w->is_maximized()}) {
+        ASSERT_FALSE(query.ok());
+        EXPECT_EQ(query.error(), "window main not found");
+    }
+    EXPECT_EQ(w->eval("1").error(), "window main not found");
 }
 
 TEST_F(AppFake, CloseRequestCanBePreventedPerWindow) {

@@ -7,6 +7,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
 #include "support/absolute_url.hpp"
+#include "support/contains_nul.hpp"
 #include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
@@ -134,7 +135,7 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
 
     // The system reads a path only up to a NUL: such a path would name another file.
     std::error_code ec;
-    if (support::contains(program.string(), std::string_view("\0", 1)) || !fs::is_regular_file(program, ec)) {
+    if (support::contains_nul(program.string()) || !fs::is_regular_file(program, ec)) {
         return err("Executable not found: " + program.string());
     }
     if constexpr (platform::kOnlyExeFilesStart) {

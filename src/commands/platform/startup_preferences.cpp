@@ -9,6 +9,7 @@
 #include "app_data/app_data_root.hpp"
 #include "platform/app_data_dir.hpp"
 #include "platform/atomic_file.hpp"
+#include "support/contains_nul.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
 
@@ -105,7 +106,7 @@ std::optional<StartupPreferences> parse_startup_preferences(std::string_view byt
     // The JSON reader would skip a byte-order mark; a JSON text never starts with one.
     if (support::starts_with(bytes, "\xEF\xBB\xBF")) return std::nullopt;
     // The reader would take a NUL byte as the end of the text; JSON has no place for one.
-    if (bytes.find('\0') != std::string_view::npos) return std::nullopt;
+    if (support::contains_nul(bytes)) return std::nullopt;
     PreferencesReader reader;
     if (!Json::sax_parse(bytes, &reader, nlohmann::detail::input_format_t::json, true)) return std::nullopt;
     return reader.result();

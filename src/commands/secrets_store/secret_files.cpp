@@ -33,31 +33,16 @@ Status check_blob_name(std::string_view name) {
     return ok_status();
 }
 
-// An exclusive lock on the secrets folder for the lifetime of the object, so that two first
-// starts at the same moment make one key between them.
-class FolderLock {
-public:
-    static Result<FolderLock> take(const std::filesystem::path& dir) {
-        int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return err(support::last_os_error_text());
-        while (::flock(fd, LOCK_EX) != 0) {
-            if (errno == EINTR) continue;
-            std::string e = support::last_os_error_text();
-            ::close(fd);
-            return err(e);
-        }
-        return FolderLock(fd);
+// An exclusive lock on the secrets folder while the descriptor is open (closing releases it),
+// so that two first starts at the same moment make one key between them.
+Result<platform::UniqueFd> lock_folder(const std::filesystem::path& dir) {
+    platform::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.valid()) return err(support::last_os_error_text());
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return err(support::last_os_error_text());
     }
-    FolderLock(FolderLock&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
-    FolderLock& operator=(FolderLock&&) = delete;
-    ~FolderLock() {
-        if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-    }
-
-private:
-    explicit FolderLock(int fd) : fd_(fd) {}
-    int fd_;
-};
+    return fd;
+}
 
 std::string new_uuid_key(std::size_t wanted_len) {
     std::string value;
@@ -88,17 +73,7 @@ Result<bool> sealed_file_exists(const std::filesystem::path& path) {
 Result<std::string> read_sealed_file(const std::filesystem::path& path) {
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid()) return err(support::last_os_error_text());
-    std::string blob;
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return err(support::last_os_error_text());
-        }
-        if (n == 0) break;
-        blob.append(buf, static_cast<std::size_t>(n));
-    }
+    const std::string blob = QM_TRY(platform::read_all(fd.get()));
     return platform::unseal_for_user(blob);
 }
 
@@ -127,7 +102,7 @@ Result<std::string> get_or_create_secret(std::string_view name, std::size_t want
     QM_TRY(check_blob_name(name));
     std::filesystem::path dir = QM_TRY(app_data::resolve_secrets_dir());
     // Held across read and write: a second start waits, then reads the key the first one made.
-    FolderLock lock = QM_TRY(FolderLock::take(dir));
+    const platform::UniqueFd lock = QM_TRY(lock_folder(dir));
     std::optional<std::string> stored = QM_TRY(read_key_blob(name));
     if (stored && stored->size() == wanted_len) return std::move(*stored);
     std::string fresh = new_uuid_key(wanted_len);

@@ -17,6 +17,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
 #include "platform/private_files.hpp"
+#include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
@@ -301,7 +302,7 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
                              const std::optional<std::string>& correlation_id) {
     const fs::path logs = QM_TRY(resolve_logs_dir());
     // A NUL would cut the path short and the archive would land somewhere else.
-    if (archive.native().find('\0') != std::string::npos) return err(support::os_error_text(EINVAL));
+    if (support::contains_nul(archive.native())) return err(support::os_error_text(EINVAL));
 
     OpenFile f;
     f.file = platform::open_private_file(archive, platform::FileOpen::truncate);

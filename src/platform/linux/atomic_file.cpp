@@ -5,9 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
+#include <utility>
 
-#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
 
 namespace quillmar::platform {
@@ -17,29 +18,61 @@ namespace {
 // Writes the temporary file with `fill`, then puts it in place; every failure removes it again.
 Status replace_through_temp(const std::filesystem::path& path, const ReplaceOptions& options,
                             const std::function<Status(int fd)>& fill) {
+    FileReplacement file = QM_TRY(FileReplacement::begin(path, options));
+    QM_TRY(fill(file.fd()));
+    return file.commit();
+}
+
+}  // namespace
+
+Result<FileReplacement> FileReplacement::begin(const std::filesystem::path& path, ReplaceOptions options) {
+    if (options.own_temporary) {
+        std::string name = path.string() + ".XXXXXX.part";
+        UniqueFd fd(::mkostemps(name.data(), 5, O_CLOEXEC));  // 0600, O_EXCL
+        if (!fd.valid()) return err(support::last_os_error_text());
+        return FileReplacement(std::move(fd), path, std::move(name), options.sync_folder);
+    }
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.owner_only ? O_NOFOLLOW : 0);
     UniqueFd fd(::open(tmp.c_str(), flags, options.others_may_read ? 0644 : 0600));
     if (!fd.valid()) return err(support::last_os_error_text());
+    FileReplacement file(std::move(fd), path, std::move(tmp), options.sync_folder);
+    if (options.owner_only && ::fchmod(file.fd(), 0600) != 0) return err(support::last_os_error_text());
+    return file;
+}
+
+FileReplacement::FileReplacement(UniqueFd fd, std::filesystem::path path, std::filesystem::path temp,
+                                 bool sync_folder)
+    : fd_(std::move(fd)), path_(std::move(path)), temp_(std::move(temp)), sync_folder_(sync_folder) {}
+
+FileReplacement::FileReplacement(FileReplacement&& o) noexcept
+    : fd_(std::move(o.fd_)),
+      path_(std::move(o.path_)),
+      temp_(std::exchange(o.temp_, {})),
+      sync_folder_(o.sync_folder_) {}
+
+FileReplacement::~FileReplacement() {
+    if (!temp_.empty()) ::unlink(temp_.c_str());
+}
+
+Status FileReplacement::commit() {
     Status s = ok_status();
-    if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) s = err(support::last_os_error_text());
-    if (s) s = fill(fd.get());
-    if (s && ::fsync(fd.get()) != 0) s = err(support::last_os_error_text());
-    if (!fd.close() && s) s = err(support::last_os_error_text());
-    if (s && ::rename(tmp.c_str(), path.c_str()) != 0) s = err(support::last_os_error_text());
+    if (::fsync(fd_.get()) != 0) s = err(support::last_os_error_text());
+    if (!fd_.close() && s) s = err(support::last_os_error_text());
+    if (s && ::rename(temp_.c_str(), path_.c_str()) != 0) s = err(support::last_os_error_text());
     if (!s) {
-        ::unlink(tmp.c_str());
+        ::unlink(temp_.c_str());
+        temp_.clear();
         return s;
     }
-    if (options.sync_folder) {
-        UniqueFd dir(::open(path.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    temp_.clear();
+    if (sync_folder_) {
+        UniqueFd dir(::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dir.valid()) (void)::fsync(dir.get());
     }
     return s;
 }
-
-}  // namespace
 
 Status replace_file_atomically(const std::filesystem::path& path, std::string_view data, ReplaceOptions options) {
     return replace_through_temp(path, options, [data](int fd) { return write_all(fd, data); });

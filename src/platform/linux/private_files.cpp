@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
 
 namespace quillmar::platform {
@@ -16,25 +17,29 @@ constexpr mode_t kPrivateFile = 0600;
 
 std::FILE* open_private_file(const std::filesystem::path& path, FileOpen how) {
     const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (how == FileOpen::append ? O_APPEND : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, kPrivateFile);
-    if (fd < 0) return nullptr;
-    std::FILE* f = ::fdopen(fd, how == FileOpen::append ? "ab" : "wb");
-    if (!f) {
-        const int e = errno;
-        ::close(fd);
-        errno = e;
+    UniqueFd fd(::open(path.c_str(), flags, kPrivateFile));
+    if (!fd.valid()) return nullptr;
+    std::FILE* f = ::fdopen(fd.get(), how == FileOpen::append ? "ab" : "wb");
+    if (f) {
+        fd.release();  // the stream owns it now
+        return f;
     }
-    return f;
+    const int e = errno;  // the caller reads why fdopen failed, not how the close went
+    (void)fd.close();
+    errno = e;
+    return nullptr;
 }
 
 Status append_whole(const std::filesystem::path& path, std::string_view data) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFile);
-    if (fd < 0) return err(support::last_os_error_text());
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFile));
+    if (!fd.valid()) return err(support::last_os_error_text());
+    // Its own loop, not write_all: it has to know where its first byte landed to cut a short
+    // write back off.
     off_t start = -1;  // where our first byte landed
     std::size_t done = 0;
     int error = 0;
     while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        const ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -44,20 +49,19 @@ Status append_whole(const std::filesystem::path& path, std::string_view data) {
             error = ENOSPC;
             break;
         }
-        if (start < 0) start = ::lseek(fd, 0, SEEK_CUR) - n;
+        if (start < 0) start = ::lseek(fd.get(), 0, SEEK_CUR) - n;
         done += static_cast<std::size_t>(n);
     }
     // Cutting the fragment off needs no room on the disk; if even that fails the error stands.
-    if (error && start >= 0) (void)::ftruncate(fd, start);
-    if (::close(fd) != 0 && !error) error = errno;
+    if (error && start >= 0) (void)::ftruncate(fd.get(), start);
+    if (!fd.close() && !error) error = errno;
     if (error) return err(support::os_error_text(error));
     return ok_status();
 }
 
 Status create_private_file(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kPrivateFile);
-    if (fd < 0) return err(support::last_os_error_text());
-    ::close(fd);
+    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kPrivateFile));
+    if (!fd.valid()) return err(support::last_os_error_text());
     return ok_status();
 }
 

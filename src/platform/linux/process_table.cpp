@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/linux/exe_link.hpp"
+#include "platform/posix_fd.hpp"
 #include "platform/wine_prefix.hpp"
 #include "support/text.hpp"
 
@@ -19,23 +20,13 @@ namespace quillmar::platform {
 
 namespace {
 
-// Reads a small /proc file whole; none when it cannot be opened (the process is gone).
+// Reads a small /proc file whole; none when it cannot be read (the process is gone).
 std::optional<std::string> read_small_file(int dir_fd, const char* name) {
-    int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string out;
-    char buf[1024];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return out;
+    UniqueFd fd(::openat(dir_fd, name, O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    Result<std::string> content = read_all(fd.get());
+    if (!content) return std::nullopt;
+    return std::move(*content);
 }
 
 std::optional<Pid> parse_pid(std::string_view s) {
@@ -132,18 +123,15 @@ private:
 };
 
 std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* name, const WineNames& wine) {
-    int dir_fd = ::openat(proc_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir_fd < 0) return std::nullopt;
-    std::optional<ProcessInfo> out;
-    if (std::optional<std::string> stat = read_small_file(dir_fd, "stat")) {
-        if (StatParent parent = parent_from_stat(*stat); parent.readable) {
-            std::optional<std::string> exe = exe_from_link(dir_fd);
-            if (exe) exe = wine.image_name(dir_fd, std::move(*exe));
-            out = ProcessInfo{pid, parent.parent, std::move(exe)};
-        }
-    }
-    ::close(dir_fd);
-    return out;
+    const UniqueFd dir(::openat(proc_fd, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) return std::nullopt;
+    std::optional<std::string> stat = read_small_file(dir.get(), "stat");
+    if (!stat) return std::nullopt;
+    const StatParent parent = parent_from_stat(*stat);
+    if (!parent.readable) return std::nullopt;
+    std::optional<std::string> exe = exe_from_link(dir.get());
+    if (exe) exe = wine.image_name(dir.get(), std::move(*exe));
+    return ProcessInfo{pid, parent.parent, std::move(exe)};
 }
 
 // /proc/<tid> exists for every thread, though readdir lists only processes: a thread id is a
@@ -161,49 +149,35 @@ bool is_thread_group_leader(int proc_fd, Pid pid, const char* name) {
     return tgid && *tgid == pid;
 }
 
-class ProcDir {
-public:
-    ProcDir() : fd_(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
-    ~ProcDir() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ProcDir(const ProcDir&) = delete;
-    ProcDir& operator=(const ProcDir&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
+UniqueFd open_proc() { return UniqueFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); }
 
 }  // namespace
 
 std::vector<ProcessInfo> list_system_processes() {
     std::vector<ProcessInfo> out;
-    ProcDir proc;
-    if (proc.fd() < 0) return out;
-    int dup_fd = ::dup(proc.fd());
-    if (dup_fd < 0) return out;
-    DIR* dir = ::fdopendir(dup_fd);
-    if (!dir) {
-        ::close(dup_fd);
-        return out;
-    }
+    const UniqueFd proc = open_proc();
+    if (!proc.valid()) return out;
+    UniqueFd listing(::dup(proc.get()));
+    if (!listing.valid()) return out;
+    DIR* dir = ::fdopendir(listing.get());
+    if (!dir) return out;
+    listing.release();  // closedir closes it
     const WineNames wine;
     while (dirent* e = ::readdir(dir)) {
         std::optional<Pid> pid = parse_pid(e->d_name);
         if (!pid) continue;
-        if (auto p = read_process_dir(proc.fd(), *pid, e->d_name, wine)) out.push_back(std::move(*p));
+        if (auto p = read_process_dir(proc.get(), *pid, e->d_name, wine)) out.push_back(std::move(*p));
     }
     ::closedir(dir);
     return out;
 }
 
 std::optional<ProcessInfo> read_system_process(Pid pid) {
-    ProcDir proc;
-    if (proc.fd() < 0) return std::nullopt;
+    const UniqueFd proc = open_proc();
+    if (!proc.valid()) return std::nullopt;
     std::string name = std::to_string(pid);
-    if (!is_thread_group_leader(proc.fd(), pid, name.c_str())) return std::nullopt;
-    return read_process_dir(proc.fd(), pid, name.c_str(), WineNames());
+    if (!is_thread_group_leader(proc.get(), pid, name.c_str())) return std::nullopt;
+    return read_process_dir(proc.get(), pid, name.c_str(), WineNames());
 }
 
 }  // namespace quillmar::platform

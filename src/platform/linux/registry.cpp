@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/registry.hpp"
+#include "support/contains_nul.hpp"
 #include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
@@ -379,7 +380,7 @@ const RegistryHiveData& Registry::hive(RegistryHive which) const {
 }
 
 const RegistryKey* Registry::open_key(RegistryHive which, std::string_view sub_key, RegistryView view) const {
-    if (sub_key.find('\0') != std::string_view::npos) return nullptr;
+    if (support::contains_nul(sub_key)) return nullptr;
     const RegistryHiveData& h = hive(which);
     std::string path = lower_path(sub_key);
     // The 32-bit view of HKLM\Software is its Wow6432Node; a path that names Wow6432Node

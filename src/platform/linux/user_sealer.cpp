@@ -102,6 +102,8 @@ KeyRead read_key_file(int dir_fd, MasterKey& out) {
 
 // Writes a new key under a unique temporary name and links it into place. link() never replaces
 // an existing file, so of two first uses at the same moment exactly one key wins and both read it.
+// Not atomic_file.hpp, whose rename replaces: the key is made once and never replaced, and all of
+// it happens inside the folder descriptor that was checked.
 bool create_key_file(int dir_fd) {
     KeyGuard fresh;
     random_bytes(fresh.key.data(), fresh.key.size());
@@ -115,7 +117,7 @@ bool create_key_file(int dir_fd) {
     const std::string_view key_bytes(reinterpret_cast<const char*>(fresh.key.data()), fresh.key.size());
     bool written = ::fchmod(fd.get(), 0600) == 0 && write_all(fd.get(), key_bytes).ok() &&
                    ::fsync(fd.get()) == 0;
-    written = ::close(fd.release()) == 0 && written;
+    written = fd.close() && written;
     if (!written) {
         ::unlinkat(dir_fd, tmp.c_str(), 0);
         return false;

@@ -445,7 +445,7 @@ GtkWin* find(State* s, const std::string& label) {
 
 Status window_op(State* s, const std::string& label, WindowOp op) {
     GtkWin* w = find(s, label);
-    if (!w) return err("window " + label + " not found");
+    if (!w) return window_not_found(label);
     GtkWindow* win = GTK_WINDOW(w->window);
     switch (op) {
         case WindowOp::show: gtk_widget_show(w->window); break;
@@ -663,7 +663,7 @@ Backend make_gtk_backend() {
     b.window_op = [s](const std::string& label, WindowOp op) { return window_op(s.get(), label, op); };
     b.window_query = [s](const std::string& label, WindowQuery q) -> Result<bool> {
         GtkWin* w = find(s.get(), label);
-        if (!w) return err("window " + label + " not found");
+        if (!w) return window_not_found(label);
         switch (q) {
             case WindowQuery::visible: return gtk_widget_get_visible(w->window) != FALSE;
             case WindowQuery::minimized: return w->minimized;
@@ -673,14 +673,14 @@ Backend make_gtk_backend() {
     };
     b.eval = [s](const std::string& label, const std::string& script) -> Status {
         GtkWin* w = find(s.get(), label);
-        if (!w) return err("window " + label + " not found");
+        if (!w) return window_not_found(label);
         webkit_web_view_evaluate_javascript(w->view, script.c_str(), static_cast<gssize>(script.size()), nullptr,
                                             nullptr, nullptr, nullptr, nullptr);
         return {};
     };
     b.emit = [s](const std::string& label, const std::string& message) -> Status {
         GtkWin* w = find(s.get(), label);
-        if (!w) return err("window " + label + " not found");
+        if (!w) return window_not_found(label);
         // Events are for our own pages only. The view's address may already name the next
         // page while the last one is still shown, so the page's own origin is checked too.
         const char* shown = webkit_web_view_get_uri(w->view);

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
 #include "support/panic.hpp"
 
@@ -72,16 +73,6 @@ bool wait_fd(int fd, short events, int timeout_ms) {
     }
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Reads exactly n bytes, each wait bounded, so a silent peer cannot hold the listener.
 bool read_exact(int fd, std::string& out, std::size_t n) {
     out.resize(n);
@@ -113,17 +104,14 @@ Status hand_over(const std::filesystem::path& socket_path, const SecondInstance&
     // a loaded machine can be slow to schedule it).
     std::string last_error;
     for (int attempt = 0; attempt < 200; ++attempt) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0) return err("single-instance socket: " + support::last_os_error_text());
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
+        const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd.valid()) return err("single-instance socket: " + support::last_os_error_text());
+        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
             std::string ack;
-            const bool ok = write_all(fd, header + message) && read_exact(fd, ack, 1) && ack == "\x01";
-            ::close(fd);
-            if (ok) return {};
+            if (platform::send_all(fd.get(), header + message) && read_exact(fd.get(), ack, 1) && ack == "\x01") return {};
             return err("the running instance did not take the command line");
         }
         last_error = support::last_os_error_text();
-        ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return err("cannot reach the running instance: " + last_error);
@@ -182,9 +170,9 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
     g->socket_path_ = dir / (stem + ".sock");
     auto addr = QM_TRY(unix_address(g->socket_path_));
 
-    g->lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (g->lock_fd_ < 0) return err("cannot open " + lock_path.string() + ": " + support::last_os_error_text());
-    if (::flock(g->lock_fd_, LOCK_EX | LOCK_NB) != 0) {
+    g->lock_fd_ = platform::UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!g->lock_fd_.valid()) return err("cannot open " + lock_path.string() + ": " + support::last_os_error_text());
+    if (::flock(g->lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return err("cannot lock " + lock_path.string() + ": " + support::last_os_error_text());
         if (!may_hand_over) return err("another instance is running");
         QM_TRY(hand_over(g->socket_path_, self));
@@ -194,15 +182,18 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
 
     // We hold the lock, so a socket file already there was left by a process that died.
     ::unlink(g->socket_path_.c_str());
-    g->listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (g->listen_fd_ < 0) return err("single-instance socket: " + support::last_os_error_text());
+    g->listen_fd_ = platform::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!g->listen_fd_.valid()) return err("single-instance socket: " + support::last_os_error_text());
     const mode_t old_mask = ::umask(0177);
-    const int bound = ::bind(g->listen_fd_, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    const int bound = ::bind(g->listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
     const int bind_errno = errno;
     ::umask(old_mask);
     if (bound != 0) return err("cannot bind " + g->socket_path_.string() + ": " + support::os_error_text(bind_errno));
-    if (::listen(g->listen_fd_, 8) != 0) return err("cannot listen: " + support::last_os_error_text());
-    if (::pipe2(g->wake_fds_, O_CLOEXEC) != 0) return err("single-instance pipe: " + support::last_os_error_text());
+    if (::listen(g->listen_fd_.get(), 8) != 0) return err("cannot listen: " + support::last_os_error_text());
+    int wake[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) return err("single-instance pipe: " + support::last_os_error_text());
+    g->wake_read_ = platform::UniqueFd(wake[0]);
+    g->wake_write_ = platform::UniqueFd(wake[1]);
     g->on_second_ = std::move(on_second);
     g->listener_ = std::thread([raw = g.get()] { raw->listen_loop(); });
     return g;
@@ -210,20 +201,20 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
 
 void SingleInstanceGuard::listen_loop() {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_, POLLIN, 0}, {wake_fds_[0], POLLIN, 0}};
+        pollfd fds[2] = {{listen_fd_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0 && errno == EINTR) continue;
         if (r < 0 || (fds[1].revents & (POLLIN | POLLHUP))) return;
         if (!(fds[0].revents & POLLIN)) continue;
-        int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
+        const platform::UniqueFd fd(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+        if (!fd.valid()) continue;
         std::string header, body;
         std::uint32_t size = 0;
         std::string_view hv;
-        if (peer_is_same_user(fd) && read_exact(fd, header, 4) && (hv = header, get_u32(hv, size)) &&
-            size <= kMaxMessage && read_exact(fd, body, size)) {
+        if (peer_is_same_user(fd.get()) && read_exact(fd.get(), header, 4) && (hv = header, get_u32(hv, size)) &&
+            size <= kMaxMessage && read_exact(fd.get(), body, size)) {
             if (auto s = decode_second_instance(body)) {
-                write_all(fd, "\x01");
+                (void)platform::send_all(fd.get(), "\x01");
                 try {
                     if (on_second_) on_second_(std::move(s).value());
                 } catch (...) {
@@ -231,23 +222,19 @@ void SingleInstanceGuard::listen_loop() {
                 }
             }
         }
-        ::close(fd);
     }
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() {
     if (listener_.joinable()) {
-        (void)!::write(wake_fds_[1], "x", 1);
+        (void)!::write(wake_write_.get(), "x", 1);
         listener_.join();
     }
-    if (listen_fd_ >= 0) {
-        ::close(listen_fd_);
+    if (listen_fd_.valid()) {
+        (void)listen_fd_.close();
         ::unlink(socket_path_.c_str());
     }
-    for (int fd : wake_fds_) {
-        if (fd >= 0) ::close(fd);
-    }
-    if (lock_fd_ >= 0) ::close(lock_fd_);
+    // The other descriptors close as members, the lock last: the socket path is ours until then.
 }
 
 }  // namespace quillmar::webview

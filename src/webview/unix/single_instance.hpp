@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/posix_fd.hpp"
 #include "support/result.hpp"
 #include "webview/app.hpp"
 #include "webview/backend.hpp"
@@ -44,10 +45,12 @@ private:
     SingleInstanceGuard() = default;
     void listen_loop();
 
+    // Members close in reverse order: the lock first in the list is released last.
+    platform::UniqueFd lock_fd_;
     InstanceRole role_ = InstanceRole::primary;
-    int lock_fd_ = -1;
-    int listen_fd_ = -1;
-    int wake_fds_[2] = {-1, -1};
+    platform::UniqueFd listen_fd_;
+    platform::UniqueFd wake_read_;
+    platform::UniqueFd wake_write_;
     std::filesystem::path socket_path_;
     std::function<void(SecondInstance)> on_second_;
     std::thread listener_;

@@ -1,12 +1,15 @@
 // Replacing a file through a temporary one beside it: the modes each caller asks for, the copy
-// variant, and that a failure leaves the old file and no temporary file behind.
+// variant, content written bit by bit, writers of one file at the same moment, and that a
+// failure leaves the old file and no temporary file behind.
 #include "platform/atomic_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/temp_dir.hpp"
 
@@ -82,6 +85,83 @@ TEST(ReplaceFile, CopiesAFileWithItsMode) {
     Status missing = replace_file_with_copy(backup, dir / "none");
     ASSERT_FALSE(missing);
     EXPECT_EQ(read(backup), big);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(FileReplacement, TwoWritersOfOneFileKeepTheirContentApart) {
+    testing::TempDir dir;
+    const fs::path target = dir.write("cover.jpg", "old");
+    auto first = FileReplacement::begin(target, {.own_temporary = true});
+    auto second = FileReplacement::begin(target, {.own_temporary = true});
+    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(second) << second.error();
+    EXPECT_NE(first->temp_path(), second->temp_path());
+    EXPECT_EQ(first->temp_path().parent_path(), dir.path());
+    EXPECT_EQ(mode_of(first->temp_path()), 0600u);
+    // Their chunks arrive in turns, as two downloads' would.
+    const std::string a(3000, 'a'), b(1000, 'b');
+    ASSERT_TRUE(write_all(first->fd(), a.substr(0, 1500)));
+    ASSERT_TRUE(write_all(second->fd(), b.substr(0, 500)));
+    ASSERT_TRUE(write_all(first->fd(), a.substr(1500)));
+    ASSERT_TRUE(write_all(second->fd(), b.substr(500)));
+    EXPECT_EQ(read(target), "old") << "nothing counts before a commit";
+
+    ASSERT_TRUE(first->commit());
+    EXPECT_EQ(read(target), a);
+    ASSERT_TRUE(second->commit());
+    EXPECT_EQ(read(target), b);
+    EXPECT_EQ(mode_of(target), 0600u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"cover.jpg"});
+}
+
+TEST(FileReplacement, WhatIsNotCommittedLeavesTheOldFileAndNoTemporary) {
+    struct Case {
+        const char* what;
+        ReplaceOptions options;
+        bool rename_fails;  // committed over a folder that cannot be replaced
+    } cases[] = {
+        {"given up, fixed temporary", {}, false},
+        {"given up, own temporary", {.own_temporary = true}, false},
+        {"failed rename, fixed temporary", {.sync_folder = true}, true},
+        {"failed rename, own temporary", {.sync_folder = true, .own_temporary = true}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::TempDir dir;
+        const fs::path target = c.rename_fails ? dir.write("f/x", "x").parent_path() : dir.write("f", "old");
+        {
+            auto part = FileReplacement::begin(target, c.options);
+            ASSERT_TRUE(part) << part.error();
+            ASSERT_TRUE(write_all(part->fd(), "half of the new"));
+            EXPECT_TRUE(fs::exists(part->temp_path()));
+            if (c.rename_fails) {
+                Status s = part->commit();
+                ASSERT_FALSE(s);
+                EXPECT_NE(s.error().find("(os error"), std::string::npos) << s.error();
+            }
+        }
+        if (c.rename_fails) {
+            EXPECT_EQ(read(target / "x"), "x");
+        } else {
+            EXPECT_EQ(read(target), "old");
+        }
+        EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"f"});
+    }
+}
+
+TEST(FileReplacement, AFolderThatCannotTakeTheTemporaryIsAnOsError) {
+    testing::TempDir dir;
+    for (bool own : {false, true}) {
+        auto part = FileReplacement::begin(dir / "missing" / "f", {.own_temporary = own});
+        ASSERT_FALSE(part);
+        EXPECT_EQ(part.error(), "No such file or directory (os error 2)");
+    }
 }
 
 }  // namespace
