@@ -422,10 +422,15 @@ bool loop_until(unsigned seconds, const std::function<bool()>& done) {
 }
 
 // Under dbus-run-session: with a watcher on the bus the tray is a StatusNotifierItem, it
-// registers there, and the watcher leaving and coming back is reported.
+// registers there, and the watcher leaving and coming back is reported. Without a bus it fails
+// at once rather than skipping: a run that checked nothing must not pass.
 TEST(GtkSmoke, IndicatorRegistersWithAWatcher) {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !bus[0]) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+    if (!bus || !bus[0]) {
+        GTEST_FAIL() << "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set). This case needs a session "
+                     << "bus of its own: run it under dbus-run-session (dbus-run-session -- xvfb-run -a "
+                     << "webview_gtk_smoke --gtest_filter=GtkSmoke.IndicatorRegistersWithAWatcher), as ctest does.";
+    }
     std::vector<std::string> steps;
     std::string title;
     AppConfig c = one_plain_window();
