@@ -37,18 +37,13 @@ struct DiagState {
     std::optional<std::string> last_invoke;
 };
 
-// Set once per run and never replaced (only reset_diagnostics_for_tests clears it); guarded by
-// state_lock() for every read and write.
+// Set once per run and never replaced (only reset_diagnostics_for_tests clears it, holding
+// state_lock()); read again under state_lock() by every reader and writer.
 std::atomic<DiagState*> g_state{nullptr};
 
-// In an optional so that a test's fresh start can replace a lock a panic poisoned.
-std::optional<support::PoisonMutex>& state_lock_slot() {
-    static std::optional<support::PoisonMutex> m{std::in_place};
-    return m;
-}
-
 support::PoisonMutex& state_lock() {
-    return *state_lock_slot();
+    static support::PoisonMutex m;
+    return m;
 }
 
 #if defined(__GLIBC__)
@@ -290,10 +285,11 @@ std::vector<int> route_log_record(std::string_view level, std::string_view modul
 Status write_log_record(std::string_view level, std::string_view module, std::string_view event,
                         std::optional<std::string> error_code, std::optional<Json> context,
                         std::optional<std::string> stack) {
-    DiagState* s = state();
-    if (!s) return err(kNotInitializedText);
+    if (!state()) return err(kNotInitializedText);
     auto guard = state_lock().lock();
     if (guard.poisoned()) return err(support::kPoisonedLockText);
+    DiagState* s = state();
+    if (!s) return err(kNotInitializedText);
 
     std::optional<Json> redacted;
     if (context) redacted = redact_json(std::move(*context), 0);
@@ -324,10 +320,11 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
 }
 
 void record_last_invoke(std::string_view command) {
-    DiagState* s = state();
-    if (!s) return;
+    if (!state()) return;
     auto guard = state_lock().lock();
     if (guard.poisoned()) return;
+    DiagState* s = state();
+    if (!s) return;
     auto inner = s->last_invoke_lock.lock();
     if (inner.poisoned()) return;
     s->last_invoke = std::string(command);
@@ -336,10 +333,11 @@ void record_last_invoke(std::string_view command) {
 namespace {
 template <class F>
 std::optional<std::string> read_state(F&& read) {
-    DiagState* s = state();
-    if (!s) return std::nullopt;
+    if (!state()) return std::nullopt;
     auto guard = state_lock().lock();
     if (guard.poisoned()) return std::nullopt;
+    DiagState* s = state();
+    if (!s) return std::nullopt;
     return read(*s);
 }
 }  // namespace
@@ -366,8 +364,10 @@ bool diagnostics_lock_held_by_current_thread() {
 }
 
 void reset_diagnostics_for_tests() {
+    // Under the lock, so no reader or writer still uses the state being freed.
+    auto guard = state_lock().lock();
     delete g_state.exchange(nullptr, std::memory_order_acq_rel);
-    state_lock_slot().emplace();
+    state_lock().clear_poison();
 }
 
 }  // namespace quillmar::diagnostics

@@ -62,7 +62,8 @@ std::optional<std::string> current_last_invoke();
 bool diagnostics_lock_held_by_current_thread();
 
 // For tests only: back to the state before init_diagnostics (no state, an unpoisoned lock), so
-// each test of a program can start afresh. Never call it while another thread may log.
+// each test of a program can start afresh. Safe while other threads log: they see the old state
+// or none. Not from inside a writer (a panic hook) on the thread that holds the lock.
 void reset_diagnostics_for_tests();
 
 }  // namespace quillmar::diagnostics

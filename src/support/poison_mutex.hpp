@@ -1,6 +1,7 @@
 #pragma once
 // A mutex that becomes poisoned when an exception (a panic) unwinds out of code holding it.
-// Once poisoned it stays poisoned for the rest of the run; users report kPoisonedLockText.
+// Once poisoned it stays poisoned for the rest of the run (only a test's fresh start clears it);
+// users report kPoisonedLockText.
 //
 //   PoisonMutex m;
 //   auto guard = m.lock();
@@ -51,6 +52,9 @@ public:
     }
     // Marks the lock poisoned (a failure inside it that was caught before unwinding through it).
     void poison() { poisoned_.store(true, std::memory_order_release); }
+    // Takes the poisoning back, once the guarded data has been put right again under the lock
+    // (a test's fresh start); the program itself never does.
+    void clear_poison() { poisoned_.store(false, std::memory_order_release); }
 
 private:
     std::mutex mutex_;

@@ -3,6 +3,7 @@
 // and no test sees what another test of the same program left behind:
 //
 //   TestHome home;            // one test's own HOME and XDG folders, the old values restored after
+//   run_child(program, args, home.child_env(), home.root());  // a child in the same home
 //   FreshState fresh;         // no diagnostics state, an untried app-data gate; cleared again after
 //   ASSERT_EQ(start_diagnostics(), "");   // the real writer, logging into home.logs()
 //   ScopedEnv proxy("http_proxy", "http://127.0.0.1:9");  // one variable, restored at scope end
@@ -82,6 +83,13 @@ public:
     std::filesystem::path logs() const { return app_data() / "logs"; }
     std::filesystem::path secrets() const { return app_data() / "secrets"; }
     std::filesystem::path artwork() const { return app_data() / "library" / "files"; }
+
+    // The five variables as a child process's environment ("NAME=value"), so a child started
+    // with an environment of its own (run_child) lives in this home too.
+    std::vector<std::string> child_env() const {
+        return {"HOME=" + home().string(), "XDG_DATA_HOME=" + data().string(), "XDG_CONFIG_HOME=" + config().string(),
+                "XDG_CACHE_HOME=" + cache().string(), "XDG_RUNTIME_DIR=" + runtime().string()};
+    }
 
     // Points the variable elsewhere (none: unsets it) for the rest of the test.
     void set(const std::string& name, const std::optional<std::filesystem::path>& value) {

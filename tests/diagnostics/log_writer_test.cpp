@@ -6,8 +6,11 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <atomic>
 #include <chrono>
+#include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "common/test_home.hpp"
 #include "platform/clock.hpp"
@@ -217,6 +220,43 @@ TEST_F(LogWriter, ConcurrentWritersNeverInterleaveLines) {
     auto lines = read_lines(home_.logs() / "app.log");
     ASSERT_EQ(lines.size(), 800u);
     for (const auto& line : lines) EXPECT_TRUE(Json::accept(line)) << line.substr(0, 80);
+}
+
+// A test's fresh start can come while a thread of the test before still logs: that thread sees
+// the old state or none, never one being freed, and a lock a panic poisoned is usable again.
+TEST_F(LogWriter, ResetWhileOtherThreadsLogIsSafe) {
+    init();
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&stop] {
+            while (!stop.load()) {
+                Status s = write_log_record("INFO", "ui", "tick", std::nullopt, Json{{"pad", std::string(100, 'x')}});
+                if (!s) {
+                    EXPECT_EQ(s.error(), "Diagnostics not initialized");
+                }
+                record_last_invoke("auth_get_token");
+                (void)current_last_invoke();
+                (void)current_correlation_id();
+            }
+        });
+    }
+    for (int i = 0; i < 300; ++i) {
+        reset_diagnostics_for_tests();
+        init();
+    }
+    stop = true;
+    for (auto& th : threads) th.join();
+
+    {
+        platform::ScopedClock throwing(
+            {.system_now = []() -> platform::SystemTime { throw std::runtime_error("clock broke"); }, .steady_now = {}});
+        EXPECT_THROW((void)write_log_record("INFO", "ui", "x"), std::runtime_error);
+    }
+    EXPECT_EQ(write_log_record("INFO", "ui", "x").error(), "poisoned lock: another task failed inside");
+    reset_diagnostics_for_tests();
+    init();
+    EXPECT_TRUE(write_log_record("INFO", "ui", "after").ok());
 }
 
 // ---- rotation ----

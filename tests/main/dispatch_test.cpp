@@ -7,7 +7,6 @@
 #include <fstream>
 #include <future>
 #include <mutex>
-#include <set>
 #include <stdexcept>
 
 #include "common/log_records.hpp"
@@ -33,20 +32,6 @@ CommandCall make_call(std::string name, std::optional<Json> body, Reply& reply) 
         reply.last = std::move(r);
     };
     return call;
-}
-
-TEST(CommandTable, HoldsOnlyKnownNamesOnce) {
-    auto known = known_command_names();
-    EXPECT_EQ(known.size(), 32u);
-    std::set<std::string_view> known_set(known.begin(), known.end());
-    EXPECT_EQ(known_set.size(), 32u);
-    std::set<std::string_view> seen;
-    for (const CommandEntry& e : command_table()) {
-        EXPECT_TRUE(known_set.count(e.name)) << e.name;
-        EXPECT_TRUE(seen.insert(e.name).second) << "twice: " << e.name;
-        EXPECT_EQ(find_command(e.name), &e);
-    }
-    EXPECT_NE(find_command("is_existing_file_path"), nullptr);
 }
 
 TEST(Dispatch, NamesMatchExactly) {

@@ -10,6 +10,7 @@
 #include "common/child_process.hpp"
 #include "common/log_records.hpp"
 #include "common/temp_dir.hpp"
+#include "common/test_home.hpp"
 #include "support/json.hpp"
 
 namespace quillmar::main_app {
@@ -18,17 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Startup : ::testing::Test {
-    testing::TempDir home;
-    fs::path data = home / "data";
-    fs::path root = data / "Quillmar";
+    testing::TestHome home{"qm-startup"};
+    fs::path root = home.app_data();
 
     testing::ChildResult run(const std::string& scenario, std::vector<std::string> args = {}) {
         args.insert(args.begin(), scenario);
-        testing::ChildResult r = testing::run_child(std::string(QM_TEST_BIN_DIR) + "/startup_child", args,
-                                                    {"HOME=" + home.path().string(), "XDG_DATA_HOME=" + data.string(),
-                                                     "XDG_CONFIG_HOME=" + (home / "config").string(),
-                                                     "XDG_RUNTIME_DIR=" + (home / "run").string(), "PATH=/usr/bin:/bin"},
-                                                    home.path());
+        std::vector<std::string> env = home.child_env();
+        env.push_back("PATH=/usr/bin:/bin");
+        testing::ChildResult r =
+            testing::run_child(std::string(QM_TEST_BIN_DIR) + "/startup_child", args, env, home.root());
         EXPECT_FALSE(r.timed_out) << "startup_child " << scenario << " was still running at the limit and was killed";
         return r;
     }
@@ -176,7 +175,7 @@ TEST_F(Startup, UnreadableOfflineKeyEndsWithOneBeforeAnyWindow) {
 // line and exit code, then one line that names the file and says what to do, and doing that
 // lets the next start through.
 TEST_F(Startup, UnusableMasterKeyNamesTheFileAndTheRemedy) {
-    const fs::path key_dir = home / "config" / "quillmar-user-key";
+    const fs::path key_dir = home.config() / "quillmar-user-key";
     const fs::path key = key_dir / "master.key";
     const fs::path secrets = root / "secrets";
     const std::string afresh = "remove " + secrets.string() + " to start afresh (you will be asked to sign in again)";

@@ -4,30 +4,12 @@
 
 #include <set>
 
+#include "common/shell_commands.hpp"
 #include "main/command_table.hpp"
 #include "manifest/origins.hpp"
 
 namespace quillmar::manifest {
 namespace {
-
-const char* const kShellCommands[] = {
-    "auth_clear_refresh_token",      "auth_clear_token",
-    "auth_get_refresh_token",        "auth_get_token",
-    "auth_set_refresh_token",        "auth_set_token",
-    "cache_game_artwork",            "check_local_play_session",
-    "diag_get_correlation_id",       "diag_log",
-    "diag_logs_status",              "diag_open_logs_folder",
-    "exchange_epic_authorization_code", "export_diagnostics_zip",
-    "fetch_steam_openid_start_url",  "get_startup_preferences",
-    "is_executable_path_running",    "is_existing_file_path",
-    "is_process_running",            "launch_game",
-    "offline_enqueue_telemetry",     "offline_get_library",
-    "offline_get_pending_telemetry", "offline_mark_telemetry_synced",
-    "offline_set_library",           "offline_switch_user",
-    "offline_telemetry_queue_status", "open_oauth_window",
-    "open_url_in_system_browser",    "resolve_steam_app_executable",
-    "resolve_store_executable",      "set_startup_preferences",
-};
 
 // Built, as the program builds it, from the command table.
 const PermissionTable& own_table() {
@@ -97,7 +79,7 @@ TEST(PermissionTable, OwnPermissionsAllowEveryShellCommandExactlyOnce) {
         allowed.insert(p.allowed_commands.begin(), p.allowed_commands.end());
     }
     EXPECT_EQ(allowed.size(), 32u);
-    for (const char* c : kShellCommands) EXPECT_EQ(allowed.count(c), 1u) << c;
+    for (const auto& c : testing::kShellCommands) EXPECT_EQ(allowed.count(c.command), 1u) << c.command;
     // A permission allows its commands in the command table's order.
     EXPECT_EQ(own.permissions.at("allow-launch-game").allowed_commands,
               (std::vector<std::string>{"launch_game", "is_process_running", "is_executable_path_running",
@@ -119,9 +101,9 @@ TEST(PermissionTable, OwnPermissionsAllowEveryShellCommandExactlyOnce) {
 }
 
 TEST(CommandCheck, EveryShellCommandPassesFromMainOnOurPages) {
-    for (const char* c : kShellCommands) {
-        Status s = check_command(grants(), {.command = c, .window_label = "main", .origin = kOwnOrigin});
-        EXPECT_TRUE(s.ok()) << c;
+    for (const auto& c : testing::kShellCommands) {
+        Status s = check_command(grants(), {.command = c.command, .window_label = "main", .origin = kOwnOrigin});
+        EXPECT_TRUE(s.ok()) << c.command;
     }
     EXPECT_TRUE(check_command(grants(), {.command = "plugin:window|minimize", .window_label = "main",
                                          .origin = kOwnOrigin})

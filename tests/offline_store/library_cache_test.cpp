@@ -2,7 +2,7 @@
 // previous list, the save records and damaged rows.
 #include <gtest/gtest.h>
 
-#include "offline_fixture.hpp"
+#include "common/offline_fixture.hpp"
 #include "offline_store/cached_library_row.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/sealed_payload.hpp"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "offline_fixture.hpp"
+#include "common/offline_fixture.hpp"
 
 namespace quillmar::offline_store::sqlite {
 namespace {

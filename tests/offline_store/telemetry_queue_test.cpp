@@ -2,7 +2,7 @@
 // the status and its age, and damaged rows that must not stop the queue.
 #include <gtest/gtest.h>
 
-#include "offline_fixture.hpp"
+#include "common/offline_fixture.hpp"
 #include "offline_store/telemetry_queue.hpp"
 
 namespace quillmar::offline_store {

@@ -2,7 +2,7 @@
 // plain payloads left by older versions, and what a failed switch leaves behind.
 #include <gtest/gtest.h>
 
-#include "offline_fixture.hpp"
+#include "common/offline_fixture.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/offline_db.hpp"
 #include "offline_store/sealed_payload.hpp"

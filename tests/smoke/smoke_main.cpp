@@ -323,7 +323,7 @@ std::vector<pid_t> children_running(pid_t parent, const fs::path& exe) {
 }
 
 TEST(Smoke, CommandFromThePageRoundTrips) {
-    if (!fs::exists("/usr/bin/WebKitWebDriver")) GTEST_SKIP() << "WebKitWebDriver is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/WebKitWebDriver")) << "WebKitWebDriver is not installed (scripts/setup installs it)";
     const int port = free_port();
     Child driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)},
                  g_home / "driver.out");
@@ -366,7 +366,7 @@ TEST(Smoke, CommandFromThePageRoundTrips) {
 // 0700 and every file 0600, the web view's storage in folders of its own there, and no WebKit
 // folder elsewhere.
 TEST(Smoke, EverythingARunCreatesIsPrivate) {
-    if (!fs::exists("/usr/bin/WebKitWebDriver")) GTEST_SKIP() << "WebKitWebDriver is not installed";
+    ASSERT_TRUE(fs::exists("/usr/bin/WebKitWebDriver")) << "WebKitWebDriver is not installed (scripts/setup installs it)";
     const testing::TestHome private_home("qm-smoke-private");
     const fs::path home = private_home.root();
     const mode_t old_mask = ::umask(022);  // a desktop session's usual mask

@@ -129,7 +129,7 @@ struct XdgHome : ::testing::Test {
 };
 
 TEST_F(XdgHome, RegistersTheEntryAsTheSchemesDefaultHandler) {
-    if (!std::filesystem::exists("/usr/bin/xdg-mime")) GTEST_SKIP() << "xdg-utils is not installed";
+    ASSERT_TRUE(std::filesystem::exists("/usr/bin/xdg-mime")) << "xdg-utils is not installed (scripts/setup installs it)";
     auto r = registration();
     ASSERT_TRUE(register_xdg_scheme_handlers(r, {"quillmar"}));
 

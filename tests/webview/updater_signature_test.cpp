@@ -94,7 +94,7 @@ TEST(MinisignPublicKey, ConfiguredFormsAndTheirErrors) {
 }
 
 TEST(MinisignVerify, FilesSignedByTheMinisignTool) {
-    if (std::system("command -v minisign >/dev/null 2>&1") != 0) GTEST_SKIP() << "minisign is not installed";
+    ASSERT_EQ(std::system("command -v minisign >/dev/null 2>&1"), 0) << "minisign is not installed (scripts/setup installs it)";
     quillmar::testing::TempDir dir;
     const auto pub = dir / "k.pub", sec = dir / "k.key", file = dir / "update.bin";
     quillmar::testing::write_file(file, kFile);

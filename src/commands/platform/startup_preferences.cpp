@@ -95,7 +95,7 @@ private:
 Result<std::filesystem::path> startup_preferences_path() {
     std::filesystem::path root = QM_TRY(app_data::resolve_app_data_root());
     std::filesystem::path dir = root / "settings";
-    if (Status s = ::quillmar::platform::create_private_dir_all(dir, root); !s) {
+    if (Status s = platform::create_private_dir_all(dir, root); !s) {
         return err("Could not create settings directory: " + s.error());
     }
     return dir / std::string(kStartupPreferencesFile);
@@ -131,7 +131,7 @@ std::string startup_preferences_text(const StartupPreferences& prefs) {
 
 Status save_startup_preferences(const StartupPreferences& prefs) {
     std::filesystem::path path = QM_TRY(startup_preferences_path());
-    Status s = quillmar::platform::replace_file_atomically(path, startup_preferences_text(prefs));
+    Status s = platform::replace_file_atomically(path, startup_preferences_text(prefs));
     if (!s) return err("Could not save startup preferences: " + s.error());
     return {};
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "epic_test_client.hpp"
-#include "main/dispatch.hpp"
 #include "support/base64.hpp"
 
 namespace quillmar::commands::platform_commands {
@@ -202,62 +201,6 @@ TEST(EpicExchangeReply, MembersInOrderWithNullDisplayName) {
               R"({"accountId":"a","refreshToken":"r","displayName":null})");
     EXPECT_EQ(support::dump_json(epic_exchange_result_json({"a", "r", "Zo\xc5\x82"})),
               "{\"accountId\":\"a\",\"refreshToken\":\"r\",\"displayName\":\"Zo\xc5\x82\"}");
-}
-
-// One call of a table command, as the dispatcher makes it.
-main_app::CommandResult call(std::string_view name, const Json& body) {
-    const main_app::CommandEntry* entry = main_app::find_command(name);
-    if (!entry) return err("no command " + std::string(name));
-    return main_app::run_command(*entry, {name, &body}, main_app::CommandContext{});
-}
-
-TEST(SigninCommands, ArgumentsAreReadBeforeAnythingRuns) {
-    struct Case {
-        const char* command;
-        Json body;
-        const char* key;
-    } cases[] = {
-        {"fetch_steam_openid_start_url", Json{{"accessToken", "t"}}, "apiBase"},
-        {"fetch_steam_openid_start_url", Json{{"apiBase", "http://127.0.0.1:1"}}, "accessToken"},
-        {"fetch_steam_openid_start_url", Json{{"apiBase", "x"}, {"accessToken", nullptr}}, "accessToken"},
-        {"exchange_epic_authorization_code", Json::object(), "code"},
-        {"exchange_epic_authorization_code", Json{{"code", 5}}, "code"},
-    };
-    for (const auto& c : cases) {
-        auto reply = call(c.command, c.body);
-        ASSERT_FALSE(reply.ok()) << c.command;
-        EXPECT_NE(reply.error().find(std::string("`") + c.key + "`"), std::string::npos) << reply.error();
-        EXPECT_NE(reply.error().find(c.command), std::string::npos) << reply.error();
-    }
-}
-
-TEST(SigninCommands, SteamCommandRepliesWithTheUrl) {
-    LoopbackServer server({LoopbackServer::reply(200, kSuccess), LoopbackServer::reply(200, R"({"url":"https://s/x"})")});
-    const Json blank{{"apiBase", server.base_url()}, {"accessToken", " "}};
-    auto refused = call("fetch_steam_openid_start_url", blank);
-    ASSERT_FALSE(refused.ok());
-    EXPECT_EQ(refused.error(), "Not signed in. Sign in to Quillmar again.");
-    const Json args{{"apiBase", server.base_url()}, {"accessToken", "tok"}};
-    auto missing = call("fetch_steam_openid_start_url", args);
-    ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error(), "Invalid API response: missing field `url`");
-    auto reply = call("fetch_steam_openid_start_url", args);
-    ASSERT_TRUE(reply.ok()) << reply.error();
-    EXPECT_EQ(support::dump_json(*reply), R"("https://s/x")");
-}
-
-TEST(SigninCommands, EpicCommandUsesTheBuildCredentials) {
-    auto empty = call("exchange_epic_authorization_code", Json{{"code", "  "}});
-    ASSERT_FALSE(empty.ok());
-    EXPECT_EQ(empty.error(), "Empty authorization code.");
-    const EpicTokenEndpoint built = epic_token_endpoint_from_build();
-    EXPECT_TRUE(built.base.starts_with("https://")) << built.base;
-    EXPECT_EQ(built.timeout, 30s);
-    if (!built.client_secret.empty() && !built.client_id.empty()) GTEST_SKIP() << "this build carries Epic credentials";
-    auto reply = call("exchange_epic_authorization_code", Json{{"code", "abc"}});
-    ASSERT_FALSE(reply.ok());
-    EXPECT_EQ(reply.error(),
-              "Epic sign-in is not available in this build: the Epic client credentials are not configured.");
 }
 
 }  // namespace

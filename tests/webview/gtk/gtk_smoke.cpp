@@ -1,4 +1,5 @@
-// The GTK backend on a real (virtual) display. Run one test per process under xvfb-run.
+// The GTK backend on a real (virtual) display, under xvfb-run: ctest runs one test per process,
+// and the whole program passes in any order too.
 #include <gtest/gtest.h>  // before Xlib, whose macros clash with gtest's names
 #include <curl/curl.h>
 #include <gdk/gdkx.h>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <vector>
 
 #include "common/child_process.hpp"
 #include "common/test_home.hpp"
@@ -33,10 +35,28 @@ using quillmar::testing::ChildProcess;
 fs::path g_home;
 const std::string kDemo = std::string(QM_TEST_BIN_DIR) + "/webview_demo_app";
 
+// Timers on the loop, which outlives each test's App: the ones still pending are removed when
+// the test ends, so a later test's loop never fires one at an App or a local that is gone.
+std::vector<guint> g_test_timers;
+
+void test_timer(guint ms, GSourceFunc fire, gpointer data) {
+    g_test_timers.push_back(g_timeout_add(ms, fire, data));
+}
+
+class GtkSmoke : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (guint id : g_test_timers) {
+            if (GSource* pending = g_main_context_find_source_by_id(nullptr, id)) g_source_destroy(pending);
+        }
+        g_test_timers.clear();
+    }
+};
+
 // Ends the loop with code 2 if a test hangs.
 void exit_after(App& app, unsigned seconds) {
-    g_timeout_add_seconds(
-        seconds,
+    test_timer(
+        seconds * 1000,
         [](gpointer a) {
             static_cast<App*>(a)->exit(2);
             return G_SOURCE_REMOVE;
@@ -90,7 +110,7 @@ AppConfig bridged_main_window() {
     return c;
 }
 
-TEST(GtkSmoke, IpcRoundTripAndRefusals) {
+TEST_F(GtkSmoke, IpcRoundTripAndRefusals) {
     std::vector<std::string> asked;    // command|label|origin, as the check saw them
     std::vector<std::string> handled;  // command|label, as the handler saw them
     Json report;
@@ -122,7 +142,7 @@ TEST(GtkSmoke, IpcRoundTripAndRefusals) {
          ASSERT_TRUE(app.create_window(other).ok());
          exit_after(app, 40);
          poll.app = &app;
-         g_timeout_add(
+         test_timer(
              50,
              +[](gpointer p) -> gboolean {
                  auto* pl = static_cast<Poll*>(p);
@@ -199,7 +219,7 @@ const char* kLargeBodyPage = R"HTML(<!doctype html><script>
 })();
 </script>)HTML";
 
-TEST(GtkSmoke, LargeIpcBodies) {
+TEST_F(GtkSmoke, LargeIpcBodies) {
     std::vector<std::string> events;  // "allowed big", "ping", "run big", in the order they happened
     Json report;
     AppConfig c = bridged_main_window();
@@ -285,7 +305,7 @@ struct CreatedWindows {
     ~CreatedWindows() { current = nullptr; }
 };
 
-TEST(GtkSmoke, TrayAndWindows) {
+TEST_F(GtkSmoke, TrayAndWindows) {
     CreatedWindows created;
     std::vector<std::string> events;
     std::string bare_error;
@@ -422,10 +442,15 @@ bool loop_until(unsigned seconds, const std::function<bool()>& done) {
 }
 
 // Under dbus-run-session: with a watcher on the bus the tray is a StatusNotifierItem, it
-// registers there, and the watcher leaving and coming back is reported.
-TEST(GtkSmoke, IndicatorRegistersWithAWatcher) {
+// registers there, and the watcher leaving and coming back is reported. Without a bus it fails
+// at once rather than skipping: a run that checked nothing must not pass.
+TEST_F(GtkSmoke, IndicatorRegistersWithAWatcher) {
     const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !bus[0]) GTEST_SKIP() << "needs a session bus (run under dbus-run-session)";
+    if (!bus || !bus[0]) {
+        GTEST_FAIL() << "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set). This case needs a session "
+                     << "bus of its own: run it under dbus-run-session (dbus-run-session -- xvfb-run -a "
+                     << "webview_gtk_smoke --gtest_filter=GtkSmoke.IndicatorRegistersWithAWatcher), as ctest does.";
+    }
     std::vector<std::string> steps;
     std::string title;
     AppConfig c = one_plain_window();
@@ -481,7 +506,7 @@ TEST(GtkSmoke, IndicatorRegistersWithAWatcher) {
                                                "registered again"}));
 }
 
-TEST(GtkSmoke, SecondInstanceHandsOver) {
+TEST_F(GtkSmoke, SecondInstanceHandsOver) {
     ChildProcess first({kDemo, "--first"});
     ASSERT_EQ(first.read_line(30000), "ready");
     ChildProcess second({kDemo, "quillmar://join/7", "--x"}, "/tmp");
@@ -501,7 +526,7 @@ TEST(GtkSmoke, SecondInstanceHandsOver) {
 // the driver's own window ends the run.
 bool g_popup_run_went_on = false;
 
-TEST(GtkSmoke, AutomationOutlivesAClosingPopup) {
+TEST_F(GtkSmoke, AutomationOutlivesAClosingPopup) {
     g_popup_run_went_on = false;
     AppConfig c = one_plain_window();
     c.app_scheme = [](const SchemeRequest& r) {
@@ -526,7 +551,7 @@ TEST(GtkSmoke, AutomationOutlivesAClosingPopup) {
         .on_window_event([&](Window& w, WindowEvent& e) {
             if (e.kind != WindowEvent::Kind::destroyed || w.label() != "popup") return;
             // The run goes on: a moment later the loop still turns.
-            g_timeout_add(
+            test_timer(
                 300,
                 +[](gpointer a) -> gboolean {
                     g_popup_run_went_on = true;
@@ -551,7 +576,7 @@ int free_port() { return quillmar::testing::free_loopback_port(); }
 
 bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
-TEST(GtkSmoke, Automation) {
+TEST_F(GtkSmoke, Automation) {
     const int port = free_port();
     ChildProcess driver({"/usr/bin/WebKitWebDriver", "--host=127.0.0.1", "--port=" + std::to_string(port)});
     const std::string base = "http://127.0.0.1:" + std::to_string(port);

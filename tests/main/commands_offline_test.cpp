@@ -2,11 +2,11 @@
 // command functions around the bodies.
 #include <gtest/gtest.h>
 
+#include "common/offline_fixture.hpp"
 #include "main/command_table.hpp"
 #include "main/dispatch.hpp"
-#include "offline_fixture.hpp"
 
-namespace quillmar::offline_store {
+namespace quillmar::main_app {
 namespace {
 
 using testing::OfflineTest;
@@ -15,12 +15,12 @@ class OfflineCommandsTest : public OfflineTest {
 protected:
     // The reply's JSON text, or "error: " and the error text.
     std::string call(const char* command, const Json& args) {
-        static const std::vector<main_app::CommandEntry> table = main_app::offline_commands();
-        main_app::CommandCall c{.command = command, .body = args, .context = {}, .respond = {}};
+        static const std::vector<CommandEntry> table = offline_commands();
+        CommandCall c{.command = command, .body = args, .context = {}, .respond = {}};
         c.context.offline_db = &store_;
         std::string reply = "<no reply>";
-        c.respond = [&](main_app::CommandResult r) { reply = r ? r->dump() : "error: " + r.error(); };
-        EXPECT_TRUE(main_app::dispatch_invoke_with(table, c)) << command;
+        c.respond = [&](CommandResult r) { reply = r ? r->dump() : "error: " + r.error(); };
+        EXPECT_TRUE(dispatch_invoke_with(table, c)) << command;
         return reply;
     }
 };
@@ -97,4 +97,4 @@ TEST_F(OfflineCommandsTest, BadArgumentsRunNothing) {
 }
 
 }  // namespace
-}  // namespace quillmar::offline_store
+}  // namespace quillmar::main_app
