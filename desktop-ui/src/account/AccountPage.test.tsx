@@ -616,6 +616,21 @@ describe('Discord', () => {
     expect(document.querySelector('[data-event="sessionInvite"] [data-channel="discord"]')?.textContent).toBe('Discord');
   });
 
+  it.each<[string, Record<string, unknown>, string[]]>([
+    ['both names', { discordGlobalName: 'Ana', discordUsername: 'ana_l' }, ['Ana', '@ana_l']],
+    ['only the user name', { discordUsername: 'ana_l' }, ['ana_l', '@ana_l']],
+    ['only the display name', { discordGlobalName: ' Ana ' }, ['Ana']],
+    ['no name members', {}, []],
+    ['blank names', { discordGlobalName: '  ', discordUsername: '' }, []],
+  ])('linked with %s: the account line shows the names it has, and is left out without one', async (_what, names, shown) => {
+    api.on('GET /discord/configured', () => json(200, { configured: true }));
+    api.on('GET /discord/status', () => json(200, { linked: true, ...names }));
+    renderPage();
+    await section('discord').findByRole('button', { name: 'Disconnect' });
+    const parts = [...document.querySelectorAll('[data-section="discord"] .discord-account__names > *')].map((e) => e.textContent);
+    expect(parts).toEqual(shown);
+  });
+
   it.each<[string, () => Promise<unknown>, string | null]>([
     ['a failed link', async () => ({ ok: false, message: 'Discord sign-in timed out.' }), 'Discord sign-in timed out.'],
     ['a link made', async () => ({ ok: true, linked: true, navigatedAway: false }), 'Discord connected for session invites.'],

@@ -82,10 +82,13 @@ export function DiscordSettingsSection() {
       ) : linked ? (
         <>
           <div className="discord-account">
-            <div className="discord-account__names">
-              <span className="discord-account__name">{globalName || username}</span>
-              {username && <span className="discord-account__handle">@{username}</span>}
-            </div>
+            {/* A status without either name would show a blank line: the section's buttons say it is linked. */}
+            {(globalName || username) && (
+              <div className="discord-account__names">
+                <span className="discord-account__name">{globalName || username}</span>
+                {username && <span className="discord-account__handle">@{username}</span>}
+              </div>
+            )}
             <button type="button" className="button button--outline" disabled={connecting} onClick={() => void disconnect()}>
               {t('account.discord.disconnect')}
             </button>

@@ -11,45 +11,23 @@ import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 configure({ asyncUtilTimeout: 10_000 });
 
 const { state, navigate } = await vi.hoisted(async () => {
-  return {
-    state: { auth: null as unknown as import('../auth/authTypes').AuthState, token: 'tok' as string | null },
-    navigate: vi.fn(),
-  };
+  const { fakeAuth } = await import('../auth/fakeAuth');
+  return { state: { auth: fakeAuth() }, navigate: vi.fn() };
 });
 
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => state.auth }));
-vi.mock('../auth/tokenStore', async (orig) => ({
-  ...(await orig<typeof import('../auth/tokenStore')>()),
-  initAuthTokenStorage: async () => undefined,
-  getToken: () => state.token,
-}));
 vi.mock('../navigation/navigate', async (orig) => ({ ...(await orig<typeof import('../navigation/navigate')>()), shellRouterReplace: navigate }));
 
 const { renderWithClient, signedInAuth, USER } = await import('../onboarding/testHarness');
 const { installFakeShell } = await import('../testing/fakeShell');
+const { installFakeEventSource } = await import('../testing/fakeEventStream');
+const { resetAuthTokenStorage } = await import('../auth/tokenStore');
 const { NotificationBell, UnreadNotificationsWatcher } = await import('./NotificationBell');
 const { RealtimeStreamListener } = await import('../realtime/RealtimeStreamListener');
 const { formatUserDateTime } = await import('../time/zones');
 type AppNotification = import('./osNotifications').AppNotification;
 type FakeShell = import('../testing/fakeShell').FakeShell;
-
-/** Stands in for the page's EventSource; every stream the listener opens is kept. */
-class FakeEventSource {
-  static all: FakeEventSource[] = [];
-  onopen: ((e: Event) => void) | null = null;
-  onmessage: ((e: MessageEvent) => void) | null = null;
-  onerror: ((e: Event) => void) | null = null;
-  closed = false;
-  constructor(readonly url: string) {
-    FakeEventSource.all.push(this);
-  }
-  close() {
-    this.closed = true;
-  }
-  send(message: unknown) {
-    this.onmessage?.({ data: JSON.stringify(message) } as MessageEvent);
-  }
-}
+type FakeEventStream = import('../testing/fakeEventStream').FakeEventStream;
 
 function item(id: string, over: Partial<AppNotification> = {}): AppNotification {
   return { id, title: `Title ${id}`, body: `Body ${id}`, createdAt: '2026-12-16T23:30:00Z', readAt: null, actionUrl: null, ...over };
@@ -65,6 +43,7 @@ function answerList(items: AppNotification[]) {
 }
 
 let service: FakeApi;
+let streams: FakeEventStream[];
 
 beforeEach(() => {
   sessionStorage.clear();
@@ -72,10 +51,10 @@ beforeEach(() => {
   markAuthSessionReady();
   navigate.mockReset();
   state.auth = signedInAuth();
-  state.token = 'tok';
-  FakeEventSource.all = [];
-  vi.stubGlobal('EventSource', FakeEventSource);
+  streams = installFakeEventSource();
   bridge = installFakeShell();
+  bridge.tokens.access = 'tok';
+  resetAuthTokenStorage();
   bridge.answer('plugin:notification|is_permission_granted', () => true);
   service.answer('GET /notifications/unread-count', () => ({ count: 0 }));
   service.answer('GET /users/me/notification-preferences', () => ({ desktopOsEnabled: true }));
@@ -200,9 +179,9 @@ describe('the bell', () => {
 
 describe('desktop toasts from the bell, the unread watcher and the realtime stream', () => {
   async function streamOpen() {
-    await waitFor(() => expect(FakeEventSource.all.length).toBe(1));
-    const s = FakeEventSource.all[0];
-    act(() => s.onopen?.(new Event('open')));
+    await waitFor(() => expect(streams.length).toBe(1));
+    const s = streams[0];
+    act(() => s.open());
     return s;
   }
 
@@ -275,8 +254,8 @@ describe('the realtime listener reconnecting', () => {
     vi.useFakeTimers();
     renderWithClient(<RealtimeStreamListener userId={USER.id} />);
     const fail = async () => {
-      const s = FakeEventSource.all.at(-1)!;
-      act(() => s.onerror?.(new Event('error')));
+      const s = streams.at(-1)!;
+      act(() => s.fail());
       await act(async () => {
         await vi.advanceTimersByTimeAsync(15_000);
       });
@@ -284,26 +263,26 @@ describe('the realtime listener reconnecting', () => {
     await act(async () => {
       await vi.advanceTimersByTimeAsync(0);
     });
-    expect(FakeEventSource.all).toHaveLength(1);
+    expect(streams).toHaveLength(1);
     for (let i = 0; i < 5; i++) await fail();
-    expect(FakeEventSource.all).toHaveLength(6);
-    act(() => FakeEventSource.all.at(-1)!.onopen?.(new Event('open')));
+    expect(streams).toHaveLength(6);
+    act(() => streams.at(-1)!.open());
     for (let i = 0; i < 12; i++) await fail();
-    expect(FakeEventSource.all).toHaveLength(18);
+    expect(streams).toHaveLength(18);
     await fail();
     await act(async () => {
       await vi.advanceTimersByTimeAsync(600_000);
     });
-    expect(FakeEventSource.all).toHaveLength(18);
-    expect(FakeEventSource.all.at(-1)!.closed).toBe(true);
+    expect(streams).toHaveLength(18);
+    expect(streams.at(-1)!.closed).toBe(true);
   });
 
   it('a new user starts a fresh stream on their own channel and closes the old one', async () => {
     const view = renderWithClient(<RealtimeStreamListener userId="u1" />);
-    await waitFor(() => expect(FakeEventSource.all).toHaveLength(1));
+    await waitFor(() => expect(streams).toHaveLength(1));
     view.rerender(<RealtimeStreamListener userId="u2" />);
-    await waitFor(() => expect(FakeEventSource.all).toHaveLength(2));
-    expect(FakeEventSource.all[0].closed).toBe(true);
-    expect(new URL(FakeEventSource.all[1].url).searchParams.get('channel')).toBe('user-u2');
+    await waitFor(() => expect(streams).toHaveLength(2));
+    expect(streams[0].closed).toBe(true);
+    expect(new URL(streams[1].url).searchParams.get('channel')).toBe('user-u2');
   });
 });

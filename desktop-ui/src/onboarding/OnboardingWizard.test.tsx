@@ -6,9 +6,7 @@ import { httpError, type FakeApi } from '../testing/fakeApi';
 // The whole suite runs at once on a busy machine: give awaited screens time to appear.
 configure({ asyncUtilTimeout: 10_000 });
 
-const { state } = await vi.hoisted(async () => {
-  return { state: { auth: null as unknown as import('../auth/authTypes').AuthState } };
-});
+const { state } = await vi.hoisted(async () => ({ state: { auth: (await import('../auth/fakeAuth')).fakeAuth() } }));
 
 vi.mock('../auth/AuthState', async (orig) => ({ ...(await orig<typeof import('../auth/AuthState')>()), useAuth: () => state.auth }));
 vi.mock('../oauth/PlatformStoreConnectPanel', () => ({

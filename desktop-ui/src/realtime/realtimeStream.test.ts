@@ -1,29 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { startRealtimeStream, type EventSourceLike } from './realtimeStream';
-
-class FakeStream implements EventSourceLike {
-  onopen: ((e: Event) => void) | null = null;
-  onmessage: ((e: MessageEvent) => void) | null = null;
-  onerror: ((e: Event) => void) | null = null;
-  closed = false;
-  constructor(readonly url: string) {}
-  close() {
-    this.closed = true;
-  }
-  open() {
-    this.onopen?.(new Event('open'));
-  }
-  fail() {
-    this.onerror?.(new Event('error'));
-  }
-  send(m: unknown) {
-    this.onmessage?.(new MessageEvent('message', { data: typeof m === 'string' ? m : JSON.stringify(m) }));
-  }
-}
+import { FakeEventStream } from '../testing/fakeEventStream';
+import { startRealtimeStream } from './realtimeStream';
 
 function setup(token: string | null = 'tok') {
-  const streams: FakeStream[] = [];
+  const streams: FakeEventStream[] = [];
   const invalidated: unknown[][] = [];
   const onNotification = vi.fn();
   const stop = startRealtimeStream({
@@ -32,7 +13,7 @@ function setup(token: string | null = 'tok') {
     invalidate: (k) => void invalidated.push([...k]),
     onNotification,
     openStream: (url) => {
-      const s = new FakeStream(url);
+      const s = new FakeEventStream(url);
       streams.push(s);
       return s;
     },
