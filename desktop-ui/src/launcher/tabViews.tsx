@@ -5,6 +5,7 @@ import { AccountPage } from '../account/AccountPage';
 import { PagePlaceholder } from '../components/PagePlaceholder';
 import { DashboardPage } from '../library/screens/DashboardBody';
 import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
+import '../i18n/texts/session';
 import { translate } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
 import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';

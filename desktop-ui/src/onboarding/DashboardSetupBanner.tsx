@@ -4,6 +4,8 @@ import { useEffect, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/onboarding';
 import { usePlatformStatuses } from '../library/queries';
 import { AddGameModal } from '../library/screens/AddGameModal';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
