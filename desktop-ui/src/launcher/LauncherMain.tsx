@@ -5,7 +5,7 @@ import { useRef, type ReactNode } from 'react';
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
 import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
 import { useViewScrollMemory } from './scrollMemory';
-import { TAB_VIEWS, SessionCreateView } from './tabViews';
+import { TAB_VIEWS, SessionCreateView, ViewLoading } from './tabViews';
 import './LauncherMain.css';
 
 function LauncherTabPanels() {
@@ -19,7 +19,9 @@ function LauncherTabPanels() {
         const hidden = tab !== activeTab;
         return (
           <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
-            <View />
+            <ViewLoading>
+              <View />
+            </ViewLoading>
           </section>
         );
       })}
@@ -35,7 +37,9 @@ export function LauncherMain({ children }: { children: ReactNode }) {
   if (useClientTabs) {
     body =
       clientRoute?.type === 'session-create' ? (
-        <SessionCreateView mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+        <ViewLoading>
+          <SessionCreateView mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+        </ViewLoading>
       ) : (
         <LauncherTabPanels />
       );

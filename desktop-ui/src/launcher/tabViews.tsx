@@ -1,17 +1,38 @@
-// The view of each tab. A tab whose screens are not built yet shows an empty body.
-import type { ComponentType } from 'react';
+// The view of each tab and of session creation, each in a chunk of its own: a launcher page's entry
+// imports its own view, so the page carries that one up front and the others not at all. Inside
+// the shell the launcher shows every tab in place, so it loads the other views while the warm-up
+// runs (preloadLauncherViews), and they are there when the warm-up mounts them. A view still
+// loading shows the loading line of a signed-in page.
+import { createElement, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
 
-import { AccountPage } from '../account/AccountPage';
-import { PagePlaceholder } from '../components/PagePlaceholder';
-import { DashboardPage } from '../library/screens/DashboardBody';
-import { GamesLibraryPage } from '../library/screens/GamesLibraryPage';
-import '../i18n/texts/session';
-import { translate } from '../i18n/translate';
+import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 import type { LauncherTab } from '../navigation/hrefs';
-import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
-import { SessionsPage } from '../sessions/SessionsPage';
-import { FriendsPage } from '../social/FriendsPage';
 import { SignedInPage } from '../social/SignedInPage';
+
+/** A view loaded on its first render, or ahead of it by preload(); once loaded it renders at once. */
+export function loadedView<P extends object>(load: () => Promise<ComponentType<P>>) {
+  let loaded: ComponentType<P> | undefined;
+  let loading: Promise<void> | undefined;
+  const preload = () => (loading ??= load().then((view) => void (loaded = view)));
+  const Lazy = lazy(async () => {
+    await preload();
+    return { default: loaded as ComponentType<P> };
+  });
+  function View(props: P) {
+    // Chosen once per mount: putting the loaded view in the place of the lazy one would remount it.
+    const [shown] = useState<ComponentType<P> | typeof Lazy>(() => loaded ?? Lazy);
+    return createElement(shown, props);
+  }
+  return Object.assign(View, { preload });
+}
+
+const DashboardPage = loadedView(async () => (await import('../library/screens/DashboardBody')).DashboardPage);
+const GamesLibraryPage = loadedView(async () => (await import('../library/screens/GamesLibraryPage')).GamesLibraryPage);
+const FriendsPage = loadedView(async () => (await import('../social/FriendsPage')).FriendsPage);
+const SessionsPage = loadedView(async () => (await import('../sessions/SessionsPage')).SessionsPage);
+const AccountPage = loadedView(async () => (await import('../account/AccountPage')).AccountPage);
+export const SessionCreateView = loadedView(async () => (await import('./SessionCreateView')).SessionCreateView);
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   dashboard: DashboardPage,
@@ -21,9 +42,14 @@ export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   account: AccountPage,
 };
 
-export function SessionCreateView({ mode, gameId }: { mode: string; gameId?: string }) {
-  if (mode === 'classic') {
-    return <SignedInPage render={(viewer) => <SessionCreatePage viewer={viewer} initialGameId={gameId ?? ''} />} />;
-  }
-  return <PagePlaceholder name={translate('session.create.breadcrumb')} data-mode={mode} data-game-id={gameId} />;
+/** Loads every view; settles when each has loaded or failed (a failed one fails where it renders). */
+export function preloadLauncherViews(): Promise<unknown> {
+  const views = [DashboardPage, GamesLibraryPage, FriendsPage, SessionsPage, AccountPage, SessionCreateView];
+  return Promise.allSettled(views.map((view) => view.preload()));
+}
+
+/** One view's own loading boundary: a view that still loads leaves the others as they are. */
+export function ViewLoading({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  return <Suspense fallback={<p className="muted">{t('common.loading')}</p>}>{children}</Suspense>;
 }

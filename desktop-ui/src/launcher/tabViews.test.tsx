@@ -1,0 +1,41 @@
+import { act, render, screen } from '@testing-library/react';
+import { useEffect, useState } from 'react';
+import { describe, expect, it } from 'vitest';
+
+import { loadedView, ViewLoading } from './tabViews';
+
+// A view that counts its mounts and keeps a bit of state, loaded when the test says so.
+function fixture() {
+  const mounts: string[] = [];
+  function Counter({ name }: { name: string }) {
+    const [clicks, setClicks] = useState(0);
+    useEffect(() => void mounts.push(name), [name]);
+    return <button onClick={() => setClicks(clicks + 1)}>{`${name} ${clicks}`}</button>;
+  }
+  let finish: () => void = () => {};
+  const View = loadedView(() => new Promise<typeof Counter>((resolve) => (finish = () => resolve(Counter))));
+  return { View, mounts, finish: () => act(async () => finish()) };
+}
+
+describe('a view loaded on demand', () => {
+  it('shows the loading line until it has loaded, then the view, which stays mounted with its state', async () => {
+    const { View, mounts, finish } = fixture();
+    const { rerender } = render(<ViewLoading><View name="a" /></ViewLoading>);
+    expect(screen.getByText('Loading…')).toBeTruthy();
+    await finish();
+    act(() => screen.getByRole('button', { name: 'a 0' }).click());
+    rerender(<ViewLoading><View name="a" /></ViewLoading>);
+    expect(screen.getByRole('button', { name: 'a 1' })).toBeTruthy();
+    expect(mounts).toEqual(['a']);
+  });
+
+  it('renders at once where it was loaded ahead, and loads once however often it is asked', async () => {
+    const { View, finish } = fixture();
+    const first = View.preload();
+    expect(View.preload()).toBe(first);
+    await finish();
+    render(<ViewLoading><View name="b" /></ViewLoading>);
+    expect(screen.queryByText('Loading…')).toBeNull();
+    expect(screen.getByRole('button', { name: 'b 0' })).toBeTruthy();
+  });
+});
