@@ -1,6 +1,6 @@
 // The English texts this page has loaded. Each file under texts/ holds one object of the table (a
 // group, or an object of a group that pages load apart from the rest of it, which the group's file
-// also holds) and adds it here when it is imported. A module that names a key imports the file
+// then leaves out) and adds it here when it is imported. A module that names a key imports the file
 // that holds it (a test holds every module to that), so the texts are loaded wherever one of their
 // keys can be shown, and a page carries the texts of what it shows and no others.
 const loaded = new Map<string, unknown>();

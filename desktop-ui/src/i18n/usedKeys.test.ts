@@ -54,7 +54,7 @@ function fileOf(path: string): string | undefined {
 
 /**
  * The text files whose keys a module names: string literals that are a key ('auth.login.title')
- * or an object of keys that the code completes ('session.create.header'), and heads of templates
+ * or an object of keys that the code completes ('session.planner'), and heads of templates
  * (`library.group.${g}`).
  */
 function namedFiles(source: string): string[] {
@@ -102,7 +102,7 @@ describe('text files named and imported', () => {
   it.each([
     ['keys in calls and in data', `t('auth.login.title'); const k = { a: "updater.versionReady" };`, ['auth', 'updater']],
     ['a key of an object with a file of its own', `t('account.legal.terms'); t('account.page.title')`, ['account', 'account.legal']],
-    ['an object the code completes, and template heads', 'h = \'session.create.header\'; t(`library.group.${g}`); t(`calendar.${k}`)', ['calendar', 'library', 'session']],
+    ['an object the code completes, and template heads', 'h = \'session.planner\'; t(`library.group.${g}`); t(`calendar.${k}`)', ['calendar', 'library', 'session']],
     ['no other strings', `qmInvoke('app.quit'); log('ui.cache'); open('https://nav.example/x'); const g = 'common';`, []],
     ['no keys in comments', `// t('shell.refresh')\n/* t('nav.online') */`, []],
   ])('%s', (_, source, files) => expect(namedFiles(source)).toEqual(files));

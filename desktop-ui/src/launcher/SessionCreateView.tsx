@@ -1,7 +1,7 @@
 // Session creation as the launcher's client route, loaded with its screens when first opened.
 // Shortlist creation, whose screens are not built yet, shows an empty body.
 import { PagePlaceholder } from '../components/PagePlaceholder';
-import '../i18n/texts/session';
+import '../i18n/texts/session.create';
 import { translate } from '../i18n/translate';
 import { SessionCreatePage } from '../sessionCreate/SessionCreatePage';
 import { SignedInPage } from '../social/SignedInPage';

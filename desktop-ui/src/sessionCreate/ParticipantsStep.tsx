@@ -2,7 +2,7 @@
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/friends';
-import '../i18n/texts/session';
+import '../i18n/texts/session.create';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { Friend } from '../social/friendsModel';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';

@@ -1,5 +1,4 @@
 import { addTexts } from '../textTable';
-import { ACCOUNT_LEGAL } from './account.legal';
 
 export const ACCOUNT = addTexts('account', {
   page: {
@@ -143,5 +142,4 @@ export const ACCOUNT = addTexts('account', {
     reportBug: "Report a bug",
     sendSuggestion: "Send a suggestion",
   },
-  legal: ACCOUNT_LEGAL,
 } as const);

@@ -1,5 +1,4 @@
 import { addTexts } from '../textTable';
-import { PLATFORMS_OAUTH } from './platforms.oauth';
 
 export const PLATFORMS = addTexts('platforms', {
   syncFailed: "Sync failed.",
@@ -39,5 +38,4 @@ export const PLATFORMS = addTexts('platforms', {
   syncPlatformLibrary: "Sync {platform} library",
   accountSteam: "Account {id}",
   libraryUpdated: "Library updated {when}",
-  oauth: PLATFORMS_OAUTH,
 } as const);
