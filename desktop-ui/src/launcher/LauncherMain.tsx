@@ -5,7 +5,7 @@ import { useRef, type ReactNode } from 'react';
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
 import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
 import { useViewScrollMemory } from './scrollMemory';
-import { TAB_VIEWS, SessionCreateView, ViewLoading } from './tabViews';
+import { LAUNCHER_VIEWS, TAB_VIEWS, ViewLoading } from './tabViews';
 import './LauncherMain.css';
 
 function LauncherTabPanels() {
@@ -38,7 +38,7 @@ export function LauncherMain({ children }: { children: ReactNode }) {
     body =
       clientRoute?.type === 'session-create' ? (
         <ViewLoading>
-          <SessionCreateView mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+          <LAUNCHER_VIEWS.sessionCreate mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
         </ViewLoading>
       ) : (
         <LauncherTabPanels />

@@ -29,6 +29,14 @@ describe('a view loaded on demand', () => {
     expect(mounts).toEqual(['a']);
   });
 
+  it('renders at once, loading nothing, when its page hands it over', () => {
+    const { View, mounts } = fixture();
+    View.provide(({ name }: { name: string }) => <p>{`${name} handed over`}</p>);
+    render(<ViewLoading><View name="c" /></ViewLoading>);
+    expect(screen.getByText('c handed over')).toBeTruthy();
+    expect(mounts).toEqual([]);
+  });
+
   it('renders at once where it was loaded ahead, and loads once however often it is asked', async () => {
     const { View, finish } = fixture();
     const first = View.preload();

@@ -1,8 +1,9 @@
 // The view of each tab and of session creation, each in a chunk of its own: a launcher page's entry
-// imports its own view, so the page carries that one up front and the others not at all. Inside
-// the shell the launcher shows every tab in place, so it loads the other views while the warm-up
-// runs (preloadLauncherViews), and they are there when the warm-up mounts them. A view still
-// loading shows the loading line of a signed-in page.
+// imports its own view and hands it over (provide), so the page carries that one up front and
+// shows it at once, and carries the others not at all. Inside the shell the launcher shows every
+// tab in place, so it loads the other views while the warm-up runs (preloadLauncherViews), and
+// they are there when the warm-up mounts them. A view still loading shows the loading line of a
+// signed-in page.
 import { createElement, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
@@ -10,11 +11,18 @@ import '../i18n/texts/common';
 import type { LauncherTab } from '../navigation/hrefs';
 import { SignedInPage } from '../social/SignedInPage';
 
-/** A view loaded on its first render, or ahead of it by preload(); once loaded it renders at once. */
+/**
+ * A view loaded on its first render, or ahead of it by preload(); once loaded it renders at once.
+ * A page hands over the view its entry imports with provide(), so that one never waits.
+ */
 export function loadedView<P extends object>(load: () => Promise<ComponentType<P>>) {
   let loaded: ComponentType<P> | undefined;
   let loading: Promise<void> | undefined;
   const preload = () => (loading ??= load().then((view) => void (loaded = view)));
+  const provide = (view: ComponentType<P>) => {
+    loaded = view;
+    loading = Promise.resolve();
+  };
   const Lazy = lazy(async () => {
     await preload();
     return { default: loaded as ComponentType<P> };
@@ -24,28 +32,30 @@ export function loadedView<P extends object>(load: () => Promise<ComponentType<P
     const [shown] = useState<ComponentType<P> | typeof Lazy>(() => loaded ?? Lazy);
     return createElement(shown, props);
   }
-  return Object.assign(View, { preload });
+  return Object.assign(View, { preload, provide });
 }
 
-const DashboardPage = loadedView(async () => (await import('../library/screens/DashboardBody')).DashboardPage);
-const GamesLibraryPage = loadedView(async () => (await import('../library/screens/GamesLibraryPage')).GamesLibraryPage);
-const FriendsPage = loadedView(async () => (await import('../social/FriendsPage')).FriendsPage);
-const SessionsPage = loadedView(async () => (await import('../sessions/SessionsPage')).SessionsPage);
-const AccountPage = loadedView(async () => (await import('../account/AccountPage')).AccountPage);
-export const SessionCreateView = loadedView(async () => (await import('./SessionCreateView')).SessionCreateView);
+export const LAUNCHER_VIEWS = {
+  dashboard: loadedView(async () => (await import('../library/screens/DashboardBody')).DashboardPage),
+  games: loadedView(async () => (await import('../library/screens/GamesLibraryPage')).GamesLibraryPage),
+  friends: loadedView(async () => (await import('../social/FriendsPage')).FriendsPage),
+  sessions: loadedView(async () => (await import('../sessions/SessionsPage')).SessionsPage),
+  account: loadedView(async () => (await import('../account/AccountPage')).AccountPage),
+  sessionCreate: loadedView(async () => (await import('./SessionCreateView')).SessionCreateView),
+};
+const { dashboard, games, friends: FriendsPage, sessions: SessionsPage, account } = LAUNCHER_VIEWS;
 
 export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
-  dashboard: DashboardPage,
-  games: GamesLibraryPage,
+  dashboard,
+  games,
   friends: () => <SignedInPage render={(viewer) => <FriendsPage viewer={viewer} />} />,
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
-  account: AccountPage,
+  account,
 };
 
 /** Loads every view; settles when each has loaded or failed (a failed one fails where it renders). */
 export function preloadLauncherViews(): Promise<unknown> {
-  const views = [DashboardPage, GamesLibraryPage, FriendsPage, SessionsPage, AccountPage, SessionCreateView];
-  return Promise.allSettled(views.map((view) => view.preload()));
+  return Promise.allSettled(Object.values(LAUNCHER_VIEWS).map((view) => view.preload()));
 }
 
 /** One view's own loading boundary: a view that still loads leaves the others as they are. */
