@@ -13,8 +13,12 @@ function fixture() {
     return <button onClick={() => setClicks(clicks + 1)}>{`${name} ${clicks}`}</button>;
   }
   let finish: () => void = () => {};
-  const View = loadedView(() => new Promise<typeof Counter>((resolve) => (finish = () => resolve(Counter))));
-  return { View, mounts, finish: () => act(async () => finish()) };
+  const loads: string[] = [];
+  const View = loadedView(() => {
+    loads.push('load');
+    return new Promise<typeof Counter>((resolve) => (finish = () => resolve(Counter)));
+  });
+  return { View, mounts, loads, finish: () => act(async () => finish()) };
 }
 
 describe('a view loaded on demand', () => {
@@ -30,20 +34,21 @@ describe('a view loaded on demand', () => {
   });
 
   it('renders at once, loading nothing, when its page hands it over', () => {
-    const { View, mounts } = fixture();
+    const { View, mounts, loads } = fixture();
     View.provide(({ name }: { name: string }) => <p>{`${name} handed over`}</p>);
     render(<ViewLoading><View name="c" /></ViewLoading>);
     expect(screen.getByText('c handed over')).toBeTruthy();
-    expect(mounts).toEqual([]);
+    expect([...mounts, ...loads]).toEqual([]);
   });
 
-  it('renders at once where it was loaded ahead, and loads once however often it is asked', async () => {
-    const { View, finish } = fixture();
-    const first = View.preload();
-    expect(View.preload()).toBe(first);
+  it('loads once, and renders at once where it is mounted again', async () => {
+    const { View, loads, finish } = fixture();
+    const first = render(<ViewLoading><View name="b" /></ViewLoading>);
     await finish();
+    first.unmount();
     render(<ViewLoading><View name="b" /></ViewLoading>);
     expect(screen.queryByText('Loading…')).toBeNull();
     expect(screen.getByRole('button', { name: 'b 0' })).toBeTruthy();
+    expect(loads).toEqual(['load']);
   });
 });
