@@ -6,7 +6,7 @@ import { useRef, useState, type ReactNode } from 'react';
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
 import { LAUNCHER_TABS, resolveSessionCreateMode, type LauncherTab } from '../navigation/hrefs';
 import { useViewScrollMemory } from './scrollMemory';
-import { LAUNCHER_VIEWS, TAB_VIEWS, ViewLoading } from './tabViews';
+import { LAUNCHER_VIEWS, TAB_VIEWS } from './tabViews';
 import './LauncherMain.css';
 
 function LauncherTabPanels() {
@@ -24,9 +24,7 @@ function LauncherTabPanels() {
         const hidden = tab !== activeTab;
         return (
           <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
-            <ViewLoading>
-              <View />
-            </ViewLoading>
+            <View />
           </section>
         );
       })}
@@ -42,9 +40,7 @@ export function LauncherMain({ children }: { children: ReactNode }) {
   if (useClientTabs) {
     body =
       clientRoute?.type === 'session-create' ? (
-        <ViewLoading>
-          <LAUNCHER_VIEWS.sessionCreate mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
-        </ViewLoading>
+        <LAUNCHER_VIEWS.sessionCreate mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
       ) : (
         <LauncherTabPanels />
       );

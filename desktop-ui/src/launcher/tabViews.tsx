@@ -2,7 +2,7 @@
 // imports its own view and hands it over (provide), so the page carries that one up front and
 // shows it at once. Inside the shell, where the launcher switches tabs in place, another view
 // loads when the user first goes to it, showing the loading line of a signed-in page meanwhile.
-import { createElement, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
+import { createElement, useEffect, useState, type ComponentType } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
@@ -11,16 +11,33 @@ import { SignedInPage } from '../social/SignedInPage';
 
 /**
  * A view loaded on its first render; once loaded, a view mounted again renders at once. A page
- * hands over the view its entry imports with provide(), so that one never waits.
+ * hands over the view its entry imports with provide(), so that one never waits. Plain state, not
+ * a suspending lazy view: a suspended view is shown no sooner than 300 ms after its fallback.
  */
 export function loadedView<P extends object>(load: () => Promise<ComponentType<P>>) {
   let loaded: ComponentType<P> | undefined;
+  let loading: Promise<ComponentType<P>> | undefined;
   const provide = (view: ComponentType<P>) => void (loaded = view);
-  const Lazy = lazy(async () => ({ default: loaded ?? (loaded = await load()) }));
   function View(props: P) {
-    // Chosen once per mount: putting the loaded view in the place of the lazy one would remount it.
-    const [shown] = useState<ComponentType<P> | typeof Lazy>(() => loaded ?? Lazy);
-    return createElement(shown, props);
+    const { t } = useTranslation();
+    const [shown, setShown] = useState<{ view?: ComponentType<P>; error?: unknown }>(() => ({ view: loaded }));
+    useEffect(() => {
+      if (shown.view) return;
+      let live = true;
+      (loading ??= load()).then(
+        (view) => {
+          loaded = view;
+          if (live) setShown({ view });
+        },
+        (error: unknown) => live && setShown({ error }),
+      );
+      return () => {
+        live = false;
+      };
+    }, [shown.view]);
+    // A view that cannot load fails where it would show, for the page's error screen.
+    if (shown.error !== undefined) throw shown.error;
+    return shown.view ? createElement(shown.view, props) : <p className="muted">{t('common.loading')}</p>;
   }
   return Object.assign(View, { provide });
 }
@@ -42,9 +59,3 @@ export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
   account,
 };
-
-/** One view's own loading boundary: a view that still loads leaves the others as they are. */
-export function ViewLoading({ children }: { children: ReactNode }) {
-  const { t } = useTranslation();
-  return <Suspense fallback={<p className="muted">{t('common.loading')}</p>}>{children}</Suspense>;
-}
