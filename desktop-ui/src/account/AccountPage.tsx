@@ -6,6 +6,7 @@ import { useState } from 'react';
 import { useAuth } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { ActivitySection } from './ActivitySection';
 import { DeleteAccountSection } from './DeleteAccountSection';

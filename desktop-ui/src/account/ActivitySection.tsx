@@ -4,6 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
 import { subscribeOfflineSyncStatus, type OfflineSyncStatus } from '../offline/replay';
 import { ACCOUNT_FIELD, Section } from './AccountSection';
 import type { UserDraft } from './userDraft';

@@ -5,6 +5,8 @@ import { useState } from 'react';
 import { api, getApiErrorMessage } from '../api';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
 import { resetLauncherWarm } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ConfirmWithPassword, Section } from './AccountSection';

@@ -3,6 +3,8 @@ import { useContext, useEffect, useState } from 'react';
 
 import { LauncherTabContext } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
 import { isShellWebview } from '../shell/bridge';
 import { logFileSizeText } from './accountRules';
 import { Section, SectionButton } from './AccountSection';

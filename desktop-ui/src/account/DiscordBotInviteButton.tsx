@@ -4,6 +4,8 @@ import { useState } from 'react';
 import { api } from '../api';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
 import { SectionMessage } from './SectionMessage';
 import './DiscordBotInviteButton.css';
 

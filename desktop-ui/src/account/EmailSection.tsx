@@ -2,6 +2,7 @@
 import { api } from '../api';
 import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
 import { ACCOUNT_FIELD, ConfirmWithPassword, Section } from './AccountSection';
 import type { ShowMessage } from './SectionMessage';
 import { useUserRecordChange, type UserDraft } from './userDraft';

@@ -3,6 +3,9 @@
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { buildSupportMailtoUrl, type SupportMailKind } from '../frame/supportMail';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/account.legal';
+import '../i18n/texts/common';
 import type { TextKey } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
 import { legalPolicyUrl } from '../signin/components';

@@ -5,6 +5,8 @@ import { useEffect, useRef, useState } from 'react';
 
 import { api, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
 import type { TextKey } from '../i18n/translate';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { fetchNotificationPreferences, type Channel, type NotificationEvent, type NotificationPreferences } from '../notifications/api';

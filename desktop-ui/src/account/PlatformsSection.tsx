@@ -2,6 +2,9 @@
 import { payloadText } from '../api/payloadText';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
+import '../i18n/texts/platforms';
 import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { formatUserDateTime } from '../time/zones';

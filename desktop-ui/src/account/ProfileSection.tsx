@@ -3,6 +3,8 @@
 import { api } from '../api';
 import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/account';
+import '../i18n/texts/common';
 import { DISPLAY_NAME_MAX, DISPLAY_NAME_MIN } from './accountRules';
 import { ACCOUNT_FIELD, Section, SectionButton } from './AccountSection';
 import type { ShowMessage } from './SectionMessage';

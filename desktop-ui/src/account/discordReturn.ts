@@ -2,6 +2,7 @@
 // return path in session storage, and the service's redirect put the outcome in the query.
 import { useEffect } from 'react';
 
+import '../i18n/texts/account';
 import { translate } from '../i18n/translate';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { internalReturnPath } from './accountRules';

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { getApiErrorMessage } from '../api';
 import type { AuthUser } from '../auth/userCache';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 import { useReportedAction, type ShowMessage } from './SectionMessage';
 
 export interface UserDraft {

@@ -1,6 +1,8 @@
 // The texts the screens show for a failed request, and the tests that tell a signed-out user from
 // an unreachable service.
 import { isHttpError } from './http';
+import '../i18n/texts/api';
+import '../i18n/texts/auth';
 import { translate } from '../i18n/translate';
 
 function status(e: unknown): number | undefined {

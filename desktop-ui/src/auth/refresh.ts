@@ -3,6 +3,7 @@
 import { api, apiPlain } from '../api/client';
 import { isHttpError, type ApiResponse } from '../api/http';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/api';
 import { translate } from '../i18n/translate';
 import { markLastAuthOk } from './grace';
 import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';

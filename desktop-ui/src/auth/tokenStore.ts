@@ -3,6 +3,8 @@
 // In a plain browser the two local-storage keys are the store.
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/api';
+import '../i18n/texts/auth';
 import { translate } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
 import { isWithinOfflineGrace } from './grace';

@@ -4,6 +4,7 @@ import { useCallback, useMemo } from 'react';
 
 import { api } from '../api';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/auth';
 import { translate } from '../i18n/translate';
 import { switchOfflineUser } from '../offline/shellStore';
 import type { AuthActions, AuthCacheRef, AuthSetters, CheckedSignInAnswer } from './authTypes';

@@ -3,6 +3,7 @@
 // the class names it hands in.
 import { useState, type InputHTMLAttributes, type ReactNode } from 'react';
 
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 
 /** The class names of a field's parts; a part without one has no class attribute. */

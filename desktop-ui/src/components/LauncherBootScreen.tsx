@@ -1,4 +1,5 @@
 // A full-area screen shown while a page gets ready: a pulsing mark above one line of text.
+import '../i18n/texts/launcher';
 import { translate } from '../i18n/translate';
 import './LauncherBootScreen.css';
 

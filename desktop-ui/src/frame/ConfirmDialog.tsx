@@ -2,6 +2,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 import './ConfirmDialog.css';
 
 export type DialogOptions =

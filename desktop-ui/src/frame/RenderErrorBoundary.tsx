@@ -4,6 +4,7 @@ import { Component, type ErrorInfo, type ReactNode } from 'react';
 
 import { ROUTER_ERROR_CODE } from '../diagnostics/globalHandlers';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/diagnostics';
 import { translate } from '../i18n/translate';
 import { openUrlInSystemBrowser } from './openUrl';
 import { buildSupportMailtoUrl } from './supportMail';

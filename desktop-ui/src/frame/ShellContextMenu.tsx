@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { Icon } from '../components/Icon';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/shell';
 import { isShellWebview } from '../shell/bridge';
 import { useMounted } from './useMounted';
 import './ShellContextMenu.css';

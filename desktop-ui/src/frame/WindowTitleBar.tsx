@@ -2,6 +2,7 @@
 import { useEffect, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/shell';
 import { isShellWebview, shellInvoke } from '../shell/bridge';
 import { DRAG_ATTR, installDragRegions } from './dragRegion';
 import { useMounted } from './useMounted';

@@ -1,5 +1,8 @@
 // Reading the text table: dotted keys, {name} placeholders, the key itself when it is missing.
-import { EN } from './texts.en';
+// The table is the texts the page has loaded (textTable.ts); every key of the whole table is a
+// type all the same, which costs the page nothing.
+import { loadedText } from './textTable';
+import type { EN } from './texts.en';
 
 export type Locale = 'en';
 export type TextTable = typeof EN;
@@ -11,18 +14,7 @@ type Leaves<T, P extends string = ''> = {
 }[keyof T & string];
 export type TextKey = Leaves<TextTable>;
 
-const TABLES: Record<Locale, unknown> = { en: EN };
-
-function lookup(table: unknown, key: string): string | undefined {
-  let node: unknown = table;
-  for (const part of key.split('.')) {
-    if (node === null || typeof node !== 'object' || !Object.prototype.hasOwnProperty.call(node, part)) {
-      return undefined;
-    }
-    node = (node as Record<string, unknown>)[part];
-  }
-  return typeof node === 'string' ? node : undefined;
-}
+const TABLES: Record<Locale, (key: string) => string | undefined> = { en: loadedText };
 
 function fill(text: string, params: TranslateParams): string {
   return text.replace(/\{(\w+)\}/g, (whole, name: string) =>
@@ -31,7 +23,7 @@ function fill(text: string, params: TranslateParams): string {
 }
 
 function translateIn(locale: Locale, key: string, params?: TranslateParams): string {
-  const text = lookup(TABLES[locale], key);
+  const text = TABLES[locale](key);
   if (text === undefined) return key;
   return params ? fill(text, params) : text;
 }

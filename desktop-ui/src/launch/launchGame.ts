@@ -13,6 +13,7 @@ import { api } from '../api';
 import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/launch';
 import { translate } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
 import { UNKEYED_TEXTS } from '../library/texts';

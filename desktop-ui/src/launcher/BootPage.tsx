@@ -6,6 +6,8 @@ import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { leavingForDeepLink, startDeepLinksHandled } from '../deeplink/deepLinks';
 import { NotFound } from '../frame/NotFound';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/app';
+import '../i18n/texts/common';
 import { startLauncherWarm } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { prefetchRoute } from '../navigation/prefetch';

@@ -4,6 +4,7 @@ import { useAuth } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/launcher';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 
 /**

@@ -4,6 +4,8 @@ import { Icon } from '../components/Icon';
 import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from '../components/launcherContexts';
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/app';
+import '../i18n/texts/shell';
 import { NotificationBell } from '../notifications/NotificationBell';
 import { UpdaterButton } from '../updater/UpdaterButton';
 import { TAB_TITLE_KEYS, tabOfPath } from './tabs';

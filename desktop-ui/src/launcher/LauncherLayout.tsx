@@ -7,6 +7,7 @@ import { useAuth } from '../auth/AuthState';
 import { LauncherBootScreen } from '../components/LauncherBootScreen';
 import { RightRailDrawerProvider, useCompactLauncherShell, useLauncherWarm } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 import { UnreadNotificationsWatcher } from '../notifications/NotificationBell';
 import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoonWatcher';
 import { OnboardingWizard } from '../onboarding/OnboardingWizard';

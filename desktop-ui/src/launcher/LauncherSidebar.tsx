@@ -2,6 +2,8 @@
 // groups and the profile card.
 import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/app';
+import '../i18n/texts/nav';
 import { NavItem } from './NavItem';
 import { ProfileCard } from './ProfileCard';
 import './LauncherSidebar.css';

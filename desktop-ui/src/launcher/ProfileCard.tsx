@@ -6,6 +6,7 @@ import { useAuth } from '../auth/AuthState';
 import { Icon } from '../components/Icon';
 import { useLauncherTab } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/nav';
 import { resetLauncherWarm } from '../library/warm';
 import { LAUNCHER_TAB_HREFS } from '../navigation/hrefs';
 import { pageRouter, shellRouterPush, shellRouterReplace } from '../navigation/navigate';

@@ -3,6 +3,8 @@ import { useEffect } from 'react';
 import { Icon } from '../components/Icon';
 import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/shell';
 import { SocialRail } from '../social/SocialRail';
 import './SocialSheet.css';
 

@@ -1,3 +1,4 @@
+import '../i18n/texts/nav';
 import type { TextKey } from '../i18n/translate';
 import type { LauncherTab } from '../navigation/hrefs';
 

@@ -1,5 +1,6 @@
 // Which source starts a game, whether it can start, and the launcher URIs of the stores.
 import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
+import '../i18n/texts/launch';
 import { translate } from '../i18n/translate';
 import { isStoreKind, STORE_ID_MEMBERS } from './types';
 

@@ -4,6 +4,7 @@ import { useCallback, useState } from 'react';
 
 import { runAfterPlatformLibrarySync } from './enrichment';
 import { api, getApiErrorMessage } from '../api';
+import '../i18n/texts/platforms';
 import { translate } from '../i18n/translate';
 import type { QueryClientLike } from '../query/client';
 import { qk } from '../query/keys';

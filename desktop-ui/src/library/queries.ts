@@ -1,8 +1,11 @@
-// Query hooks over the library's shell checks, cached under keys that change with the sources.
+// Query hooks over the library's shell checks, cached under keys that change with the sources,
+// and over the offline copy of the library that the shell keeps.
 import { useQuery } from '@tanstack/react-query';
 
 import type { LibraryEntry } from '../api/libraryEntry';
+import { getLibraryCache } from '../offline/shellStore';
 import { qk } from '../query/keys';
+import { isShellWebview } from '../shell/bridge';
 import { INSTALL_STATE_STALE_MS, LAUNCH_ACTION_STALE_MS, launchInstallStateQueryKeyParts } from './launchSources';
 import { fetchPlatformStatuses } from './platformMutations';
 import { getStoreInstallAwareLaunchAction, isDefaultSourceLocallyInstalled } from './storeExecutables';
@@ -28,4 +31,15 @@ export function installStateQueryOptions(entry: LibraryEntry) {
 
 export function usePlatformStatuses(options: { enabled?: boolean; refetchInterval?: number } = {}) {
   return useQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime: 300000, ...options });
+}
+
+/** The offline copy of the library (the shell's), read once per page. */
+export function useOfflineSeed(): LibraryEntry[] {
+  const seed = useQuery({
+    queryKey: qk.games.offlineSeed,
+    queryFn: async () => (await getLibraryCache()) ?? [],
+    staleTime: Infinity,
+    enabled: isShellWebview(),
+  });
+  return seed.data ?? [];
 }

@@ -1,5 +1,8 @@
 // Ordering and wording of a game's recent activity, shared by the dashboard and the detail dialog.
 import type { LibraryEntry } from '../api/libraryEntry';
+import '../i18n/texts/common';
+import '../i18n/texts/library';
+import '../i18n/texts/platforms';
 import { translate } from '../i18n/translate';
 import type { LibraryPage } from '../offline/library';
 

@@ -5,6 +5,8 @@ import { api } from '../api';
 import { useAuth } from '../auth/AuthState';
 import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/notifications';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { qk } from '../query/keys';
 import {

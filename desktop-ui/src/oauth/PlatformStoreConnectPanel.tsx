@@ -5,6 +5,9 @@ import { useState } from 'react';
 
 import { api } from '../api';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
+import '../i18n/texts/common';
+import '../i18n/texts/platforms';
+import '../i18n/texts/platforms.oauth';
 import { translate as t } from '../i18n/translate';
 import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';

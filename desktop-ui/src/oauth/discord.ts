@@ -1,6 +1,7 @@
 import { apiPlain, getApiErrorMessage, isHttpError } from '../api';
 import { clearStoredTokens, initAuthTokenStorage } from '../auth/tokenStore';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 import { leavePageFor } from '../navigation/navigate';
 import { isShellWebview } from '../shell/bridge';

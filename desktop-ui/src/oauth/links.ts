@@ -2,6 +2,8 @@ import { api, getApiBaseUrl, getApiErrorMessage, isHttpError } from '../api';
 import { ensureApiSession, refreshSessionIfNeeded } from '../auth/refresh';
 import { getToken, initAuthTokenStorage } from '../auth/tokenStore';
 import { qmInvoke } from '../diagnostics/invoke';
+import '../i18n/texts/auth';
+import '../i18n/texts/platforms.oauth';
 import { translate as t } from '../i18n/translate';
 import { qk } from '../query/keys';
 import { steamOpenIdStartErrorMessage } from './steamErrors';

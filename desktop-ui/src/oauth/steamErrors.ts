@@ -1,4 +1,5 @@
 import { getApiErrorMessage, isHttpError } from '../api';
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 
 /** The text for the `detail` a Steam link result carries. */

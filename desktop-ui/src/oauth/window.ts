@@ -1,5 +1,6 @@
 import { payloadText } from '../api/payloadText';
 import { qmInvoke } from '../diagnostics/invoke';
+import '../i18n/texts/platforms.oauth';
 import { translate as t } from '../i18n/translate';
 import { shellListen } from '../shell/bridge';
 import { formatSteamLinkError } from './steamErrors';

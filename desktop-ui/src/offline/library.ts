@@ -1,6 +1,7 @@
 // Library pages from the service, with the shell's offline copy as the fallback when the service
 // cannot be reached.
 import { LIBRARY_TOTAL_HEADER, api, getTotalFromResponseHeaders } from '../api';
+import '../i18n/texts/library';
 import { translate } from '../i18n/translate';
 import { ensureOfflineSynced } from './replay';
 import type { LibraryEntry } from '../api/libraryEntry';

@@ -3,6 +3,8 @@ import { useEffect, useState, type ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/onboarding';
 import { anyStoreLinked } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { AddGameModal } from '../library/screens/AddGameModal';

@@ -6,6 +6,8 @@ import { useState } from 'react';
 import { DiscordBotInviteButton } from '../account/DiscordBotInviteButton';
 import { payloadText } from '../api/payloadText';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/onboarding';
 import { connectDiscordSessionInvites } from '../oauth/links';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
 import type { SetupMessage } from './SetupMessageLine';

@@ -3,6 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useState, type FormEvent } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/onboarding';
 import { sendFriendInvite } from './friendInvite';
 import type { SetupMessage } from './SetupMessageLine';
 

@@ -7,6 +7,8 @@ import { api, formatCommonApiError } from '../api';
 import { useAuth } from '../auth/AuthState';
 import { useLauncherWarm } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/onboarding';
 import { hrefToLauncherTab } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';

@@ -1,6 +1,8 @@
 import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/calendar';
+import '../i18n/texts/onboarding';
 import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatWeeklySlotInTimezone, resolveDisplayTimeZone } from '../time/zones';
 import { slotKey, togglePlaySlot, type PlaySlot } from './playSlots';
 import './onboarding.css';

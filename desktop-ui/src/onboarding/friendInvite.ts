@@ -1,5 +1,6 @@
 // The e-mail invitation both the wizard's friends step and the setup banner send.
 import { formatCommonApiError } from '../api';
+import '../i18n/texts/friends';
 import { translate } from '../i18n/translate';
 import { qk } from '../query/keys';
 import { postFriendEmailInvite } from '../social/socialApi';

@@ -5,6 +5,8 @@ import { patchLibraryEntryLastPlayedEnded } from '../library/lastPlayed';
 import { api, getApiErrorMessage } from '../api';
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
+import '../i18n/texts/dashboard';
+import '../i18n/texts/telemetry';
 import { translate } from '../i18n/translate';
 import { enqueueTelemetry } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';

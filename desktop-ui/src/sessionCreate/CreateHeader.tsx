@@ -1,5 +1,6 @@
 // The page's header: back to the sessions, the mode's title and description, the other mode.
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session.create';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { CreateMode } from './form';

@@ -2,6 +2,8 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/calendar';
+import '../i18n/texts/common';
 import {
   chooseDay,
   chooseHour,

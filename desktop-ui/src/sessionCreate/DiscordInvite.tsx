@@ -2,6 +2,9 @@
 // connect box for a user who has not linked Discord yet.
 import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/discord';
+import '../i18n/texts/session.create';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { InviteMode } from './form';
 import { SESSION_FIELD } from './fields';

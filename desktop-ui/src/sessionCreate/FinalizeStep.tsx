@@ -4,6 +4,7 @@ import { useState, type Dispatch, type SetStateAction } from 'react';
 
 import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session.create';
 import { DiscordConnectBox } from './DiscordInvite';
 import { clampOccurrences, type CreateMode, type Recurrence, type SessionForm } from './form';
 import { SESSION_FIELD } from './fields';

@@ -4,6 +4,8 @@ import type { ReactNode } from 'react';
 
 import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/session.create';
 import { LibraryArtworkImage, useGameDtoCoverArtwork } from '../library/screens/ArtworkImage';
 import type { CreateMode, SessionForm } from './form';
 import { SESSION_FIELD } from './fields';

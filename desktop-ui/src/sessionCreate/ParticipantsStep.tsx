@@ -1,5 +1,8 @@
 // The first step: the friends of the participant picker as toggles, in the picker's order.
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/friends';
+import '../i18n/texts/session.create';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import type { Friend } from '../social/friendsModel';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';

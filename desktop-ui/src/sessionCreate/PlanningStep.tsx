@@ -2,6 +2,7 @@
 // fields, and the exact start; without a heatmap, the start alone.
 import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session';
 import type { WeeklyActivity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
 import { HOURS_OF_DAY, HOUR_MS, formatUserDate, formatUserTime, utcMsFromLocalPlanYmdHour } from '../time/zones';

@@ -5,6 +5,9 @@ import { useRef, useState, type Dispatch, type SetStateAction } from 'react';
 
 import { api, getApiErrorMessage } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/platforms';
+import '../i18n/texts/platforms.oauth';
+import '../i18n/texts/session.create';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { connectDiscordSessionInvites } from '../oauth/links';
 import { qk } from '../query/keys';

@@ -1,5 +1,6 @@
 // Checking the form before it is sent, and the create request built from it.
 import { datetimeLocalToUtcIso } from '../time/zones';
+import '../i18n/texts/session.create';
 import { translate } from '../i18n/translate';
 import { parseWallClock } from './dateTime';
 import { clampOccurrenceCount, type ClassicForm, type CreateMode, type InviteMode, type Recurrence } from './form';

@@ -7,6 +7,8 @@ import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useCloseOnEscape } from '../components/useCloseOnEscape';
 import { toast } from '../frame/toast';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/session';
 import { qk } from '../query/keys';
 import { SOCIAL_FIELD, submitWith } from '../social/formParts';
 import { ParticipantFriendGrid } from '../social/ParticipantFriendGrid';

@@ -5,6 +5,7 @@ import { useCallback, useRef, useState, type TouchEvent } from 'react';
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session';
 import {
   isSessionPast,
   primaryActionLabel,

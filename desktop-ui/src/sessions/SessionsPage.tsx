@@ -4,6 +4,8 @@ import { useCallback, useEffect, useState } from 'react';
 
 import { getApiErrorMessage, getApiLoadFailureHint } from '../api';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
+import '../i18n/texts/session';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { useDebounced } from '../components/useDebounced';

@@ -2,6 +2,7 @@
 import { useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session';
 import { qk } from '../query/keys';
 import { useInvalidate, type SessionMutations } from '../social/queries';
 import { sessionCalls } from '../social/socialApi';

@@ -5,6 +5,8 @@ import { useCallback } from 'react';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { confirmDialog } from '../frame/ConfirmDialog';
 import { toast } from '../frame/toast';
+import '../i18n/texts/common';
+import '../i18n/texts/session';
 import { translate as t } from '../i18n/translate';
 import { qk } from '../query/keys';
 import type { SessionMutations } from '../social/queries';

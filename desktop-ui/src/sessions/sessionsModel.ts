@@ -1,4 +1,5 @@
 // Planned sessions as the lists show them: order, status badges, schedule texts and actions.
+import '../i18n/texts/session';
 import { translate as t } from '../i18n/translate';
 import { HOUR_MS, dayOffsetFromTodayInZone, formatUserDate, formatUserTime } from '../time/zones';
 

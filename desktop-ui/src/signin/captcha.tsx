@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { CAPTCHA_HOST, CAPTCHA_SITE_KEY } from '../config/buildSettings';
 import { loadPublicConfig } from '../oauth/hostedConfig';
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 
 type WidgetOptions = {

@@ -4,6 +4,9 @@ import type { FieldClasses } from '../components/Field';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
+import '../i18n/texts/account.legal';
+import '../i18n/texts/app';
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 import './signin.css';
 

@@ -1,3 +1,4 @@
+import '../i18n/texts/auth';
 import { translate as t } from '../i18n/translate';
 
 export const AUTH_PASSWORD_MIN_LENGTH = 10;

@@ -4,6 +4,8 @@ import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 
+// The whole table: the keys come from reading the sources, so no screen module is imported to load their texts.
+import '../i18n/texts.en';
 import { translate } from '../i18n/translate';
 
 function sources(dir: string): string[] {

@@ -3,6 +3,8 @@
 import { useMemo } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/friends';
+import '../i18n/texts/launcher';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { avatarGradient, friendInitials, sortFriendsByName, type FriendRow, type FriendsPayload } from './friendsModel';
 import './social.css';

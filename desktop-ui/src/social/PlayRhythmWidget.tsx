@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { api } from '../api';
 import type { ScheduleMaturity } from '../time/heatmapModel';
 import { WeeklyActivityHeatmap } from '../time/WeeklyActivityHeatmap';
+import '../i18n/texts/dashboard';
 import { translate as t, type TextKey } from '../i18n/translate';
 import { qk } from '../query/keys';
 import { LIST_FRESH_MS, useWeeklyActivity } from './queries';

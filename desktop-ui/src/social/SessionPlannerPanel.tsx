@@ -2,6 +2,7 @@
 import { useMemo, useState } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/session';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PLANNER_ROWS, upcomingLauncherSessions, type Session } from '../sessions/sessionsModel';

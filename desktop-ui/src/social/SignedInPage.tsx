@@ -3,6 +3,7 @@ import type { ReactNode } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 
 export interface PageViewer {
   id: string;

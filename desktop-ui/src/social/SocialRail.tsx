@@ -4,6 +4,8 @@ import { useContext, useMemo } from 'react';
 import { useAuth } from '../auth/AuthState';
 import { LauncherTabContext, useRightRailDrawer } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/launcher';
+import '../i18n/texts/shell';
 import { pageRouter, shellRouterPush } from '../navigation/navigate';
 import { PLANNER_ROWS, upcomingLauncherSessions } from '../sessions/sessionsModel';
 import { useDisplayTimeZone } from '../time/useDisplayTimeZone';

@@ -1,3 +1,4 @@
+import '../i18n/texts/friends';
 import { translate } from '../i18n/translate';
 
 /** "Showing {shown} of {total}", shown only when there is a total. */

@@ -11,6 +11,8 @@ import {
   SWEET_SPOT_OUTLINE,
   type WeeklyActivity,
 } from './heatmapModel';
+import '../i18n/texts/calendar';
+import '../i18n/texts/heatmap';
 import { translate as t } from '../i18n/translate';
 import './heatmap.css';
 import { CALENDAR_WEEKDAY_KEYS, HOURS_OF_DAY, formatLocalHeatmapSlotLabel, resolveDisplayTimeZone } from './zones';

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { useDismissOnOutside } from '../components/useDismissOnOutside';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/updater';
 import { isShellWebview } from '../shell/bridge';
 import { checkForAppUpdate, displayVersion, installAppUpdate, updaterErrorMessage, type KnownUpdate } from './updater';
 import './updater.css';

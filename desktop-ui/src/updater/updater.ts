@@ -2,6 +2,7 @@
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { createLogger } from '../diagnostics/logger';
 import { frameworkInvoke, openChannel } from '../deeplink/framework';
+import '../i18n/texts/updater';
 import { translate } from '../i18n/translate';
 
 const log = createLogger('ui.updater');

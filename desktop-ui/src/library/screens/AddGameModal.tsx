@@ -6,6 +6,8 @@ import { useEffect, useRef, useState, type FormEvent } from 'react';
 
 import { TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/addGame';
+import '../../i18n/texts/common';
 import { PlatformStoreConnectPanel, type PanelMessage, type StorePlatform } from '../../oauth/PlatformStoreConnectPanel';
 import { anyStoreLinked } from '../platformMutations';
 import { qk } from '../../query/keys';

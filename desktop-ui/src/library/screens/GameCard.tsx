@@ -2,6 +2,7 @@
 // asks for its artwork and launch action only once it is near the viewport.
 import type { LibraryEntry } from '../../api/libraryEntry';
 import type { LaunchOptions } from '../../launch/launchGame';
+import '../../i18n/texts/library';
 import { translate } from '../../i18n/translate';
 import { canLaunch } from '../launchSources';
 import { useLaunchAction } from '../queries';

@@ -3,6 +3,7 @@
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { ErrorLine } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/gameDetail';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint, isSteamOrEpicSource } from '../launchSources';
 import { setDefaultLaunchSource } from '../libraryEdits';

@@ -6,6 +6,8 @@ import type { LibraryEntry } from '../../api/libraryEntry';
 import { ErrorLine } from '../../components/Field';
 import { confirmDialog } from '../../frame/ConfirmDialog';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/common';
+import '../../i18n/texts/gameDetail';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';

@@ -1,16 +1,21 @@
 // The All games tab: a paged, searchable list of the whole library with the offline copy as its
 // first screen, three views, store filter, grouping and the launch of a game from its tile.
-import { keepPreviousData, useInfiniteQuery, useQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
+import { keepPreviousData, useInfiniteQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/dashboard';
+import '../../i18n/texts/library';
+import '../../i18n/texts/platforms';
+import '../../i18n/texts/shell';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { QUERY_GC_TIME_MS } from '../../query/client';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
+import { useOfflineSeed } from '../queries';
 import {
   filterByStore,
   groupEntries,
@@ -21,8 +26,7 @@ import {
   type StoreFilter,
 } from '../recentActivity';
 import { fetchLibraryPage, isLibraryListFullyLoaded, type LibraryPage } from '../../offline/library';
-import { getLibraryCache, setLibraryCache } from '../../offline/shellStore';
-import { isShellWebview } from '../../shell/bridge';
+import { setLibraryCache } from '../../offline/shellStore';
 import { UNKEYED_TEXTS } from '../texts';
 import { AddGameModal } from './AddGameModal';
 import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCard';
@@ -39,16 +43,6 @@ export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 
 export type LibraryView = 'covers' | 'icons' | 'list';
 type SortField = 'title' | 'playtime' | 'lastLaunchedAt' | 'addedAt' | 'genre';
-
-export function useOfflineSeed(): LibraryEntry[] {
-  const seed = useQuery({
-    queryKey: qk.games.offlineSeed,
-    queryFn: async () => (await getLibraryCache()) ?? [],
-    staleTime: Infinity,
-    enabled: isShellWebview(),
-  });
-  return seed.data ?? [];
-}
 
 const SORT_FIELDS: { value: SortField; key: string }[] = [
   { value: 'title', key: 'library.sort.title' },

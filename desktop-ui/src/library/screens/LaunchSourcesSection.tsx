@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import type { LaunchSource, LibraryEntry } from '../../api/libraryEntry';
 import { ErrorLine, TextField } from '../../components/Field';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/gameDetail';
 import { getDefaultLaunchSource, isSteamOrEpicSource, trimInvokePath } from '../launchSources';
 import { removeLaunchSource, saveExecutablePath, saveLocalLaunchOptions, setDefaultLaunchSource } from '../libraryEdits';
 import { LIBRARY_FIELD } from './formParts';

@@ -5,6 +5,8 @@ import { useState } from 'react';
 import { readKey, writeKey } from '../../auth/storage';
 import { userScopedKey } from '../../auth/userCache';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/common';
+import '../../i18n/texts/onboarding';
 import { getOnboardingStep } from '../../onboarding/onboardingState';
 import './OnboardingBanner.css';
 

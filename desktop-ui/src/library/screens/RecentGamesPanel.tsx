@@ -5,6 +5,8 @@ import { useMemo } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/dashboard';
+import '../../i18n/texts/library';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
 import { ShellSafeLink } from '../../navigation/ShellSafeLink';

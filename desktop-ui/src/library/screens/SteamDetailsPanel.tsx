@@ -6,6 +6,7 @@ import type { ReactNode } from 'react';
 import { api } from '../../api';
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/gameDetail';
 import { qk } from '../../query/keys';
 import { formatPlaytime } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';

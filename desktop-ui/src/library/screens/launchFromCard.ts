@@ -1,5 +1,6 @@
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { alertDialog, confirmDialog } from '../../frame/ConfirmDialog';
+import '../../i18n/texts/library';
 import { translate } from '../../i18n/translate';
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, type LaunchOptions } from '../../launch/launchGame';
 import { canLaunch, getLaunchErrorWithHint } from '../launchSources';

@@ -1,5 +1,6 @@
 // Display names of the stores and launch-source kinds, from the text table.
 import type { LibraryEntry } from '../../api/libraryEntry';
+import '../../i18n/texts/platforms';
 import { translate } from '../../i18n/translate';
 import { STORE_ID_MEMBERS, STORE_KINDS, type StoreIdMember } from '../types';
 

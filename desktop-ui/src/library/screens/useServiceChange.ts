@@ -3,6 +3,7 @@ import { useState } from 'react';
 
 import { getApiErrorMessage } from '../../api';
 import { useTranslation } from '../../i18n/I18nProvider';
+import '../../i18n/texts/gameDetail';
 
 /**
  * Runs one change at a time: `run` answers whether it went through, and a failure leaves the

@@ -1,7 +1,9 @@
 import { AccountPage } from '../../account/AccountPage';
 import { mountPage } from '../../app/mount';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
+LAUNCHER_VIEWS.account.provide(AccountPage);
 mountPage(
   <LauncherLayout>
     <AccountPage />

@@ -1,7 +1,9 @@
 import { mountPage } from '../../app/mount';
 import { DashboardPage } from '../../library/screens/DashboardBody';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
+LAUNCHER_VIEWS.dashboard.provide(DashboardPage);
 mountPage(
   <LauncherLayout>
     <DashboardPage />

@@ -1,7 +1,9 @@
 import { mountPage } from '../../app/mount';
 import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
 import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
+LAUNCHER_VIEWS.games.provide(GamesLibraryPage);
 mountPage(
   <LauncherLayout>
     <GamesLibraryPage />

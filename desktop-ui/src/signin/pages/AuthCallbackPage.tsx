@@ -10,6 +10,8 @@ import { OAUTH_FLOW_STORAGE_KEY } from '../../oauth/pkce';
 import { getOnboardingStep, PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { isShellWebview } from '../../shell/bridge';
 import { AuthFormShell } from '../components';
+import '../../i18n/texts/app';
+import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
 
 export default function AuthCallbackPage() {

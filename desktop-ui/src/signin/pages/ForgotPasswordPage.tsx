@@ -3,6 +3,7 @@ import { useState, type FormEvent } from 'react';
 import { api, getApiErrorMessage } from '../../api';
 import { TextField } from '../../components/Field';
 import { AUTH_FIELD, AuthFormShell } from '../components';
+import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
 import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule } from './formHooks';

@@ -7,6 +7,7 @@ import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton } from '../components';
+import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
 import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule, useDiscordSignIn, useSignedInRedirect } from './formHooks';

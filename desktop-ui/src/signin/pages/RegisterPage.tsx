@@ -9,6 +9,7 @@ import { useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
 import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
+import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
 import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule, useDiscordSignIn, useSignedInRedirect } from './formHooks';

@@ -6,6 +6,8 @@ import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { AuthFormShell, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
+import '../../i18n/texts/auth';
+import '../../i18n/texts/common';
 import { translate as t } from '../../i18n/translate';
 import { FormSubmit } from './FormSubmit';
 import { useCaptchaRule } from './formHooks';

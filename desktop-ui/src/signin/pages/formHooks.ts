@@ -6,6 +6,8 @@ import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
 import { ensureHostedSignInConfig } from '../../oauth/hostedConfig';
 import { getOnboardingStep } from '../../onboarding/onboardingState';
 import { captchaBlock, useCaptchaAuthConfig } from '../captcha';
+import '../../i18n/texts/auth';
+import '../../i18n/texts/common';
 import { translate as t } from '../../i18n/translate';
 
 /** The captcha state of one form: its config, the current token and the send check. */

@@ -1,0 +1,7 @@
+import { addTexts } from '../textTable';
+
+export const ACCOUNT_LEGAL = addTexts('account.legal', {
+  title: "Legal & privacy",
+  privacy: "Privacy Policy",
+  terms: "Terms of Service",
+} as const);

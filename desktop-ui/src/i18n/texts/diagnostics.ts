@@ -1,0 +1,8 @@
+import { addTexts } from '../textTable';
+
+export const DIAGNOSTICS = addTexts('diagnostics', {
+  title: "Something went wrong",
+  body: "Quillmar hit an unexpected error. You can export diagnostics from Account settings and share them with support (no passwords are included).",
+  code: "QM-UI-ROUTER-001",
+  reportIssue: "Report this issue",
+} as const);

@@ -1,0 +1,38 @@
+import { addTexts } from '../textTable';
+
+export const FRIENDS = addTexts('friends', {
+  title: "Friends",
+  intro: "Search by display name to add friends on Quillmar, or email someone who is not signed up yet.",
+  searchByDisplayName: "Search by display name",
+  displayNamePlaceholder: "Start typing a name…",
+  friendEmail: "Email (not on Quillmar yet)",
+  emailPlaceholder: "friend@example.com",
+  sendInvitation: "Send invitation",
+  sendEmailInvite: "Send email invite",
+  showEmailInvite: "Invite someone not on Quillmar yet",
+  hideEmailInvite: "Hide email invite",
+  inviteSent: "Invitation sent.",
+  inviteEmailSent: "If they do not have Quillmar yet, we emailed them a sign-up link.",
+  inviteFailed: "Could not send invitation.",
+  incomingInvites: "Incoming invites",
+  noPendingInvites: "No pending invitations.",
+  friendsList: "Friends list",
+  noFriendsYet: "You have no friends yet.",
+  sentInvites: "Sent invites",
+  unknown: "Unknown",
+  showingCount: "Showing {shown} of {total}",
+  cancelInvite: "Cancel",
+  playtime: {
+    title: "Shared playtime",
+    intro: "Pick a friend to see when you are both usually online (all games from launcher sessions). Teal cells mark sweet spots: hours where your weekly patterns overlap most. Which game you play comes later.",
+    friendLabel: "Friend",
+    selectPlaceholder: "Select…",
+    loadingHeatmap: "Loading heatmap…",
+    heatmapFailed: "Could not load heatmap. Try again in a moment.",
+    friendPrivate: "This friend does not share their activity schedule with friends (account settings).",
+  },
+  list: {
+    invites: "Invites",
+    addFriendAria: "Add friend",
+  },
+} as const);
