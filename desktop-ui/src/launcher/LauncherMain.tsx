@@ -1,22 +1,17 @@
-// The launcher's scrolling area. Inside the shell it holds the tab panels (once the warm-up is done,
-// a tab stays mounted from its first showing on, hidden while another is shown) or the client
-// route; elsewhere the page's own content.
-import { useRef, useState, type ReactNode } from 'react';
+// The launcher's scrolling area. Inside the shell it holds the tab panels (every tab mounted once
+// the warm-up is done, the others hidden) or the client route; elsewhere the page's own content.
+import { useRef, type ReactNode } from 'react';
 
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
-import { LAUNCHER_TABS, resolveSessionCreateMode, type LauncherTab } from '../navigation/hrefs';
+import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
 import { useViewScrollMemory } from './scrollMemory';
-import { LAUNCHER_VIEWS, TAB_VIEWS } from './tabViews';
+import { LAUNCHER_VIEWS, TAB_VIEWS, ViewLoading } from './tabViews';
 import './LauncherMain.css';
 
 function LauncherTabPanels() {
   const { activeTab } = useLauncherTab();
   const { allTabsMounted } = useLauncherWarm();
-  // A tab's view loads when first shown: the tabs kept are those shown since the warm-up ended.
-  const [kept, setKept] = useState<readonly LauncherTab[]>([]);
-  const keep = !allTabsMounted ? [] : kept.includes(activeTab) ? kept : [...kept, activeTab];
-  if (keep.length !== kept.length) setKept(keep);
-  const tabs = allTabsMounted ? LAUNCHER_TABS.filter((tab) => keep.includes(tab)) : [activeTab];
+  const tabs = allTabsMounted ? LAUNCHER_TABS : [activeTab];
   return (
     <>
       {tabs.map((tab) => {
@@ -24,7 +19,9 @@ function LauncherTabPanels() {
         const hidden = tab !== activeTab;
         return (
           <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
-            <View />
+            <ViewLoading>
+              <View />
+            </ViewLoading>
           </section>
         );
       })}
@@ -40,7 +37,9 @@ export function LauncherMain({ children }: { children: ReactNode }) {
   if (useClientTabs) {
     body =
       clientRoute?.type === 'session-create' ? (
-        <LAUNCHER_VIEWS.sessionCreate mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+        <ViewLoading>
+          <LAUNCHER_VIEWS.sessionCreate mode={resolveSessionCreateMode(clientRoute.mode)} gameId={clientRoute.gameId} />
+        </ViewLoading>
       ) : (
         <LauncherTabPanels />
       );

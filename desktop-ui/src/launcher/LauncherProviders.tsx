@@ -11,6 +11,7 @@ import {
 } from '../navigation/hrefs';
 import { registerLauncherClientRouteNav, registerLauncherTabNav } from '../navigation/navigate';
 import { isShellWebview } from '../shell/bridge';
+import { preloadLauncherViews } from './tabViews';
 
 const nextFrames = (n: number, fn: () => void): (() => void) => {
   let id = 0;
@@ -75,10 +76,14 @@ export function LauncherWarmProvider({ userId, children }: { userId: string | nu
     if (!userId) return;
     let cancelled = false;
     let cancelFrames = () => {};
-    startLauncherWarm(userId).then(() => {
+    // Inside the shell every tab is mounted under the warm-up's overlay: their views load meanwhile.
+    const views = isShellWebview() ? preloadLauncherViews() : null;
+    startLauncherWarm(userId).then(async () => {
       if (cancelled) return;
       setCacheReady(true);
-      if (isShellWebview()) {
+      if (views) {
+        await views;
+        if (cancelled) return;
         setAllTabsMounted(true);
         cancelFrames = nextFrames(2, () => {
           if (!cancelled) setRevealed(true);

@@ -1,8 +1,10 @@
 // The view of each tab and of session creation, each in a chunk of its own: a launcher page's entry
 // imports its own view and hands it over (provide), so the page carries that one up front and
-// shows it at once. Inside the shell, where the launcher switches tabs in place, another view
-// loads when the user first goes to it, showing the loading line of a signed-in page meanwhile.
-import { createElement, useEffect, useState, type ComponentType } from 'react';
+// shows it at once, and carries the others not at all. Inside the shell the launcher shows every
+// tab in place, so it loads the other views while the warm-up runs (preloadLauncherViews), and
+// they are there when the warm-up mounts them. A view still loading shows the loading line of a
+// signed-in page.
+import { createElement, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
@@ -10,36 +12,27 @@ import type { LauncherTab } from '../navigation/hrefs';
 import { SignedInPage } from '../social/SignedInPage';
 
 /**
- * A view loaded on its first render; once loaded, a view mounted again renders at once. A page
- * hands over the view its entry imports with provide(), so that one never waits. Plain state, not
- * a suspending lazy view: a suspended view is shown no sooner than 300 ms after its fallback.
+ * A view loaded on its first render, or ahead of it by preload(); once loaded it renders at once.
+ * A page hands over the view its entry imports with provide(), so that one never waits.
  */
 export function loadedView<P extends object>(load: () => Promise<ComponentType<P>>) {
   let loaded: ComponentType<P> | undefined;
-  let loading: Promise<ComponentType<P>> | undefined;
-  const provide = (view: ComponentType<P>) => void (loaded = view);
+  let loading: Promise<void> | undefined;
+  const preload = () => (loading ??= load().then((view) => void (loaded = view)));
+  const provide = (view: ComponentType<P>) => {
+    loaded = view;
+    loading = Promise.resolve();
+  };
+  const Lazy = lazy(async () => {
+    await preload();
+    return { default: loaded as ComponentType<P> };
+  });
   function View(props: P) {
-    const { t } = useTranslation();
-    const [shown, setShown] = useState<{ view?: ComponentType<P>; error?: unknown }>(() => ({ view: loaded }));
-    useEffect(() => {
-      if (shown.view) return;
-      let live = true;
-      (loading ??= load()).then(
-        (view) => {
-          loaded = view;
-          if (live) setShown({ view });
-        },
-        (error: unknown) => live && setShown({ error }),
-      );
-      return () => {
-        live = false;
-      };
-    }, [shown.view]);
-    // A view that cannot load fails where it would show, for the page's error screen.
-    if (shown.error !== undefined) throw shown.error;
-    return shown.view ? createElement(shown.view, props) : <p className="muted">{t('common.loading')}</p>;
+    // Chosen once per mount: putting the loaded view in the place of the lazy one would remount it.
+    const [shown] = useState<ComponentType<P> | typeof Lazy>(() => loaded ?? Lazy);
+    return createElement(shown, props);
   }
-  return Object.assign(View, { provide });
+  return Object.assign(View, { preload, provide });
 }
 
 export const LAUNCHER_VIEWS = {
@@ -59,3 +52,14 @@ export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
   sessions: () => <SignedInPage render={(viewer) => <SessionsPage viewer={viewer} />} />,
   account,
 };
+
+/** Loads every view; settles when each has loaded or failed (a failed one fails where it renders). */
+export function preloadLauncherViews(): Promise<unknown> {
+  return Promise.allSettled(Object.values(LAUNCHER_VIEWS).map((view) => view.preload()));
+}
+
+/** One view's own loading boundary: a view that still loads leaves the others as they are. */
+export function ViewLoading({ children }: { children: ReactNode }) {
+  const { t } = useTranslation();
+  return <Suspense fallback={<p className="muted">{t('common.loading')}</p>}>{children}</Suspense>;
+}

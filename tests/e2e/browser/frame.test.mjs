@@ -96,9 +96,8 @@ describe('launcher tabs', () => {
       const shown = await page.locator('[data-tab-panel]').evaluateAll((els) => els.filter((e) => !e.hidden).map((e) => e.dataset.tabPanel));
       assert.deepEqual(shown, [tab]);
     }
-    // A view stays mounted once shown, so a switch keeps its state; a tab not shown loads nothing.
-    const mounted = await page.locator('[data-tab-panel]').evaluateAll((els) => els.map((e) => e.dataset.tabPanel));
-    assert.deepEqual(mounted, ['dashboard', 'games', 'friends', 'account']);
+    // All five views stay mounted once warm, so a switch keeps each view's state.
+    assert.equal(await page.locator('[data-tab-panel]').count(), 5);
     assert.equal(await page.evaluate(() => window.__samePage), true);
     assert.equal(api.requestsTo('GET', '/auth/me').length, 1);
     await page.close();
@@ -108,19 +107,14 @@ describe('launcher tabs', () => {
     const { page } = await openSignedIn('/dashboard/index.html', {}, { width: 1280, height: 600 });
     const nav = page.getByRole('navigation', { name: 'Navigation' });
     const main = page.locator('.launcher-main');
-    // Every panel taller than the window, whatever its screen shows with the fake service; a tab's
-    // panel is there once the tab has been shown.
-    const open = async (label) => {
-      await nav.getByRole('button', { name: label, exact: true }).click();
-      await page.evaluate(() => {
-        for (const panel of document.querySelectorAll('[data-tab-panel]:not([data-filled])')) {
-          const filler = document.createElement('div');
-          filler.style.height = '3000px';
-          panel.append(filler);
-          panel.dataset.filled = '';
-        }
-      });
-    };
+    // Every panel taller than the window, whatever its screen shows with the fake service.
+    await page.evaluate(() => {
+      for (const panel of document.querySelectorAll('[data-tab-panel]')) {
+        const filler = document.createElement('div');
+        filler.style.height = '3000px';
+        panel.append(filler);
+      }
+    });
     const scrollTo = (y) => main.evaluate((el, top) => {
       el.style.scrollBehavior = 'auto';
       el.scrollTop = top;
@@ -128,14 +122,14 @@ describe('launcher tabs', () => {
     }, y);
     const scrollTop = () => main.evaluate((el) => Math.round(el.scrollTop));
 
-    await open('All games');
+    await nav.getByRole('button', { name: 'All games', exact: true }).click();
     await scrollTo(900);
-    await open('Friends');
+    await nav.getByRole('button', { name: 'Friends', exact: true }).click();
     assert.equal(await scrollTop(), 0, 'a tab not scrolled yet opens at the top');
     await scrollTo(400);
-    await open('All games');
+    await nav.getByRole('button', { name: 'All games', exact: true }).click();
     assert.equal(await scrollTop(), 900);
-    await open('Friends');
+    await nav.getByRole('button', { name: 'Friends', exact: true }).click();
     assert.equal(await scrollTop(), 400);
     await page.close();
   });
