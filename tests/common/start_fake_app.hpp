@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "webview/app.hpp"
 #include "webview/fake/fake_backend.hpp"
 
 namespace quillmar::testing {
+
+// The app's own origin, as its pages' requests carry it.
+inline const std::string kOrigin{webview::kAppOrigin};
 
 // `fake` must be owned by a shared_ptr (its backend refers back to it).
 inline void start_fake_app(webview::AppBuilder& b, webview::AppConfig config, webview::FakeBackend& fake,

@@ -11,7 +11,7 @@
 namespace quillmar::webview {
 namespace {
 
-const std::string kOrigin(kAppOrigin);
+using testing::kOrigin;
 
 AppConfig one_window_config() {
     AppConfig c = testing::bridged_main_config("test.app");

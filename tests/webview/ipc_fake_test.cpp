@@ -10,7 +10,7 @@
 namespace quillmar::webview {
 namespace {
 
-const std::string kOrigin(kAppOrigin);
+using testing::kOrigin;
 
 struct IpcFake : testing::FakeAppTest {
     std::vector<std::string> handled;  // commands that reached the handler

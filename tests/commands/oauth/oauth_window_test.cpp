@@ -30,7 +30,6 @@ namespace {
 using webview::NewWindowAnswer;
 using webview::PageLoad;
 
-const std::string kSite = build_settings::kWebSiteUrl;
 const std::string kEpicRedirect = std::string("https://www.") + build_settings::kEpicWebDomain + "/id/api/redirect";
 
 webview::WindowConfig plain_window(const std::string& label) {
@@ -189,7 +188,8 @@ TEST_F(SignIn, PopupsAreNumberedFromTheRootAndShareItsHandlers) {
 
     // A callback caught in a popup is delivered under the root label and closes the family.
     ASSERT_TRUE(app->create_window(plain_window("oauth-p-12")).ok());
-    EXPECT_FALSE(webview::fake_navigate(*fake, "oauth-p-1-nw-1", kSite + "/done?code=%20c1%20"));
+    EXPECT_FALSE(webview::fake_navigate(*fake, "oauth-p-1-nw-1",
+                                          std::string(build_settings::kWebSiteUrl) + "/done?code=%20c1%20"));
     EXPECT_EQ(main_messages(),
               std::vector<std::string>{R"({"event":"oauth-code","payload":{"windowLabel":"oauth-p-1","code":"c1"}})"});
     EXPECT_EQ(labels(), (std::vector<std::string>{"main", "oauth-p-12"}));
