@@ -13,7 +13,6 @@ import { SessionStartingSoonWatcher } from '../notifications/SessionStartingSoon
 import { OnboardingWizard } from '../onboarding/OnboardingWizard';
 import { PlaySessionTracker } from '../playSession/PlaySessionTracker';
 import { RealtimeStreamListener } from '../realtime/RealtimeStreamListener';
-import { isShellWebview } from '../shell/bridge';
 import { SocialDock, SocialRail } from '../social/SocialRail';
 import { LauncherGuard } from './LauncherGuard';
 import { LauncherHeader } from './LauncherHeader';
@@ -22,7 +21,6 @@ import { LauncherTabProvider, LauncherWarmProvider } from './LauncherProviders';
 import { LauncherSidebar } from './LauncherSidebar';
 import { prefetchLauncher } from './prefetch';
 import { SocialSheet } from './SocialSheet';
-import { preloadLauncherViews } from './tabViews';
 import './LauncherLayout.css';
 
 function LauncherBody({ children }: { children: ReactNode }) {
@@ -63,12 +61,6 @@ export function LauncherLayout({ children }: { children?: ReactNode }) {
   const { user, sessionReady } = useAuth();
   const queryClient = useQueryClient();
   const signedInId = sessionReady && user ? user.id : null;
-
-  // Inside the shell the warm-up mounts every tab: their views load from the first render on, so
-  // the overlay need not wait for them once the sign-in is confirmed.
-  useEffect(() => {
-    if (isShellWebview()) void preloadLauncherViews();
-  }, []);
 
   useEffect(() => {
     if (signedInId) prefetchLauncher(queryClient);

@@ -1,14 +1,15 @@
 // The view of each tab and of session creation, each in a chunk of its own: a launcher page's entry
 // imports its own view and hands it over (provide), so the page carries that one up front and
 // shows it at once, and carries the others not at all. Inside the shell the launcher shows every
-// tab in place, so it loads the other views while the warm-up runs (preloadLauncherViews), and
-// they are there when the warm-up mounts them. A view still loading shows the loading line of a
+// tab in place, so it loads the other views from the page's start (preloadLauncherViewsInShell),
+// and they are there when the warm-up mounts them. A view still loading shows the loading line of a
 // signed-in page.
 import { createElement, lazy, Suspense, useState, type ComponentType, type ReactNode } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import type { LauncherTab } from '../navigation/hrefs';
+import { isShellWebview } from '../shell/bridge';
 import { SignedInPage } from '../social/SignedInPage';
 
 /**
@@ -56,6 +57,14 @@ export const TAB_VIEWS: Record<LauncherTab, ComponentType> = {
 /** Loads every view; settles when each has loaded or failed (a failed one fails where it renders). */
 export function preloadLauncherViews(): Promise<unknown> {
   return Promise.allSettled(Object.values(LAUNCHER_VIEWS).map((view) => view.preload()));
+}
+
+/**
+ * Called by a launcher page's entry before its first render: inside the shell the warm-up mounts
+ * every view, so they load from the start, side by side with the page's own scripts and requests.
+ */
+export function preloadLauncherViewsInShell(): void {
+  if (isShellWebview()) void preloadLauncherViews();
 }
 
 /** One view's own loading boundary: a view that still loads leaves the others as they are. */
