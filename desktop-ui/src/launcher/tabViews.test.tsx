@@ -1,6 +1,6 @@
 import { act, render, screen } from '@testing-library/react';
-import { useEffect, useState } from 'react';
-import { describe, expect, it } from 'vitest';
+import { Component, useEffect, useState, type ReactNode } from 'react';
+import { describe, expect, it, vi } from 'vitest';
 
 import { loadedView, ViewLoading } from './tabViews';
 
@@ -13,8 +13,22 @@ function fixture() {
     return <button onClick={() => setClicks(clicks + 1)}>{`${name} ${clicks}`}</button>;
   }
   let finish: () => void = () => {};
-  const View = loadedView(() => new Promise<typeof Counter>((resolve) => (finish = () => resolve(Counter))));
-  return { View, mounts, finish: () => act(async () => finish()) };
+  const loads: string[] = [];
+  const View = loadedView(() => {
+    loads.push('load');
+    return new Promise<typeof Counter>((resolve) => (finish = () => resolve(Counter)));
+  });
+  return { View, mounts, loads, finish: () => act(async () => finish()) };
+}
+
+class Caught extends Component<{ children: ReactNode }, { error: unknown }> {
+  state = { error: undefined as unknown };
+  static getDerivedStateFromError(error: unknown) {
+    return { error };
+  }
+  render() {
+    return this.state.error ? <p>{`caught ${String(this.state.error)}`}</p> : this.props.children;
+  }
 }
 
 describe('a view loaded on demand', () => {
@@ -30,20 +44,32 @@ describe('a view loaded on demand', () => {
   });
 
   it('renders at once, loading nothing, when its page hands it over', () => {
-    const { View, mounts } = fixture();
+    const { View, mounts, loads } = fixture();
     View.provide(({ name }: { name: string }) => <p>{`${name} handed over`}</p>);
     render(<ViewLoading><View name="c" /></ViewLoading>);
     expect(screen.getByText('c handed over')).toBeTruthy();
-    expect(mounts).toEqual([]);
+    expect([...mounts, ...loads]).toEqual([]);
   });
 
   it('renders at once where it was loaded ahead, and loads once however often it is asked', async () => {
-    const { View, finish } = fixture();
+    const { View, loads, finish } = fixture();
     const first = View.preload();
     expect(View.preload()).toBe(first);
     await finish();
-    render(<ViewLoading><View name="b" /></ViewLoading>);
+    const shown = render(<ViewLoading><View name="b" /></ViewLoading>);
     expect(screen.queryByText('Loading…')).toBeNull();
     expect(screen.getByRole('button', { name: 'b 0' })).toBeTruthy();
+    shown.unmount();
+    render(<ViewLoading><View name="b" /></ViewLoading>);
+    expect(screen.getByRole('button', { name: 'b 0' })).toBeTruthy();
+    expect(loads).toEqual(['load']);
+  });
+
+  it("fails where it shows when it cannot load, for the page's error screen", async () => {
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const View = loadedView<object>(() => Promise.reject(new Error('chunk gone')));
+    render(<Caught><ViewLoading><View /></ViewLoading></Caught>);
+    expect(await screen.findByText('caught Error: chunk gone')).toBeTruthy();
+    quiet.mockRestore();
   });
 });
