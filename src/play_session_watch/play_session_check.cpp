@@ -111,10 +111,11 @@ bool is_riot_client_process(std::string_view path) {
 
 PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
                                         const std::unordered_set<std::string>& exe_paths,
-                                        const PlaySessionRequest& request) {
+                                        const PlaySessionRequest& request,
+                                        const process_snapshot::ExePathKeys& keys) {
     std::unordered_set<std::string> candidates;
     for (const std::string& p : request.known_exe_paths) {
-        std::string n = normalize_exe_path(p);
+        std::string n = keys.key(p);
         if (!n.empty()) candidates.insert(std::move(n));
     }
 
@@ -149,7 +150,7 @@ PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
         alive = true;
         // A shell or host still counts as the game being alive; it is no executable to watch.
         if (info->exe_path) {
-            std::string n = normalize_exe_path(*info->exe_path);
+            std::string n = keys.key(*info->exe_path);
             if (!n.empty() && !is_system_program(n)) tree_paths.add(std::move(n));
         }
         if (auto it = children.find(pid); it != children.end()) {
@@ -163,11 +164,12 @@ PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
     bool riot_mode = false;
     std::optional<std::string> riot_root;
     if (request.watch_path) {
-        std::string w = normalize_exe_path(*request.watch_path);
+        std::string w = keys.key(*request.watch_path);
         if (!w.empty()) {
             watched = w;
             candidates.insert(w);
             riot_root = riot_games_root(*request.watch_path);
+            if (riot_root) riot_root = keys.fold(std::move(*riot_root));
             riot_mode = riot_root && one_of(kRiotClientExes, file_name_of_normalised(w));
             if (!riot_mode && exe_paths.contains(w)) alive = true;
         }
@@ -210,11 +212,11 @@ PlaySessionStatus run_play_session_check(process_snapshot::ProcessSnapshotCache&
         for (platform::Pid pid : refresh_pids) {
             const platform::ProcessInfo* info = cache.process_table.find(pid);
             if (!info || !info->exe_path) continue;
-            std::string n = normalize_exe_path(*info->exe_path);
+            std::string n = cache.path_keys.key(*info->exe_path);
             if (!n.empty()) cache.exe_paths.insert(std::move(n));
         }
     }
-    return evaluate_play_session(cache.process_table, cache.exe_paths, request);
+    return evaluate_play_session(cache.process_table, cache.exe_paths, request, cache.path_keys);
 }
 
 PlaySessionStatus check_local_play_session(process_snapshot::ProcessSnapshotCache& cache,

@@ -29,7 +29,7 @@ struct PlaySessionRequest {
 
 struct PlaySessionStatus {
     bool running = false;
-    std::vector<std::string> tree_exe_paths;  // normalised, each once
+    std::vector<std::string> tree_exe_paths;  // normalised (ExePathKeys keys), each once
     std::vector<std::uint32_t> tree_pids;     // each once, in the order the walk reached them
 };
 
@@ -45,10 +45,11 @@ PlaySessionStatus run_play_session_check(process_snapshot::ProcessSnapshotCache&
                                          const std::vector<platform::Pid>& refresh_pids,
                                          const PlaySessionRequest& request);
 
-// Reads the snapshot only.
+// Reads the snapshot only. `keys`: the form `exe_paths` holds (the cache's path_keys).
 PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
                                         const std::unordered_set<std::string>& exe_paths,
-                                        const PlaySessionRequest& request);
+                                        const PlaySessionRequest& request,
+                                        const process_snapshot::ExePathKeys& keys = {});
 
 // The last component of the normalised path; none when that is empty.
 std::optional<std::string> exe_file_name(std::string_view path);

@@ -8,10 +8,11 @@ namespace quillmar::process_snapshot {
 void refresh_process_snapshot(ProcessSnapshotCache& cache, platform::SteadyTime now) {
     cache.process_table.refresh_all();
     cache.last_full_refresh = now;
+    cache.path_keys = ExePathKeys::of_active_prefix();
     cache.exe_paths.clear();
     for (const auto& [pid, info] : cache.process_table.processes()) {
         if (!info.exe_path) continue;
-        std::string n = support::normalize_exe_path(*info.exe_path);
+        std::string n = cache.path_keys.key(*info.exe_path);
         if (!n.empty()) cache.exe_paths.insert(std::move(n));
     }
 }
@@ -37,7 +38,7 @@ Result<bool> check_executable_path_running(ProcessSnapshotCache& cache, std::str
     // A lock poisoned by an earlier panic is taken over: the data it guards stays usable.
     auto guard = cache.lock.lock();
     refresh_if_stale(cache);
-    return cache.exe_paths.contains(wanted);
+    return cache.exe_paths.contains(cache.path_keys.fold(std::move(wanted)));
 }
 
 bool is_process_running(std::uint32_t pid) {

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "platform/clock.hpp"
+#include "process_snapshot/exe_path_key.hpp"
 #include "platform/process_table.hpp"
 #include "support/poison_mutex.hpp"
 #include "support/result.hpp"
@@ -28,7 +29,9 @@ struct ProcessSnapshotCache {
     // Members below are read and changed only with `lock` held.
     platform::ProcessTable process_table;
     std::optional<platform::SteadyTime> last_full_refresh;
-    std::unordered_set<std::string> exe_paths;  // normalised, never empty
+    std::unordered_set<std::string> exe_paths;  // ExePathKeys keys, never empty
+    // The key form of the last full refresh: every lookup in exe_paths uses it.
+    ExePathKeys path_keys;
 };
 
 // Full refresh with the lock held: re-reads every process and rebuilds exe_paths.

@@ -4,6 +4,7 @@
 //
 //   PrefixFixture p;                                   // drive_c/ and dosdevices/c: -> ../drive_c
 //   p.add_drive('d');                                  // drive_d/ and dosdevices/d:
+//   p.map_drive('z', "/");                             // dosdevices/z: -> / (a stock prefix)
 //   p.write("C:\\Games\\Foo\\Foo.exe", 2048);          // a file of 2048 bytes
 //   p.machine_hive("[Software\\\\GOG.com]\n\"x\"=\"y\"\n");
 //   platform::WindowsHost host = p.host();
@@ -32,6 +33,11 @@ public:
         const std::string name = std::string("drive_") + letter;
         fs::create_directories(root_ / name);
         fs::create_directory_symlink(fs::path("..") / name, root_ / "dosdevices" / (std::string(1, letter) + ":"));
+    }
+
+    // A drive letter onto any host folder, as winecfg maps z: to "/".
+    void map_drive(char letter, const fs::path& target) {
+        fs::create_directory_symlink(target, root_ / "dosdevices" / (std::string(1, letter) + ":"));
     }
 
     // The host folder of a Windows path on a fixture drive ("C:\a\b" -> drive_c/a/b), as given.

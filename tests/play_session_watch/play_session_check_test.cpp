@@ -5,6 +5,7 @@
 #include <set>
 
 #include "common/fake_processes.hpp"
+#include "common/prefix_fixture.hpp"
 
 namespace quillmar::play_session_watch {
 namespace {
@@ -171,6 +172,43 @@ TEST(PlaySessionCheck, ShellsAndSystemProgramsAreNoGameExecutables) {
                        std::vector<std::uint32_t>(playing.tree_pids.begin(), playing.tree_pids.end())));
         EXPECT_FALSE(gone.running);
         EXPECT_TRUE(gone.tree_pids.empty());
+    }
+}
+
+// With z: on "/" (a stock Wine prefix), a watched or known path on Z: and the host path the
+// process table gives the running game are one executable, for the Riot rules too.
+TEST(PlaySessionCheck, PathsOnADriveMappedToTheHostRootMatchTheHostPath) {
+    store_testing::PrefixFixture prefix;
+    prefix.map_drive('z', "/");
+    platform::ScopedWinePrefix active(prefix.root());
+    const struct {
+        const char* name;
+        std::vector<Proc> procs;
+        PlaySessionRequest request;
+        bool running;
+    } cases[] = {
+        {"watched on Z:, launcher gone", {{101, 100, "/mnt/games/Drifter/Drifter.exe"}},
+         req(100, "Z:\\mnt\\games\\Drifter\\Drifter.exe"), true},
+        {"known on Z:, launcher gone", {{101, 100, "/mnt/games/Drifter/Drifter.exe"}},
+         req(100, std::nullopt, {"z:/MNT/games/drifter/drifter.exe"}), true},
+        {"Wine names the game on Z:, the page watches the host path", {{101, 100, "Z:\\mnt\\games\\Drifter\\Drifter.exe"}},
+         req(100, "/mnt/games/Drifter/Drifter.exe"), true},
+        {"another game on Z:", {{101, 100, "/mnt/games/Other/Other.exe"}},
+         req(100, "Z:\\mnt\\games\\Drifter\\Drifter.exe"), false},
+        {"riot client watched on Z:, game running from the same folder",
+         {{100, 1, "/mnt/Riot Games/Riot Client/RiotClientServices.exe"},
+          {101, 1, "/mnt/Riot Games/VALORANT/live/VALORANT-Win64-Shipping.exe"}},
+         req(100, "Z:\\mnt\\Riot Games\\Riot Client\\RiotClientServices.exe"), true},
+        {"riot client watched on Z:, only the client running",
+         {{100, 1, "/mnt/Riot Games/Riot Client/RiotClientServices.exe"}},
+         req(100, "Z:\\mnt\\Riot Games\\Riot Client\\RiotClientServices.exe"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeProcesses procs;
+        process_snapshot::ProcessSnapshotCache cache;
+        for (const Proc& p : c.procs) procs.add(p.pid, p.parent, p.exe);
+        EXPECT_EQ(check_local_play_session(cache, c.request).running, c.running);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "common/fake_processes.hpp"
+#include "common/prefix_fixture.hpp"
 
 namespace quillmar::process_snapshot {
 namespace {
@@ -83,6 +84,45 @@ TEST_F(SnapshotCache, PoisonedLockIsTakenOver) {
     }
     ASSERT_TRUE(cache_.lock.poisoned());
     EXPECT_TRUE(running("C:\\a.exe"));
+}
+
+// A stock Wine prefix maps z: to "/": a store lookup names a game outside drive_c
+// "Z:\mnt\games\...", while the process table keeps the host path of a program that is not on
+// another drive. Both name one file. Drives mapped elsewhere keep their own names.
+TEST_F(SnapshotCache, DriveMappedToTheHostRootAndTheHostPathAreOnePlace) {
+    store_testing::PrefixFixture prefix;
+    prefix.map_drive('z', "/");
+    prefix.add_drive('d');
+    platform::ScopedWinePrefix active(prefix.root());
+    procs_.add(50, std::nullopt, "/mnt/games/Drifter/Drifter.exe");  // a native program
+    procs_.add(51, std::nullopt, "Z:\\srv\\Keep\\Keep.exe");          // Wine's name of a hosted image
+    procs_.add(52, std::nullopt, "D:\\Games\\Pines.exe");
+    const struct {
+        const char* path;
+        bool running;
+    } cases[] = {
+        {"Z:\\mnt\\games\\Drifter\\Drifter.exe", true},
+        {"\\\\?\\z:\\MNT\\games\\drifter\\drifter.exe", true},
+        {"z:/mnt/games/Drifter/Drifter.exe", true},
+        {"/mnt/games/Drifter/Drifter.exe", true},
+        {"/srv/Keep/Keep.exe", true},
+        {"Z:\\srv\\Keep\\Keep.exe", true},
+        {"D:\\Games\\Pines.exe", true},
+        {"\\Games\\Pines.exe", false},                  // d: is a folder of its own, not the root
+        {"D:\\mnt\\games\\Drifter\\Drifter.exe", false},
+        {"C:\\mnt\\games\\Drifter\\Drifter.exe", false},
+        {"Z:mnt\\games\\Drifter\\Drifter.exe", false},  // drive-relative: no place of its own
+    };
+    for (const auto& c : cases) EXPECT_EQ(running(c.path), c.running) << c.path;
+}
+
+TEST_F(SnapshotCache, DriveLettersKeepTheirFormWithoutADriveOnTheHostRoot) {
+    store_testing::PrefixFixture prefix;
+    prefix.map_drive('z', prefix.root() / "drive_c");
+    platform::ScopedWinePrefix active(prefix.root());
+    procs_.add(50, std::nullopt, "/mnt/games/Drifter/Drifter.exe");
+    EXPECT_FALSE(running("Z:\\mnt\\games\\Drifter\\Drifter.exe"));
+    EXPECT_TRUE(running("/mnt/games/Drifter/Drifter.exe"));
 }
 
 TEST_F(SnapshotCache, ProcessRunningReadsOnePidAndLeavesTheCacheAlone) {

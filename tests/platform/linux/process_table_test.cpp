@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -181,9 +182,13 @@ TEST(LinuxProcessTable, ProgramsOnAPrefixDriveHaveTheirWindowsPath) {
         EXPECT_EQ(listed->exe_path, c.expected);
     }
 
-    // The path a store lookup answers is then seen running, in whatever case it is written.
+    // The path a store lookup answers is then seen running, in whatever case it is written; a
+    // program outside the drives also by its name on z:, which is the host's root.
+    std::string on_z = "Z:" + elsewhere.string();
+    std::replace(on_z.begin(), on_z.end(), '/', '\\');
     process_snapshot::ProcessSnapshotCache cache;
-    for (const char* resolved : {"C:\\GOG Games\\Star Drifter\\DRIFTER.exe", "c:/gog games/star drifter/stardrifter.exe"}) {
+    for (const std::string& resolved : {std::string("C:\\GOG Games\\Star Drifter\\DRIFTER.exe"),
+                                       std::string("c:/gog games/star drifter/stardrifter.exe"), on_z}) {
         Result<bool> running = process_snapshot::check_executable_path_running(cache, resolved);
         ASSERT_TRUE(running.ok()) << running.error();
         EXPECT_TRUE(*running) << resolved;
