@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/log_records.hpp"
+#include "common/prefix_fixture.hpp"
 #include "common/temp_dir.hpp"
 #include "common/test_home.hpp"
 #include "diagnostics/log_writer.hpp"
@@ -293,6 +294,39 @@ TEST_F(ExistingFilePath, RelativePathsUseTheCurrentFolder) {
     auto r = ask(Json{{"path", "game.exe"}});
     std::filesystem::current_path(cwd);
     EXPECT_EQ(r->value(), OrderedJson(true));
+}
+
+// Windows paths are answered through the drives of the active Wine prefix, as the store lookups
+// and the process table name files; host paths as they are.
+TEST_F(ExistingFilePath, WindowsPathsAreLookedUpOnThePrefixDrives) {
+    store_testing::PrefixFixture prefix;
+    prefix.write("C:\\Games\\Pines\\Pines.exe", "x");
+    prefix.mkdir("C:\\Games\\Folder.exe");
+    prefix.map_drive('z', "/");
+    platform::ScopedWinePrefix active(prefix.root());
+    const std::string host_file = (dir.path() / "game.exe").string();
+    std::string on_z = "Z:" + host_file;
+    for (char& c : on_z) {
+        if (c == '/') c = '\\';
+    }
+    const struct {
+        std::string path;
+        bool expected;
+    } cases[] = {
+        {"C:\\Games\\Pines\\Pines.exe", true},
+        {"  c:/games/PINES/pines.EXE ", true},  // names differ in case as on Windows
+        {"\\\\?\\C:\\Games\\Pines\\Pines.exe", true},
+        {"C:\\Games\\Folder.exe", false},
+        {"C:\\Games\\Pines\\Missing.exe", false},
+        {"D:\\Games\\Pines\\Pines.exe", false},  // no such drive
+        {on_z, true},
+        {host_file, true},
+    };
+    for (const auto& c : cases) {
+        auto r = ask(Json{{"path", c.path}});
+        ASSERT_TRUE(r && r->ok()) << c.path;
+        EXPECT_EQ(r->value(), OrderedJson(c.expected)) << c.path;
+    }
 }
 
 TEST_F(ExistingFilePath, PathArgumentIsRequiredText) {

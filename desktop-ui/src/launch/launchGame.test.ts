@@ -120,14 +120,17 @@ describe('store launch', () => {
     expect(launched).toEqual([{ userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'STEAM', pid: null, watchExePath: null }]);
   });
 
-  it('clears a stored path whose file is gone and installs instead', async () => {
+  // The stored path may be the user's own, on a drive that is away for now: a lookup that finds
+  // nothing never clears it at the service.
+  it('installs instead of watching a stored path whose file is missing, and keeps the path', async () => {
     const { calls } = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
     const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
     await launchLibraryEntry(e);
     expect(calls.map((c) => c.cmd)).toEqual(['resolve_store_executable', 'is_existing_file_path', 'launch_game']);
     expect(calls[0].args).toEqual({ payload: { kind: 'epic', epic_catalog_id: 'ns:item' } });
     expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=install&silent=true' } });
-    expect(apiCalls()).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
+    expect(launched[0].watchExePath).toBeNull();
+    expect(apiCalls().filter((c) => c.method === 'PATCH')).toEqual([]);
   });
 
   it('keeps a stored path when the shell cannot tell whether its file exists', async () => {
