@@ -4,6 +4,7 @@ import { entry, source } from '../library/testFixtures';
 import type { LaunchedEventDetail } from '../library/types';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
+import { getLaunchErrorWithHint } from '../library/launchSources';
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, QUILLMAR_LAUNCHED } from './launchGame';
 
 let fake: FakeApi;
@@ -57,6 +58,33 @@ describe('local launch', () => {
     installFakeShell(() => ({ pid: 1 }));
     await launchLibraryEntry(localGame);
     expect(launched).toHaveLength(1);
+  });
+});
+
+// The shell's bridge rejects with the shell's error text itself, a plain string: that text is
+// what the user reads in the hint.
+describe('the hint after a failed launch', () => {
+  it.each<[string, ReturnType<typeof entry>, string, string]>([
+    [
+      'a local game whose file is missing',
+      localGame,
+      'Executable not found: E:\\Games\\X\\bin\\x.exe',
+      'Executable not found: E:\\Games\\X\\bin\\x.exe Check the .exe path and working directory in game details.',
+    ],
+    [
+      'a Steam game without the Steam client',
+      entry({ steamAppId: 440, launchSources: [source({ executablePath: 'C:\\Steam\\tf.exe' })] }),
+      'Launcher "xdg-open" "steam://rungameid/440" failed with exit status: 4',
+      'Launcher "xdg-open" "steam://rungameid/440" failed with exit status: 4 Check the default launch source in game details.',
+    ],
+  ])('%s carries the shell\'s text', async (_n, e, shellText, hint) => {
+    const shell = installFakeShell((cmd) => (cmd === 'resolve_steam_app_executable' ? 'C:\\Steam\\tf.exe' : null));
+    shell.failing.set('launch_game', shellText);
+    const error = await launchLibraryEntry(e).then(
+      () => null,
+      (err: unknown) => err,
+    );
+    expect(getLaunchErrorWithHint(error, e)).toBe(hint);
   });
 });
 

@@ -85,7 +85,9 @@ describe('launch error text', () => {
     ['blocked reason wins', entry(), new Error('boom'), 'This game cannot launch from Steam yet. Sync your library in Settings → Stores, or choose another launch option.'],
     ['local hint', local, new Error(' Executable not found: C:\\g.exe '), 'Executable not found: C:\\g.exe Check the .exe path and working directory in game details.'],
     ['store hint', entry({ steamAppId: 1 }), new Error('denied'), 'denied Check the default launch source in game details.'],
-    ['no message', entry({ steamAppId: 1 }), 'weird', 'Could not launch the game. Check the default launch source in game details.'],
+    ['the shell\'s plain text', entry({ steamAppId: 1 }), ' Invalid Steam App ID. ', 'Invalid Steam App ID. Check the default launch source in game details.'],
+    ['no message', entry({ steamAppId: 1 }), { code: 7 }, 'Could not launch the game. Check the default launch source in game details.'],
+    ['a blank text', entry({ steamAppId: 1 }), '  ', 'Could not launch the game. Check the default launch source in game details.'],
   ])('%s', (_name, e, error, text) => {
     expect(getLaunchErrorWithHint(error, e)).toBe(text);
   });

@@ -75,10 +75,13 @@ export function launchBlockedKey(entry: LibraryEntry): string | null {
 export function getLaunchErrorWithHint(error: unknown, entry: LibraryEntry): string {
   const blocked = launchBlockedKey(entry);
   if (blocked) return translate(`launch.blocked.${blocked}`);
+  // The shell's bridge rejects with the shell's own error text, not with an error object.
   const raw =
-    typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string'
-      ? (error as { message: string }).message.trim()
-      : '';
+    typeof error === 'string'
+      ? error.trim()
+      : typeof error === 'object' && error !== null && typeof (error as { message?: unknown }).message === 'string'
+        ? (error as { message: string }).message.trim()
+        : '';
   const message = raw || translate('launch.errors.defaultFailed');
   const source = getDefaultLaunchSource(entry);
   if (!source) return translate('launch.errors.noDefaultSource');
