@@ -222,6 +222,53 @@ describe('telemetry replay', () => {
     expect(replay.getOfflineSyncStatus()).toMatchObject({ pendingCount: 0, lastError: null });
   });
 
+  // The service may have taken a batch whose answer never came: the next run sends exactly those
+  // rows under the same key before anything queued since, on this page or a later one.
+  it.each<[string, () => void, () => void]>([
+    ['a batch that failed', () => fake.on('POST /telemetry/play-sessions/batch', () => 'network-error'), () => {}],
+    [
+      'a batch that could not be marked',
+      () => shell.failing.set('offline_mark_telemetry_synced', 'database is locked'),
+      () => shell.failing.delete('offline_mark_telemetry_synced'),
+    ],
+  ])('after %s the same rows go again first, under the same key', async (_n, fail, mend) => {
+    queue(4);
+    fail();
+    await replay.replayOfflineTelemetry();
+    mend();
+    for (let i = 5; i <= 7; i++) {
+      shell.telemetry.push({ id: i, eventType: 'heartbeat', payloadJson: JSON.stringify({ userGameId: 'ug1' }), createdAt: Date.now(), synced: false });
+    }
+    fake.on('POST /telemetry/play-sessions/batch', (req) => json(200, { processed: (req.body as { events: unknown[] }).events.length }));
+    // A new page of the same user: the unconfirmed batch is remembered beyond the page.
+    replay.resetOfflineSyncForTest();
+    vi.resetModules();
+    store = await import('./shellStore');
+    replay = await import('./replay');
+    await store.switchOfflineUser('u1');
+    await replay.replayOfflineTelemetry();
+
+    const keys = fake.seen.filter((r) => r.url.pathname === '/telemetry/play-sessions/batch').map((r) => r.headers['X-Idempotency-Key']);
+    expect(keys).toEqual([
+      'offline-telemetry-batch-1-2-3-4',
+      'offline-telemetry-batch-1-2-3-4',
+      'offline-telemetry-batch-5-6-7',
+    ]);
+    expect(shell.telemetry.every((r) => r.synced)).toBe(true);
+  });
+
+  it('the unconfirmed batch is the user\'s own: another user\'s run sends its own rows', async () => {
+    queue(2);
+    fake.on('POST /telemetry/play-sessions/batch', () => 'network-error');
+    await replay.replayOfflineTelemetry();
+    // u2's queue, in a database of its own, numbers its rows from 1 too.
+    await store.switchOfflineUser('u2');
+    shell.telemetry = [3, 4, 5].map((id) => ({ id, eventType: 'end', payloadJson: '{"userGameId":"ug9"}', createdAt: Date.now(), synced: false }));
+    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 3 }));
+    await replay.replayOfflineTelemetry();
+    expect(fake.seen.at(-1)?.headers['X-Idempotency-Key']).toBe('offline-telemetry-batch-3-4-5');
+  });
+
   it('sign-out waits for the first replay; a page started offline does not wait', async () => {
     queue(1);
     let answer!: (r: Response) => void;

@@ -1,6 +1,7 @@
 // Replays play-session events queued while the service was unreachable, in batches of 50, and
 // keeps the sync status the account page shows.
 import { api } from '../api';
+import { heldBatchIds, holdBatch } from './heldBatch';
 import {
   activeOfflineUser,
   getPendingTelemetry,
@@ -137,6 +138,8 @@ async function sendAndMark(rows: readonly TelemetryRow[]): Promise<{ processed: 
     marked = await markTelemetrySynced(unreadable);
   }
   if (events.length === 0) return { processed: 0, sent: false, marked };
+  const ids = sendable.map((r) => r.id);
+  holdBatch(ids);
   const res = await api.post<{ processed?: unknown }>(
     '/telemetry/play-sessions/batch',
     { events },
@@ -144,8 +147,19 @@ async function sendAndMark(rows: readonly TelemetryRow[]): Promise<{ processed: 
   );
   const processed = typeof res.data?.processed === 'number' ? res.data.processed : 0;
   if (processed < events.length) log.warn('telemetry_batch_partial', { processed, sent: events.length });
-  marked = (await markTelemetrySynced(sendable.map((r) => r.id))) && marked;
-  return { processed, sent: true, marked };
+  const sentMarked = await markTelemetrySynced(ids);
+  if (sentMarked) holdBatch([]);
+  return { processed, sent: true, marked: sentMarked && marked };
+}
+
+// The pending rows of the next batch: the held batch again while any of its rows are pending,
+// else the oldest rows.
+function nextBatch(pending: readonly TelemetryRow[]): readonly TelemetryRow[] {
+  const held = new Set(heldBatchIds());
+  if (held.size === 0) return pending;
+  const again = pending.filter((r) => held.has(r.id));
+  if (again.length === 0) holdBatch([]);
+  return again.length ? again : pending;
 }
 
 export async function replayOfflineTelemetry(): Promise<void> {
@@ -158,7 +172,7 @@ export async function replayOfflineTelemetry(): Promise<void> {
   try {
     before = await refreshQueueStatus();
     for (let pass = 0; pass < REPLAY_MAX_PASSES; pass++) {
-      const rows = await getPendingTelemetry(REPLAY_BATCH_SIZE);
+      const rows = nextBatch(await getPendingTelemetry(REPLAY_BATCH_SIZE));
       if (rows.length === 0) {
         if (pass === 0) log.debug('telemetry_sync_idle', { pendingDepth: before?.pending ?? 0 });
         break;
