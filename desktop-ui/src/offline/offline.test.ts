@@ -332,6 +332,24 @@ describe('the offline user of the session', () => {
     expect(shell.commands()[0]).toBe('offline_switch_user');
   });
 
+  // A write with nobody to write for is dropped, but never quietly: one WARN record per write.
+  it.each<[string, (s: Store) => Promise<unknown>, string, Record<string, unknown>]>([
+    ['enqueueTelemetry', (s) => s.enqueueTelemetry('end', { userGameId: 'ug1' }), 'enqueue_telemetry_failed', { eventType: 'end' }],
+    ['setLibraryCache', (s) => s.setLibraryCache([entry(1), entry(2)]), 'set_library_cache_failed', { count: 2 }],
+    ['markTelemetrySynced', (s) => s.markTelemetrySynced([4, 5, 6]), 'mark_telemetry_synced_failed', { count: 3 }],
+  ])('%s skipped after a failed switch is logged once', async (_n, write, event, context) => {
+    const diagnostics = await import('../diagnostics/logger');
+    const records: import('../diagnostics/logger').DiagLogRecord[] = [];
+    diagnostics.configureDiagnostics({ sink: (r) => records.push(r) });
+    shell.failing.set('offline_switch_user', 'database is locked');
+    await store.switchOfflineUser('u1');
+    records.length = 0;
+    await write(store);
+    expect(readsOf(shell)).toEqual([]);
+    expect(records).toEqual([{ level: 'WARN', module: 'ui.offline', event, errorCode: 'QM-UI-OFFLINE-001', context }]);
+    diagnostics.resetDiagnosticsForTest();
+  });
+
   it('a session that ends without an offline user reads nothing and does not hold the library page', async () => {
     fake.on('GET /games', () => json(200, [entry(2)], { 'x-library-total': '1' }));
     replay.startOfflineSync();

@@ -56,6 +56,17 @@ async function guarded<T>(call: () => Promise<T>, neutral: T, event: string, con
   return shellCall(call, neutral, event, context);
 }
 
+// A write with no user to write for is dropped; it is logged as a failed write, so that play
+// time lost after a failed switch leaves a trace.
+async function guardedWrite<T>(call: () => Promise<T>, neutral: T, event: string, context: Record<string, unknown>): Promise<T> {
+  if (!isShellWebview()) return neutral;
+  if (!(await offlineUserReady())) {
+    log.warn(event, context, OFFLINE_ERROR_CODE);
+    return neutral;
+  }
+  return shellCall(call, neutral, event, context);
+}
+
 async function shellCall<T>(call: () => Promise<T>, neutral: T, event: string, context: Record<string, unknown>): Promise<T> {
   try {
     return await call();
@@ -85,7 +96,7 @@ export async function switchOfflineUser(userId: string | null): Promise<void> {
 
 export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
   if (entries.length === 0) return;
-  return guarded(
+  return guardedWrite(
     async () => {
       const rows = entries.map((e) => ({ userGameId: String(e.userGameId), gameId: String(e.gameId), dataJson: JSON.stringify(e) }));
       await qmInvoke('offline_set_library', { entriesJson: JSON.stringify(rows) });
@@ -114,7 +125,7 @@ export function getTelemetryQueueStatus(): Promise<TelemetryQueueStatus | null> 
 }
 
 export function enqueueTelemetry(eventType: string, payload: unknown): Promise<number | null> {
-  return guarded(
+  return guardedWrite(
     () => qmInvoke<number>('offline_enqueue_telemetry', { eventType, payloadJson: JSON.stringify(payload) }),
     null,
     'enqueue_telemetry_failed',
@@ -136,7 +147,7 @@ export function getPendingTelemetry(limit = 50): Promise<TelemetryRow[]> {
 
 /** Answers whether the rows are now marked (false outside the shell and when the command fails). */
 export function markTelemetrySynced(ids: readonly number[]): Promise<boolean> {
-  return guarded(
+  return guardedWrite(
     async () => {
       await qmInvoke('offline_mark_telemetry_synced', { ids });
       return true;
