@@ -49,7 +49,7 @@ async function queued() {
 // The queue belongs to the signed-in user.
 beforeAll(() => switchOfflineUser('u1'));
 beforeEach(() => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
+  vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date', 'performance'] });
   vi.setSystemTime(T0);
   fake = installFakeApi({ fallback: serve });
   shell = installFakeShell();
@@ -178,6 +178,33 @@ describe('path watch', () => {
     await vi.advanceTimersByTimeAsync(120000);
     expect(asked[0]).toEqual({ path: 'C:\\Steam\\tf.exe' });
     expect(ends().map(since)).toEqual([120000]);
+  });
+});
+
+// Watches count time on the page's monotonic clock; what goes to the service keeps the wall clock.
+describe('a clock set back', () => {
+  const steam: LaunchedEventDetail = { userGameId: 'ug-2', gameTitle: 'Tf', source: 'STEAM', pid: null, watchExePath: 'C:\\Steam\\tf.exe' };
+  const TWO_HOURS = 2 * 3600_000;
+  it.each<[string, LaunchedEventDetail, string, (n: number) => unknown, boolean]>([
+    ['local watch', local, CHECK, () => ({ running: false, treeExePaths: [], treePids: [] }), false],
+    ['path watch', steam, 'is_executable_path_running', (n) => n === 1, false],
+    ['local watch of an offline session', local, CHECK, () => ({ running: false, treeExePaths: [], treePids: [] }), true],
+  ])('does not lengthen a session under a %s', async (_n, detail, cmd, answer, down) => {
+    let n = 0;
+    shell.answer(cmd, () => answer(++n));
+    svc.down = down;
+    const { tracker } = setup();
+    await tracker.handleLaunched(detail);
+    await vi.advanceTimersByTimeAsync(60000);
+    vi.setSystemTime(Date.now() - TWO_HOURS);
+    await vi.advanceTimersByTimeAsync(60000);
+    expect(tracker.view().banner).toBeNull();
+    if (!down) {
+      expect(ends()).toHaveLength(1);
+      return;
+    }
+    const end = (await queued()).find((q) => q.eventType === 'end');
+    expect(end?.payload.clientTimestamp).toBe(new Date(T0 + 120000 - TWO_HOURS).toISOString());
   });
 });
 

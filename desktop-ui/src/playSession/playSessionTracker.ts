@@ -30,7 +30,12 @@ export interface PlaySessionBanner {
   watchExePath: string | null;
 }
 
+// Time since the launch is counted on the page's monotonic clock: a wall clock set back (or on)
+// must neither keep a session open nor end it early. What is sent keeps the wall clock.
+const monotonicNow = () => performance.now();
+
 interface ExeWatchState {
+  /** performance.now() at the launch. */
   launchedAt: number;
   seenProcess: boolean;
   idlePolls: number;
@@ -143,11 +148,11 @@ export class PlaySessionTrackerCore {
     if (source === 'LOCAL' && pid != null) {
       this.knownExePaths = new Set();
       this.knownPids = new Set([pid]);
-      const state: ExeWatchState = { launchedAt: Date.now(), seenProcess: false, idlePolls: 0 };
+      const state: ExeWatchState = { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollLocal(state, pid, path), LOCAL_POLL_MS);
     } else if (path) {
-      const state: ExeWatchState = { launchedAt: Date.now(), seenProcess: false, idlePolls: 0 };
+      const state: ExeWatchState = { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollPath(state, path), PATH_POLL_MS);
     }
@@ -183,7 +188,7 @@ export class PlaySessionTrackerCore {
     } else {
       state.idlePolls += 1;
     }
-    if (Date.now() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (monotonicNow() - state.launchedAt < WATCH_GRACE_MS) return;
     if (state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
   }
 
@@ -201,7 +206,7 @@ export class PlaySessionTrackerCore {
       state.seenProcess = true;
       state.idlePolls = 0;
     }
-    if (Date.now() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (monotonicNow() - state.launchedAt < WATCH_GRACE_MS) return;
     if (state.seenProcess && !running) void this.endPlaySession();
   }
 
