@@ -25,6 +25,7 @@ export const log = createLogger('ui.offline');
 // The store belongs to the user the page last switched to. Until the start-up check (or a sign-in)
 // has switched it, the shell has no user to read for, so the per-user calls wait for that.
 let offlineUser: string | null = null;
+let requestedUser: string | null = null;
 type UserListener = (userId: string | null, requested: string | null) => void;
 const userListeners = new Set<UserListener>();
 
@@ -39,6 +40,18 @@ export function activeOfflineUser(): string | null {
 export function onOfflineUserSwitched(listener: UserListener): () => void {
   userListeners.add(listener);
   return () => userListeners.delete(listener);
+}
+
+type BeforeSwitchListener = (next: string | null, current: string) => Promise<void> | void;
+const beforeSwitchListeners = new Set<BeforeSwitchListener>();
+
+/**
+ * Called, and waited for, before the store is switched away from the user the page last switched
+ * to (to another user or to none), while what is written still goes to that user's store.
+ */
+export function beforeOfflineUserSwitch(listener: BeforeSwitchListener): () => void {
+  beforeSwitchListeners.add(listener);
+  return () => beforeSwitchListeners.delete(listener);
 }
 
 /**
@@ -77,6 +90,17 @@ async function shellCall<T>(call: () => Promise<T>, neutral: T, event: string, c
 }
 
 export async function switchOfflineUser(userId: string | null): Promise<void> {
+  // The user the page last asked for, also when that switch failed: the page still tracks for them.
+  const current = requestedUser;
+  if (current !== null && (userId || null) !== current) {
+    for (const l of [...beforeSwitchListeners]) {
+      try {
+        await l(userId || null, current);
+      } catch {
+        // What a listener could not finish must not keep the user from switching.
+      }
+    }
+  }
   const switched =
     !isShellWebview() ||
     (await shellCall(
@@ -90,6 +114,7 @@ export async function switchOfflineUser(userId: string | null): Promise<void> {
     ));
   // A failed switch leaves the shell without a user: nothing may be read or queued for one.
   const requested = userId || null;
+  requestedUser = requested;
   offlineUser = switched ? requested : null;
   for (const l of [...userListeners]) l(offlineUser, requested);
 }

@@ -1,12 +1,15 @@
 // The page keeps one tracker per signed-in user, apart from the component that shows it: a screen
 // that fails to render takes the component down with it, but never the tracking of a running game.
-// Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time.
+// Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time: the open
+// session is ended first, while the user's queue can still take its end, and a watched game that
+// still runs when the same user is back gets a new session.
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED } from '../offline/replay';
-import { activeOfflineUser, onOfflineUserSwitched } from '../offline/shellStore';
+import { activeOfflineUser, beforeOfflineUserSwitch, onOfflineUserSwitched } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
 import type { LaunchedEventDetail } from '../library/types';
 import { PlaySessionTrackerCore, type TrackerView } from './playSessionTracker';
+import { saveSuspendedGame, takeSuspendedGame } from './suspendedGame';
 
 interface PageTracking {
   core: PlaySessionTrackerCore;
@@ -29,18 +32,30 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
   // Tracking opened before the start-up check belongs to the user it then switches to; a switch
   // that failed for that user still leaves the game tracked with the service.
   let owner = activeOfflineUser();
+  const resumeFor = (userId: string) => {
+    const game = takeSuspendedGame(userId);
+    if (game) void core.resume(game);
+  };
+  const stopSuspending = beforeOfflineUserSwitch(async (_next, current) => {
+    if (owner !== null && owner !== current) return;
+    const game = await core.suspend();
+    if (game) saveSuspendedGame(current, game);
+  });
   const stopUserWatch = onOfflineUserSwitched((_active, requested) => {
     if (requested !== null && (owner === null || owner === requested)) {
       owner = requested;
+      resumeFor(requested);
       return;
     }
     stopPlaySessionTracking();
   });
+  if (owner !== null) resumeFor(owner);
   const tracking: PageTracking = {
     core,
     queryClient,
     views,
     stop: () => {
+      stopSuspending();
       stopUserWatch();
       window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
       window.removeEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);

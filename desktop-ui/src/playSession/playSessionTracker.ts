@@ -61,6 +61,18 @@ function sessionIdOf(answer: { id?: unknown } | null | undefined): string | null
   return typeof id === 'string' && id.trim() !== '' ? id : null;
 }
 
+/** A watched game whose session ended at a sign-out, to be picked up again by the same user. */
+export interface SuspendedGame {
+  detail: LaunchedEventDetail;
+  knownExePaths: string[];
+  knownPids: number[];
+}
+
+interface Resumed {
+  knownExePaths: readonly string[];
+  knownPids: readonly number[];
+}
+
 export interface TrackerView {
   banner: PlaySessionBanner | null;
   toast: string | null;
@@ -73,6 +85,7 @@ export class PlaySessionTrackerCore {
   private serverSessionId: string | null = null;
   private offlineStart: { userGameId: string; source: string; startClientTimestamp: string } | null = null;
   private lastLaunch: { userGameId: string; source: string } | null = null;
+  private launched: LaunchedEventDetail | null = null;
   private heartbeatTimer: ReturnType<typeof setInterval> | null = null;
   private watchTimer: ReturnType<typeof setInterval> | null = null;
   private watch: ExeWatchState | null = null;
@@ -96,17 +109,64 @@ export class PlaySessionTrackerCore {
   }
 
   handleLaunched(detail: LaunchedEventDetail): Promise<void> {
+    return this.queue(() => this.open(detail));
+  }
+
+  private queue(step: () => Promise<void>): Promise<void> {
     if (this.disposed) return this.chain;
-    this.chain = this.chain.then(() => this.open(detail)).catch(() => {});
+    this.chain = this.chain.then(step).catch(() => {});
     return this.chain;
   }
 
-  private async open(detail: LaunchedEventDetail): Promise<void> {
+  /**
+   * Ends the open session (its end sent, or queued) and answers the game when a watch can tell
+   * later whether it still runs.
+   */
+  async suspend(): Promise<SuspendedGame | null> {
+    let suspended: SuspendedGame | null = null;
+    await this.queue(async () => {
+      const detail = this.launched;
+      if (detail && this.watch) suspended = { detail, knownExePaths: [...this.knownExePaths], knownPids: [...this.knownPids] };
+      await this.endPlaySession();
+    });
+    return suspended;
+  }
+
+  /** Opens a new session for a suspended game that still runs, unless another session is open. */
+  resume(game: SuspendedGame): Promise<void> {
+    return this.queue(async () => {
+      if (this.lastLaunch || !isShellWebview() || !(await this.stillRunning(game))) return;
+      await this.open(game.detail, game);
+    });
+  }
+
+  // Only an answer that says so counts: a failed check resumes nothing.
+  private async stillRunning(game: SuspendedGame): Promise<boolean> {
+    const { source, pid } = game.detail;
+    const path = (game.detail.watchExePath ?? '').trim();
+    try {
+      if (source === 'LOCAL' && pid != null) {
+        const status = await qmInvoke<PlaySessionStatus | null>('check_local_play_session', {
+          rootPid: pid,
+          watchPath: path || null,
+          knownExePaths: game.knownExePaths,
+          knownPids: game.knownPids,
+        });
+        return status?.running === true;
+      }
+      return path !== '' && (await qmInvoke<boolean>('is_executable_path_running', { path })) === true;
+    } catch {
+      return false;
+    }
+  }
+
+  private async open(detail: LaunchedEventDetail, resumed?: Resumed): Promise<void> {
     await this.endPlaySession();
     const { userGameId, source } = detail;
     const gameTitle = (detail.gameTitle ?? '').trim() || '-';
     const watchExePath = detail.watchExePath ?? null;
     this.lastLaunch = { userGameId, source };
+    this.launched = detail;
     try {
       const answer = await api.post<{ id?: unknown } | null>('/telemetry/play-sessions', { userGameId, source });
       const id = sessionIdOf(answer.data);
@@ -140,19 +200,24 @@ export class PlaySessionTrackerCore {
         void enqueueTelemetry('heartbeat', { userGameId, source, startClientTimestamp: t, clientTimestamp: new Date().toISOString() });
       }, HEARTBEAT_MS);
     }
-    if (isShellWebview()) this.startProcessWatch(source, detail.pid, watchExePath);
+    if (isShellWebview()) this.startProcessWatch(source, detail.pid, watchExePath, resumed);
   }
 
-  private startProcessWatch(source: string, pid: number | null, watchExePath: string | null) {
+  // A resumed game was just seen running: its grace period is long over.
+  private startProcessWatch(source: string, pid: number | null, watchExePath: string | null, resumed?: Resumed) {
     const path = (watchExePath ?? '').trim();
+    const newState = (): ExeWatchState =>
+      resumed
+        ? { launchedAt: monotonicNow() - WATCH_GRACE_MS, seenProcess: true, idlePolls: 0 }
+        : { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
     if (source === 'LOCAL' && pid != null) {
-      this.knownExePaths = new Set();
-      this.knownPids = new Set([pid]);
-      const state: ExeWatchState = { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
+      this.knownExePaths = new Set(resumed?.knownExePaths);
+      this.knownPids = new Set([pid, ...(resumed?.knownPids ?? [])]);
+      const state = newState();
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollLocal(state, pid, path), LOCAL_POLL_MS);
     } else if (path) {
-      const state: ExeWatchState = { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
+      const state = newState();
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollPath(state, path), PATH_POLL_MS);
     }
@@ -225,6 +290,7 @@ export class PlaySessionTrackerCore {
     this.serverSessionId = null;
     this.offlineStart = null;
     this.lastLaunch = null;
+    this.launched = null;
     if (this.banner) {
       this.banner = null;
       this.changed();
@@ -234,7 +300,8 @@ export class PlaySessionTrackerCore {
     const userGameId = offline?.userGameId ?? last?.userGameId;
     const source = offline?.source ?? last?.source;
     const payload = { userGameId, source, clientTimestamp: now };
-    if (userGameId) void patchLibraryEntryLastPlayedEnded(this.queryClient, userGameId, now);
+    // Awaited, as the queued end, so that both reach the store before a sign-out switches it away.
+    const patched = userGameId ? patchLibraryEntryLastPlayedEnded(this.queryClient, userGameId, now).catch(() => {}) : null;
 
     if (serverId && !serverId.startsWith('offline-')) {
       try {
@@ -245,11 +312,12 @@ export class PlaySessionTrackerCore {
         const insight = answer.data?.scheduleInsight;
         if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
       } catch {
-        void enqueueTelemetry('end', { sessionId: serverId, ...payload });
+        await enqueueTelemetry('end', { sessionId: serverId, ...payload });
       }
-      return;
+    } else if (offline || last) {
+      await enqueueTelemetry('end', payload);
     }
-    if (offline || last) void enqueueTelemetry('end', payload);
+    await patched;
   }
 
   private showInsight(insight: string) {
