@@ -11,6 +11,7 @@ import { after, afterEach, before, beforeEach, describe, it } from 'node:test';
 import { launchBrowser, waitFor } from '../lib/browser.mjs';
 import { buildUi } from '../lib/build-ui.mjs';
 import { startFakeApi } from '../lib/fake-api.mjs';
+import { libraryEntry } from '../lib/library-entry.mjs';
 import { startPageServer } from '../lib/page-server.mjs';
 
 const POLL_MS = 3000;
@@ -20,22 +21,7 @@ const PID = 4242;
 const EXE = 'C:\\Games\\Star Drifter\\drifter.exe';
 
 const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
-const GAME = {
-  userGameId: 'ug-7',
-  gameId: 'g-7',
-  title: 'Star Drifter',
-  steamAppId: null,
-  coverUrl: null,
-  headerUrl: null,
-  playtimeMinutes: 0,
-  lastLaunchedAt: null,
-  lastPlayedEndedAt: null,
-  defaultLaunchSourceId: 'ls-1',
-  launchPreferenceRequired: false,
-  launchSources: [
-    { id: 'ls-1', kind: 'LOCAL_FILE', executablePath: EXE, workingDir: null, launchArgs: null, isDefault: true, label: null },
-  ],
-};
+const GAME = libraryEntry('7', 'Star Drifter', { kind: 'LOCAL_FILE', executablePath: EXE });
 
 function accessToken() {
   const part = (o) => Buffer.from(JSON.stringify(o)).toString('base64url');

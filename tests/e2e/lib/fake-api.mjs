@@ -1,6 +1,7 @@
 // A fake of the Quillmar service API for the end-to-end suites: loopback only, answers scripted
 // per endpoint, CORS as the real service sends it (paging totals exposed), and a log of every
-// request. It stops by itself after `lifetimeMs` and refuses requests beyond `maxRequests`.
+// request with the time it arrived (`at`, Unix ms). It stops by itself after `lifetimeMs` and
+// refuses requests beyond `maxRequests`.
 import { createServer } from 'node:http';
 
 export const PAGING_TOTAL_HEADERS = ['x-library-total', 'x-friends-total', 'x-sessions-total'];
@@ -49,6 +50,7 @@ export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000, 
       }
       const body = Buffer.concat(chunks).toString('utf8');
       const entry = {
+        at: Date.now(),
         method: req.method,
         path: url.pathname,
         query: Object.fromEntries(url.searchParams),

@@ -11,36 +11,26 @@ import { after, before, describe, it } from 'node:test';
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
+import {
+  GRACE_MS,
+  alive,
+  endStartedGames,
+  launchFromDetails,
+  libraryEntry,
+  openGamesSignedIn,
+  pidFrom,
+  serviceSees,
+  startedPids,
+} from '../lib/real-game.mjs';
 
-const GRACE_MS = 120_000;
 const USER = { id: 'u-e2e-2', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const REFRESH = 'refresh-token-e2e-0123456789';
 
 const accessToken = () => accessTokenFor(USER.id);
 
-// The first element for the selector that is laid out and not inside a hidden part of the page
-// (the driver's own visibility check does not finish on these pages).
-const shownElement = `
-  for (const el of document.querySelectorAll(arguments[0])) {
-    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
-    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
-    return el;
-  }
-  return null;`;
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 let api;
 let shell;
 let home;
-const startedPids = [];
 
 before(async () => {
   // Two programs are started one after the other: the service outlives both.
@@ -49,7 +39,7 @@ before(async () => {
 });
 
 after(async () => {
-  for (const pid of startedPids) if (alive(pid)) process.kill(pid, 'SIGKILL');
+  endStartedGames();
   await shell?.stop();
   await api?.stop();
   if (home) await rm(home, { recursive: true, force: true });
@@ -72,20 +62,7 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   await chmod(engine, 0o755);
   await writeFile(game, scriptBody(marker, engine));
   await chmod(game, 0o755);
-  const entry = {
-    userGameId: `ug-${tag}`,
-    gameId: `g-${tag}`,
-    title,
-    steamAppId: null,
-    coverUrl: null,
-    headerUrl: null,
-    playtimeMinutes: 0,
-    lastLaunchedAt: null,
-    lastPlayedEndedAt: null,
-    defaultLaunchSourceId: `ls-${tag}`,
-    launchPreferenceRequired: false,
-    launchSources: [{ id: `ls-${tag}`, kind: 'LOCAL_FILE', executablePath: game, workingDir: null, launchArgs: null, isDefault: true, label: null }],
-  };
+  const entry = libraryEntry(tag, title, { kind: 'LOCAL_FILE', executablePath: game });
   const sessionId = `ps-${tag}`;
   const token = accessToken();
   api.reset();
@@ -99,36 +76,11 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   await shell?.stop();
   shell = await startShellProgram({ home: await mkdtemp(join(home, `user-${tag}-`)) });
   const { driver } = shell;
-  await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
-  // Signed in as the shell keeps it: both tokens in its store, then the launcher from the start.
-  await invoke(driver, 'auth_set_refresh_token', { token: REFRESH });
-  await invoke(driver, 'auth_set_token', { token });
-  await driver.get('quillmar-app://localhost/games/');
-  // The launcher keeps its frame hidden until its warm-up is done, which on a busy machine can
-  // take longer than the usual wait: wait for a card on screen.
-  const card = await eventually(() => driver.executeScript(shownElement, '[data-testid="game-card"]'), 'the game card on screen', 60_000);
+  const card = await openGamesSignedIn(driver, { token, refresh: REFRESH });
   assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
+    await launchFromDetails(driver, card);
 
-  // The watch ends a session only 120 s after the launch; the page's clock is moved on once the
-  // game has exited instead of waiting that long.
-  await driver.executeScript(`
-    const real = Date.now.bind(Date);
-    let skew = 0;
-    Date.now = () => real() + skew;
-    window.__qmSkew = (ms) => { skew += ms; };
-    window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
-  await card.click();
-  const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
-  await play.click();
-
-  const gamePid = await eventually(async () => {
-    try {
-      const pid = Number((await readFile(marker, 'utf8')).trim());
-      return pid > 0 ? pid : null;
-    } catch {
-      return null;
-    }
-  }, 'the game to start');
+  const gamePid = await pidFrom(marker);
   startedPids.push(gamePid);
   const launched = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
   assert.equal(launched.pid, gamePid, 'the shell answered the pid of the started game');
@@ -150,9 +102,7 @@ async function sessionEndsAfterExit({ driver, game, gamePid, sessionId }, known)
     10_000,
   );
   await driver.executeScript(`window.__qmSkew(${GRACE_MS})`);
-  await eventually(() => api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length > 0, 'the end of the session', 30_000).catch((e) => {
-    throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path}`).join(', ')}`);
-  });
+  await serviceSees(api, () => api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length > 0, 'the end of the session');
 }
 
 describe('launching a local game on the real program', () => {
