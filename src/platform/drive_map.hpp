@@ -10,9 +10,15 @@
 //
 // A path that is relative, drive-relative ("C:x"), on an unmapped drive or holding a NUL maps
 // to nothing, and every read of it fails. ".." never climbs above the drive or share root.
+//
+// A folder is listed at most once for the case-insensitive matching, and the listing is kept for
+// the map's lifetime: build a map for each lookup (platform::open_windows_host does), so that a
+// lookup that tries many paths in one folder lists it once and a later lookup sees the folder
+// as it is then.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +73,14 @@ public:
     // prefix ("\\?\C:\..." or "\\?\UNC\server\share\..."). None when that cannot be made.
     std::optional<std::string> canonicalize(std::string_view windows_path) const;
 
+    // The folder listings read so far (defined with the backend); shared by copies of the map.
+    struct Listings;
+
 private:
     std::map<char, std::filesystem::path> drives_;  // lower-case letter
     std::filesystem::path unc_root_;
+    static std::shared_ptr<Listings> no_listings_yet();
+    std::shared_ptr<Listings> listings_ = no_listings_yet();
 };
 
 }  // namespace quillmar::platform

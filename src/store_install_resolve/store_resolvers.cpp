@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "install_files/exe_scan.hpp"
 #include "install_files/store_file.hpp"
+#include "platform/file_identity.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/normalize_exe_path.hpp"
@@ -146,6 +148,8 @@ std::optional<std::string> resolve_ubisoft_executable(std::string_view space_id,
     const platform::RegistryKey* key = host.registry.open_key(
         RegistryHive::local_machine, "SOFTWARE\\WOW6432Node\\Ubisoft\\Launcher\\Installs\\" + id, RegistryView::wow64_64);
     if (!key) return std::nullopt;
+    // A folder that held no executable holds none when another value names it again.
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> scanned;
     for (const platform::RegistryValue& value : key->values) {
         auto raw = platform::registry_value_text(value);
         if (!raw) continue;
@@ -155,6 +159,9 @@ std::optional<std::string> resolve_ubisoft_executable(std::string_view space_id,
             return install_files::finalize_exe_candidate(host.drives, text);
         }
         if (host.drives.is_dir(text)) {
+            const auto folder = host.drives.to_host(text);
+            const auto id = folder ? platform::file_identity(*folder) : std::nullopt;
+            if (id && !scanned.insert(*id).second) continue;
             if (auto exe = pick_and_finalize(host.drives, text)) return exe;
         }
     }

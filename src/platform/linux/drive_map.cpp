@@ -1,7 +1,10 @@
 // Drives of a Wine prefix: dosdevices/<letter>: links (or drive_c/ alone), UNC shares under
 // dosdevices/unc/<server>/<share>.
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/drive_map.hpp"
 #include "platform/wine_prefix.hpp"
@@ -23,18 +26,75 @@ char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 
 bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// `dir`/`name`, or the entry of `dir` whose name differs from `name` only in case.
-fs::path resolve_child(const fs::path& dir, std::string_view name) {
-    fs::path exact = dir / fs::path(std::string(name));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(exact, ec)) || !support::is_valid_utf8(name)) return exact;
-    const std::string wanted = support::lower_case_full(name);
-    fs::directory_iterator it(dir, ec);
-    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (support::is_valid_utf8(entry) && support::lower_case_full(entry) == wanted) return it->path();
+// One listing of a folder: every name as listed, and the first entry (in listing order) of each
+// full lower-cased form. `listed` is false when the folder could not be listed.
+struct Listing {
+    bool listed = false;
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> by_lower_name;
+};
+
+}  // namespace
+
+struct DriveMap::Listings {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Listing>> folders;  // by host path
+
+    std::shared_ptr<const Listing> find(const fs::path& dir) {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = folders.find(dir.native());
+        return it == folders.end() ? nullptr : it->second;
     }
-    return exact;
+
+    std::shared_ptr<const Listing> list(const fs::path& dir) {
+        auto listing = std::make_shared<Listing>();
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        listing->listed = !ec;
+        for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            std::string entry = it->path().filename().string();
+            if (support::is_valid_utf8(entry)) listing->by_lower_name.emplace(support::lower_case_full(entry), entry);
+            listing->names.insert(std::move(entry));
+        }
+        std::lock_guard<std::mutex> g(mutex);
+        return folders.emplace(dir.native(), std::move(listing)).first->second;
+    }
+};
+
+std::shared_ptr<DriveMap::Listings> DriveMap::no_listings_yet() { return std::make_shared<Listings>(); }
+
+namespace {
+
+// The name under which `name` is found in `dir`: itself, or the entry whose name differs from it
+// only in case. None when neither is there: nothing below it can be either.
+std::optional<std::string> resolve_child(DriveMap::Listings& listings, const fs::path& dir, std::string_view name) {
+    std::string exact(name);
+    std::shared_ptr<const Listing> listing = listings.find(dir);
+    if (listing && listing->listed) {
+        if (listing->names.count(exact)) return exact;
+    } else {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(dir / exact, ec))) return exact;
+    }
+    // A name that is not UTF-8 has no other case to match.
+    if (!support::is_valid_utf8(name)) return std::nullopt;
+    if (!listing) listing = listings.list(dir);
+    auto it = listing->by_lower_name.find(support::lower_case_full(name));
+    if (it != listing->by_lower_name.end()) return it->second;
+    return std::nullopt;
+}
+
+// `base` with `names` below it, each matched without regard to case where the exact name is
+// missing. Past a name found neither way the rest is joined as given.
+fs::path resolve_below(DriveMap::Listings& listings, fs::path base, const std::vector<std::string_view>& names) {
+    bool found = true;
+    for (std::string_view name : names) {
+        std::optional<std::string> child;
+        if (found) child = resolve_child(listings, base, name);
+        found = child.has_value();
+        base /= child ? *child : std::string(name);
+    }
+    return base;
 }
 
 // True when `base`'s components are a prefix of `p`'s; `rest` gets the remaining ones.
@@ -96,6 +156,7 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
     }
 
     fs::path base;
+    std::vector<std::string_view> kept;  // the names below `base`
     std::vector<std::string_view> rest;
     if (unc) {
         std::vector<std::string_view> parts = split_windows_path(s);
@@ -103,7 +164,8 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
         for (int i = 0; i < 2; ++i) {
             if (parts[i] == "." || parts[i] == ".." || parts[i].find(':') != std::string_view::npos) return std::nullopt;
         }
-        base = resolve_child(resolve_child(unc_root_, parts[0]), parts[1]);
+        base = unc_root_;
+        kept.assign(parts.begin(), parts.begin() + 2);  // ".." stays below the share
         rest.assign(parts.begin() + 2, parts.end());
     } else {
         if (s.size() < 2 || !is_drive_letter(s[0]) || s[1] != ':') return std::nullopt;
@@ -114,19 +176,17 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
         rest = split_windows_path(s.substr(2));
     }
 
-    std::vector<std::string_view> kept;
+    const std::size_t floor = kept.size();
     for (std::string_view c : rest) {
         if (c == ".") continue;
         if (c == "..") {
-            if (!kept.empty()) kept.pop_back();
+            if (kept.size() > floor) kept.pop_back();
             continue;
         }
         if (c.find(':') != std::string_view::npos) return std::nullopt;  // a stream name, not a file
         kept.push_back(c);
     }
-    fs::path out = base;
-    for (std::string_view c : kept) out = resolve_child(out, c);
-    return out;
+    return resolve_below(*listings_, std::move(base), kept);
 }
 
 ResolvedDrives DriveMap::resolved(bool skip_host_root) const {
