@@ -77,6 +77,12 @@ public:
     struct Listings;
 
 private:
+    struct HostPath {
+        std::filesystem::path path;
+        bool missing = false;  // a name on the way is not there in any case: nor is the path
+    };
+    std::optional<HostPath> host_path(std::string_view windows_path) const;
+
     std::map<char, std::filesystem::path> drives_;  // lower-case letter
     std::filesystem::path unc_root_;
     static std::shared_ptr<Listings> no_listings_yet();
