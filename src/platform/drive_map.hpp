@@ -11,10 +11,11 @@
 // A path that is relative, drive-relative ("C:x"), on an unmapped drive or holding a NUL maps
 // to nothing, and every read of it fails. ".." never climbs above the drive or share root.
 //
-// A folder is listed at most once for the case-insensitive matching, and the listing is kept for
-// the map's lifetime: build a map for each lookup (platform::open_windows_host does), so that a
-// lookup that tries many paths in one folder lists it once and a later lookup sees the folder
-// as it is then.
+// Each folder a path passes through is listed once, and its listing answers for the names of
+// every later path of the same map, as they are written or in another case: build a map for each
+// lookup (platform::open_windows_host does), so that a lookup that tries many paths in one folder
+// lists it once and a later lookup sees the folder as it is then. A path with a name that is not
+// there is answered without a look at the disk.
 #include <cstdint>
 #include <filesystem>
 #include <map>
