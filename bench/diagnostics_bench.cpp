@@ -93,6 +93,13 @@ std::string input(int shape, std::size_t bytes) {
             return repeat("Bearer\t", bytes);  // the word and white space, never a token
         case 12:
             return repeat("?code=&token", bytes);  // query names, empty values
+        // Characters outside ASCII next to every place a rule asks for a word boundary.
+        case 13:
+            return repeat("\u00e9.", bytes - 1) + "@";  // e-mail-like, '@' at the end
+        case 14:
+            return repeat("\u00e9eyJ", bytes);  // JWT starts after a word character
+        case 15:
+            return repeat("\u00e9Bearer\u3000", bytes);  // the word, Unicode white space, no token
         default:
             return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
     }
@@ -101,7 +108,8 @@ std::string input(int shape, std::size_t bytes) {
 const char* kShapeNames[] = {"prose",         "dotted_email", "at_signs",      "open_domains",
                              "jwt_heads",     "jwt_two_parts", "bearer_words",  "long_domain",
                              "mixed_matches", "jwt_dash_run", "address_heads", "bearer_blanks",
-                             "query_names"};
+                             "query_names",   "dotted_email_nonascii", "jwt_heads_nonascii",
+                             "bearer_blanks_nonascii"};
 
 void BM_RedactText(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
@@ -112,7 +120,7 @@ void BM_RedactText(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RedactText)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 12, 1), {2000, 1 << 20}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {2000, 1 << 20}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

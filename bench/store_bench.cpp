@@ -1,13 +1,19 @@
 // What one store lookup costs: loading a Wine-sized machine hive (the registry is read afresh
-// on every call) and scanning an install folder of many files.
+// on every call) and scanning an install folder of many files; and the hostile shapes of the
+// store files, hives and folders, each at two sizes so that the growth shows.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "common/prefix_fixture.hpp"
 #include "install_files/exe_scan.hpp"
 #include "platform/wine_prefix.hpp"
+#include "steam_install/find_steam_app_executable.hpp"
+#include "store_install_resolve/store_resolvers.hpp"
 
 namespace {
 
@@ -72,5 +78,81 @@ void BM_PickGameExecutable(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PickGameExecutable)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A new modification time for `file`, as a program writing the hive again gives it: the next
+// lookup indexes the hive afresh.
+void touch(const fs::path& file) {
+    static long tick = 0;
+    const timespec times[2] = {{1'700'000'000 + ++tick, 0}, {1'700'000'000 + tick, 0}};
+    if (::utimensat(AT_FDCWD, file.c_str(), times, 0) != 0) std::abort();
+}
+
+// A libraryfolders.vdf of `range(0)` bytes of distinct library paths on the mapped drive, none
+// holding the game: every library is tried.
+void BM_SteamLibraryFolders(benchmark::State& state) {
+    store_testing::PrefixFixture p;
+    p.user_hive("[Software\\\\Valve\\\\Steam] 1700000000\n\"SteamPath\"=\"c:/steam\"\n");
+    std::string vdf = "\"libraryfolders\"\n{\n";
+    for (int i = 0; vdf.size() < static_cast<std::size_t>(state.range(0)); ++i) {
+        vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"C:\\\\Library" + std::to_string(i) + "\"\n\t}\n";
+    }
+    p.write("C:\\steam\\steamapps\\libraryfolders.vdf", vdf + "}\n");
+    state.counters["file_bytes"] = static_cast<double>(vdf.size());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(steam_install::find_steam_app_executable(570, p.host()));
+    }
+}
+BENCHMARK(BM_SteamLibraryFolders)->Arg(1 << 20)->Arg(4'000'000)->Unit(benchmark::kMillisecond);
+
+// An install folder holding the game and `range(0)` links to itself.
+void BM_ExeScanSelfLinks(benchmark::State& state) {
+    store_testing::PrefixFixture p;
+    p.write("C:\\Game\\Game.exe", 100);
+    p.write("C:\\Game\\data\\tool.exe", 10);
+    for (int i = 0; i < state.range(0); ++i) fs::create_directory_symlink(".", p.host("C:\\Game\\self" + std::to_string(i)));
+    platform::WindowsHost host = p.host();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(install_files::pick_game_executable(host.drives, "C:\\Game"));
+    }
+}
+BENCHMARK(BM_ExeScanSelfLinks)->Arg(3)->Arg(7)->Unit(benchmark::kMillisecond);
+
+// A machine hive holding the Ubisoft install key `range(0)` times over, each time with one more
+// value: one naming a folder that does not exist, the next one of a few folders without an
+// executable. The hive changes before each lookup.
+void BM_UbisoftRepeatedKey(benchmark::State& state) {
+    store_testing::PrefixFixture p;
+    for (int i = 0; i < 20; ++i) p.write("C:\\Games\\Installed" + std::to_string(i) + "\\readme.txt", 10);
+    std::string hive;
+    for (int i = 0; i < state.range(0); ++i) {
+        const std::string folder = i % 2 ? "Installed" + std::to_string(i % 20) : "Missing" + std::to_string(i);
+        hive += "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\635] 1700000000\n"
+                "\"InstallDir\"=\"C:\\\\Games\\\\" + folder + "\"\n";
+    }
+    p.machine_hive(hive);
+    state.counters["hive_bytes"] = static_cast<double>(fs::file_size(p.root() / "system.reg"));
+    for (auto _ : state) {
+        touch(p.root() / "system.reg");
+        benchmark::DoNotOptimize(store_install_resolve::resolve_ubisoft_executable("635", p.host()));
+    }
+}
+BENCHMARK(BM_UbisoftRepeatedKey)->Arg(20'000)->Arg(200'000)->Unit(benchmark::kMillisecond);
+
+// A GOG lookup in a machine hive of a used prefix (`range(0)` keys of other software and the
+// game's key), the hive having changed since the last lookup: the whole hive is indexed again.
+void BM_GogHiveIndex(benchmark::State& state) {
+    store_testing::PrefixFixture p;
+    p.write("C:\\GOG Games\\Foo\\Foo.exe", 10);
+    const fs::path file = p.root() / "system.reg";
+    write_machine_hive(file, static_cast<int>(state.range(0)));
+    std::ofstream(file, std::ios::app) << "[Software\\\\Wow6432Node\\\\GOG.com\\\\Games\\\\1207658924] 1700000000\n"
+                                          "\"exe\"=\"C:\\\\GOG Games\\\\Foo\\\\Foo.exe\"\n";
+    state.counters["hive_bytes"] = static_cast<double>(fs::file_size(file));
+    for (auto _ : state) {
+        touch(file);
+        benchmark::DoNotOptimize(store_install_resolve::resolve_gog_executable(1207658924, p.host()));
+    }
+}
+BENCHMARK(BM_GogHiveIndex)->Arg(15'000)->Arg(150'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// The executable scan of an install folder: a depth-limited, depth-first walk in listing order
-// that collects *.exe files, leaves out uninstallers, redistributables, crash reporters and
-// overlays, and picks the shallowest candidate, the largest among equally shallow ones (ties
-// keep the order in which the walk found them).
+// The executable scan of an install folder: a depth-limited walk that collects *.exe files,
+// leaves out uninstallers, redistributables, crash reporters and overlays, and picks the
+// shallowest candidate, the largest among equally shallow ones (ties keep the order of a
+// depth-first walk in listing order). A folder that links lead to again is listed once only, at
+// the shallowest level the walk reaches it.
 //
 //   std::optional<std::string> exe = pick_game_executable(host.drives, "D:\\Games\\Foo");
 //   std::optional<std::string> shown = finalize_exe_candidate(host.drives, *exe);  // "D:\Games\Foo\Foo.exe"
@@ -27,7 +28,8 @@ struct ExeCandidate {
 // Folder levels that are listed: the install folder is level 0.
 inline constexpr std::uint64_t kExeScanMaxDepth = 4;
 
-// Appends the candidates of `folder` (at `level` below the install folder) and its subfolders.
+// Appends the candidates of `folder` (at `level` below the install folder) and its subfolders,
+// level by level.
 void collect_exe_candidates(const platform::DriveMap& drives, std::string_view folder, std::uint64_t level,
                             std::vector<ExeCandidate>& out);
 

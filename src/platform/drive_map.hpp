@@ -10,9 +10,16 @@
 //
 // A path that is relative, drive-relative ("C:x"), on an unmapped drive or holding a NUL maps
 // to nothing, and every read of it fails. ".." never climbs above the drive or share root.
+//
+// Each folder a path passes through is listed once, and its listing answers for the names of
+// every later path of the same map, as they are written or in another case: build a map for each
+// lookup (platform::open_windows_host does), so that a lookup that tries many paths in one folder
+// lists it once and a later lookup sees the folder as it is then. A path with a name that is not
+// there is answered without a look at the disk.
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,9 +74,20 @@ public:
     // prefix ("\\?\C:\..." or "\\?\UNC\server\share\..."). None when that cannot be made.
     std::optional<std::string> canonicalize(std::string_view windows_path) const;
 
+    // The folder listings read so far (defined with the backend); shared by copies of the map.
+    struct Listings;
+
 private:
+    struct HostPath {
+        std::filesystem::path path;
+        bool missing = false;  // a name on the way is not there in any case: nor is the path
+    };
+    std::optional<HostPath> host_path(std::string_view windows_path) const;
+
     std::map<char, std::filesystem::path> drives_;  // lower-case letter
     std::filesystem::path unc_root_;
+    static std::shared_ptr<Listings> no_listings_yet();
+    std::shared_ptr<Listings> listings_ = no_listings_yet();
 };
 
 }  // namespace quillmar::platform

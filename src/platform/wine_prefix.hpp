@@ -38,7 +38,8 @@ private:
 };
 
 // What the store lookups read of Windows: the registry, the drives and the few environment
-// variables that name folders on them. Built afresh for each lookup, so nothing is cached.
+// variables that name folders on them. Built afresh for each lookup: the folder listings its
+// drive map keeps last for that lookup only.
 struct WindowsHost {
     Registry registry;
     DriveMap drives;

@@ -3,9 +3,9 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 #include "install_files/exe_scan.hpp"
@@ -82,10 +82,18 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
     return s;
 }
 
+struct ComponentsHash {
+    std::size_t operator()(const std::vector<std::string>& components) const noexcept {
+        std::size_t h = components.size();
+        for (const std::string& c : components) h = h * 1'000'003 ^ std::hash<std::string>()(c);
+        return h;
+    }
+};
+
 // The root first, then each library of the file once (the same path component by component).
 std::vector<std::string> library_folders(const platform::DriveMap& drives, const std::string& root) {
     std::vector<std::string> libs{root};
-    std::vector<std::vector<std::string>> seen{support::windows_path_components(root)};
+    std::unordered_set<std::vector<std::string>, ComponentsHash> seen{support::windows_path_components(root)};
     auto text = install_files::read_store_file(drives, join_windows_path(root, "steamapps\\libraryfolders.vdf"));
     if (!text || !support::is_valid_utf8(*text)) return libs;
     for (std::string path : capture_group_1(kLibraryPathPattern, *text, false)) {
@@ -93,9 +101,7 @@ std::vector<std::string> library_folders(const platform::DriveMap& drives, const
         path = replace_all(std::move(path), "/", "\\");
         path = support::trimmed(path);
         if (path.empty()) continue;
-        auto components = support::windows_path_components(path);
-        if (std::find(seen.begin(), seen.end(), components) != seen.end()) continue;
-        seen.push_back(std::move(components));
+        if (!seen.insert(support::windows_path_components(path)).second) continue;
         libs.push_back(std::move(path));
     }
     return libs;

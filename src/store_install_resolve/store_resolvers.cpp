@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 #include "install_files/exe_scan.hpp"
 #include "install_files/store_file.hpp"
+#include "platform/file_identity.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/normalize_exe_path.hpp"
@@ -146,15 +148,23 @@ std::optional<std::string> resolve_ubisoft_executable(std::string_view space_id,
     const platform::RegistryKey* key = host.registry.open_key(
         RegistryHive::local_machine, "SOFTWARE\\WOW6432Node\\Ubisoft\\Launcher\\Installs\\" + id, RegistryView::wow64_64);
     if (!key) return std::nullopt;
+    // A place that gave nothing gives nothing when another value names it again, in the same
+    // words, in others or through a link: a key may hold many thousands of values.
+    std::unordered_set<std::string> tried;
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> scanned;
     for (const platform::RegistryValue& value : key->values) {
         auto raw = platform::registry_value_text(value);
         if (!raw) continue;
         const std::string text = support::trimmed(*raw);
         if (text.size() < 4 || text.find(':') == std::string::npos) continue;
+        const std::optional<fs::path> place = host.drives.to_host(text);
+        if (!place || !tried.insert(place->native()).second) continue;
         if (support::ends_with(support::lower_case_full(text), ".exe") && host.drives.is_file(text)) {
             return install_files::finalize_exe_candidate(host.drives, text);
         }
         if (host.drives.is_dir(text)) {
+            const std::optional<platform::FileIdentity> id = platform::file_identity(*place);
+            if (id && !scanned.insert(*id).second) continue;
             if (auto exe = pick_and_finalize(host.drives, text)) return exe;
         }
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "common/prefix_fixture.hpp"
 
 namespace quillmar::install_files {
@@ -115,9 +117,50 @@ TEST(ExeScan, LinksAreFollowedInsideTheFolderOnly) {
         }
         EXPECT_LE(c.depth, 5u);
     }
-    // The loop is walked again only down to the depth limit: depths 1 to 5.
-    EXPECT_EQ(linked, 5u);
+    // The link back up reaches a folder already listed: it is not listed again.
+    EXPECT_EQ(linked, 1u);
     EXPECT_EQ(pick_game_executable(p.host().drives, kInstall), std::string(kInstall) + "\\Linked.exe");
+}
+
+// Links to folders of the tree: each folder is listed once, however many ways lead to it, and
+// the pick is the one a walk of every way down to the depth limit would make.
+TEST(ExeScan, AFolderReachedSeveralWaysIsListedOnce) {
+    PrefixFixture p;
+    p.write(std::string(kInstall) + "\\Game.exe", 50);
+    p.write(std::string(kInstall) + "\\sub\\Tool.exe", 5);
+    const fs::path dir = p.host(kInstall);
+    for (const char* name : {"self1", "self2", "self3"}) fs::create_directory_symlink(".", dir / name);
+    fs::create_directory_symlink("..", dir / "sub" / "parent");
+    fs::create_directory_symlink(dir / "sub", dir / "sub2");
+    std::vector<ExeCandidate> found;
+    collect_exe_candidates(p.host().drives, kInstall, 0, found);
+    std::vector<std::string> files;
+    for (const ExeCandidate& c : found) files.push_back(c.exe_path.substr(c.exe_path.rfind('\\') + 1));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"Game.exe", "Tool.exe"}));
+    EXPECT_EQ(pick_game_executable(p.host().drives, kInstall), std::string(kInstall) + "\\Game.exe");
+}
+
+TEST(ExeScan, AFolderIsSearchedAtTheShallowestLevelALinkReachesIt) {
+    // The game is three folders down, and a link beside that path reaches its folder at level 1;
+    // another executable sits at depth 3. The link's way is the shallowest (depth 2), whichever of
+    // the two ways the listing yields first: both orders are built, by name and by creation.
+    struct Case {
+        const char* real;  // the folder holding the real path, made first
+        const char* link;
+    } cases[] = {{"a", "l"}, {"l", "a"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.real);
+        PrefixFixture p;
+        const std::string install(kInstall);
+        p.write(install + "\\" + c.real + "\\b\\deep\\Game.exe", 10);
+        fs::create_directory_symlink(p.host(install + "\\" + c.real + "\\b\\deep"), p.host(install + "\\" + c.link));
+        p.write(install + "\\y\\z\\Other.exe", 9000);
+        EXPECT_EQ(pick_game_executable(p.host().drives, kInstall), install + "\\" + c.link + "\\Game.exe");
+        std::vector<ExeCandidate> found;
+        collect_exe_candidates(p.host().drives, kInstall, 0, found);
+        EXPECT_EQ(found.size(), 2u);  // the game's folder is listed once, at level 1
+    }
 }
 
 TEST(ExeScan, MissingOrUnlistableFoldersGiveNothing) {

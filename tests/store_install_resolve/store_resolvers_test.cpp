@@ -183,7 +183,13 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\4] 1\n"
         "\"Root\"=\"C:\\\\\"\n\"NoColon\"=\"Ubi\\\\Folder\"\n\"Num\"=dword:00000004\n"
         "\"Gone\"=\"C:\\\\Ubi\\\\Gone.exe\"\n\"Later\"=\"C:\\\\Ubi\\\\Second\"\n"
-        "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\5] 1\n\"Gone\"=\"C:\\\\Ubi\\\\Gone.exe\"\n");
+        "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\5] 1\n\"Gone\"=\"C:\\\\Ubi\\\\Gone.exe\"\n"
+        // A folder without an executable named again and again, in other words and through a link.
+        "[Software\\\\Wow6432Node\\\\Ubisoft\\\\Launcher\\\\Installs\\\\7] 1\n\"A\"=\"C:\\\\Ubi\\\\Empty\"\n"
+        "\"B\"=\"c:/ubi/EMPTY/\"\n\"C\"=\"C:\\\\Ubi\\\\Alias\"\n\"D\"=\"C:\\\\Ubi\\\\Empty\"\n"
+        "\"E\"=\"C:\\\\Ubi\\\\Empty\\\\..\\\\Second\"\n");
+    p.write("C:\\Ubi\\Empty\\readme.txt", 1);
+    std::filesystem::create_directory_symlink(p.host("C:\\Ubi\\Empty"), p.host("C:\\Ubi\\Alias"));
     platform::WindowsHost host = p.host();
     expect_resolved<std::string>(resolve_ubisoft_executable, host, {
         {"1", "C:\\x\\Game.exe"},  // "C:\x" is 4 bytes: considered
@@ -192,6 +198,7 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         {"4", "C:\\Ubi\\Second\\second.exe"},  // "C:\", no colon, DWORD and a missing .exe are passed over
         {"5", std::nullopt},
         {"6", std::nullopt},
+        {"7", "C:\\Ubi\\Second\\second.exe"},
         {"", std::nullopt},
         {"1\0"s, std::nullopt},
     });

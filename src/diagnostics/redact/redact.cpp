@@ -149,14 +149,24 @@ bool is_local_char(unsigned char c) {
 }
 bool is_domain_char(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-'; }
 
-// Whether a character outside ASCII starts at `pos` and matches `pattern`; the match's end is
-// then in the match data. Invalid UTF-8 matches nothing.
-bool pattern_char_at(const Pattern& pattern, std::string_view text, std::size_t pos) {
+// The longest UTF-8 sequence: one character never reaches further.
+constexpr std::size_t kMaxCharBytes = 4;
+
+// The length of the character outside ASCII that starts at `pos` when it matches `pattern`; none
+// otherwise. Invalid UTF-8 matches nothing.
+std::optional<std::size_t> pattern_char_at(const Pattern& pattern, std::string_view text, std::size_t pos) {
     MatchState& ms = match_state();
+    // The engine is shown the few bytes one character can take, not the rest of the text: with
+    // invalid UTF-8 allowed it checks the encoding of all it is given on every call.
+    const std::string_view window = text.substr(pos, kMaxCharBytes);
     // An invalid sequence matches nothing: the engine moves on past it, even when anchored.
-    return pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos, PCRE2_ANCHORED,
-                       ms.data, ms.context) > 0 &&
-           pcre2_get_ovector_pointer(ms.data)[0] == pos;
+    if (pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(window.data()), window.size(), 0, PCRE2_ANCHORED,
+                    ms.data, ms.context) <= 0) {
+        return std::nullopt;
+    }
+    const PCRE2_SIZE* match = pcre2_get_ovector_pointer(ms.data);
+    if (match[0] != 0) return std::nullopt;
+    return match[1];
 }
 
 // Whether the character starting at `pos` is a word character (Unicode letters and digits and
@@ -165,7 +175,7 @@ bool word_char_at(std::string_view text, std::size_t pos) {
     if (pos >= text.size()) return false;
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) return is_ascii_word(c);
-    return pattern_char_at(word_char_pattern(), text, pos);
+    return pattern_char_at(word_char_pattern(), text, pos).has_value();
 }
 
 // The end of the white-space character starting at `pos`, if one does.
@@ -173,8 +183,8 @@ std::optional<std::size_t> space_char_end(std::string_view text, std::size_t pos
     if (pos >= text.size()) return std::nullopt;
     const auto c = static_cast<unsigned char>(text[pos]);
     if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? std::optional<std::size_t>(pos + 1) : std::nullopt;
-    if (!pattern_char_at(space_char_pattern(), text, pos)) return std::nullopt;
-    return pcre2_get_ovector_pointer(match_state().data)[1];
+    if (auto length = pattern_char_at(space_char_pattern(), text, pos)) return pos + *length;
+    return std::nullopt;
 }
 
 // Whether the character that ends just before `pos` is a word character.
@@ -186,7 +196,7 @@ bool word_char_before(std::string_view text, std::size_t pos) {
     while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
     // A stray continuation byte after an ASCII character is invalid UTF-8.
     if (static_cast<unsigned char>(text[start]) < 0x80) return false;
-    return word_char_at(text, start) && pcre2_get_ovector_pointer(match_state().data)[1] == pos;
+    return pattern_char_at(word_char_pattern(), text, start) == pos - start;
 }
 
 bool word_boundary(std::string_view text, std::size_t pos) {

@@ -1,7 +1,10 @@
 // Drives of a Wine prefix: dosdevices/<letter>: links (or drive_c/ alone), UNC shares under
 // dosdevices/unc/<server>/<share>.
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/drive_map.hpp"
 #include "platform/wine_prefix.hpp"
@@ -23,18 +26,91 @@ char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 
 bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// `dir`/`name`, or the entry of `dir` whose name differs from `name` only in case.
-fs::path resolve_child(const fs::path& dir, std::string_view name) {
-    fs::path exact = dir / fs::path(std::string(name));
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(exact, ec)) || !support::is_valid_utf8(name)) return exact;
-    const std::string wanted = support::lower_case_full(name);
-    fs::directory_iterator it(dir, ec);
-    for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
-        const std::string entry = it->path().filename().string();
-        if (support::is_valid_utf8(entry) && support::lower_case_full(entry) == wanted) return it->path();
+// One listing of a folder: every name, in listing order. `listed` is false when the folder could
+// not be listed.
+struct Listing {
+    bool listed = false;
+    std::vector<std::string> entries;
+    std::unordered_set<std::string_view> names;  // of `entries`
+
+    // The first entry, in listing order, whose full lower-cased form is `lower`; the forms are
+    // made on the first such question, as most lookups find every name as it is written.
+    std::optional<std::string_view> with_lower_name(const std::string& lower) const {
+        std::call_once(lowered_, [&] {
+            for (const std::string& entry : entries) {
+                if (support::is_valid_utf8(entry)) by_lower_name_.emplace(support::lower_case_full(entry), entry);
+            }
+        });
+        auto it = by_lower_name_.find(lower);
+        if (it == by_lower_name_.end()) return std::nullopt;
+        return it->second;
     }
-    return exact;
+
+private:
+    mutable std::once_flag lowered_;
+    mutable std::unordered_map<std::string, std::string_view> by_lower_name_;
+};
+
+}  // namespace
+
+struct DriveMap::Listings {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<const Listing>> folders;  // by host path
+
+    std::shared_ptr<const Listing> find(const fs::path& dir) {
+        std::lock_guard<std::mutex> g(mutex);
+        auto it = folders.find(dir.native());
+        return it == folders.end() ? nullptr : it->second;
+    }
+
+    std::shared_ptr<const Listing> list(const fs::path& dir) {
+        auto listing = std::make_shared<Listing>();
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        listing->listed = !ec;
+        for (fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            listing->entries.push_back(it->path().filename().string());
+        }
+        listing->names.insert(listing->entries.begin(), listing->entries.end());
+        std::lock_guard<std::mutex> g(mutex);
+        return folders.emplace(dir.native(), std::move(listing)).first->second;
+    }
+};
+
+std::shared_ptr<DriveMap::Listings> DriveMap::no_listings_yet() { return std::make_shared<Listings>(); }
+
+namespace {
+
+// The name under which `name` is found in `dir`: itself, or the entry whose name differs from it
+// only in case. None when neither is there: nothing below it can be either. The folder's listing
+// answers both; a folder that cannot be listed is asked for the exact name alone.
+std::optional<std::string> resolve_child(DriveMap::Listings& listings, const fs::path& dir, std::string_view name) {
+    std::string exact(name);
+    std::shared_ptr<const Listing> listing = listings.find(dir);
+    if (!listing) listing = listings.list(dir);
+    if (listing->names.count(exact)) return exact;
+    if (!listing->listed) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(dir / exact, ec))) return exact;
+    }
+    // A name that is not UTF-8 has no other case to match.
+    if (!support::is_valid_utf8(name)) return std::nullopt;
+    if (auto entry = listing->with_lower_name(support::lower_case_full(name))) return std::string(*entry);
+    return std::nullopt;
+}
+
+// `base` with `names` below it, each matched without regard to case where the exact name is
+// missing. Past a name found neither way the rest is joined as given; `missing` tells.
+fs::path resolve_below(DriveMap::Listings& listings, fs::path base, const std::vector<std::string_view>& names,
+                       bool& missing) {
+    missing = false;
+    for (std::string_view name : names) {
+        std::optional<std::string> child;
+        if (!missing) child = resolve_child(listings, base, name);
+        missing = !child;
+        base /= child ? *child : std::string(name);
+    }
+    return base;
 }
 
 // True when `base`'s components are a prefix of `p`'s; `rest` gets the remaining ones.
@@ -79,7 +155,13 @@ void DriveMap::set_unc_root(fs::path folder) { unc_root_ = std::move(folder); }
 
 bool DriveMap::has_drive(char letter) const { return drives_.count(ascii_lower_char(letter)) > 0; }
 
-std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
+std::optional<fs::path> DriveMap::to_host(std::string_view windows_path) const {
+    auto host = host_path(windows_path);
+    if (!host) return std::nullopt;
+    return std::move(host->path);
+}
+
+std::optional<DriveMap::HostPath> DriveMap::host_path(std::string_view p) const {
     // A NUL would cut the host path short and name some other file.
     if (support::contains_nul(p)) return std::nullopt;
     std::string_view s = p;
@@ -96,6 +178,7 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
     }
 
     fs::path base;
+    std::vector<std::string_view> kept;  // the names below `base`
     std::vector<std::string_view> rest;
     if (unc) {
         std::vector<std::string_view> parts = split_windows_path(s);
@@ -103,7 +186,8 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
         for (int i = 0; i < 2; ++i) {
             if (parts[i] == "." || parts[i] == ".." || parts[i].find(':') != std::string_view::npos) return std::nullopt;
         }
-        base = resolve_child(resolve_child(unc_root_, parts[0]), parts[1]);
+        base = unc_root_;
+        kept.assign(parts.begin(), parts.begin() + 2);  // ".." stays below the share
         rest.assign(parts.begin() + 2, parts.end());
     } else {
         if (s.size() < 2 || !is_drive_letter(s[0]) || s[1] != ':') return std::nullopt;
@@ -114,18 +198,18 @@ std::optional<fs::path> DriveMap::to_host(std::string_view p) const {
         rest = split_windows_path(s.substr(2));
     }
 
-    std::vector<std::string_view> kept;
+    const std::size_t floor = kept.size();
     for (std::string_view c : rest) {
         if (c == ".") continue;
         if (c == "..") {
-            if (!kept.empty()) kept.pop_back();
+            if (kept.size() > floor) kept.pop_back();
             continue;
         }
         if (c.find(':') != std::string_view::npos) return std::nullopt;  // a stream name, not a file
         kept.push_back(c);
     }
-    fs::path out = base;
-    for (std::string_view c : kept) out = resolve_child(out, c);
+    HostPath out;
+    out.path = resolve_below(*listings_, std::move(base), kept, out.missing);
     return out;
 }
 
@@ -173,23 +257,25 @@ std::optional<std::string> ResolvedDrives::to_windows(const fs::path& host_path)
     return best;
 }
 
+// A path with a name found missing on the way is not asked about again: a lookup that tries
+// thousands of paths in one missing place costs no look at the disk for each.
 bool DriveMap::is_file(std::string_view windows_path) const {
-    auto host = to_host(windows_path);
+    auto host = host_path(windows_path);
     std::error_code ec;
-    return host && fs::is_regular_file(*host, ec);
+    return host && !host->missing && fs::is_regular_file(host->path, ec);
 }
 
 bool DriveMap::is_dir(std::string_view windows_path) const {
-    auto host = to_host(windows_path);
+    auto host = host_path(windows_path);
     std::error_code ec;
-    return host && fs::is_directory(*host, ec);
+    return host && !host->missing && fs::is_directory(host->path, ec);
 }
 
 std::optional<std::string> DriveMap::read_file(std::string_view windows_path) const {
-    auto host = to_host(windows_path);
+    auto host = host_path(windows_path);
     std::error_code ec;
-    if (!host || !fs::is_regular_file(*host, ec)) return std::nullopt;
-    std::ifstream in(*host, std::ios::binary);
+    if (!host || host->missing || !fs::is_regular_file(host->path, ec)) return std::nullopt;
+    std::ifstream in(host->path, std::ios::binary);
     if (!in) return std::nullopt;
     std::ostringstream buf;
     buf << in.rdbuf();

@@ -1,318 +1,137 @@
-// The registry stand-in: the .reg text hives of a Wine prefix ("WINE REGISTRY Version 2").
-//
-//   [Software\\Valve\\Steam] 1700000000
-//   "SteamPath"="c:/program files (x86)/steam"
-//   "Multi"=hex(7):61,00,00,00,00,00
-//   "Count"=dword:0000000a
-//
+// The registry stand-in: the .reg text hives of a Wine prefix (platform/linux/reg_text.hpp).
 // Lines starting with ";" or "#" are comments or Wine's metadata; "#arch=win32" marks a 32-bit
 // prefix, which has no separate 32-bit view.
 #include <sys/stat.h>
 
-#include <fstream>
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <optional>
-#include <sstream>
 #include <unordered_map>
 
+#include "platform/linux/file_bytes.hpp"
+#include "platform/linux/reg_text.hpp"
 #include "platform/registry.hpp"
 #include "support/contains_nul.hpp"
-#include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::platform {
 
-// Values are decoded only for the keys a lookup opens: a used prefix's system.reg holds tens of
-// thousands of keys. A loaded hive is shared by every lookup until its file changes, so the
+// The index holds where each key header is, by the hash of its lower-cased path: two words a
+// key, however long its path and body, and built in one pass with no allocation of its own per
+// key. Values are decoded only for the keys a lookup opens: a used prefix's system.reg holds a
+// hundred thousand keys. A loaded hive is shared by every lookup until its file changes, so the
 // decoding of a key is guarded.
 struct RegistryHiveData {
-    struct Entry {
-        std::vector<std::string_view> bodies;  // the lines after each header of this key
-        std::optional<RegistryKey> decoded;
+    struct Header {
+        std::size_t hash = 0;  // of the lower-cased path
+        std::size_t line = 0;  // where the header line starts in the text
+        auto operator<=>(const Header&) const = default;
     };
-    std::string text;
-    mutable std::unordered_map<std::string, Entry> keys;  // by lower-cased path
-    mutable std::mutex decode_mutex;
+    FileBytes file;
+    std::vector<Header> headers;  // sorted: by hash, then in the file's order
     bool win32_only = false;
+    mutable std::mutex decode_mutex;
+    mutable std::unordered_map<std::string, RegistryKey> decoded;  // the keys opened so far
 };
 
 namespace {
 
-void append_utf16le(std::string& out, char32_t cp) {
-    auto unit = [&](char16_t u) {
-        out.push_back(static_cast<char>(u & 0xFF));
-        out.push_back(static_cast<char>(u >> 8));
-    };
-    if (cp >= 0x10000) {
-        cp -= 0x10000;
-        unit(static_cast<char16_t>(0xD800 + (cp >> 10)));
-        unit(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-        unit(static_cast<char16_t>(cp));
-    }
-}
+std::size_t path_hash(std::string_view lower) { return std::hash<std::string_view>()(lower); }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// Hex digits as a number ("" is 0; more than eight digits keep the low 32 bits). None when any
-// character is not a hex digit.
-std::optional<std::uint32_t> hex_number(std::string_view digits) {
-    std::uint32_t n = 0;
-    for (char c : digits) {
-        if (hex_digit(c) < 0) return std::nullopt;
-        n = n * 16 + static_cast<std::uint32_t>(hex_digit(c));
-    }
-    return n;
-}
-
-// One code point of the file at `pos`; bytes that are not UTF-8 become U+FFFD.
-char32_t next_code_point(std::string_view s, std::size_t& pos) {
-    const std::size_t start = pos;
-    std::size_t len = 1;
-    const auto b = static_cast<unsigned char>(s[pos]);
-    if (b >= 0xF0) len = 4;
-    else if (b >= 0xE0) len = 3;
-    else if (b >= 0xC0) len = 2;
-    if (len > 1 && start + len <= s.size() && support::is_valid_utf8(s.substr(start, len))) {
-        return support::decode_utf8_at(s, pos);
-    }
-    ++pos;
-    return b < 0x80 ? static_cast<char32_t>(b) : U'\uFFFD';
-}
-
-// A quoted string as Wine escapes it, from just after the opening quote to the unescaped
-// `end` character; `pos` ends after that character. None when the line ends first.
-std::optional<std::u32string> parse_escaped(std::string_view s, std::size_t& pos, char end) {
-    std::u32string out;
-    while (pos < s.size()) {
-        char c = s[pos];
-        if (c == end) {
-            ++pos;
-            return out;
-        }
-        if (c != '\\') {
-            out.push_back(next_code_point(s, pos));
-            continue;
-        }
-        if (++pos >= s.size()) return std::nullopt;
-        c = s[pos++];
-        switch (c) {
-            case 'a': out.push_back(U'\a'); break;
-            case 'b': out.push_back(U'\b'); break;
-            case 'e': out.push_back(U'\x1b'); break;
-            case 'f': out.push_back(U'\f'); break;
-            case 'n': out.push_back(U'\n'); break;
-            case 'r': out.push_back(U'\r'); break;
-            case 't': out.push_back(U'\t'); break;
-            case 'v': out.push_back(U'\v'); break;
-            case 'x': {
-                char32_t v = 0;
-                int n = 0;
-                while (n < 4 && pos < s.size() && hex_digit(s[pos]) >= 0) v = v * 16 + hex_digit(s[pos++]), ++n;
-                if (n == 0) return std::nullopt;
-                out.push_back(v);
-                break;
-            }
-            default:
-                if (c >= '0' && c <= '7') {
-                    char32_t v = static_cast<char32_t>(c - '0');
-                    for (int n = 1; n < 3 && pos < s.size() && s[pos] >= '0' && s[pos] <= '7'; ++n) {
-                        v = v * 8 + static_cast<char32_t>(s[pos++] - '0');
-                    }
-                    out.push_back(v);
-                } else {
-                    --pos;
-                    out.push_back(next_code_point(s, pos));
-                }
+std::unique_ptr<RegistryHiveData> index_hive(FileBytes file) {
+    auto hive = std::make_unique<RegistryHiveData>();
+    hive->file = std::move(file);
+    RegLines lines(hive->file.text());
+    std::string_view line;
+    std::string path;
+    for (std::size_t start = 0; lines.next(line); start = lines.pos()) {
+        if (line == "#arch=win32") hive->win32_only = true;
+        if (!line.empty() && line[0] == '[' && reg_header_path(line, path)) {
+            hive->headers.push_back({path_hash(path), start});
         }
     }
-    return std::nullopt;
+    std::sort(hive->headers.begin(), hive->headers.end());
+    return hive;
 }
 
-std::string to_utf8(const std::u32string& cps) {
-    std::string out;
-    for (char32_t cp : cps) support::append_utf8(out, cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF) ? U'\uFFFD' : cp);
-    return out;
+// The lines below the header line at `header_line`, up to the next line that starts with "[", a
+// header or not.
+std::string_view body_after(std::string_view all, std::size_t header_line) {
+    RegLines lines(all.substr(header_line));
+    std::string_view line;
+    lines.next(line);
+    const std::size_t start = lines.pos();
+    std::size_t end = start;
+    while (lines.next(line) && (line.empty() || line[0] != '[')) end = lines.pos();
+    return all.substr(header_line + start, end - start);
 }
 
-std::string to_utf16le_with_nul(const std::u32string& cps) {
-    std::string out;
-    for (char32_t cp : cps) append_utf16le(out, cp);
-    append_utf16le(out, 0);
-    return out;
+// The key at `path` (lower-cased) decoded from every header that names it, in the file's order;
+// none when no header does.
+std::optional<RegistryKey> decode_key(const RegistryHiveData& hive, const std::string& path) {
+    const std::string_view all = hive.file.text();
+    const std::size_t hash = path_hash(path);
+    auto it = std::lower_bound(hive.headers.begin(), hive.headers.end(), RegistryHiveData::Header{hash, 0});
+    std::optional<RegistryKey> key;
+    std::string named;
+    for (; it != hive.headers.end() && it->hash == hash; ++it) {
+        std::string_view line;
+        RegLines(all.substr(it->line)).next(line);
+        if (!reg_header_path(line, named) || named != path) continue;
+        if (!key) key.emplace();
+        decode_reg_values(body_after(all, it->line), *key);
+    }
+    return key;
 }
 
-// "aa,bb,cc" (already joined across continuation lines).
-std::optional<std::string> parse_hex_bytes(std::string_view s) {
-    std::string out;
-    std::size_t i = 0;
-    auto skip_blank = [&] { while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i; };
-    skip_blank();
-    while (i < s.size()) {
-        if (hex_digit(s[i]) < 0) return std::nullopt;
-        int v = hex_digit(s[i++]);
-        if (i < s.size() && hex_digit(s[i]) >= 0) v = v * 16 + hex_digit(s[i++]);
-        out.push_back(static_cast<char>(v));
-        skip_blank();
-        if (i < s.size()) {
-            if (s[i] != ',') return std::nullopt;
-            ++i;
-            skip_blank();
-        }
+// A hive file is indexed once and reused while its size and modification time stay the same
+// (and it is still the same file): a used prefix's system.reg is tens of megabytes, and every
+// store lookup opens the registry anew.
+struct HiveStamp {
+    ino_t inode = 0;
+    off_t size = -1;
+    timespec mtime{};
+    explicit HiveStamp(const struct stat& st) : inode(st.st_ino), size(st.st_size), mtime(st.st_mtim) {}
+    HiveStamp() = default;
+    bool operator==(const HiveStamp& o) const {
+        return inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec;
     }
-    return out;
-}
-
-// The data after "=": its type and raw bytes. None for a form this reader does not know.
-std::optional<RegistryValue> parse_data(std::string_view s) {
-    RegistryValue v;
-    std::size_t pos = 0;
-    if (support::starts_with(s, "\"")) {
-        pos = 1;
-        auto str = parse_escaped(s, pos, '"');
-        if (!str) return std::nullopt;
-        v.type = kRegSz;
-        v.data = to_utf16le_with_nul(*str);
-        return v;
-    }
-    if (support::starts_with(s, "str(")) {
-        const std::size_t close = s.find("):\"");
-        if (close == std::string_view::npos) return std::nullopt;
-        auto type = hex_number(s.substr(4, close - 4));
-        if (!type) return std::nullopt;
-        pos = close + 3;
-        auto str = parse_escaped(s, pos, '"');
-        if (!str) return std::nullopt;
-        v.type = *type;
-        v.data = to_utf16le_with_nul(*str);
-        return v;
-    }
-    if (support::starts_with(s, "dword:")) {
-        std::string_view digits = support::trim_white_space(s.substr(6));
-        if (digits.empty() || digits.size() > 8) return std::nullopt;
-        auto n = hex_number(digits);
-        if (!n) return std::nullopt;
-        v.type = kRegDword;
-        for (int i = 0; i < 4; ++i) v.data.push_back(static_cast<char>((*n >> (8 * i)) & 0xFF));
-        return v;
-    }
-    if (support::starts_with(s, "hex:")) {
-        auto bytes = parse_hex_bytes(s.substr(4));
-        if (!bytes) return std::nullopt;
-        v.type = kRegBinary;
-        v.data = std::move(*bytes);
-        return v;
-    }
-    if (support::starts_with(s, "hex(")) {
-        const std::size_t close = s.find("):");
-        if (close == std::string_view::npos || close == 4) return std::nullopt;
-        auto type = hex_number(s.substr(4, close - 4));
-        if (!type) return std::nullopt;
-        auto bytes = parse_hex_bytes(s.substr(close + 2));
-        if (!bytes) return std::nullopt;
-        v.type = *type;
-        v.data = std::move(*bytes);
-        return v;
-    }
-    return std::nullopt;
-}
-
-std::string lower_path(std::string_view path) {
-    std::string out;
-    std::size_t start = 0;
-    while (start <= path.size()) {
-        std::size_t end = path.find('\\', start);
-        if (end == std::string_view::npos) end = path.size();
-        if (end > start) {
-            if (!out.empty()) out += '\\';
-            out += support::lower_case_full(path.substr(start, end - start));
-        }
-        start = end + 1;
-    }
-    return out;
-}
-
-// Splits `text` into lines (without "\r\n"), one at a time.
-class Lines {
-public:
-    explicit Lines(std::string_view text) : text_(text) {}
-    bool next(std::string_view& line) {
-        if (pos_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', pos_);
-        if (end == std::string_view::npos) end = text_.size();
-        line = text_.substr(pos_, end - pos_);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        pos_ = end + 1;
-        return true;
-    }
-    std::size_t pos() const { return pos_ < text_.size() ? pos_ : text_.size(); }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
 };
 
-void decode_values(std::string_view body, RegistryKey& key) {
-    Lines lines(body);
-    std::string_view line;
-    while (lines.next(line)) {
-        if (line.empty() || (line[0] != '"' && line[0] != '@')) continue;
-        std::string name;
-        std::size_t pos = 1;
-        if (line[0] == '"') {
-            auto n = parse_escaped(line, pos, '"');
-            if (!n) continue;
-            name = to_utf8(*n);
-        }
-        if (pos >= line.size() || line[pos] != '=') continue;
-        std::string data(line.substr(pos + 1));
-        // Binary data runs over several lines, each but the last ending in "\".
-        if (support::starts_with(data, "hex")) {
-            std::string_view next;
-            while (!data.empty() && data.back() == '\\' && lines.next(next)) {
-                data.pop_back();
-                data += support::trim_white_space(next);
-            }
-            if (!data.empty() && data.back() == '\\') data.pop_back();
-        }
-        auto value = parse_data(data);
-        if (!value) continue;  // a value this reader cannot decode is skipped, the rest still read
-        value->name = std::move(name);
-        key.values.push_back(std::move(*value));
-    }
-}
+// One hive file's index. Its lock is held while the file is checked and, after a change, indexed
+// again: lookups that meet the change at once wait for one index instead of each making its own.
+struct CachedHive {
+    std::mutex mutex;
+    HiveStamp stamp;  // of the file as it was read, from the same open
+    std::shared_ptr<const RegistryHiveData> hive;
+};
 
-std::unique_ptr<RegistryHiveData> index_hive(std::string text) {
-    auto hive = std::make_unique<RegistryHiveData>();
-    hive->text = std::move(text);
-    const std::string_view all = hive->text;
-    RegistryHiveData::Entry* current = nullptr;
-    std::size_t body_start = 0;
-    auto close = [&](std::size_t end) {
-        if (current) current->bodies.push_back(all.substr(body_start, end - body_start));
-    };
-    Lines lines(all);
-    std::string_view line;
-    std::size_t line_start = 0;
-    while (lines.next(line)) {
-        if (line == "#arch=win32") hive->win32_only = true;
-        if (!line.empty() && line[0] == '[') {
-            close(line_start);
-            std::size_t pos = 1;
-            auto name = parse_escaped(line, pos, ']');
-            current = name ? &hive->keys[lower_path(to_utf8(*name))] : nullptr;
-            body_start = lines.pos();
-        }
-        line_start = lines.pos();
+std::shared_ptr<const RegistryHiveData> load_hive(const std::filesystem::path& path) {
+    static const auto empty = std::shared_ptr<const RegistryHiveData>(index_hive(FileBytes()));
+    if (path.empty()) return empty;
+
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::unique_ptr<CachedHive>> cache;
+    CachedHive* slot = nullptr;
+    {
+        std::lock_guard<std::mutex> g(mutex);
+        std::unique_ptr<CachedHive>& entry = cache[path];
+        if (!entry) entry = std::make_unique<CachedHive>();
+        slot = entry.get();  // never removed: the pointer stays valid
     }
-    close(all.size());
-    return hive;
+    std::shared_ptr<const RegistryHiveData> replaced;  // freed after the lock is let go
+    std::lock_guard<std::mutex> g(slot->mutex);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return empty;
+    if (slot->hive && slot->stamp == HiveStamp(st)) return slot->hive;
+    std::optional<FileBytes> file = read_file_bytes(path);
+    if (!file) return empty;
+    replaced = std::move(slot->hive);
+    slot->stamp = HiveStamp(file->status());
+    slot->hive = index_hive(std::move(*file));
+    return slot->hive;
 }
 
 }  // namespace
@@ -324,55 +143,6 @@ Registry::~Registry() = default;
 Registry::Registry(Registry&&) noexcept = default;
 Registry& Registry::operator=(Registry&&) noexcept = default;
 
-namespace {
-
-// A hive file is indexed once and reused while its size and modification time stay the same
-// (and it is still the same file): a used prefix's system.reg is tens of megabytes, and every
-// store lookup opens the registry anew.
-struct HiveStamp {
-    ino_t inode = 0;
-    off_t size = -1;
-    timespec mtime{};
-    bool operator==(const HiveStamp& o) const {
-        return inode == o.inode && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
-               mtime.tv_nsec == o.mtime.tv_nsec;
-    }
-};
-
-struct CachedHive {
-    HiveStamp stamp;
-    std::shared_ptr<const RegistryHiveData> hive;
-};
-
-std::shared_ptr<const RegistryHiveData> load_hive(const std::filesystem::path& path) {
-    static const auto empty = std::shared_ptr<const RegistryHiveData>(index_hive({}));
-    struct stat st {};
-    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return empty;
-    const HiveStamp stamp{st.st_ino, st.st_size, st.st_mtim};
-
-    static std::mutex mutex;
-    static std::map<std::filesystem::path, CachedHive> cache;
-    {
-        std::lock_guard<std::mutex> g(mutex);
-        auto it = cache.find(path);
-        if (it != cache.end() && it->second.stamp == stamp) return it->second.hive;
-    }
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buf;
-        buf << in.rdbuf();
-        if (!in) return empty;
-        text = buf.str();
-    }
-    std::shared_ptr<const RegistryHiveData> hive = index_hive(std::move(text));
-    std::lock_guard<std::mutex> g(mutex);
-    cache[path] = CachedHive{stamp, hive};
-    return hive;
-}
-
-}  // namespace
-
 const RegistryHiveData& Registry::hive(RegistryHive which) const {
     const int i = which == RegistryHive::current_user ? 0 : 1;
     if (!loaded_[i]) loaded_[i] = load_hive(paths_[i]);
@@ -382,7 +152,7 @@ const RegistryHiveData& Registry::hive(RegistryHive which) const {
 const RegistryKey* Registry::open_key(RegistryHive which, std::string_view sub_key, RegistryView view) const {
     if (support::contains_nul(sub_key)) return nullptr;
     const RegistryHiveData& h = hive(which);
-    std::string path = lower_path(sub_key);
+    std::string path = reg_lower_path(sub_key);
     // The 32-bit view of HKLM\Software is its Wow6432Node; a path that names Wow6432Node
     // itself is not redirected twice. A 32-bit prefix has one view only.
     if (which == RegistryHive::local_machine && view == RegistryView::wow64_32 && !h.win32_only &&
@@ -390,15 +160,11 @@ const RegistryKey* Registry::open_key(RegistryHive which, std::string_view sub_k
         !(path == "software\\wow6432node" || support::starts_with(path, "software\\wow6432node\\"))) {
         path.insert(8, "\\wow6432node");
     }
-    auto it = h.keys.find(path);
-    if (it == h.keys.end()) return nullptr;
-    RegistryHiveData::Entry& entry = it->second;
     std::lock_guard<std::mutex> g(h.decode_mutex);
-    if (!entry.decoded) {
-        entry.decoded.emplace();
-        for (std::string_view body : entry.bodies) decode_values(body, *entry.decoded);
-    }
-    return &*entry.decoded;
+    if (auto it = h.decoded.find(path); it != h.decoded.end()) return &it->second;
+    std::optional<RegistryKey> key = decode_key(h, path);
+    if (!key) return nullptr;
+    return &h.decoded.emplace(std::move(path), std::move(*key)).first->second;
 }
 
 }  // namespace quillmar::platform

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <thread>
+
+#include "diagnostics/redact/redact_before.hpp"
 
 namespace quillmar::diagnostics {
 namespace {
@@ -199,6 +202,58 @@ TEST(RedactText, TokenAndAddressRulesMatchTheirExpressions) {
         {"Z\x80" "_%0@x.io", "Z\x80" "[REDACTED]"},
     };
     for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
+}
+
+// The character tests look at one character, not the rest of the text; every result must stay
+// what the rules gave before. Inputs are made of pieces where the rules decide: word and
+// non-word characters on both sides of ASCII, white space in and out of ASCII, invalid and cut
+// UTF-8, and the heads of tokens, addresses, bearer words and query names.
+TEST(RedactText, AgreesWithTheEarlierRulesOnMixedInput) {
+    const std::vector<std::string> pieces = {
+        "a", "Z", "0", "_", "-", ".", "@", "%", "+", "=", "/", "~", " ", "\t", "\n", "?", "&", "#", ";",
+        "eyJ", "eyJabcdefghij", ".a", "Bearer", "bEaReR", "x@y.io", "a.b", "io", "code=", "token=",
+        "[REDACTED]", "é", "e\u0301",  // a combining acute accent (a mark, not a word character)
+        "\u0301", "İ", "ǅ", "\u2160", "\u0660", "\U0001D7D8", "\u00b7", "\u02bc", "\u200d", "\ufeff",
+        "\u00a0", "\u3000", "\u2028", "\u180e", "\u200b", "\u1680", "\U0001F600", "\xff", "\x80", "\xc3",
+        "\xe2\x80", "\xc0\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf0\x9f\x98",
+    };
+    std::mt19937 rng(20261216);
+    std::uniform_int_distribution<std::size_t> piece(0, pieces.size() - 1);
+    std::uniform_int_distribution<int> count(0, 40);
+    for (int i = 0; i < 40'000; ++i) {
+        std::string in;
+        for (int k = count(rng); k > 0; --k) in += pieces[piece(rng)];
+        ASSERT_EQ(redact_text(in), redact_before::redact_text(in)) << ::testing::PrintToString(in);
+    }
+}
+
+TEST(RedactText, AgreesWithTheEarlierRulesOnLongShapes) {
+    auto repeat = [](std::string_view unit, std::size_t times) {
+        std::string s;
+        for (std::size_t i = 0; i < times; ++i) s += unit;
+        return s;
+    };
+    const std::string jwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl";
+    const std::vector<std::string> shapes = {
+        repeat("é.", 3000) + "@",
+        repeat("é.", 3000) + "@x.io",
+        "x@" + repeat("é.", 3000) + "io",
+        repeat("éeyJ", 3000),
+        repeat("éeyJ", 3000) + jwt,
+        repeat("-" + jwt + "é", 200),
+        repeat("éBearer\u3000", 2000) + "tok",
+        repeat("\u180eBearer\u00a0x ", 500),
+        repeat("e\u0301a@b.io ", 500),
+        repeat("İ" + jwt, 200),
+        repeat("\xffx@y.io\xc3", 500),
+        jwt + "\xe2\x80",  // a cut character at the end of the text
+        "é" + jwt,
+        jwt + "é",
+        "\xc3" + jwt,
+    };
+    for (const std::string& in : shapes) {
+        EXPECT_EQ(redact_text(in), redact_before::redact_text(in)) << in.substr(0, 40);
+    }
 }
 
 TEST(RedactText, SensitiveQueryParameterValues) {

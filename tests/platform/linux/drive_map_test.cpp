@@ -33,10 +33,13 @@ TEST(DriveMap, WindowsPathsMapOntoDriveFolders) {
         {"C:", c},
         {"C:\\Games\\..\\..\\..\\etc", c / "etc"},  // ".." stops at the drive root
         {"C:\\Games\\New", c / "Games" / "New"},    // missing names stay as given
+        {"C:\\New\\games\\foo", c / "New" / "games" / "foo"},  // and so does all below them
+        {"C:\\\xff\\games", c / "\xff" / "games"},
         {"D:\\x", p.root() / "dosdevices" / "d:" / "x"},
         {"\\\\nas\\games\\Bar", unc / "Bar"},
         {"\\\\?\\UNC\\nas\\games\\Bar", unc / "Bar"},
         {"//NAS/Games/bar", unc / "Bar"},
+        {"\\\\nas\\games\\..\\..\\Bar", unc / "Bar"},  // ".." stops at the share
         {"E:\\x", std::nullopt},                  // unmapped drive
         {"Games\\Foo", std::nullopt},             // relative
         {"\\Games\\Foo", std::nullopt},           // rooted without a drive
@@ -52,6 +55,22 @@ TEST(DriveMap, WindowsPathsMapOntoDriveFolders) {
     // A NUL would cut the host path short: never mapped.
     EXPECT_EQ(drives.to_host("C:\\Games\0\\x"s), std::nullopt);
     EXPECT_FALSE(DriveMap().is_dir("C:\\"));
+}
+
+// A lookup that tries many names in one folder lists it once: the map keeps what it listed, and
+// a new map lists the folder again.
+TEST(DriveMap, AFolderIsListedOncePerMap) {
+    PrefixFixture p;
+    p.mkdir("C:\\Games");
+    const fs::path c = p.root() / "dosdevices" / "c:";
+    DriveMap drives(p.prefix());
+    EXPECT_EQ(drives.to_host("C:\\games\\foo"), c / "Games" / "foo");  // "games" is matched by listing C:
+    p.mkdir("C:\\Games\\FOO");
+    p.mkdir("C:\\Other");
+    EXPECT_EQ(drives.to_host("C:\\games\\foo"), c / "Games" / "foo");
+    EXPECT_EQ(drives.to_host("C:\\other"), c / "other");
+    EXPECT_EQ(DriveMap(p.prefix()).to_host("C:\\games\\foo"), c / "Games" / "FOO");
+    EXPECT_EQ(DriveMap(p.prefix()).to_host("C:\\other"), c / "Other");
 }
 
 TEST(DriveMap, CanonicalPathsCarryTheVerbatimPrefixAndTheDriveOfTheTarget) {

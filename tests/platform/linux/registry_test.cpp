@@ -105,6 +105,47 @@ TEST(Registry, ThirtyTwoBitViewReadsWow6432Node) {
     EXPECT_EQ(exe(reg32, "SOFTWARE\\GOG.com\\Games\\1", RegistryView::wow64_32), "64");
 }
 
+// Key headers in every form Wine may write them name the same keys: separators doubled, leading
+// or trailing, escapes, names outside ASCII raw or escaped; a key written twice holds both parts.
+TEST(Registry, KeyHeadersInEveryFormNameTheirKeys) {
+    PrefixFixture p;
+    p.machine_hive(
+        "[Software\\\\Plain] 1\n\"v\"=\"plain\"\n"
+        "[\\\\Software\\\\\\\\Doubled\\\\] 1\n\"v\"=\"doubled\"\n"
+        "[Software\\\\Caf\\x00e9] 1\n\"v\"=\"escaped\"\n"
+        "[Software\\\\Cr\xc3\xa8me] 1\n\"v\"=\"raw\"\n"
+        "[Software\\\\\xc4\xb0stanbul] 1\n\"v\"=\"dotted\"\n"
+        "[Software\\\\a\\]b] 1\n\"v\"=\"bracket\"\n"
+        "[Software\\\\Tab\\tX] 1\n\"v\"=\"tab\"\n"
+        "[Software\\\\Twice] 1\n\"a\"=\"first\"\n"
+        "[Software\\\\Other] 1\n\"v\"=\"other\"\n"
+        "[SOFTWARE\\\\twice] 2\n\"b\"=\"second\"\n");
+    Registry reg = p.host().registry;
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* text;
+    } cases[] = {
+        {"software\\plain", "v", "plain"},
+        {"Software\\Doubled", "v", "doubled"},
+        {"SOFTWARE\\CAF\xc3\x89", "v", "escaped"},
+        {"Software\\CR\xc3\x88ME", "v", "raw"},
+        {"Software\\\xc4\xb0STANBUL", "v", "dotted"},
+        {"Software\\A]B", "v", "bracket"},
+        {"Software\\tab\tx", "v", "tab"},
+        {"Software\\Twice", "a", "first"},
+        {"Software\\Twice", "b", "second"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const RegistryKey* k = reg.open_key(RegistryHive::local_machine, c.key);
+        ASSERT_NE(k, nullptr);
+        ASSERT_NE(k->value(c.value), nullptr);
+        EXPECT_EQ(registry_value_text(*k->value(c.value)), c.text);
+    }
+    EXPECT_EQ(reg.open_key(RegistryHive::local_machine, "Software\\Istanbul"), nullptr);
+}
+
 TEST(Registry, MissingOrDamagedHivesAreEmptyOrSkipOnlyTheBadLine) {
     EXPECT_EQ(Registry().open_key(RegistryHive::local_machine, "Software"), nullptr);
 

@@ -1,0 +1,281 @@
+#pragma once
+// The redaction rules as they stood before the character tests were bounded to one character:
+// each Unicode test handed the engine the whole rest of the text. Kept, frozen, as the reference
+// the faster rules must agree with on every input.
+//
+//   EXPECT_EQ(redact_text(in), redact_before::redact_text(in));
+#define PCRE2_CODE_UNIT_WIDTH 8
+#include <pcre2.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "diagnostics/redact/redact.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::diagnostics::redact_before {
+
+// Only the rules below are the reference; the names list and the cut are shared with the code.
+using diagnostics::is_sensitive_member_name;
+
+struct Pattern {
+    pcre2_code* code = nullptr;
+};
+
+inline Pattern compile_pattern(const char* source) {
+    int error = 0;
+    PCRE2_SIZE offset = 0;
+    pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source), PCRE2_ZERO_TERMINATED,
+                                     PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF, &error, &offset, nullptr);
+    if (!code || pcre2_jit_compile(code, PCRE2_JIT_COMPLETE) != 0) std::abort();
+    return Pattern{code};
+}
+
+inline const Pattern& word_char_pattern() {
+    static const Pattern p = compile_pattern(R"(\w)");
+    return p;
+}
+inline const Pattern& space_char_pattern() {
+    static const Pattern p = compile_pattern(R"(\s)");
+    return p;
+}
+
+struct MatchState {
+    pcre2_match_data* data = pcre2_match_data_create(4, nullptr);
+};
+
+inline MatchState& match_state() {
+    thread_local MatchState state;
+    return state;
+}
+
+struct Span {
+    std::size_t begin = 0, end = 0;
+};
+
+// The text with every non-overlapping match, left to right, replaced by `replacement` inserted
+// literally; nothing when there is no match (most texts: no copy is made). `find(text, from)` is
+// the leftmost match at or after `from`, if any; every match is non-empty.
+template <class Find>
+inline std::optional<std::string> replace_matches(std::string_view text, std::string_view replacement, Find find) {
+    std::optional<std::string> out;
+    std::size_t copied = 0;
+    for (std::optional<Span> m = find(text, std::size_t{0}); m; m = find(text, m->end)) {
+        if (!out) out.emplace().reserve(text.size());
+        out->append(text.substr(copied, m->begin - copied));
+        out->append(replacement);
+        copied = m->end;
+    }
+    if (out) out->append(text.substr(copied));
+    return out;
+}
+
+inline bool is_ascii_letter(unsigned char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
+inline bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_word(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '_'; }
+
+// Base64url: the characters of each token part.
+inline bool is_token_char(unsigned char c) { return is_ascii_word(c) || c == '-'; }
+// The local part and the domain of an address.
+inline bool is_local_char(unsigned char c) {
+    return is_ascii_word(c) || c == '.' || c == '%' || c == '+' || c == '-';
+}
+inline bool is_domain_char(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '.' || c == '-'; }
+
+// Whether a character outside ASCII starts at `pos` and matches `pattern`; the match's end is
+// then in the match data. Invalid UTF-8 matches nothing.
+inline bool pattern_char_at(const Pattern& pattern, std::string_view text, std::size_t pos) {
+    MatchState& ms = match_state();
+    // An invalid sequence matches nothing: the engine moves on past it, even when anchored.
+    return pcre2_match(pattern.code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), pos, PCRE2_ANCHORED,
+                       ms.data, nullptr) > 0 &&
+           pcre2_get_ovector_pointer(ms.data)[0] == pos;
+}
+
+// Whether the character starting at `pos` is a word character (Unicode letters and digits and
+// "_"); invalid UTF-8 is not.
+inline bool word_char_at(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return false;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) return is_ascii_word(c);
+    return pattern_char_at(word_char_pattern(), text, pos);
+}
+
+// The end of the white-space character starting at `pos`, if one does.
+inline std::optional<std::size_t> space_char_end(std::string_view text, std::size_t pos) {
+    if (pos >= text.size()) return std::nullopt;
+    const auto c = static_cast<unsigned char>(text[pos]);
+    if (c < 0x80) return (c == ' ' || (c >= '\t' && c <= '\r')) ? std::optional<std::size_t>(pos + 1) : std::nullopt;
+    if (!pattern_char_at(space_char_pattern(), text, pos)) return std::nullopt;
+    return pcre2_get_ovector_pointer(match_state().data)[1];
+}
+
+// Whether the character that ends just before `pos` is a word character.
+inline bool word_char_before(std::string_view text, std::size_t pos) {
+    if (pos == 0) return false;
+    const auto c = static_cast<unsigned char>(text[pos - 1]);
+    if (c < 0x80) return is_ascii_word(c);
+    std::size_t start = pos - 1;
+    while (start > 0 && pos - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    // A stray continuation byte after an ASCII character is invalid UTF-8.
+    if (static_cast<unsigned char>(text[start]) < 0x80) return false;
+    return word_char_at(text, start) && pcre2_get_ovector_pointer(match_state().data)[1] == pos;
+}
+
+inline bool word_boundary(std::string_view text, std::size_t pos) {
+    return word_char_before(text, pos) != word_char_at(text, pos);
+}
+
+template <class Pred>
+inline std::size_t run_end(std::string_view text, std::size_t pos, Pred in_run) {
+    while (pos < text.size() && in_run(static_cast<unsigned char>(text[pos]))) ++pos;
+    return pos;
+}
+
+// A JSON Web Token: "eyJ" and at least ten more characters, then two more parts, each joined
+// by a full stop, ending at a word boundary. Each part is a whole run of token characters (a full
+// stop can only follow the run's end), so a start that fails fails for every later start inside
+// the same run: the search goes on after that run, and no character is read more than a few times.
+inline std::optional<Span> find_jwt(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find("eyJ", from); s != std::string_view::npos; s = text.find("eyJ", s)) {
+        if (word_char_before(text, s)) {
+            ++s;
+            continue;
+        }
+        const std::size_t e1 = run_end(text, s + 3, is_token_char);
+        const std::size_t next = e1;
+        if (e1 - (s + 3) >= 10 && e1 < n && text[e1] == '.') {
+            const std::size_t e2 = run_end(text, e1 + 1, is_token_char);
+            if (e2 > e1 + 1 && e2 < n && text[e2] == '.') {
+                const std::size_t p3 = e2 + 1;
+                const std::size_t e3 = run_end(text, p3, is_token_char);
+                // The longest third part that ends at a word boundary. Inside the run only a
+                // change between "-" and a word character is one.
+                if (e3 > p3 && word_boundary(text, e3)) return Span{s, e3};
+                for (std::size_t q = e3 > p3 ? e3 - 1 : p3; q > p3; --q) {
+                    if ((text[q - 1] == '-') != (text[q] == '-')) return Span{s, q};
+                }
+            }
+        }
+        s = next;
+    }
+    return std::nullopt;
+}
+
+// The end of the domain of an address whose "@" is just before `d`: the longest run of domain
+// characters that ends with a full stop and two or more letters at a word boundary.
+inline std::optional<std::size_t> address_domain_end(std::string_view text, std::size_t d) {
+    const std::size_t f = run_end(text, d, is_domain_char);
+    for (std::size_t j = f; j-- > d + 1;) {
+        if (text[j] != '.') continue;
+        const std::size_t letters_end = run_end(text.substr(0, f), j + 1, is_ascii_letter);
+        if (letters_end - (j + 1) >= 2 && !word_char_at(text, letters_end)) return letters_end;
+    }
+    return std::nullopt;
+}
+
+// An e-mail address: a local part starting at a word boundary, "@" and the domain. The local
+// part is the whole run of its characters before the "@", so, as for tokens, a failed start
+// fails for the rest of its run.
+inline std::optional<Span> find_address(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find('@', from) == std::string_view::npos ? n : from; s < n;) {
+        if (!is_local_char(static_cast<unsigned char>(text[s])) || !word_boundary(text, s)) {
+            ++s;
+            continue;
+        }
+        const std::size_t e = run_end(text, s, is_local_char);
+        if (e < n && text[e] == '@') {
+            if (auto end = address_domain_end(text, e + 1)) return Span{s, *end};
+        }
+        s = e;
+    }
+    return std::nullopt;
+}
+
+// The bearer characters of a token after the word.
+inline bool is_bearer_token_char(unsigned char c) {
+    static constexpr std::string_view kMore = "._~+/=-";
+    return is_ascii_letter(c) || is_ascii_digit(c) || kMore.find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// "Bearer" in any case at a word boundary, white space and a token. A start that fails has no
+// other start inside the word or its white space, so the search goes on after them.
+inline std::optional<Span> find_bearer(std::string_view text, std::size_t from) {
+    static constexpr std::string_view kWord = "bearer";
+    const std::size_t n = text.size();
+    for (std::size_t s = text.find_first_of("bB", from); s != std::string_view::npos && s + kWord.size() < n;
+         s = text.find_first_of("bB", s)) {
+        std::size_t k = 1;
+        while (k < kWord.size() && (text[s + k] | 0x20) == kWord[k]) ++k;
+        if (k < kWord.size() || word_char_before(text, s)) {
+            s += k;
+            continue;
+        }
+        std::size_t p = s + kWord.size();
+        while (auto e = space_char_end(text, p)) p = *e;
+        if (p > s + kWord.size()) {
+            const std::size_t e = run_end(text, p, is_bearer_token_char);
+            if (e > p) return Span{s, e};
+        }
+        s = p;
+    }
+    return std::nullopt;
+}
+
+inline bool ends_query_value(unsigned char c) {
+    static constexpr std::string_view kEnds = "&#;\"'<>\\`)},|";
+    return c <= 0x20 || c == 0x7f || kEnds.find(static_cast<char>(c)) != std::string_view::npos;
+}
+inline bool ends_query_name(unsigned char c) { return c == '=' || c == '?' || ends_query_value(c); }
+
+// The value of a query or fragment parameter with a sensitive name ("?code=...", "&token=...",
+// "#access_token=..."), unless it is empty or already redacted.
+inline std::optional<Span> find_query_value(std::string_view text, std::size_t from) {
+    const std::size_t n = text.size();
+    for (std::size_t i = from; i < n;) {
+        const char c = text[i];
+        if (c != '?' && c != '&' && c != '#' && c != ';') {
+            ++i;
+            continue;
+        }
+        const std::size_t name_end =
+            run_end(text, i + 1, [](unsigned char b) { return !ends_query_name(b); });
+        if (name_end < n && text[name_end] == '=' &&
+            is_sensitive_member_name(text.substr(i + 1, name_end - i - 1))) {
+            const std::size_t value_end =
+                run_end(text, name_end + 1, [](unsigned char b) { return !ends_query_value(b); });
+            const std::string_view value = text.substr(name_end + 1, value_end - name_end - 1);
+            if (!value.empty() && value != kRedacted) return Span{name_end + 1, value_end};
+            i = value_end;
+            continue;
+        }
+        i = name_end > i + 1 ? name_end : i + 1;
+    }
+    return std::nullopt;
+}
+
+
+inline std::string redact_text(std::string_view text) {
+    std::string_view current = text;
+    std::string owned;
+    const auto apply = [&](std::string_view replacement, auto find) {
+        if (auto changed = replace_matches(current, replacement, find)) {
+            owned = std::move(*changed);
+            current = owned;
+        }
+    };
+    apply("Bearer [REDACTED]", find_bearer);
+    apply(kRedacted, find_jwt);
+    apply(kRedacted, find_address);
+    apply(kRedacted, find_query_value);
+    if (current.size() <= kRedactMaxTextBytes) return std::string(current);
+    std::string cut(support::utf8_prefix(current, kRedactMaxTextBytes));
+    cut.append("\xE2\x80\xA6");
+    return cut;
+}
+
+}  // namespace quillmar::diagnostics::redact_before
