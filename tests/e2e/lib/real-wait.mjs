@@ -7,6 +7,47 @@ import { e2eApiPort, startShellProgram } from './shell-program.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
+/**
+ * A script for driver.executeScript(shownElement, selector): the first element for the selector
+ * that is laid out and not inside a hidden part of the page (the driver's own visibility check
+ * does not finish on these pages).
+ */
+export const shownElement = `
+  for (const el of document.querySelectorAll(arguments[0])) {
+    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
+    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
+    return el;
+  }
+  return null;`;
+
+/** Whether a process of this pid exists. */
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** A library entry of the service whose only launch source starts a local file. */
+export function localGameEntry({ tag, title, executablePath, workingDir = null, launchArgs = null }) {
+  return {
+    userGameId: `ug-${tag}`,
+    gameId: `g-${tag}`,
+    title,
+    steamAppId: null,
+    coverUrl: null,
+    headerUrl: null,
+    playtimeMinutes: 0,
+    lastLaunchedAt: null,
+    lastPlayedEndedAt: null,
+    defaultLaunchSourceId: `ls-${tag}`,
+    launchPreferenceRequired: false,
+    launchSources: [{ id: `ls-${tag}`, kind: 'LOCAL_FILE', executablePath, workingDir, launchArgs, isDefault: true, label: null }],
+  };
+}
+
 /** Polls `fn` every 200 ms until it returns something truthy, which it returns. */
 export async function eventually(fn, what, timeoutMs = 30_000) {
   const end = Date.now() + timeoutMs;

@@ -10,32 +10,14 @@ import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
-import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
+import { confirmLaunch } from '../lib/native-dialog.mjs';
+import { accessTokenFor, alive, eventually, localGameEntry, shownElement } from '../lib/real-wait.mjs';
 
 const GRACE_MS = 120_000;
 const USER = { id: 'u-e2e-2', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const REFRESH = 'refresh-token-e2e-0123456789';
 
 const accessToken = () => accessTokenFor(USER.id);
-
-// The first element for the selector that is laid out and not inside a hidden part of the page
-// (the driver's own visibility check does not finish on these pages).
-const shownElement = `
-  for (const el of document.querySelectorAll(arguments[0])) {
-    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
-    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
-    return el;
-  }
-  return null;`;
-
-function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 let api;
 let shell;
@@ -72,20 +54,7 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   await chmod(engine, 0o755);
   await writeFile(game, scriptBody(marker, engine));
   await chmod(game, 0o755);
-  const entry = {
-    userGameId: `ug-${tag}`,
-    gameId: `g-${tag}`,
-    title,
-    steamAppId: null,
-    coverUrl: null,
-    headerUrl: null,
-    playtimeMinutes: 0,
-    lastLaunchedAt: null,
-    lastPlayedEndedAt: null,
-    defaultLaunchSourceId: `ls-${tag}`,
-    launchPreferenceRequired: false,
-    launchSources: [{ id: `ls-${tag}`, kind: 'LOCAL_FILE', executablePath: game, workingDir: null, launchArgs: null, isDefault: true, label: null }],
-  };
+  const entry = localGameEntry({ tag, title, executablePath: game });
   const sessionId = `ps-${tag}`;
   const token = accessToken();
   api.reset();
@@ -120,6 +89,8 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   await card.click();
   const play = await eventually(() => driver.executeScript(shownElement, '[data-testid="detail-launch"]'), 'the Play button');
   await play.click();
+  // The service named the program, so the shell asks the user before it first runs it here.
+  await confirmLaunch(shell);
 
   const gamePid = await eventually(async () => {
     try {
