@@ -2,6 +2,7 @@
 #include "commands/launch/launch_game.hpp"
 #include "commands/launch/launch_payload.hpp"
 #include "main/command_table.hpp"
+#include "main/local_launch_consent.hpp"
 #include "play_session_watch/play_session_check.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
@@ -20,15 +21,17 @@ Result<ProcessSnapshotCache*> snapshot_cache(const CommandContext& ctx) {
 
 std::vector<CommandEntry> game_commands() {
     return {
+        // Asynchronous: a local launch may wait for the user's answer in a dialog on the main thread.
         {"launch_game", kLaunchGame, Logged::yes,
-         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              Json raw = QM_TRY(read_record(args, "payload"));
              Result<launch::LaunchPayload> payload = launch::decode_launch_payload(raw);
              if (!payload) return err(arg_error(args.command, "payload", payload.error()));
-             return [payload = std::move(payload).value()]() -> CommandResult {
-                 return launch::to_json(QM_TRY(launch::launch_game(payload)));
+             return [payload = std::move(payload).value(), app = ctx.app]() -> CommandResult {
+                 return launch::to_json(QM_TRY(launch::launch_game(payload, device_launch_consent(app))));
              };
-         }},
+         },
+         Mode::async},
         {"is_process_running", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              std::uint32_t pid = QM_TRY(read_u32(args, "pid"));

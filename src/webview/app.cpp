@@ -312,6 +312,14 @@ void App::run_on_main_thread(std::function<void()> fn) {
     core_->backend.post([fn = std::move(fn)] { (void)guarded(fn); });
 }
 
+Status App::ask(std::string_view label, const ConfirmDialog& dialog, std::function<void(bool)> answered) {
+    if (!core_->is_open(label)) return window_not_found(label);
+    if (!core_->backend.ask) return err("this backend shows no dialogs");
+    // A listener that throws must not reach the backend's callback.
+    return core_->backend.ask(std::string(label), dialog,
+                              [answered = std::move(answered)](bool yes) { (void)guarded([&] { answered(yes); }); });
+}
+
 std::optional<Window> App::get_window(std::string_view label) {
     if (!core_->is_open(label)) return std::nullopt;
     return Window(*this, std::string(label));

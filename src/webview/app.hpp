@@ -36,6 +36,7 @@
 
 #include "support/json.hpp"
 #include "support/result.hpp"
+#include "webview/confirm_dialog.hpp"
 #include "webview/ipc.hpp"
 #include "webview/menu.hpp"
 #include "webview/scheme.hpp"
@@ -167,6 +168,10 @@ public:
     void exit(int code);
     // Queues `fn` to run on the main thread, in the loop. Safe from any thread.
     void run_on_main_thread(std::function<void()> fn);
+    // Asks the user in a native dialog over the open window `label` (confirm_dialog.hpp);
+    // `answered` runs later on the main thread, exactly once. Fails, and never answers, when the
+    // window is not open or the dialog cannot be shown.
+    Status ask(std::string_view label, const ConfirmDialog& dialog, std::function<void(bool)> answered);
 
     std::optional<Window> get_window(std::string_view label);
     // Creates a window now; a label already in use is refused.

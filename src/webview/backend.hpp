@@ -11,6 +11,7 @@
 
 #include "support/result.hpp"
 #include "webview/app.hpp"
+#include "webview/confirm_dialog.hpp"
 #include "webview/scheme.hpp"
 #include "webview/tray.hpp"
 
@@ -69,6 +70,10 @@ struct Backend {
     std::function<int()> run_loop;   // calls hooks.loop_ready first; returns the code of quit
     std::function<void(int code)> quit;
     std::function<void(std::function<void()> fn)> post;  // any thread
+    // Shows the dialog over the window `label`; `answered` is called later, on the main thread,
+    // exactly once (a dialog that could not be shown fails instead and never answers).
+    std::function<Status(const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered)>
+        ask;
     // `may_hand_over` false: only claim the first place; when another process holds it, fail
     // instead of handing the command line over (this process then runs unguarded).
     std::function<Result<InstanceRole>(const std::string& identifier, const SecondInstance& self,

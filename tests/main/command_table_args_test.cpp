@@ -2,6 +2,10 @@
 // argument with one text naming the key and the command, and no command function runs.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <memory>
+
 #include "diagnostics/log_writer.hpp"
 #include "main/dispatch.hpp"
 #include "common/test_home.hpp"
@@ -79,19 +83,18 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         SCOPED_TRACE(std::string(c.command) + " " + (c.body ? c.body : "<bytes>"));
         ASSERT_NE(find_command(c.command), nullptr) << "not in the command table";
         const auto breadcrumb = diagnostics::current_last_invoke();
-        int replies = 0;
-        std::optional<CommandResult> reply;
         CommandCall call;
         call.command = c.command;
         if (c.body) call.body = Json::parse(c.body);
         call.context.offline_db = &db;
         call.context.snapshot_cache = &cache;
-        call.respond = [&](CommandResult r) {
-            ++replies;
-            reply = std::move(r);
-        };
+        // An asynchronous command answers from a task of its own; a second answer would throw.
+        auto replied = std::make_shared<std::promise<CommandResult>>();
+        std::future<CommandResult> answer = replied->get_future();
+        call.respond = [replied](CommandResult r) { replied->set_value(std::move(r)); };
         ASSERT_TRUE(dispatch_invoke(call));
-        ASSERT_EQ(replies, 1);
+        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        std::optional<CommandResult> reply = answer.get();
         ASSERT_FALSE(reply->ok()) << reply->value().dump();
         EXPECT_TRUE(reply->error().starts_with(c.error_start)) << reply->error();
         EXPECT_NE(reply->error().find(c.reason_part), std::string::npos) << reply->error();

@@ -5,11 +5,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include "commands/launch/launch_game.hpp"
+#include "common/fake_app.hpp"
 #include "common/logging_test.hpp"
+#include "common/start_fake_app.hpp"
 #include "common/fake_processes.hpp"
+#include "main/assembly.hpp"
 #include "main/dispatch.hpp"
+#include "main/local_launch_consent.hpp"
+#include "platform/user_sealer.hpp"
 #include "platform/opener.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 #include "common/temp_dir.hpp"
@@ -90,6 +99,8 @@ TEST_F(GameCommands, LaunchRecords) {
           failed("Executable not found: " + (tmp.path() / "C:\\Games\\Studio\\Title\\bin\\missing.exe").string())}},
         {{{"kind", "local"}, {"executable_path", game.string()}}, std::nullopt, std::nullopt, {}},
     };
+    // Confirmed on this device before: the game starts without a question.
+    ASSERT_TRUE(launch::remember_confirmed(sealed_launch_confirmations(), {game.string(), std::nullopt, {}}).ok());
     for (Case& c : cases) {
         log_.mark();
         opener_error = c.opener_error;
@@ -112,6 +123,164 @@ TEST_F(GameCommands, LaunchRecords) {
     }
     // End the game before its folder goes.
     for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+// A program that the library names but nobody confirmed on this device: without a window to
+// ask in, the launch fails and nothing starts.
+TEST_F(GameCommands, UnconfirmedLocalProgramNeverStarts) {
+    testing::TempDir tmp;
+    const fs::path marker = tmp.path() / "ran";
+    const fs::path game = tmp.path() / "game.sh";
+    std::ofstream(game) << "#!/bin/sh\ntouch '" << marker.string() << "'\n";
+    ::chmod(game.c_str(), 0755);
+
+    log_.mark();
+    CommandResult r = call("launch_game", {{"payload", {{"kind", "local"}, {"executable_path", game.string()}}}});
+    ASSERT_FALSE(r.ok()) << r->dump();
+    EXPECT_EQ(r.error(), "Launch cancelled: could not ask to confirm this program on this device (the application is not running).");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(fs::exists(marker)) << "the program ran";
+    EXPECT_EQ(Json(new_records()),
+              Json(std::vector<Json>{
+                  Json::array({"launch_started", "INFO", "", {{"kind", "local"}}}),
+                  Json::array({"local_spawn_failed", "ERROR", "QM-SHELL-LAUNCH-003", {{"executable", launch::shorten_path_for_log(game.string())}}}),
+                  Json::array({"invoke_failed", "ERROR", "QM-SHELL-IPC-001", {{"cmd", "launch_game"}, {"message", r.error()}}})}));
+}
+
+// The page's call of launch_game on an app whose window "main" the user answers in: the call
+// waits, off the main thread, for the shell's own dialog.
+class LaunchInApp : public GameCommands {
+protected:
+    void SetUp() override {
+        GameCommands::SetUp();
+        webview::AppBuilder b;
+        b.invoke_handler(invoke_from_framework);
+        webview::AppConfig config = testing::bridged_main_config("com.quillmar.test");
+        config.permission_check = [](const webview::CallOrigin&) { return true; };
+        testing::start_fake_app(b, std::move(config), *fake_, app_);
+        marker_ = tmp_.path() / "runs";
+        game_ = tmp_.path() / "My Game" / "start.sh";
+        fs::create_directories(game_.parent_path());
+        std::ofstream(game_) << "#!/bin/sh\necho \"$$\" >> '" << marker_.string() << "'\nexec sleep 60\n";
+        ::chmod(game_.c_str(), 0755);
+    }
+
+    std::shared_ptr<webview::FakeBackend::Reply> play(const std::string& args = "--level 1") {
+        Json body = {{"payload", {{"kind", "local"}, {"executable_path", game_.string()}, {"launch_args", args}}}};
+        return fake_->start_call("main", testing::kOrigin, "launch_game", support::dump_json(body), "application/json");
+    }
+    // Plays the main loop until the reply is in, or `limit` has passed.
+    bool replied(const std::shared_ptr<webview::FakeBackend::Reply>& reply, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (reply->status == 0 && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            fake_->drain();
+        }
+        return reply->status != 0;
+    }
+    bool wait_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    }
+    // The pids the game wrote, one a run.
+    std::vector<std::uint32_t> runs() {
+        std::vector<std::uint32_t> out;
+        std::ifstream in(marker_);
+        for (std::uint32_t pid; in >> pid;) out.push_back(pid);
+        for (std::uint32_t pid : out) started_.push_back(pid);
+        return out;
+    }
+
+    testing::TempDir tmp_;
+    fs::path marker_;
+    fs::path game_;
+    std::shared_ptr<webview::FakeBackend> fake_ = std::make_shared<webview::FakeBackend>();
+    std::unique_ptr<webview::App> app_;
+};
+
+TEST_F(LaunchInApp, RunsOnlyWhatTheUserConfirmedInTheShellsDialogAndKeepsItSealed) {
+    // The call waits while the question is open; nothing runs meanwhile.
+    auto first = play();
+    EXPECT_FALSE(replied(first, std::chrono::milliseconds(300)));
+    ASSERT_EQ(fake_->dialogs.size(), 1u);
+    EXPECT_EQ(fake_->ops.back(), "ask main Confirm launch");
+    EXPECT_EQ(fake_->dialogs[0].details, "Program:\n  \"" + game_.string() + "\"\nArguments (2):\n  \"--level\"\n  \"1\"\n"
+                                         "Working folder: none (the program starts in Quillmar's folder)");
+
+    // A second launch meanwhile is not asked on top of the first.
+    auto meanwhile = play("--level 2");
+    ASSERT_TRUE(replied(meanwhile));
+    EXPECT_EQ(meanwhile->status, 400);
+    EXPECT_EQ(meanwhile->json(), "Launch cancelled: could not ask to confirm this program on this device (another launch is "
+                                 "waiting for your confirmation).");
+    EXPECT_EQ(fake_->dialogs.size(), 1u);
+
+    // No: the page gets the reason, and nothing ran.
+    ASSERT_TRUE(fake_->answer_dialog(false));
+    ASSERT_TRUE(replied(first));
+    EXPECT_EQ(first->status, 400);
+    EXPECT_EQ(first->json(), "Launch cancelled: this program was not confirmed on this device.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(runs().empty());
+    EXPECT_FALSE(fs::exists(home_.secrets() / "local_launches_v1.bin"));
+
+    // Yes: it runs, and the page gets its pid.
+    fake_->dialog_answer = true;
+    auto second = play();
+    ASSERT_TRUE(replied(second));
+    ASSERT_EQ(second->status, 200) << second->body;
+    const std::uint32_t pid = second->json()["pid"].get<std::uint32_t>();
+    started_.push_back(pid);
+    ASSERT_TRUE(wait_until([&] { return runs().size() == 1; }));
+    EXPECT_EQ(runs(), std::vector<std::uint32_t>{pid});
+    EXPECT_EQ(fake_->dialogs.size(), 2u);
+
+    // Remembered in a sealed file of this user: the program cannot be read from it.
+    const fs::path file = home_.secrets() / "local_launches_v1.bin";
+    const std::string sealed = testing::read_file(file);
+    EXPECT_EQ(sealed.find("start.sh"), std::string::npos);
+    Result<std::string> plain = platform::unseal_for_user(sealed);
+    ASSERT_TRUE(plain.ok()) << plain.error();
+    EXPECT_NE(plain->find(game_.string()), std::string::npos);
+
+    // The same command line again: no question.
+    fake_->dialog_answer.reset();
+    auto third = play();
+    ASSERT_TRUE(replied(third));
+    ASSERT_EQ(third->status, 200) << third->body;
+    started_.push_back(third->json()["pid"].get<std::uint32_t>());
+    EXPECT_EQ(fake_->dialogs.size(), 2u);
+
+    // A damaged file confirms nothing: the user is asked again rather than the game launched.
+    std::string damaged = sealed;
+    damaged[damaged.size() / 2] ^= 0x20;
+    testing::write_file(file, damaged);
+    auto fourth = play();
+    EXPECT_FALSE(replied(fourth, std::chrono::milliseconds(300)));
+    EXPECT_EQ(fake_->dialogs.size(), 3u);
+    ASSERT_TRUE(fake_->answer_dialog(false));
+    ASSERT_TRUE(replied(fourth));
+    EXPECT_EQ(fourth->status, 400);
+    EXPECT_EQ(runs().size(), 2u);
+}
+
+TEST_F(LaunchInApp, TheQuestionNeedsTheMainWindow) {
+    // Waits on a thread of its own, as the command does, while this thread plays the main loop.
+    auto ask = [this](webview::App* app) {
+        auto answer = std::async(std::launch::async, [app] {
+            return ask_over_main_window(app, launch::launch_confirm_dialog({"/x", std::nullopt, {}}));
+        });
+        while (answer.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) fake_->drain();
+        return answer.get();
+    };
+    Result<bool> no_app = ask(nullptr);
+    ASSERT_FALSE(no_app.ok());
+    EXPECT_EQ(no_app.error(), "the application is not running");
+    fake_->user_closes("main");
+    Result<bool> no_window = ask(app_.get());
+    ASSERT_FALSE(no_window.ok());
+    EXPECT_EQ(no_window.error(), "window main not found");
+    EXPECT_TRUE(fake_->dialogs.empty());
 }
 
 TEST_F(GameCommands, ArgumentErrorsRunNothing) {

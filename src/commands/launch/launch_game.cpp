@@ -43,8 +43,9 @@ Result<LaunchResult> launch_uri(const UriLaunch& uri) {
     return LaunchResult{};
 }
 
-Result<LaunchResult> launch_local(const LocalLaunch& local) {
-    Result<std::uint32_t> pid = spawn_local_executable(local.executable_path, local.working_dir, local.launch_args);
+Result<LaunchResult> launch_local(const LocalLaunch& local, const LocalLaunchConsent& consent) {
+    Result<std::uint32_t> pid =
+        spawn_local_executable(local.executable_path, local.working_dir, local.launch_args, consent);
     if (!pid) {
         log_launch("ERROR", "local_spawn_failed", "QM-SHELL-LAUNCH-003",
                    Json{{"executable", shorten_path_for_log(local.executable_path)}});
@@ -62,15 +63,15 @@ std::optional<std::string> non_blank(const std::optional<std::string>& text) {
 
 }  // namespace
 
-Result<LaunchResult> launch_game(LaunchPayload payload) {
+Result<LaunchResult> launch_game(LaunchPayload payload, const LocalLaunchConsent& consent) {
     const std::string kind(launch_kind_name(payload));
     log_launch("INFO", "launch_started", std::nullopt, Json{{"kind", kind}});
     Result<LaunchResult> result = std::visit(
-        [](const auto& p) -> Result<LaunchResult> {
+        [&consent](const auto& p) -> Result<LaunchResult> {
             using T = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<T, SteamLaunch>) return launch_steam(p);
             else if constexpr (std::is_same_v<T, UriLaunch>) return launch_uri(p);
-            else return launch_local(p);
+            else return launch_local(p, consent);
         },
         payload);
     if (result) {
@@ -120,7 +121,8 @@ std::vector<std::string> split_launch_args(std::string_view launch_args) {
 
 Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
                                              const std::optional<std::string>& working_dir,
-                                             const std::optional<std::string>& launch_args) {
+                                             const std::optional<std::string>& launch_args,
+                                             const LocalLaunchConsent& consent) {
     namespace fs = std::filesystem;
     const fs::path given(support::trimmed(executable_path));
     const std::optional<std::string> dir = non_blank(working_dir);
@@ -147,6 +149,9 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
     platform::SpawnRequest request{program, {}, std::nullopt};
     if (launch_args) request.args = split_launch_args(*launch_args);
     if (dir) request.working_dir = fs::path(*dir);
+    // The path and arguments come from the library, that is from the service: only what the user
+    // confirmed on this device runs.
+    QM_TRY(check_local_launch(consent, {program.string(), dir, request.args}));
     Result<platform::ChildProcess> child = platform::spawn_process(request);
     if (!child) return err("Could not launch: " + child.error());
 

@@ -1,9 +1,10 @@
 #pragma once
 // Launching a game: by Steam app id (the Steam client's URI), by a launcher URI of an allowed
-// store scheme, or by starting its executable. Only the last yields a pid. Every launch is
-// logged under "shell.launch".
+// store scheme, or by starting its executable. Only the last yields a pid, and it starts only a
+// command line the user confirmed on this device (launch_consent.hpp). Every launch is logged
+// under "shell.launch".
 //
-//   Result<LaunchResult> r = launch_game(LocalLaunch{"game.exe", "/games/x", "-w 1280"});
+//   Result<LaunchResult> r = launch_game(LocalLaunch{"game.exe", "/games/x", "-w 1280"}, consent);
 //   Status ok = validate_launch_uri("ms-xbl-1a2b3c4d://play");
 #include <cstdint>
 #include <optional>
@@ -11,24 +12,28 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/launch/launch_consent.hpp"
 #include "commands/launch/launch_payload.hpp"
 #include "platform/spawn.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::launch {
 
-// The body of the launch_game command (the dispatcher adds the instrumentation).
-Result<LaunchResult> launch_game(LaunchPayload payload);
+// The body of the launch_game command (the dispatcher adds the instrumentation). A local launch
+// may wait for the user's answer: never call it on the main thread. Without a consent nothing
+// unconfirmed starts.
+Result<LaunchResult> launch_game(LaunchPayload payload, const LocalLaunchConsent& consent = {});
 
 // Non-empty after trimming, an absolute URL, and a scheme of a store client we hand URIs to.
 Status validate_launch_uri(std::string_view uri);
 bool is_allowed_launch_scheme(std::string_view lower_scheme);
 
-// Starts the executable (relative paths need a working folder) and leaves a detached thread
-// waiting for it to exit. Returns its pid.
+// Starts the executable (relative paths need a working folder) once the command line is
+// confirmed on this device, and leaves a detached thread waiting for it to exit. Returns its pid.
 Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
                                              const std::optional<std::string>& working_dir,
-                                             const std::optional<std::string>& launch_args);
+                                             const std::optional<std::string>& launch_args,
+                                             const LocalLaunchConsent& consent);
 
 // Whether the path, lower-cased with the full Unicode mapping, ends in ".exe" (the only files
 // Windows starts here).

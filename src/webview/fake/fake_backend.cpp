@@ -100,6 +100,15 @@ Backend FakeBackend::backend() {
         f->ops.push_back("quit " + std::to_string(code));
         if (!f->exit_code) f->exit_code = code;
     };
+    b.ask = [f](const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered) -> Status {
+        if (!f->windows.count(label)) return err("no such fake window " + label);
+        f->ops.push_back("ask " + label + " " + dialog.title);
+        f->dialogs.push_back(dialog);
+        f->open_dialogs_.push_back(std::move(answered));
+        // The real dialog answers from a later turn of the loop, never inside ask().
+        if (f->dialog_answer) f->post([f, yes = *f->dialog_answer] { f->answer_dialog(yes); });
+        return {};
+    };
     // The queue outlives nothing but the fake; posting after it is gone is a test bug.
     b.post = [f](std::function<void()> fn) { f->post(std::move(fn)); };
     b.single_instance = [f](const std::string& identifier, const SecondInstance& self,
@@ -133,6 +142,14 @@ void FakeBackend::drain() {
         }
         fn();
     }
+}
+
+bool FakeBackend::answer_dialog(bool yes) {
+    if (open_dialogs_.empty()) return false;
+    std::function<void(bool)> answered = std::move(open_dialogs_.front());
+    open_dialogs_.pop_front();
+    answered(yes);
+    return true;
 }
 
 void FakeBackend::user_closes(const std::string& label) {

@@ -49,7 +49,7 @@ public:
     // "unminimize <label>", "focus <label>", "close <label>", "context-menu-off <label>",
     // "toggle-maximize <label>", "start-dragging <label>",
     // "context-menu-on <label>", "eval <label> <script>", "emit <label> <json>",
-    // "tray <id>", "quit <code>", "destroy <label>".
+    // "tray <id>", "quit <code>", "destroy <label>", "ask <label> <dialog title>".
     std::vector<std::string> ops;
     std::map<std::string, FakeWindow> windows;
     std::vector<TrayConfig> trays;  // created trays, id "tray-<n>" from 1
@@ -63,8 +63,16 @@ public:
     std::optional<std::string> instance_error;     // the guard fails with this
     std::optional<SecondInstance> handed_over;     // what this process handed over
     std::string instance_identifier;
+    // Dialogs: each one asked is recorded ("ask <label> <title>" in ops) and kept here. With an
+    // answer set, the user gives it as soon as the main-thread queue runs; else the dialog waits
+    // for answer_dialog().
+    std::optional<bool> dialog_answer;
+    std::vector<ConfirmDialog> dialogs;
 
     // The user's part.
+    // Answers the oldest dialog still open; false when none is.
+    bool answer_dialog(bool yes);
+
     void user_closes(const std::string& label);  // close request; destroyed unless prevented
     void tray_click(const TrayIconEvent& e, const std::string& tray_id = "tray-1");
     void tray_menu_click(const std::string& item_id, const std::string& tray_id = "tray-1");
@@ -97,6 +105,7 @@ private:
     std::function<void(SecondInstance)> on_second_start_;
     std::mutex mu_;
     std::deque<std::function<void()>> queue_;
+    std::deque<std::function<void(bool)>> open_dialogs_;
 };
 
 }  // namespace quillmar::webview

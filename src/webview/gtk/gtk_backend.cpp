@@ -16,6 +16,7 @@
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
 #include "webview/gtk/gtk_windows.hpp"
+#include "webview/gtk/native_dialog.hpp"
 #include "webview/gtk/navigation.hpp"
 #include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
@@ -724,6 +725,12 @@ Backend make_gtk_backend() {
                 return G_SOURCE_REMOVE;
             },
             heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+    };
+    b.ask = [s](const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered) -> Status {
+        GtkWin* w = find(s.get(), label);
+        if (!w) return window_not_found(label);
+        show_native_confirm_dialog(GTK_WINDOW(w->window), dialog, std::move(answered));
+        return {};
     };
     b.single_instance = [s](const std::string& identifier, const SecondInstance& self,
                             std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {

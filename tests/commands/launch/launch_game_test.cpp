@@ -150,11 +150,29 @@ TEST(ShortenPathForLog, Table) {
 }
 
 // Local launches start a tiny script that reports its arguments and folder, then waits to be
-// ended by the test (by its pid).
+// ended by the test (by its pid). The user confirms every command line asked about, unless a test
+// says otherwise; the confirmations are kept in memory.
 class LaunchLocal : public ::testing::Test {
 protected:
     testing::TempDir tmp_;
     std::vector<std::uint32_t> started_;
+    std::optional<std::string> confirmations_;
+    bool user_confirms_ = true;
+    std::vector<std::string> asked_;  // the details of each question
+
+    LocalLaunchConsent consent() {
+        return {
+            .confirmations = {[this]() -> Result<std::optional<std::string>> { return confirmations_; },
+                              [this](const std::string& p) -> Status {
+                                  confirmations_ = p;
+                                  return ok_status();
+                              }},
+            .ask = [this](const webview::ConfirmDialog& d) -> Result<bool> {
+                asked_.push_back(d.details);
+                return user_confirms_;
+            },
+        };
+    }
 
     ~LaunchLocal() override {
         for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
@@ -181,7 +199,7 @@ protected:
     }
 
     Result<std::uint32_t> start(LocalLaunch l) {
-        auto r = launch_game(std::move(l));
+        auto r = launch_game(std::move(l), consent());
         if (!r) return std::move(r).take_error();
         EXPECT_TRUE(r->pid.has_value());
         started_.push_back(*r->pid);
@@ -274,7 +292,7 @@ TEST_F(LaunchLocal, Failures) {
     };
     for (Case& c : cases) {
         const std::string path = c.launch.executable_path;
-        auto r = launch_game(std::move(c.launch));
+        auto r = launch_game(std::move(c.launch), consent());
         ASSERT_FALSE(r.ok()) << path;
         EXPECT_EQ(r.error(), c.error) << path;
     }
@@ -282,9 +300,56 @@ TEST_F(LaunchLocal, Failures) {
 
 TEST_F(LaunchLocal, MissingWorkingFolderOfAnAbsolutePathFailsToStart) {
     fs::path exe = write_script("game.exe");
-    auto r = launch_game(LocalLaunch{exe.string(), (tmp_.path() / "gone").string(), std::nullopt});
+    auto r = launch_game(LocalLaunch{exe.string(), (tmp_.path() / "gone").string(), std::nullopt}, consent());
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error(), "Could not launch: No such file or directory (os error 2)");
+}
+
+// A program the user did not confirm never starts: declined, or with nobody to ask.
+TEST_F(LaunchLocal, AnUnconfirmedCommandLineNeverStarts) {
+    const fs::path marker = tmp_.path() / "ran";
+    const fs::path game = write_file("game.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+
+    user_confirms_ = false;
+    auto declined = launch_game(LocalLaunch{game.string(), std::nullopt, "-c  exec(x)"}, consent());
+    ASSERT_FALSE(declined.ok());
+    EXPECT_EQ(declined.error(), "Launch cancelled: this program was not confirmed on this device.");
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0], "Program:\n  \"" + game.string() + "\"\nArguments (2):\n  \"-c\"\n  \"exec(x)\"\n"
+                         "Working folder: none (the program starts in Quillmar's folder)");
+
+    auto nobody = launch_game(LocalLaunch{game.string(), std::nullopt, std::nullopt});
+    ASSERT_FALSE(nobody.ok());
+    EXPECT_EQ(nobody.error(), "Launch cancelled: could not ask to confirm this program on this device (no window to ask in).");
+
+    // Nothing is asked for a program that is not there.
+    auto missing = launch_game(LocalLaunch{(tmp_.path() / "gone.sh").string(), std::nullopt, std::nullopt}, consent());
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(asked_.size(), 1u);
+
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fs::exists(marker)) << "an unconfirmed program ran";
+    EXPECT_FALSE(confirmations_.has_value());
+}
+
+TEST_F(LaunchLocal, AConfirmedCommandLineStartsWithoutAskingAgain) {
+    write_script("Install/bin/game.sh");
+    const std::string dir = (tmp_.path() / "Install").string();
+    auto first = start({"bin/game.sh", dir, "-w 1280"});
+    ASSERT_TRUE(first.ok()) << first.error();
+    EXPECT_EQ(asked_.size(), 1u);
+    ASSERT_TRUE(confirmations_.has_value());
+    // Remembered as it runs: the joined path, the folder, each argument.
+    EXPECT_EQ(*confirmations_, R"({"confirmed":[{"program":")" + dir + R"(/bin/game.sh","workingDir":")" + dir +
+                                   R"(","args":["-w","1280"]}]})");
+    auto second = start({"bin/game.sh", dir, "  -w   1280 "});
+    ASSERT_TRUE(second.ok()) << second.error();
+    EXPECT_EQ(asked_.size(), 1u) << "the same command line was asked again";
+
+    user_confirms_ = false;
+    auto changed = launch_game(LocalLaunch{"bin/game.sh", dir, "-w 1920"}, consent());
+    EXPECT_FALSE(changed.ok());
+    EXPECT_EQ(asked_.size(), 2u);
 }
 
 }  // namespace

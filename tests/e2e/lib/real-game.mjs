@@ -5,29 +5,11 @@ import { readFile } from 'node:fs/promises';
 
 import { invokeShell as invoke } from './shell-program.mjs';
 export { libraryEntry } from './library-entry.mjs';
-import { eventually } from './real-wait.mjs';
+import { alive, eventually } from './real-wait.mjs';
+export { alive, shownElement } from './real-wait.mjs';
 
 /** The play-session watch waits this long after a launch before it ends a session. */
 export const GRACE_MS = 120_000;
-
-// The first element for the selector that is laid out and not inside a hidden part of the page
-// (the driver's own visibility check does not finish on these pages).
-export const shownElement = `
-  for (const el of document.querySelectorAll(arguments[0])) {
-    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
-    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
-    return el;
-  }
-  return null;`;
-
-export function alive(pid) {
-  try {
-    process.kill(pid, 0);
-    return true;
-  } catch {
-    return false;
-  }
-}
 
 /** The pids a suite's games started; `endStartedGames` kills those still running. */
 export const startedPids = [];

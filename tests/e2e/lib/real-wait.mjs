@@ -7,6 +7,29 @@ import { e2eApiPort, startShellProgram } from './shell-program.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
+/**
+ * A script for driver.executeScript(shownElement, selector): the first element for the selector
+ * that is laid out and not inside a hidden part of the page (the driver's own visibility check
+ * does not finish on these pages).
+ */
+export const shownElement = `
+  for (const el of document.querySelectorAll(arguments[0])) {
+    if (el.getClientRects().length === 0 || el.closest('[hidden], [aria-hidden="true"]')) continue;
+    if (getComputedStyle(el).visibility === 'hidden' || el.disabled) continue;
+    return el;
+  }
+  return null;`;
+
+/** Whether a process of this pid exists. */
+export function alive(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
 /** Polls `fn` every 200 ms until it returns something truthy, which it returns. */
 export async function eventually(fn, what, timeoutMs = 30_000) {
   const end = Date.now() + timeoutMs;

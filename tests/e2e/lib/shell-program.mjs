@@ -132,6 +132,8 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
     driver,
     home,
     dirs,
+    // The process group of the driver, its Xvfb and the program (tests find the display by it).
+    groupId: driverProc.pid,
     logsDir: join(dirs.XDG_DATA_HOME, 'Quillmar', 'logs'),
     driverLog: () => driverLog,
     async restart({ args: restartArgs = [] } = {}) {

@@ -10,6 +10,7 @@ import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
+import { confirmLaunch } from '../lib/native-dialog.mjs';
 import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
 import {
   GRACE_MS,
@@ -78,7 +79,9 @@ async function launchLocalGame({ tag, title, scriptBody }) {
   const { driver } = shell;
   const card = await openGamesSignedIn(driver, { token, refresh: REFRESH });
   assert.equal(await driver.executeScript('return arguments[0].getAttribute("aria-label")', card), entry.title);
-    await launchFromDetails(driver, card);
+  await launchFromDetails(driver, card);
+  // The service named the program, so the shell asks the user before it first runs it here.
+  await confirmLaunch(shell);
 
   const gamePid = await pidFrom(marker);
   startedPids.push(gamePid);

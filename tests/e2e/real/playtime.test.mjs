@@ -26,6 +26,7 @@ import {
   shownElement,
   startedPids,
 } from '../lib/real-game.mjs';
+import { confirmLaunch } from '../lib/native-dialog.mjs';
 import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
 import { accessTokenFor, eventually, onPage, signInThroughForm } from '../lib/real-wait.mjs';
 
@@ -206,6 +207,8 @@ describe('play time on the real program', () => {
     const { driver } = shell;
     const entry = ENTRIES.signOut;
     await launchFromDetails(driver, await cardOf(entry));
+    // The service named the program, so the shell asks before it first runs it here.
+    await confirmLaunch(shell);
     const pid = await pidFrom(join(home, 'games', 'keep', 'started.txt'));
     startedPids.push(pid);
     const playStart = Date.now();

@@ -12,6 +12,7 @@
 #undef Bool
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -616,6 +617,113 @@ TEST_F(GtkSmoke, Automation) {
     for (int i = 0; i < 400 && alive(app_pid); ++i) ::usleep(50000);
     EXPECT_FALSE(alive(app_pid)) << "the application kept running after its session closed";
     if (alive(app_pid)) ::kill(app_pid, SIGKILL);
+}
+
+// The shell's own question on a real display: its texts exactly as given (never read as
+// markup), Cancel focused and the default, the accept button inactive for its delay, and every
+// way out but the accept button answering no.
+TEST_F(GtkSmoke, ConfirmDialog) {
+    std::vector<std::string> checks;
+    std::vector<std::string> answers;
+    const ConfirmDialog d{.title = "Confirm <b>launch</b>",
+                          .heading = "Launch <i>this</i>?",
+                          .message = "a & b <br>",
+                          .details = "Program:\n  \"<span>/x</span>\"",
+                          .accept = "_Launch",
+                          .cancel = "_Cancel",
+                          .accept_delay = std::chrono::milliseconds(400)};
+    AppBuilder b;
+    b.setup([&](App& app) {
+        exit_after(app, 30);
+        auto ask = [&] { return app.ask("main", d, [&](bool yes) { answers.push_back(yes ? "yes" : "no"); }); };
+        auto shown = [&]() -> GtkWidget* {
+            GtkWidget* found = nullptr;
+            GList* all = gtk_window_list_toplevels();
+            for (GList* l = all; l; l = l->next) {
+                GtkWidget* w = GTK_WIDGET(l->data);
+                const char* title = gtk_window_get_title(GTK_WINDOW(w));
+                if (GTK_IS_DIALOG(w) && gtk_widget_get_visible(w) && title && d.title == title) found = w;
+            }
+            g_list_free(all);
+            return found;
+        };
+        // A key as the keyboard delivers it to the dialog: through the grab, bindings, mnemonics.
+        auto key = [&](guint keyval, GdkModifierType mods) {
+            GtkWidget* w = shown();
+            if (!w) return;
+            GdkDisplay* display = gdk_display_get_default();
+            GdkKeymapKey* keys = nullptr;
+            gint n = 0;
+            gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n);
+            for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+                GdkEvent* e = gdk_event_new(type);
+                e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(w)));
+                e->key.time = GDK_CURRENT_TIME;
+                e->key.keyval = keyval;
+                e->key.state = mods;
+                e->key.hardware_keycode = n > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+                gdk_event_set_device(e, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+                gtk_main_do_event(e);
+                gdk_event_free(e);
+            }
+            g_free(keys);
+            loop_until(1, [&] { return shown() == nullptr; });
+        };
+
+        ASSERT_TRUE(ask().ok());
+        GtkWidget* dialog = shown();
+        ASSERT_TRUE(dialog);
+        std::vector<std::string> labels;
+        std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+            if (GTK_IS_LABEL(w) && !gtk_label_get_use_markup(GTK_LABEL(w))) labels.push_back(gtk_label_get_label(GTK_LABEL(w)));
+            if (GTK_IS_TEXT_VIEW(w)) {
+                GtkTextBuffer* buf = gtk_text_view_get_buffer(GTK_TEXT_VIEW(w));
+                GtkTextIter a, z;
+                gtk_text_buffer_get_bounds(buf, &a, &z);
+                char* text = gtk_text_buffer_get_text(buf, &a, &z, FALSE);
+                labels.push_back(std::string("details ") + text + (gtk_text_view_get_editable(GTK_TEXT_VIEW(w)) ? " editable" : ""));
+                g_free(text);
+            }
+            if (GTK_IS_CONTAINER(w)) {
+                GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+                for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data));
+                g_list_free(kids);
+            }
+        };
+        walk(gtk_dialog_get_content_area(GTK_DIALOG(dialog)));
+        checks.insert(checks.end(), labels.begin(), labels.end());
+        GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+        checks.push_back(std::string("focus ") + (gtk_window_get_focus(GTK_WINDOW(dialog)) == cancel ? "cancel" : "other") +
+                         (gtk_widget_has_default(cancel) ? ", cancel default" : ""));
+        checks.push_back(std::string("accept ") + (gtk_widget_get_sensitive(accept) ? "active" : "inactive"));
+        key(GDK_KEY_l, GDK_MOD1_MASK);  // too early: nothing
+        checks.push_back(std::string("early ") + (shown() ? "open" : "closed"));
+        loop_until(2, [&] { return gtk_widget_get_sensitive(accept) != FALSE; });
+        key(GDK_KEY_l, GDK_MOD1_MASK);
+        checks.push_back(std::string("after the delay ") + (shown() ? "open" : "closed"));
+
+        for (guint k : {GDK_KEY_Return, GDK_KEY_Escape}) {
+            ASSERT_TRUE(ask().ok());
+            key(k, GdkModifierType(0));
+            checks.push_back(std::string(gdk_keyval_name(k)) + (shown() ? " open" : " closed"));
+        }
+        // The dialog goes with its window (a close request meanwhile is refused by the dialog's grab).
+        ASSERT_TRUE(ask().ok());
+        gtk_widget_destroy(GTK_WIDGET(gtk_window_parts("main")->window));
+        loop_until(2, [&] { return shown() == nullptr; });
+        Status nowhere = ask();
+        checks.push_back(nowhere.ok() ? "asked without a window" : nowhere.error());
+        app.exit(0);
+    });
+    auto app = b.build(one_plain_window());
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0);
+    EXPECT_EQ(checks, (std::vector<std::string>{"Launch <i>this</i>?", "a & b <br>", "details Program:\n  \"<span>/x</span>\"",
+                                                "_Cancel", "_Launch", "focus cancel, cancel default", "accept inactive", "early open",
+                                                "after the delay closed", "Return closed", "Escape closed",
+                                                "window main not found"}));
+    EXPECT_EQ(answers, (std::vector<std::string>{"yes", "no", "no", "no"}));
 }
 
 }  // namespace
