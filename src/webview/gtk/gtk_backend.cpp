@@ -21,6 +21,7 @@
 #include "webview/gtk/tray_events.hpp"
 #include "webview/ipc_internal.hpp"
 #include "webview/unix/single_instance.hpp"
+#include "webview/window_fit.hpp"
 
 namespace quillmar::webview {
 
@@ -338,6 +339,26 @@ void add_menu_items(State* s, GtkMenuShell* shell, const Menu& menu, const std::
     }
 }
 
+// The work area of the monitor a new window opens on: the one under the pointer, as window
+// managers place it, else the primary one. None known: 0x0.
+WindowSize work_area_for_new_window() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    GdkMonitor* monitor = nullptr;
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.width, area.height};
+}
+
 Status create_window(State* s, const WindowConfig& c) {
     auto w = std::make_unique<GtkWin>();
     w->state = s;
@@ -379,11 +400,13 @@ Status create_window(State* s, const WindowConfig& c) {
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(w->window);
     gtk_window_set_title(win, c.title.c_str());
-    gtk_window_set_default_size(win, c.width, c.height);
-    if (c.min_width > 0 || c.min_height > 0) {
+    const WindowSizes sizes =
+        fit_window_sizes({{c.width, c.height}, {c.min_width, c.min_height}}, work_area_for_new_window());
+    gtk_window_set_default_size(win, sizes.size.width, sizes.size.height);
+    if (sizes.min.width > 0 || sizes.min.height > 0) {
         GdkGeometry g{};
-        g.min_width = c.min_width;
-        g.min_height = c.min_height;
+        g.min_width = sizes.min.width;
+        g.min_height = sizes.min.height;
         gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_decorated(win, c.decorations);
