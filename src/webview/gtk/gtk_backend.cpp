@@ -466,6 +466,19 @@ GtkWin* find(State* s, const std::string& label) {
     return it == s->windows.end() ? nullptr : it->second.get();
 }
 
+// Raises and focuses the window. Asked for outside any event of ours (a tray host's call, a
+// second start), GTK would date the request by our last input event, and window managers that
+// prevent focus stealing refuse a request older than the focused window's; the X server's time
+// now is what the user's request is.
+void present(GtkWindow* win) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(win));
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+        gtk_window_present_with_time(win, gdk_x11_get_server_time(gdk));
+    } else {
+        gtk_window_present(win);
+    }
+}
+
 Status window_op(State* s, const std::string& label, WindowOp op) {
     GtkWin* w = find(s, label);
     if (!w) return window_not_found(label);
@@ -475,7 +488,7 @@ Status window_op(State* s, const std::string& label, WindowOp op) {
         case WindowOp::hide: gtk_widget_hide(w->window); break;
         case WindowOp::minimize: gtk_window_iconify(win); break;
         case WindowOp::unminimize: gtk_window_deiconify(win); break;
-        case WindowOp::focus: gtk_window_present(win); break;
+        case WindowOp::focus: present(win); break;
         case WindowOp::close: gtk_window_close(win); break;
         case WindowOp::toggle_maximize:
             if (w->maximized) {
@@ -566,11 +579,29 @@ Result<std::string> create_tray(State* s, const TrayConfig& c) {
         gtk_widget_show_all(t->menu);
     }
     if (indicator) {
-        // Hosts open the menu on any click and report none, so its items are the way in.
         const char* program = g_get_prgname();
         TrayRec* raw = t.get();
-        auto item = StatusNotifier::create(std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon,
-                                           t->menu, [raw](bool shown) { report_tray_shown(raw, shown); });
+        StatusNotifier::Handlers handlers;
+        handlers.on_click = [raw](const TrayIconEvent& e) {
+            boundary(
+                [&] {
+                    raw->state->hooks.tray_event(raw->id, e);
+                    return 0;
+                },
+                0);
+        };
+        handlers.on_menu_item = [raw](const std::string& item_id) {
+            boundary(
+                [&] {
+                    raw->state->hooks.tray_menu_event(raw->id, item_id);
+                    return 0;
+                },
+                0);
+        };
+        handlers.on_shown = [raw](bool shown) { report_tray_shown(raw, shown); };
+        auto item = StatusNotifier::create(
+            {std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon, c.menu, c.show_menu_on_left_click},
+            t->menu, std::move(handlers));
         if (!item) {
             if (t->menu) g_object_unref(t->menu);
             return err(item.error());
