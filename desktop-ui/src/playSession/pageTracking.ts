@@ -1,6 +1,9 @@
 // The page keeps one tracker per signed-in user, apart from the component that shows it: a screen
 // that fails to render takes the component down with it, but never the tracking of a running game.
 // Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time.
+// Quitting the program from the window closes the open session first, so its end is sent (or
+// queued) rather than lost with the page.
+import { registerQuitStep } from '../frame/appQuit';
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED } from '../offline/replay';
 import { activeOfflineUser, onOfflineUserSwitched } from '../offline/shellStore';
@@ -36,12 +39,14 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
     }
     stopPlaySessionTracking();
   });
+  const stopQuitStep = registerQuitStep(() => core.endPlaySession());
   const tracking: PageTracking = {
     core,
     queryClient,
     views,
     stop: () => {
       stopUserWatch();
+      stopQuitStep();
       window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
       window.removeEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
       core.dispose();

@@ -240,11 +240,12 @@ export class PlaySessionTrackerCore {
         const insight = answer.data?.scheduleInsight;
         if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
       } catch {
-        void enqueueTelemetry('end', { sessionId: serverId, ...payload });
+        // Awaited, so the end is in the queue before whatever comes next (a new start, the quit).
+        await enqueueTelemetry('end', { sessionId: serverId, ...payload });
       }
       return;
     }
-    if (offline || last) void enqueueTelemetry('end', payload);
+    if (offline || last) await enqueueTelemetry('end', payload);
   }
 
   private showInsight(insight: string) {
