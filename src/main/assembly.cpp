@@ -29,7 +29,7 @@ webview::AppBuilder assemble_app(AssemblyParts parts) {
     b.single_instance([deep_links](webview::App& app, const webview::SecondInstance& second) {
         handle_second_instance(app, second, deep_links.get());
     });
-    b.on_window_event(handle_window_event);
+    b.on_window_event(window_event_handler());
     b.on_menu_event(handle_menu_event);
     if (deep_links) b.plugin(deep_links->plugin);
     for (webview::Plugin& p : parts.plugins) b.plugin(std::move(p));

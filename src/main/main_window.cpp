@@ -1,5 +1,6 @@
 #include "main/main_window.hpp"
 
+#include <memory>
 #include <string>
 
 namespace quillmar::main_app {
@@ -24,10 +25,25 @@ void hide_main_window(webview::App& app) {
     }
 }
 
-void handle_window_event(webview::Window& window, webview::WindowEvent& event) {
+void handle_window_event(webview::Window& window, webview::WindowEvent& event, QuitRequest& quit) {
     if (window.label() != kMainWindowLabel || event.kind != webview::WindowEvent::Kind::close_requested) return;
     event.prevent_close();
-    hide_main_window(window.app());
+    webview::App& app = window.app();
+    if (app.tray_shown()) {
+        quit.asked = false;
+        (void)window.hide();
+    } else if (quit.asked) {
+        app.exit(0);
+    } else {
+        quit.asked = true;
+        app.emit_to(kMainWindowLabel, kQuitRequestedEvent, Json(nullptr));
+    }
+}
+
+webview::WindowEventHandler window_event_handler() {
+    return [quit = std::make_shared<QuitRequest>()](webview::Window& window, webview::WindowEvent& event) {
+        handle_window_event(window, event, *quit);
+    };
 }
 
 void handle_menu_event(webview::App& app, const webview::MenuEvent& event) {

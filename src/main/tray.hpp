@@ -17,8 +17,8 @@ Status build_tray_icon(webview::App& app);
 
 // "qm_tray_show" shows the main window; "qm_tray_quit" ends the program with exit code 0.
 void handle_tray_menu_event(webview::App& app, const webview::MenuEvent& event);
-// The release of a left click, or a left double click, shows the main window. (Hosts of the
-// StatusNotifierItem kind report no clicks: their click opens the menu, whose Show item does it.)
+// The release of a left click, or a left double click, shows the main window (a
+// StatusNotifierItem host's left click, its Activate, arrives as such a release).
 void handle_tray_icon_event(webview::TrayIcon& tray, const webview::TrayIconEvent& event);
 // The icon's host went away: a hidden main window comes back minimised, to the task bar.
 void handle_tray_shown_changed(webview::App& app, bool shown);

@@ -11,6 +11,7 @@
 #include "support/panic.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
+#include "webview/app_events.hpp"
 #include "webview/backend.hpp"
 #include "webview/gtk/gtk_backend.hpp"
 #include "webview/ipc_internal.hpp"
@@ -71,6 +72,18 @@ struct App::Core {
         bool shown = true;
     };
     std::map<std::string, Tray> trays;
+    std::vector<std::function<void(bool)>> tray_shown_listeners;
+    bool any_tray_shown = false;  // what the listeners were last told
+
+    bool tray_shown_now() const {
+        return std::any_of(trays.begin(), trays.end(), [](const auto& t) { return t.second.shown; });
+    }
+    void tell_tray_shown() {
+        const bool now = tray_shown_now();
+        if (now == any_tray_shown) return;
+        any_tray_shown = now;
+        for (const auto& fn : tray_shown_listeners) guarded([&] { fn(now); });
+    }
     // False once the core is gone, for work handed back to the main loop later.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     ~Core() { *alive = false; }
@@ -153,6 +166,7 @@ struct App::Core {
         if (it == trays.end() || it->second.shown == shown) return;
         it->second.shown = shown;
         if (it->second.on_shown_changed) guarded([&] { it->second.on_shown_changed(*app, shown); });
+        tell_tray_shown();
     }
 
     SchemeResponse serve(const SchemeHandler& handler, const SchemeRequest& req, int missing_status) {
@@ -334,11 +348,14 @@ Result<std::string> App::create_tray(TrayConfig config) {
     std::string id = QM_TRY(core_->backend.create_tray(config));
     core_->trays[id] = Core::Tray{std::move(config.on_menu_event), std::move(config.on_tray_event),
                                   std::move(config.on_shown_changed)};
+    core_->tell_tray_shown();
     return id;
 }
 
-bool App::tray_shown() const {
-    return std::any_of(core_->trays.begin(), core_->trays.end(), [](const auto& t) { return t.second.shown; });
+bool App::tray_shown() const { return core_->tray_shown_now(); }
+
+void App::on_tray_shown_changed(std::function<void(bool shown)> fn) {
+    core_->tray_shown_listeners.push_back(std::move(fn));
 }
 
 const std::optional<Image>& App::default_window_icon() const { return core_->config.default_window_icon; }
@@ -476,10 +493,14 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     };
     QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon, core.config.website_data}));
 
-    // The page's own window controls are always there, as the framework's core is.
-    const bool has_window_plugin = std::any_of(core.plugins.begin(), core.plugins.end(),
-                                               [](const Plugin& p) { return p.name == "window"; });
-    if (!has_window_plugin) core.plugins.push_back(window_commands_plugin());
+    // The page's own window controls and the app-level events are always there, as the
+    // framework's core is (an application may register its own plugin of either name).
+    for (auto make : {window_commands_plugin, app_events_plugin}) {
+        Plugin own = make();
+        const bool replaced = std::any_of(core.plugins.begin(), core.plugins.end(),
+                                          [&](const Plugin& p) { return p.name == own.name; });
+        if (!replaced) core.plugins.push_back(std::move(own));
+    }
     for (auto& p : core.plugins) {
         if (!p.init) continue;
         Status s = p.init(*app);

@@ -181,6 +181,9 @@ public:
     Result<std::string> create_tray(TrayConfig config);
     // True while some tray icon of this application is shown by a host (tray.hpp).
     bool tray_shown() const;
+    // Runs `fn` with the new value each time tray_shown() changes: a first icon created, its
+    // host gone or back. For the framework's own parts (app_events.hpp).
+    void on_tray_shown_changed(std::function<void(bool shown)> fn);
     const std::optional<Image>& default_window_icon() const;
 
     // Emits `event` with `payload` to the page of window `label` (bridge listeners). The

@@ -13,9 +13,11 @@
 //   if (!app.tray_shown()) ...                              // keep windows reachable otherwise
 //
 // The icon is a StatusNotifierItem when a StatusNotifierWatcher is on the session bus (KDE,
-// XFCE, Cinnamon, GNOME with its AppIndicator extension, Wayland sessions); such hosts open the
-// menu on a click and report no clicks, so there `on_tray_event` never runs and the menu is the
-// way in. Otherwise it is an XEmbed icon, which reports clicks as below.
+// XFCE, Cinnamon, GNOME with its AppIndicator extension, Wayland sessions): its host shows the
+// menu on a right click and reports a left click as the release of a left click (and a middle
+// one as a middle one). Otherwise it is an XEmbed icon, which reports presses, releases and
+// double clicks as they come. On both the menu opens on a right click, and on a left one only
+// when `show_menu_on_left_click` asks for it.
 //
 // When creating the tray counts as failed (the error is a sentence the caller may print):
 //   - the icon image is malformed (its byte count is not width x height x 4, or a side is 0);

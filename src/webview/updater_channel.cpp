@@ -22,7 +22,7 @@ void Channel::send(const Json& message) const {
     });
 }
 
-Result<Channel> parse_channel(const Json& arg, std::string window_label, std::shared_ptr<AppLink> link) {
+Result<std::string> parse_channel_id(const Json& arg) {
     if (!arg.is_string()) return err("invalid channel: expected \"__CHANNEL__:<id>\"");
     const std::string text = arg.get<std::string>();
     if (!text.starts_with(kChannelArgPrefix)) return err("invalid channel: expected \"__CHANNEL__:<id>\"");
@@ -30,6 +30,11 @@ Result<Channel> parse_channel(const Json& arg, std::string window_label, std::sh
     if (id.empty() || id.size() > 20 || id.find_first_not_of("0123456789") != std::string::npos) {
         return err("invalid channel: expected \"__CHANNEL__:<id>\"");
     }
+    return id;
+}
+
+Result<Channel> parse_channel(const Json& arg, std::string window_label, std::shared_ptr<AppLink> link) {
+    std::string id = QM_TRY(parse_channel_id(arg));
     return Channel{std::move(link), std::move(window_label), std::move(id)};
 }
 

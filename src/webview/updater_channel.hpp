@@ -42,5 +42,7 @@ struct Channel {
 
 // Reads a channel argument ("__CHANNEL__:<decimal id>").
 Result<Channel> parse_channel(const Json& arg, std::string window_label, std::shared_ptr<AppLink> link);
+// The id of a channel argument alone, for a command that sends on the main thread only.
+Result<std::string> parse_channel_id(const Json& arg);
 
 }  // namespace quillmar::webview

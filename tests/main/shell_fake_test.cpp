@@ -24,6 +24,8 @@ using webview::TrayIconEvent;
 using Ops = std::vector<std::string>;
 
 const std::string kOrigin(webview::kAppOrigin);
+// What the page of "main" is sent when closing the window is to end the program.
+const std::string kAskToQuit = R"(emit main {"event":"quit-requested","payload":null})";
 
 struct Shell : ::testing::Test {
     // First, so the app and its parts are gone before the home and the state are.
@@ -108,18 +110,25 @@ TEST_F(Shell, ClosingMainOnlyHidesItAndSignInWindowsCloseForGood) {
     EXPECT_TRUE(app->get_window("main"));
 }
 
-// With no tray icon to bring it back, a hidden window would be lost: it goes to the task bar.
-TEST_F(Shell, WithoutTrayClosingMainMinimisesIt) {
+// With no tray icon, closing the window is the way to quit: the page is asked first (it ends a
+// running game's play session, then the program); a second close while it has not done so quits
+// at once, so a page that cannot answer never keeps the program running.
+TEST_F(Shell, WithoutTrayClosingMainQuits) {
     fake->tray_error = "no system tray host on this display";
     ::testing::internal::CaptureStderr();
     start();
     (void)::testing::internal::GetCapturedStderr();
     auto m = mark();
     fake->user_closes("main");
-    EXPECT_EQ(since(m), (Ops{"minimize main"}));
+    EXPECT_EQ(since(m), (Ops{kAskToQuit}));
     EXPECT_TRUE(fake->windows.at("main").visible);
-    EXPECT_TRUE(fake->windows.at("main").minimized);
+    EXPECT_FALSE(fake->windows.at("main").minimized);
     EXPECT_FALSE(fake->exit_code);
+
+    m = mark();
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{"quit 0"}));
+    EXPECT_EQ(fake->exit_code, std::optional<int>(0));
 }
 
 TEST_F(Shell, TrayHostGoingAwayKeepsMainReachable) {
@@ -135,20 +144,27 @@ TEST_F(Shell, TrayHostGoingAwayKeepsMainReachable) {
     EXPECT_TRUE(fake->windows.at("main").minimized);
     EXPECT_FALSE(app->tray_shown());
 
-    // While it is gone, closing minimises; a window already shown is left as it is.
+    // While it is gone, closing asks the page to quit; a window already shown is left as it is.
     ASSERT_TRUE(app->get_window("main")->unminimize().ok());
     m = mark();
     fake->user_closes("main");
     fake->tray_host(false);
-    EXPECT_EQ(since(m), (Ops{"minimize main"}));
+    EXPECT_EQ(since(m), (Ops{kAskToQuit}));
 
-    // A host takes the icon up again: closing hides once more, and nothing else moves.
+    // A host takes the icon up again: closing hides once more, nothing else moves, and a later
+    // close without a host asks the page again rather than quitting at once.
     m = mark();
     fake->tray_host(true);
     EXPECT_EQ(since(m), Ops{});
     EXPECT_TRUE(app->tray_shown());
     fake->user_closes("main");
     EXPECT_EQ(since(m), (Ops{"hide main"}));
+    fake->tray_host(false);
+    ASSERT_TRUE(app->get_window("main")->unminimize().ok());
+    m = mark();
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{kAskToQuit}));
+    EXPECT_FALSE(fake->exit_code);
 }
 
 TEST_F(Shell, SetupTurnsOffTheContextMenuAndInstallsTheTray) {

@@ -160,28 +160,6 @@ struct X {
         }
         return n;
     }
-    // Whether `w` asked the window manager to minimise it (ICCCM: WM_CHANGE_STATE with
-    // IconicState to the root window) within `limit`. Call watch_root() before the request.
-    void watch_root() {
-        XSelectInput(d, DefaultRootWindow(d), SubstructureNotifyMask);
-        XSync(d, False);
-    }
-    bool asked_to_iconify(Window w, std::chrono::milliseconds limit) {
-        const Atom change_state = XInternAtom(d, "WM_CHANGE_STATE", False);
-        auto end = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < end) {
-            while (XPending(d)) {
-                XEvent e;
-                XNextEvent(d, &e);
-                if (e.type == ClientMessage && e.xclient.message_type == change_state && e.xclient.window == w &&
-                    e.xclient.data.l[0] == IconicState) {
-                    return true;
-                }
-            }
-            std::this_thread::sleep_for(20ms);
-        }
-        return false;
-    }
     // What a window manager's close button sends.
     void request_close(Window w) {
         XEvent e{};
@@ -242,15 +220,6 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     EXPECT_TRUE(first_events[5] == "deep_link_registered" || first_events[5] == "deep_link_register_failed")
         << first_events[5];
 
-    // With no tray icon to bring it back, closing the window minimises it instead of hiding it:
-    // it asks to be iconified and stays mapped (a bare X server has no window manager to act).
-    x.watch_root();
-    x.request_close(w);
-    EXPECT_TRUE(x.asked_to_iconify(w, 5s)) << "the window did not ask to be minimised";
-    std::this_thread::sleep_for(500ms);
-    EXPECT_EQ(x.viewable("Quillmar"), w) << "the window was unmapped";
-    EXPECT_TRUE(first.running());
-
     // A second start hands its arguments over, shows no window of its own and ends.
     Child second({g_binary, "quillmar://smoke/42"}, g_home / "second.out");
     int most_windows = 0;
@@ -270,6 +239,13 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     EXPECT_TRUE(eventually(10s, [&] { return x.viewable("Quillmar") != 0; }));
     EXPECT_EQ(x.viewable_count("Quillmar"), 1);
     EXPECT_TRUE(first.running());
+
+    // With no tray icon to come back from, closing the window (as a window manager's close
+    // button or Alt+F4 asks) quits: the page is asked, and it ends the program with code 0.
+    x.request_close(w);
+    const std::optional<int> quit = first.wait_exit(20s);
+    ASSERT_TRUE(quit) << "closing the window did not end the program";
+    EXPECT_EQ(*quit, 0) << testing::read_file(out1);
 
     // The second start wrote its own start-up records under its own id.
     std::vector<std::string> ids;

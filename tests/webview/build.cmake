@@ -32,8 +32,12 @@ foreach(t IpcRoundTripAndRefusals LargeIpcBodies TrayAndWindows SecondInstanceHa
   # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
   set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
 endforeach()
-# The StatusNotifierItem tray needs a session bus of its own, with the test's fake watcher on it.
-add_test(NAME WebviewGtk.IndicatorRegistersWithAWatcher
-         COMMAND dbus-run-session -- xvfb-run -a $<TARGET_FILE:webview_gtk_smoke>
-                 --gtest_filter=GtkSmoke.IndicatorRegistersWithAWatcher)
-set_tests_properties(WebviewGtk.IndicatorRegistersWithAWatcher PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
+# The tray's hosts are looked for on the program's own private session bus (see its main).
+add_test(NAME WebviewGtk.StatusNotifierItemAnswersItsHost
+         COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.StatusNotifierItemAnswersItsHost)
+# A laptop's screen, where the window asked for does not fit under a panel.
+add_test(NAME WebviewGtk.WindowFitsTheWorkArea
+         COMMAND xvfb-run -a -s "-screen 0 1366x768x24" $<TARGET_FILE:webview_gtk_smoke>
+                 --gtest_filter=GtkSmoke.WindowFitsTheWorkArea)
+set_tests_properties(WebviewGtk.StatusNotifierItemAnswersItsHost WebviewGtk.WindowFitsTheWorkArea
+                     PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)

@@ -13,13 +13,7 @@ const std::string kOrigin(kAppOrigin);
 
 struct WindowCommands : testing::FakeAppTest {
     void SetUp() override {
-        AppConfig c;
-        for (const char* label : {"main", "other"}) {
-            WindowConfig w;
-            w.label = label;
-            c.windows.push_back(w);
-        }
-        c.permission_check = [](const CallOrigin& o) { return is_app_origin(o.origin); };
+        AppConfig c = testing::windows_on_our_origin({"main", "other"});
         AppBuilder b;
         b.on_window_event([](Window& w, WindowEvent& e) {
             if (w.label() == "main" && e.kind == WindowEvent::Kind::close_requested) {

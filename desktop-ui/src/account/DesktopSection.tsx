@@ -2,6 +2,7 @@
 import { useContext, useEffect, useState } from 'react';
 
 import { LauncherTabContext } from '../components/launcherContexts';
+import { useTrayIconShown } from '../frame/trayIcon';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/account';
 import '../i18n/texts/common';
@@ -126,8 +127,12 @@ export function DesktopSection({ logsStatus, show }: { logsStatus: LogsStatusVal
     () => t('common.somethingWentWrong'),
   );
 
+  // The tray texts hold wherever a tray icon is (or may be) shown.
+  const noTray = useTrayIconShown() === false;
+  const intro = noTray ? t('account.desktop.introNoTray') : t('account.desktop.intro');
+
   return (
-    <Section id="desktop" title={t('account.desktop.title')} intro={t('account.desktop.intro')}>
+    <Section id="desktop" title={t('account.desktop.title')} intro={intro}>
       <label className="account-check">
         <input
           type="checkbox"
@@ -135,7 +140,7 @@ export function DesktopSection({ logsStatus, show }: { logsStatus: LogsStatusVal
           disabled={!startupLoaded || savingStartup}
           onChange={(e) => setLaunchOnStartup(e.target.checked)}
         />
-        <span>{t('account.desktop.launchOnStartup')}</span>
+        <span>{noTray ? t('account.desktop.launchOnStartupNoTray') : t('account.desktop.launchOnStartup')}</span>
       </label>
       <SectionButton label={t('account.desktop.save')} pendingLabel={t('common.saving')} pending={savingStartup} disabled={!startupLoaded} onClick={saveStartup} />
       {isShellWebview() && <SupportPackage {...logsStatus} show={show} />}

@@ -4,7 +4,9 @@ import { useEffect, useState } from 'react';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/shell';
 import { isShellWebview, shellInvoke } from '../shell/bridge';
+import { listenForQuitRequests } from './appQuit';
 import { DRAG_ATTR, installDragRegions } from './dragRegion';
+import { useTrayIconShown } from './trayIcon';
 import { useMounted } from './useMounted';
 import './WindowTitleBar.css';
 
@@ -36,6 +38,8 @@ export function WindowControls() {
   }, []);
 
   const maxTitle = maximized ? t('shell.restore') : t('shell.maximize');
+  // Without a tray icon the shell quits on close (the page is asked first, see appQuit).
+  const closeTitle = useTrayIconShown() === false ? t('shell.quitApp') : t('shell.hideToTray');
   return (
     <div className="window-controls" {...{ [DRAG_ATTR]: 'false' }}>
       <button type="button" className="window-button" title={t('shell.minimize')} aria-label={t('shell.minimize')} onClick={windowCommand('minimize')}>
@@ -48,7 +52,7 @@ export function WindowControls() {
           <svg width="12" height="12" viewBox="0 0 12 12" aria-hidden="true"><rect x="1.5" y="1.5" width="9" height="9" fill="none" stroke="currentColor" /></svg>
         )}
       </button>
-      <button type="button" className="window-button window-button--close" title={t('shell.hideToTray')} aria-label={t('shell.hideToTray')} onClick={windowCommand('close')}>
+      <button type="button" className="window-button window-button--close" title={closeTitle} aria-label={closeTitle} onClick={windowCommand('close')}>
         <svg width="12" height="12" viewBox="0 0 12 12" aria-hidden="true"><path d="M1.5 1.5l9 9M10.5 1.5l-9 9" stroke="currentColor" /></svg>
       </button>
     </div>
@@ -60,6 +64,7 @@ export function WindowTitleBar() {
   useEffect(() => {
     if (mounted && isShellWebview()) installDragRegions();
   }, [mounted]);
+  useEffect(() => (isShellWebview() ? listenForQuitRequests() : undefined), []);
   if (!mounted || !isShellWebview()) return null;
   return (
     <header className="title-bar" {...{ [DRAG_ATTR]: '' }}>

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useState } from 'react';
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 
+import { quitApp } from '../frame/appQuit';
 import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
 import { dispatchQuillmarLaunched } from '../launch/launchGame';
 import { switchOfflineUser } from '../offline/shellStore';
@@ -22,18 +23,24 @@ afterEach(() => {
   vi.useRealTimers();
 });
 
-it('shows the banner after a launch and "End" closes the session', async () => {
-  const client = new QueryClient();
-  const invalidate = vi.spyOn(client, 'invalidateQueries');
-  render(
+/** The tracker on a page of its own, after the launch of a Steam game with this title: its banner is up. */
+async function trackLaunch(userGameId: string, gameTitle: string, client = new QueryClient()) {
+  const view = render(
     <QueryClientProvider client={client}>
       <PlaySessionTracker />
     </QueryClientProvider>,
   );
   await act(async () => {
-    dispatchQuillmarLaunched({ userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'STEAM', pid: null, watchExePath: null });
+    dispatchQuillmarLaunched({ userGameId, gameTitle, source: 'STEAM', pid: null, watchExePath: null });
   });
-  expect(await screen.findByText('Hollow Pines')).toBeTruthy();
+  expect(await screen.findByText(gameTitle)).toBeTruthy();
+  return view;
+}
+
+it('shows the banner after a launch and "End" closes the session', async () => {
+  const client = new QueryClient();
+  const invalidate = vi.spyOn(client, 'invalidateQueries');
+  await trackLaunch('ug-1', 'Hollow Pines', client);
   expect(screen.getByRole('status').textContent).toContain('Play time tracking: ');
   await act(async () => {
     fireEvent.click(screen.getByRole('button', { name: 'End' }));
@@ -79,15 +86,7 @@ it('a screen that fails to render leaves the running game tracked', async () => 
 
 it('keeps tracking when the start-up check switches to the same user, even when that switch fails, and stops at sign-out', async () => {
   vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] });
-  render(
-    <QueryClientProvider client={new QueryClient()}>
-      <PlaySessionTracker />
-    </QueryClientProvider>,
-  );
-  await act(async () => {
-    dispatchQuillmarLaunched({ userGameId: 'ug-3', gameTitle: 'Salt Roads', source: 'STEAM', pid: null, watchExePath: null });
-  });
-  expect(await screen.findByText('Salt Roads')).toBeTruthy();
+  await trackLaunch('ug-3', 'Salt Roads');
   const beats = () => posted().filter((p) => p === '/telemetry/play-sessions/ps-1/heartbeat').length;
   await act(async () => {
     await switchOfflineUser('u-1');
@@ -110,4 +109,25 @@ it('keeps tracking when the start-up check switches to the same user, even when 
   });
   expect(beats()).toBe(3);
   expect(vi.getTimerCount()).toBe(0);
+});
+
+it('quitting from the window closes the running game\'s session before the program ends; offline, the end is queued', async () => {
+  for (const online of [true, false]) {
+    const shell = installFakeShell();
+    // The queue belongs to the signed-in user.
+    await switchOfflineUser('u-1');
+    const order: string[] = [];
+    shell.answer('plugin:process|exit', () => void order.push('exit'));
+    fake.on('POST /telemetry/play-sessions/ps-1/end', () => {
+      order.push('end');
+      return online ? json(200, {}) : 'network-error';
+    });
+    const view = await trackLaunch('ug-4', 'Ember Line');
+    await act(async () => quitApp());
+    expect(order).toEqual(['end', 'exit']);
+    expect(shell.telemetry.map((r) => r.eventType)).toEqual(online ? [] : ['end']);
+    if (!online) expect(JSON.parse(shell.telemetry[0].payloadJson)).toMatchObject({ sessionId: 'ps-1', userGameId: 'ug-4' });
+    view.unmount();
+    removeFakeShell();
+  }
 });

@@ -3,6 +3,9 @@
 // Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time: the open
 // session is ended first, while the user's queue can still take its end, and a watched game that
 // still runs when the same user is back gets a new session.
+// Quitting the program from the window closes the open session first, so its end is sent (or
+// queued) rather than lost with the page.
+import { registerQuitStep } from '../frame/appQuit';
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED } from '../offline/replay';
 import { activeOfflineUser, beforeOfflineUserSwitch, onOfflineUserSwitched } from '../offline/shellStore';
@@ -50,6 +53,7 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
     stopPlaySessionTracking();
   });
   if (owner !== null) resumeFor(owner);
+  const stopQuitStep = registerQuitStep(() => core.endPlaySession());
   const tracking: PageTracking = {
     core,
     queryClient,
@@ -57,6 +61,7 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
     stop: () => {
       stopSuspending();
       stopUserWatch();
+      stopQuitStep();
       window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
       window.removeEventListener(QUILLMAR_TELEMETRY_SYNCED, onSynced);
       core.dispose();

@@ -312,6 +312,7 @@ export class PlaySessionTrackerCore {
         const insight = answer.data?.scheduleInsight;
         if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
       } catch {
+        // Awaited, so the end is in the queue before whatever comes next (a new start, the quit).
         await enqueueTelemetry('end', { sessionId: serverId, ...payload });
       }
     } else if (offline || last) {

@@ -22,6 +22,7 @@
 #include "webview/gtk/tray_events.hpp"
 #include "webview/ipc_internal.hpp"
 #include "webview/unix/single_instance.hpp"
+#include "webview/window_fit.hpp"
 
 namespace quillmar::webview {
 
@@ -339,6 +340,26 @@ void add_menu_items(State* s, GtkMenuShell* shell, const Menu& menu, const std::
     }
 }
 
+// The work area of the monitor a new window opens on: the one under the pointer, as window
+// managers place it, else the primary one. None known: 0x0.
+WindowSize work_area_for_new_window() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) return {};
+    GdkMonitor* monitor = nullptr;
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    if (GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr) {
+        int x = 0, y = 0;
+        gdk_device_get_position(pointer, nullptr, &x, &y);
+        monitor = gdk_display_get_monitor_at_point(display, x, y);
+    }
+    if (!monitor) monitor = gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return {};
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    return {area.width, area.height};
+}
+
 Status create_window(State* s, const WindowConfig& c) {
     auto w = std::make_unique<GtkWin>();
     w->state = s;
@@ -380,11 +401,13 @@ Status create_window(State* s, const WindowConfig& c) {
     w->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* win = GTK_WINDOW(w->window);
     gtk_window_set_title(win, c.title.c_str());
-    gtk_window_set_default_size(win, c.width, c.height);
-    if (c.min_width > 0 || c.min_height > 0) {
+    const WindowSizes sizes =
+        fit_window_sizes({{c.width, c.height}, {c.min_width, c.min_height}}, work_area_for_new_window());
+    gtk_window_set_default_size(win, sizes.size.width, sizes.size.height);
+    if (sizes.min.width > 0 || sizes.min.height > 0) {
         GdkGeometry g{};
-        g.min_width = c.min_width;
-        g.min_height = c.min_height;
+        g.min_width = sizes.min.width;
+        g.min_height = sizes.min.height;
         gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
     }
     gtk_window_set_decorated(win, c.decorations);
@@ -444,6 +467,19 @@ GtkWin* find(State* s, const std::string& label) {
     return it == s->windows.end() ? nullptr : it->second.get();
 }
 
+// Raises and focuses the window. Asked for outside any event of ours (a tray host's call, a
+// second start), GTK would date the request by our last input event, and window managers that
+// prevent focus stealing refuse a request older than the focused window's; the X server's time
+// now is what the user's request is.
+void present(GtkWindow* win) {
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(win));
+    if (gdk && GDK_IS_X11_WINDOW(gdk)) {
+        gtk_window_present_with_time(win, gdk_x11_get_server_time(gdk));
+    } else {
+        gtk_window_present(win);
+    }
+}
+
 Status window_op(State* s, const std::string& label, WindowOp op) {
     GtkWin* w = find(s, label);
     if (!w) return window_not_found(label);
@@ -453,7 +489,7 @@ Status window_op(State* s, const std::string& label, WindowOp op) {
         case WindowOp::hide: gtk_widget_hide(w->window); break;
         case WindowOp::minimize: gtk_window_iconify(win); break;
         case WindowOp::unminimize: gtk_window_deiconify(win); break;
-        case WindowOp::focus: gtk_window_present(win); break;
+        case WindowOp::focus: present(win); break;
         case WindowOp::close: gtk_window_close(win); break;
         case WindowOp::toggle_maximize:
             if (w->maximized) {
@@ -544,11 +580,29 @@ Result<std::string> create_tray(State* s, const TrayConfig& c) {
         gtk_widget_show_all(t->menu);
     }
     if (indicator) {
-        // Hosts open the menu on any click and report none, so its items are the way in.
         const char* program = g_get_prgname();
         TrayRec* raw = t.get();
-        auto item = StatusNotifier::create(std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon,
-                                           t->menu, [raw](bool shown) { report_tray_shown(raw, shown); });
+        StatusNotifier::Handlers handlers;
+        handlers.on_click = [raw](const TrayIconEvent& e) {
+            boundary(
+                [&] {
+                    raw->state->hooks.tray_event(raw->id, e);
+                    return 0;
+                },
+                0);
+        };
+        handlers.on_menu_item = [raw](const std::string& item_id) {
+            boundary(
+                [&] {
+                    raw->state->hooks.tray_menu_event(raw->id, item_id);
+                    return 0;
+                },
+                0);
+        };
+        handlers.on_shown = [raw](bool shown) { report_tray_shown(raw, shown); };
+        auto item = StatusNotifier::create(
+            {std::string(program ? program : "app") + "-" + t->id, c.tooltip, c.icon, c.menu, c.show_menu_on_left_click},
+            t->menu, std::move(handlers));
         if (!item) {
             if (t->menu) g_object_unref(t->menu);
             return err(item.error());

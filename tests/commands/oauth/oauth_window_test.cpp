@@ -51,7 +51,7 @@ struct SignIn : ::testing::Test {
     void SetUp() override {
         webview::AppConfig c = testing::bridged_main_config("test.signin");
         webview::AppBuilder b;
-        b.on_window_event(main_app::handle_window_event).on_menu_event(main_app::handle_menu_event);
+        b.on_window_event(main_app::window_event_handler()).on_menu_event(main_app::handle_menu_event);
         testing::start_fake_app(b, std::move(c), *fake, app);
     }
 

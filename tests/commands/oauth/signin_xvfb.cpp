@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     std::vector<std::string> destroyed;  // labels of the windows that went, in order
     webview::AppBuilder builder;
     builder
-        .on_window_event([&](webview::Window& w, webview::WindowEvent& e) {
+        .on_window_event([&, rules = main_app::window_event_handler()](webview::Window& w, webview::WindowEvent& e) {
             if (e.kind == webview::WindowEvent::Kind::destroyed) destroyed.push_back(w.label());
-            main_app::handle_window_event(w, e);
+            rules(w, e);
         })
         .invoke_handler([&](webview::Invoke& call) {
             if (call.command == "ready") {

@@ -7,7 +7,9 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #undef Status
 #undef Bool
 
@@ -16,10 +18,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <vector>
 
 #include "common/child_process.hpp"
+#include "common/private_bus.hpp"
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
 #include "support/json.hpp"
@@ -366,8 +370,9 @@ TEST_F(GtkSmoke, TrayAndWindows) {
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
 }
 
-// A StatusNotifierWatcher of our own on the session bus: it records who registers which item,
-// and can leave and come back as a panel that restarts would.
+// A StatusNotifierWatcher of our own on the session bus, on a connection of its own as a panel's
+// would be: it records who registers which item, and can leave and come back as a panel that
+// restarts would.
 constexpr const char* kWatcherXml = R"XML(<node>
 <interface name="org.kde.StatusNotifierWatcher">
   <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
@@ -380,8 +385,18 @@ constexpr const char* kWatcherXml = R"XML(<node>
   <signal name="StatusNotifierHostRegistered"/>
 </interface></node>)XML";
 
+GDBusConnection* own_bus_connection() {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (!address) return nullptr;
+    return g_dbus_connection_new_for_address_sync(
+        address,
+        GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+}
+
 struct FakeWatcher {
-    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* bus = own_bus_connection();
     guint object = 0;
     std::vector<std::pair<std::string, std::string>> items;  // sender, what it registered
 
@@ -442,54 +457,184 @@ bool loop_until(unsigned seconds, const std::function<bool()>& done) {
     return done();
 }
 
-// Under dbus-run-session: with a watcher on the bus the tray is a StatusNotifierItem, it
-// registers there, and the watcher leaving and coming back is reported. Without a bus it fails
-// at once rather than skipping: a run that checked nothing must not pass.
-TEST_F(GtkSmoke, IndicatorRegistersWithAWatcher) {
-    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (!bus || !bus[0]) {
-        GTEST_FAIL() << "there is no session bus (DBUS_SESSION_BUS_ADDRESS is not set). This case needs a session "
-                     << "bus of its own: run it under dbus-run-session (dbus-run-session -- xvfb-run -a "
-                     << "webview_gtk_smoke --gtest_filter=GtkSmoke.IndicatorRegistersWithAWatcher), as ctest does.";
+// One method call from the watcher's side to a registered item, run on the loop as a host's
+// would be (the item answers on the same thread): the reply, or the error's text.
+struct HostCall {
+    GVariant* reply = nullptr;
+    std::string error;
+    bool done = false;
+    ~HostCall() {
+        if (reply) g_variant_unref(reply);
     }
+};
+
+std::unique_ptr<HostCall> host_call(GDBusConnection* bus, const std::string& dest, const std::string& path,
+                                    const char* interface, const char* method, GVariant* args) {
+    auto call = std::make_unique<HostCall>();
+    g_dbus_connection_call(
+        bus, dest.c_str(), path.c_str(), interface, method, args, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+        [](GObject* conn, GAsyncResult* res, gpointer out) {
+            auto* c = static_cast<HostCall*>(out);
+            GError* e = nullptr;
+            c->reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(conn), res, &e);
+            if (e) {
+                c->error = e->message;
+                g_error_free(e);
+            }
+            c->done = true;
+        },
+        call.get());
+    loop_until(10, [&] { return call->done; });
+    return call;
+}
+
+// A property of the item, printed (GVariant text form), or "error: <text>".
+std::string item_property(GDBusConnection* bus, const std::string& dest, const std::string& path, const char* name) {
+    auto c = host_call(bus, dest, path, "org.freedesktop.DBus.Properties", "Get",
+                       g_variant_new("(ss)", "org.kde.StatusNotifierItem", name));
+    if (!c->reply) return "error: " + c->error;
+    GVariant* v = nullptr;
+    g_variant_get(c->reply, "(v)", &v);
+    gchar* text = g_variant_print(v, FALSE);
+    std::string out = text;
+    g_free(text);
+    g_variant_unref(v);
+    return out;
+}
+
+// The labels and ids of a dbusmenu layout's top-level items, as "id:label".
+std::vector<std::string> menu_items(GVariant* layout_reply) {
+    std::vector<std::string> out;
+    guint revision = 0;
+    GVariant* root = nullptr;
+    g_variant_get(layout_reply, "(u@(ia{sv}av))", &revision, &root);
+    GVariant* children = g_variant_get_child_value(root, 2);
+    for (gsize i = 0; i < g_variant_n_children(children); ++i) {
+        GVariant* boxed = g_variant_get_child_value(children, i);
+        GVariant* child = g_variant_get_variant(boxed);
+        gint32 id = 0;
+        GVariant* props = nullptr;
+        g_variant_get_child(child, 0, "i", &id);
+        props = g_variant_get_child_value(child, 1);
+        const gchar* label = nullptr;
+        if (!g_variant_lookup(props, "label", "&s", &label)) label = "(none)";
+        out.push_back(std::to_string(id) + ":" + label);
+        g_variant_unref(props);
+        g_variant_unref(child);
+        g_variant_unref(boxed);
+    }
+    g_variant_unref(children);
+    g_variant_unref(root);
+    return out;
+}
+
+// A menu popped up by the application: a visible popup window holding a GtkMenu.
+GtkWidget* shown_popup_menu() {
+    GList* all = gtk_window_list_toplevels();
+    GtkWidget* found = nullptr;
+    for (GList* l = all; l; l = l->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(l->data));
+        if (gtk_widget_get_visible(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child)) found = child;
+    }
+    g_list_free(all);
+    return found;
+}
+
+// The tray on a private session bus with a watcher of the test's own (a StatusNotifierItem
+// host, as XFCE's or KDE's panel): the item registers, a host's Activate shows and focuses the
+// hidden window, its menu is published as a dbusmenu and opens on ContextMenu, and the watcher
+// leaving and coming back is reported. Without a bus it fails at once rather than skipping: a
+// run that checked nothing must not pass.
+TEST_F(GtkSmoke, StatusNotifierItemAnswersItsHost) {
+    const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    ASSERT_TRUE(bus && bus[0]) << "this program runs on a session bus of its own (see main)";
     std::vector<std::string> steps;
-    std::string title;
+    std::vector<std::string> clicks;
+    std::vector<std::string> menu_events;
+    std::map<std::string, std::string> props;
+    std::vector<std::string> layout;
+    std::string layout_error = "(not called)";
+    std::string activate_error = "(not called)", context_error = "(not called)", event_error = "(not called)";
+    bool shown_and_focused = false, other_lost_focus = false, popup = false;
     AppConfig c = one_plain_window();
     AppBuilder b;
     b.setup([&](App& app) {
-        exit_after(app, 60);
+        exit_after(app, 90);
         FakeWatcher watcher;
+        ASSERT_TRUE(watcher.bus);
         ASSERT_TRUE(watcher.arrive());
         TrayConfig t;
         t.tooltip = "Tip";
-        t.icon = Image{2, 2, std::vector<std::uint8_t>(16, 0xff)};
+        t.icon = Image{1, 2, {0x10, 0x20, 0x30, 0xff, 0x40, 0x50, 0x60, 0x80}};
         t.menu = *make_menu({{"show", "Show"}, {"quit", "Quit"}});
+        t.show_menu_on_left_click = false;
         t.on_shown_changed = [&](App&, bool shown) { steps.push_back(shown ? "shown" : "gone"); };
+        t.on_tray_event = [&](TrayIcon& tray, const TrayIconEvent& e) {
+            clicks.push_back(std::to_string(int(e.kind)) + "/" + std::to_string(int(e.button)) + "/" +
+                             std::to_string(int(e.state)));
+            if (e.kind == TrayIconEvent::Kind::click && e.button == MouseButton::left && e.state == ButtonState::up) {
+                auto w = tray.app().get_window("main");
+                (void)w->show();
+                (void)w->unminimize();
+                (void)w->set_focus();
+            }
+        };
+        t.on_menu_event = [&](App&, const MenuEvent& e) { menu_events.push_back(e.id); };
         auto id = app.create_tray(t);
         ASSERT_TRUE(id.ok()) << id.error();
         steps.push_back(app.tray_shown() ? "created shown" : "created hidden");
-        if (loop_until(20, [&] { return !watcher.items.empty(); })) {
-            steps.push_back("registered");
-            // The item on the bus is ours, with our title.
-            const auto [sender, path] = watcher.items[0];
-            g_dbus_connection_call(
-                watcher.bus, sender.c_str(), path.starts_with("/") ? path.c_str() : "/StatusNotifierItem",
-                "org.freedesktop.DBus.Properties", "Get", g_variant_new("(ss)", "org.kde.StatusNotifierItem", "Title"),
-                G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-                [](GObject* conn, GAsyncResult* res, gpointer out) {
-                    GVariant* r = g_dbus_connection_call_finish(G_DBUS_CONNECTION(conn), res, nullptr);
-                    auto* text = static_cast<std::string*>(out);
-                    *text = "(none)";
-                    if (!r) return;
-                    GVariant* v = nullptr;
-                    g_variant_get(r, "(v)", &v);
-                    if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING)) *text = g_variant_get_string(v, nullptr);
-                    g_variant_unref(v);
-                    g_variant_unref(r);
-                },
-                &title);
-            loop_until(10, [&] { return !title.empty(); });
+        ASSERT_TRUE(loop_until(20, [&] { return !watcher.items.empty(); })) << "the item never registered";
+        steps.push_back("registered");
+        const auto [sender, registered] = watcher.items[0];
+        const std::string path = registered.starts_with("/") ? registered : "/StatusNotifierItem";
+        for (const char* name : {"Title", "Status", "Category", "ItemIsMenu", "IconPixmap", "ToolTip", "Menu"}) {
+            props[name] = item_property(watcher.bus, sender, path, name);
         }
+
+        // Focus sits on another window and "main" is hidden, as after closing it to the tray.
+        WindowConfig other;
+        other.label = "other";
+        ASSERT_TRUE(app.create_window(other).ok());
+        (void)app.get_window("other")->set_focus();
+        GtkWindow* other_win = gtk_window_parts("other")->window;
+        GtkWindow* main_win = gtk_window_parts("main")->window;
+        loop_until(10, [&] { return gtk_window_is_active(other_win) != FALSE; });
+        (void)app.get_window("main")->hide();
+        loop_until(2, [] { return false; });
+
+        // A left click on the icon: the host calls Activate.
+        auto activate = host_call(watcher.bus, sender, path, "org.kde.StatusNotifierItem", "Activate",
+                                  g_variant_new("(ii)", 20, 30));
+        activate_error = activate->error;
+        shown_and_focused = loop_until(10, [&] {
+            return gtk_widget_get_visible(GTK_WIDGET(main_win)) && gtk_window_is_active(main_win);
+        });
+        other_lost_focus = !gtk_window_is_active(other_win);
+        auto middle = host_call(watcher.bus, sender, path, "org.kde.StatusNotifierItem", "SecondaryActivate",
+                                g_variant_new("(ii)", 20, 30));
+
+        // The menu the host shows on a right click, and a click on its second item.
+        const std::string& menu = props["Menu"];  // printed in quotes
+        const std::string menu_path = menu.starts_with("'/") ? menu.substr(1, menu.size() - 2) : "/";
+        auto got = host_call(watcher.bus, sender, menu_path, "com.canonical.dbusmenu", "GetLayout",
+                             g_variant_new("(ii@as)", 0, -1, g_variant_new_strv(nullptr, 0)));
+        if (got->reply) layout = menu_items(got->reply);
+        layout_error = got->error;
+        if (layout.size() == 2) {
+            const int quit_id = std::stoi(layout[1].substr(0, layout[1].find(':')));
+            auto event = host_call(watcher.bus, sender, menu_path, "com.canonical.dbusmenu", "Event",
+                                   g_variant_new("(isvu)", quit_id, "clicked", g_variant_new_string(""), 0u));
+            event_error = event->error;
+            loop_until(5, [&] { return !menu_events.empty(); });
+        }
+
+        // A host without dbusmenu support asks the item to show its own menu.
+        auto context = host_call(watcher.bus, sender, path, "org.kde.StatusNotifierItem", "ContextMenu",
+                                 g_variant_new("(ii)", 40, 40));
+        context_error = context->error;
+        popup = loop_until(5, [] { return shown_popup_menu() != nullptr; });
+        if (GtkWidget* m = shown_popup_menu()) gtk_menu_popdown(GTK_MENU(m));
+
         watcher.leave();
         loop_until(20, [&] { return !steps.empty() && steps.back() == "gone"; });
         steps.push_back(app.tray_shown() ? "tray shown" : "tray not shown");
@@ -502,9 +647,108 @@ TEST_F(GtkSmoke, IndicatorRegistersWithAWatcher) {
     auto app = b.build(std::move(c));
     ASSERT_TRUE(app.ok()) << app.error();
     ASSERT_EQ((*app)->run(), 0);
-    EXPECT_EQ(title, "Tip");
+    EXPECT_EQ(props["Title"], "'Tip'");
+    EXPECT_EQ(props["Status"], "'Active'");
+    EXPECT_EQ(props["Category"], "'ApplicationStatus'");
+    EXPECT_EQ(props["ItemIsMenu"], "false") << "hosts then open the menu on a left click";
+    // ARGB, most significant byte first.
+    EXPECT_EQ(props["IconPixmap"], "[(1, 2, [0xff, 0x10, 0x20, 0x30, 0x80, 0x40, 0x50, 0x60])]");
+    EXPECT_EQ(props["ToolTip"], "('', [], 'Tip', '')");
+    EXPECT_EQ(activate_error, "");
+    EXPECT_TRUE(shown_and_focused) << "Activate did not show and focus the hidden window";
+    EXPECT_TRUE(other_lost_focus);
+    // Activate is the release of a left click, SecondaryActivate of a middle one, ContextMenu of
+    // a right one (kind/button/state: click 0, left 0 middle 2 right 1, up 1).
+    EXPECT_EQ(clicks, (std::vector<std::string>{"0/0/1", "0/2/1", "0/1/1"}));
+    ASSERT_EQ(layout.size(), 2u) << ::testing::PrintToString(layout) << " " << layout_error << " " << props["Menu"];
+    EXPECT_TRUE(layout[0].ends_with(":Show")) << layout[0];
+    EXPECT_TRUE(layout[1].ends_with(":Quit")) << layout[1];
+    EXPECT_EQ(event_error, "");
+    EXPECT_EQ(menu_events, (std::vector<std::string>{"quit"}));
+    EXPECT_EQ(context_error, "");
+    EXPECT_TRUE(popup) << "ContextMenu showed no menu";
     EXPECT_EQ(steps, (std::vector<std::string>{"created shown", "registered", "gone", "tray not shown", "shown",
                                                "registered again"}));
+}
+
+// A panel as a desktop's window manager announces it: the part of the screen left for windows
+// (_NET_WORKAREA), behind the check window that says a manager runs and what it supports.
+struct FakePanel {
+    Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+    ::Window check = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+
+    explicit FakePanel(long height) {
+        const ::Window root = DefaultRootWindow(x);
+        XChangeProperty(x, check, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        XChangeProperty(x, root, atom("_NET_SUPPORTING_WM_CHECK"), XA_WINDOW, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&check), 1);
+        Atom supported[] = {atom("_NET_WORKAREA")};
+        XChangeProperty(x, root, atom("_NET_SUPPORTED"), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(supported), 1);
+        long area[] = {0, 0, DisplayWidth(x, DefaultScreen(x)), DisplayHeight(x, DefaultScreen(x)) - height};
+        XChangeProperty(x, root, atom("_NET_WORKAREA"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(area), 4);
+        XSync(x, False);
+    }
+    ~FakePanel() {
+        const ::Window root = DefaultRootWindow(x);
+        for (const char* name : {"_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED", "_NET_WORKAREA"}) {
+            XDeleteProperty(x, root, atom(name));
+        }
+        XDestroyWindow(x, check);
+        XSync(x, False);
+    }
+    Atom atom(const char* name) const { return XInternAtom(x, name, False); }
+};
+
+// ctest runs this on a laptop's screen (xvfb-run -s "-screen 0 1366x768x24") with a 40 px panel:
+// the window asked for at 1280x800 with a 1024x768 minimum opens inside the 1366x728 left to it,
+// so its title bar's buttons and its bottom can be reached, and the user can make it smaller.
+TEST_F(GtkSmoke, WindowFitsTheWorkArea) {
+    int free_width = 0, free_height = 0;
+    int width = 0, height = 0;
+    XSizeHints hints{};
+    AppConfig c;  // no window before the panel is up: the work area is read when one is made
+    c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
+    AppBuilder b;
+    b.setup([&](App& app) {
+        exit_after(app, 60);
+        Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+        free_width = DisplayWidth(x, DefaultScreen(x));
+        free_height = DisplayHeight(x, DefaultScreen(x)) - 40;
+        FakePanel panel(40);
+        // GTK looks for a window manager again at most every 15 s.
+        GdkMonitor* monitor = gdk_display_get_monitor(gdk_display_get_default(), 0);
+        ASSERT_TRUE(loop_until(20, [&] {
+            GdkRectangle area;
+            gdk_monitor_get_workarea(monitor, &area);
+            return area.height == free_height;
+        })) << "GTK does not see the panel's work area";
+        WindowConfig main;
+        main.label = "main";
+        main.width = 1280;
+        main.height = 800;
+        main.min_width = 1024;
+        main.min_height = 768;
+        main.decorations = false;
+        ASSERT_TRUE(app.create_window(main).ok());
+        GtkWindow* win = gtk_window_parts("main")->window;
+        loop_until(10, [&] { return gtk_widget_get_mapped(GTK_WIDGET(win)) != FALSE; });
+        loop_until(1, [] { return false; });
+        gtk_window_get_size(win, &width, &height);
+        long supplied = 0;
+        XGetWMNormalHints(x, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(win))), &hints, &supplied);
+        app.exit(0);
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0);
+    EXPECT_EQ(width, std::min(1280, free_width));
+    EXPECT_EQ(height, std::min(800, free_height));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, std::min(1024, free_width));
+    EXPECT_EQ(hints.min_height, std::min(768, free_height));
 }
 
 TEST_F(GtkSmoke, SecondInstanceHandsOver) {
@@ -733,6 +977,14 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     const quillmar::testing::TestHome home("qm-gtk");
     quillmar::webview::g_home = home.root();
+    // The tray looks for its hosts on the session bus: one of this program's own, empty but for
+    // what a test puts there (no accessibility bus either).
+    ::setenv("NO_AT_BRIDGE", "1", 1);
+    const quillmar::testing::PrivateSessionBus bus(home.root() / "bus");
+    if (!bus.ok()) {
+        std::fprintf(stderr, "%s\n", bus.error().c_str());
+        return 1;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

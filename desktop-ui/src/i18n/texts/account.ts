@@ -39,7 +39,9 @@ export const ACCOUNT = addTexts('account', {
   desktop: {
     title: "Desktop app",
     intro: "Closing the window keeps Quillmar in the system tray. Choose Quit Quillmar from the tray menu to exit completely. If Quillmar starts with Windows, it opens in the tray until you click the icon.",
+    introNoTray: "Closing the window quits Quillmar. If Quillmar starts with Windows, it opens minimized to the taskbar.",
     launchOnStartup: "Start Quillmar when Windows starts (opens in the tray; click the tray icon to open the window)",
+    launchOnStartupNoTray: "Start Quillmar when Windows starts (opens minimized to the taskbar)",
     save: "Save desktop settings",
     diagnosticsIntro: "For support, you can export a ZIP with app logs and basic system info. It does not include your password or sign-in tokens.",
     export: "Export support package",

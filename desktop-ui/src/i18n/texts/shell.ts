@@ -4,6 +4,7 @@ export const SHELL = addTexts('shell', {
   refresh: "Refresh",
   friendsSessionsPanel: "Friends & sessions panel",
   hideToTray: "Hide to tray",
+  quitApp: "Quit Quillmar",
   minimize: "Minimize",
   maximize: "Maximize",
   restore: "Restore",
