@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { api } from '../api';
 import { useAuth } from '../auth/AuthState';
-import { useDismissOnOutside } from '../components/useDismissOnOutside';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/notifications';
@@ -56,7 +56,7 @@ export function NotificationBell() {
   const zone = user?.activityTimezone ?? null;
 
   // A click elsewhere or Escape closes the popover.
-  useDismissOnOutside(open, root, closePopover);
+  usePopover(root, open, closePopover, { focus: 'none' });
 
   const openItem = async (n: AppNotification) => {
     setOpen(false);

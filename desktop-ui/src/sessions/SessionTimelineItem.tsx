@@ -3,7 +3,7 @@
 import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
 import { useCompactLauncherShell } from '../components/launcherContexts';
-import { useDismissOnOutside } from '../components/useDismissOnOutside';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/session';
 import {
@@ -64,7 +64,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
   const drag = useRef<{ x: number; y: number; axis: SwipeAxis; offset: number } | null>(null);
 
   const closeMenu = useCallback(() => setMenuOpen(false), []);
-  useDismissOnOutside(menuOpen, menuRef, closeMenu);
+  usePopover(menuRef, menuOpen, closeMenu, { focus: 'menu' });
 
   const primary = () => {
     if (action === 'join_invite') props.onJoinInvite();

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
+import { usePopover } from '../../components/useOverlay';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/dashboard';
@@ -71,6 +72,10 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const [storeFilter, setStoreFilter] = useState<StoreFilter>('all');
   const [installedOnly, setInstalledOnly] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuAnchor = useRef<HTMLDivElement>(null);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  // A panel of fields, not a list of items: its selects keep their own arrow keys.
+  usePopover(menuAnchor, menuOpen, closeMenu, { focus: 'first' });
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
   const [adding, setAdding] = useState(false);
   const seed = useOfflineSeed();
@@ -231,12 +236,12 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </button>
           ))}
         </div>
-        <div className="menu-anchor">
-          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="true" onClick={() => setMenuOpen((o) => !o)}>
+        <div className="menu-anchor" ref={menuAnchor}>
+          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="dialog" onClick={() => setMenuOpen((o) => !o)}>
             {t('library.toolbar.sortGroup')} ▾
           </button>
           {menuOpen && (
-            <div className="menu-panel" role="group" aria-label={t('library.toolbar.sortGroup')}>
+            <div className="menu-panel" role="dialog" aria-label={t('library.toolbar.sortGroup')}>
               <label className="field">
                 <span>{t('library.toolbar.sortBy')}</span>
                 <select className="input" value={sortField} onChange={(e) => setSortField(e.target.value as SortField)}>
