@@ -113,6 +113,21 @@ it('"Sort & group" closes when a question opens over it, so it never stays open 
   expect(container.querySelector('.menu-panel')).toBeNull();
 });
 
+it('a library the service answers as empty is shown empty, not as the offline copy it replaces', async () => {
+  libraryTotal = 0;
+  seedEntries = ['Hollow Pines', 'Iron Tide'].map((title, i) => entry({ userGameId: `seed-${i}`, title }));
+  const shell = installFakeShell();
+  shell.library = seedEntries.map((e) => JSON.stringify(e));
+  const client = new QueryClient();
+  // The launcher's warm-up has put the offline copy into the seed before the tab shows.
+  client.setQueryData(['games', 'offline-seed'], seedEntries);
+  showPage(client);
+  expect(await screen.findByText('0 games')).toBeTruthy();
+  await waitFor(() => expect(screen.queryAllByTestId('game-card')).toHaveLength(0));
+  expect(screen.getByText('Your library is empty')).toBeTruthy();
+  expect(screen.queryByText('No games match')).toBeNull();
+});
+
 describe('scrolling to the end of the list', () => {
   let observers: { cb: IntersectionObserverCallback; el: Element }[] = [];
   beforeEach(() => {

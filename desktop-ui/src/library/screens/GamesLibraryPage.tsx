@@ -107,14 +107,17 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
 
   const pages = useMemo(() => list.data?.pages ?? [], [list.data]);
   const loaded = useMemo(() => pages.flatMap((p) => p.items), [pages]);
-  const shown = loaded.length > 0 ? loaded : !search && !installedOnly ? seed : [];
+  // The offline copy stands in only until the list has an answer: an empty answer is shown empty.
+  const shown = pages.length > 0 ? loaded : !search && !installedOnly ? seed : [];
   const total = pages[0]?.total ?? shown.length;
   const fromService = list.isSuccess && list.dataUpdatedAt > 0 && !list.isPlaceholderData;
 
-  // A complete, unfiltered list is the new offline copy.
+  // A complete, unfiltered list is the new offline copy, and the page's seed from now on (an
+  // empty one too: the first page stored that already).
   useEffect(() => {
-    if (!fromService || !isLibraryListFullyLoaded(pages) || loaded.length === 0 || search || installedOnly) return;
-    void setLibraryCache(loaded);
+    if (!fromService || !isLibraryListFullyLoaded(pages) || search || installedOnly) return;
+    queryClient.setQueryData(qk.games.offlineSeed, loaded);
+    if (loaded.length > 0) void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);
@@ -194,6 +197,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const firstLoad = shown.length === 0 && (list.isLoading || (list.isFetching && pages.length === 0));
   const failed = list.isError && shown.length === 0;
   const empty = !failed && !firstLoad && visible.length === 0 && (pages.length > 0 || !list.isFetching);
+  // Nothing to filter away: the library itself has no games.
+  const filtered = search !== '' || installedOnly || storeFilter !== 'all';
   // The search box is named by its placeholder text.
   const searchText = t('library.toolbar.searchPlaceholder');
 
@@ -304,13 +309,19 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           ))}
         </div>
       )}
-      {empty && (
+      {empty && filtered && (
         <div className="games-empty">
           <p className="games-empty__title">{t('library.empty.noMatch')}</p>
           <p>{t('library.empty.noMatchDescription')}</p>
           <button type="button" className="button button--ghost" onClick={clearFilters}>
             {t('library.empty.clearFilters')}
           </button>
+        </div>
+      )}
+      {empty && !filtered && (
+        <div className="games-empty">
+          <p className="games-empty__title">{t('library.empty.noGames')}</p>
+          <p>{t('library.empty.noGamesDescription')}</p>
         </div>
       )}
       {groups.map((g) =>
