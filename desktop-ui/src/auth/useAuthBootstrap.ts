@@ -16,6 +16,7 @@ import {
   getRefreshToken,
   getToken,
   initAuthTokenStorage,
+  noteSessionEnded,
   reloadTokensFromSecureStore,
   resetAuthTokenStorage,
 } from './tokenStore';
@@ -51,6 +52,8 @@ export async function checkSignedInUser(s: AuthSetters, alive: () => boolean): P
     if (!alive()) return;
     if (isAuthFailure(e)) {
       if (isWithinOfflineGrace() && getRefreshToken()) return;
+      // The service refused the session the page had: the sign-in page says so.
+      noteSessionEnded();
       await clearSession();
       if (!alive()) return;
       s.setUser(null);
@@ -62,7 +65,9 @@ export async function checkSignedInUser(s: AuthSetters, alive: () => boolean): P
 
 export async function runAuthBootstrap(s: AuthSetters, alive: () => boolean, cache: AuthQueryCache | undefined): Promise<void> {
   const cached = getCachedUser();
+  // The session of the user shown ends here: the sign-in page says so.
   const signOutState = async () => {
+    if (cached) noteSessionEnded();
     await clearSession();
     if (!alive()) return;
     s.setUser(null);
