@@ -174,6 +174,36 @@ describe('launcher tabs', () => {
   });
 });
 
+describe('live or offline', () => {
+  const GAME = { userGameId: 'ug-1', gameId: 'g-1', title: 'Hades', launchSources: [] };
+
+  it('with the service unreachable the screens show the saved copy and say so; the next answer makes them live again', async () => {
+    const s = await browser.newPage({
+      answers: { auth_get_token: { value: 'tok-1' }, offline_switch_user: { value: null }, offline_get_library: { value: [JSON.stringify(GAME)] } },
+    });
+    const { page } = s;
+    await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
+    // The service is down: every request to it fails without an answer.
+    await page.route(`${api.url}/**`, (route) => route.abort('connectionrefused'));
+    await page.goto(site.url + '/dashboard/index.html');
+    await page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
+    const card = page.getByRole('button', { name: 'Account & profile' });
+    await waitFor(async () => /Offline/.test(await card.textContent()), 'the sidebar to say Offline');
+    assert.doesNotMatch(await card.textContent(), /Online/);
+    const notice = page.getByRole('status').filter({ hasText: 'You are offline.' });
+    await notice.waitFor();
+    await page.getByRole('button', { name: 'All games' }).click();
+    await page.locator('[data-tab-panel="games"]').getByRole('button', { name: 'Hades' }).waitFor();
+
+    await page.unroute(`${api.url}/**`);
+    api.answer('GET', '/notifications', { body: { items: [] } });
+    await page.getByRole('button', { name: 'Notifications' }).click();
+    await waitFor(async () => /Online/.test(await card.textContent()), 'the sidebar to say Online again');
+    await waitFor(async () => (await notice.count()) === 0, 'the offline notice gone');
+    await page.close();
+  });
+});
+
 describe('social rail, dock and sheet', () => {
   async function openAt(width, height) {
     api.answer('GET', '/auth/me', { body: USER });
