@@ -28,6 +28,7 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
     'skipForNow somethingWentWrong syncLibrary unknown',
   ].join(' '),
   dashboard: 'addGames calendar.noUpcomingSessions openLibrary rhythm.collapse',
+  diagnostics: 'reload',
   friends: [
     'friendsList hideEmailInvite incomingInvites list.invites searchByDisplayName sendEmailInvite',
     'sendInvitation sentInvites unknown',
