@@ -2,7 +2,7 @@
 // play-time heatmap with one friend.
 import { useMemo, useState } from 'react';
 
-import { getApiErrorMessage } from '../api';
+import { formatCommonApiError, getApiErrorMessage } from '../api';
 import { Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/auth';
@@ -183,17 +183,27 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
   // The request being accepted, declined or cancelled: its buttons wait for the answer, so a
   // second click cannot send the same answer twice.
   const [answering, setAnswering] = useState<string | null>(null);
+  // The last answer that did not go through, said in its own row.
+  const [failed, setFailed] = useState<{ id: string; text: string } | null>(null);
   const act = async (id: string, call: () => Promise<unknown>) => {
     setAnswering(id);
+    setFailed(null);
     try {
       await call();
       invalidate(qk.friends.root);
-    } catch {
+    } catch (e) {
       // The lists stay as they are; the buttons are usable again.
+      setFailed({ id, text: formatCommonApiError(e, t('common.somethingWentWrong')) });
     } finally {
       setAnswering((current) => (current === id ? null : current));
     }
   };
+  const failure = (id: string) =>
+    failed?.id === id && (
+      <p role="alert" className="form-error request-list__error">
+        {failed.text}
+      </p>
+    );
   const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
     <button
       type="button"
@@ -231,6 +241,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
                   {answerButton(r.id, t('session.list.accept'), () => friendRequests.accept(r.id), true)}
                   {answerButton(r.id, t('session.list.decline'), () => friendRequests.reject(r.id))}
                 </span>
+                {failure(r.id)}
               </li>
             ))}
           </ul>
@@ -265,6 +276,7 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
             <li key={r.id} className="request-list__row">
               <span>{r.receiver?.displayName || t('friends.unknown')}</span>
               {answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))}
+              {failure(r.id)}
             </li>
           ))}
         </ul>
