@@ -2,7 +2,7 @@
 // the invite panel and the actions.
 import { useEffect, useRef, useState } from 'react';
 
-import { Field } from '../components/Field';
+import { ErrorLine, Field } from '../components/Field';
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { useModalDialog } from '../components/useOverlay';
 import { toast } from '../frame/toast';
@@ -156,6 +156,7 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
           </button>
         )}
       </div>
+      <ErrorLine className="form-error" text={mutations.failure(session.id)} />
     </div>,
   );
 }

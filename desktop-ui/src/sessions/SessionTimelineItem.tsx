@@ -2,6 +2,7 @@
 // the actions menu and, on compact shells, the row swipe.
 import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
+import { ErrorLine } from '../components/Field';
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
@@ -28,6 +29,8 @@ export interface SessionTimelineItemProps {
   selected: boolean;
   /** A join request of this session is on its way. */
   pending: boolean;
+  /** Why the last answer given here did not go through. */
+  failure?: string | null;
   onOpen(): void;
   /** Opens the drawer with the name and notes fields. */
   onEdit(): void;
@@ -156,6 +159,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
           </span>
           {t('session.timeline.withFriends', { count: session.participants.length })}
         </span>
+        <ErrorLine className="form-error session-item__error" text={props.failure} />
       </span>
       <span className="session-item__actions" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
         <button

@@ -2,8 +2,8 @@
 // play-time heatmap with one friend.
 import { useMemo, useState } from 'react';
 
-import { formatCommonApiError, getApiErrorMessage } from '../api';
-import { Field } from '../components/Field';
+import { getApiErrorMessage } from '../api';
+import { ErrorLine, Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/auth';
 import '../i18n/texts/common';
@@ -16,6 +16,7 @@ import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } f
 import { SOCIAL_FIELD, SOCIAL_INLINE_FIELD, submitWith } from './formParts';
 import { LauncherFriendsList } from './LauncherFriendsList';
 import { SearchInput } from './SearchInput';
+import { useAnswerFailure } from './answerFailure';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
@@ -184,26 +185,21 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
   // second click cannot send the same answer twice.
   const [answering, setAnswering] = useState<string | null>(null);
   // The last answer that did not go through, said in its own row.
-  const [failed, setFailed] = useState<{ id: string; text: string } | null>(null);
+  const failed = useAnswerFailure();
   const act = async (id: string, call: () => Promise<unknown>) => {
     setAnswering(id);
-    setFailed(null);
+    failed.clear();
     try {
       await call();
       invalidate(qk.friends.root);
     } catch (e) {
       // The lists stay as they are; the buttons are usable again.
-      setFailed({ id, text: formatCommonApiError(e, t('common.somethingWentWrong')) });
+      failed.note(id, e);
     } finally {
       setAnswering((current) => (current === id ? null : current));
     }
   };
-  const failure = (id: string) =>
-    failed?.id === id && (
-      <p role="alert" className="form-error request-list__error">
-        {failed.text}
-      </p>
-    );
+  const failure = (id: string) => <ErrorLine className="form-error request-list__error" text={failed.textFor(id)} />;
   const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
     <button
       type="button"
