@@ -3,7 +3,6 @@
 import { useCallback, useMemo, useState } from 'react';
 
 import { formatCommonApiError } from '../api';
-import '../i18n/texts/auth';
 import '../i18n/texts/common';
 import { translate } from '../i18n/translate';
 
