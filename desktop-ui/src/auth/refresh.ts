@@ -7,6 +7,7 @@ import '../i18n/texts/api';
 import { translate } from '../i18n/translate';
 import { markLastAuthOk } from './grace';
 import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';
+import { noteSessionEnded } from './session';
 import {
   MIN_REFRESH_TOKEN_LENGTH,
   REAUTH_REASON_INVALID_REFRESH_LENGTH,
@@ -14,7 +15,6 @@ import {
   getRefreshToken,
   getToken,
   initAuthTokenStorage,
-  noteSessionEnded,
   reloadTokensFromSecureStore,
   requestSessionReauth,
   resetAuthTokenStorage,

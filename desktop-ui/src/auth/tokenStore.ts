@@ -244,14 +244,6 @@ export async function requestSessionReauth(reason: string, refreshLength: number
   await clearStoredTokens({ force: true, notify: true });
 }
 
-/**
- * A session that ended without the user signing out (the service refused it): the sign-in page
- * says so. A more telling message already stored (an incomplete refresh token) is kept.
- */
-export function noteSessionEnded(): void {
-  if (readKey(REAUTH_MESSAGE_KEY, 'session') === null) writeKey(REAUTH_MESSAGE_KEY, translate('auth.reauth.sessionEnded'), 'session');
-}
-
 export function consumeReauthMessage(): string | null {
   const message = readKey(REAUTH_MESSAGE_KEY, 'session');
   removeKey(REAUTH_MESSAGE_KEY, 'session');

@@ -9,14 +9,13 @@ import { isShellWebview } from '../shell/bridge';
 import type { AuthCacheRef, AuthQueryCache, AuthSetters } from './authTypes';
 import { ensureLastAuthOkForExistingSession, isOfflineGraceExpired, isWithinOfflineGrace } from './grace';
 import { refreshSessionOnStartup } from './refresh';
-import { clearSession } from './session';
+import { clearSession, noteSessionEnded } from './session';
 import { afterSignIn } from './signInHooks';
 import {
   clearStoredTokens,
   getRefreshToken,
   getToken,
   initAuthTokenStorage,
-  noteSessionEnded,
   reloadTokensFromSecureStore,
   resetAuthTokenStorage,
 } from './tokenStore';

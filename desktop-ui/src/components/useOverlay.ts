@@ -40,7 +40,8 @@ export function useModalDialog(ref: RefObject<HTMLElement | null>, open: boolean
     const opener = document.activeElement;
     if (!root.hasAttribute('tabindex')) root.tabIndex = -1;
     const close = openOverlay({ root, modal: true, onEscape: dismissible ? () => latest.current.onEscape?.() : undefined });
-    (root.querySelector<HTMLElement>('[data-autofocus]') ?? root).focus();
+    // A sheet may still be sliding in: taking the focus must not scroll the page under it.
+    (root.querySelector<HTMLElement>('[data-autofocus]') ?? root).focus({ preventScroll: true });
     return () => {
       close();
       returnFocus(root, opener);

@@ -1,6 +1,6 @@
 // The friends page: find and invite people, answer requests, the friends list and the shared
 // play-time heatmap with one friend.
-import { useMemo, useState } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 
 import { getApiErrorMessage } from '../api';
 import { ErrorLine, Field } from '../components/Field';
@@ -199,7 +199,14 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       setAnswering((current) => (current === id ? null : current));
     }
   };
-  const failure = (id: string) => <ErrorLine className="form-error request-list__error" text={failed.textFor(id)} />;
+  // One request: the other person's name, its buttons and why its last answer failed.
+  const requestRow = (id: string, name: string | null | undefined, buttons: ReactNode) => (
+    <li key={id} className="request-list__row">
+      <span>{name || t('friends.unknown')}</span>
+      <span className="request-list__actions">{buttons}</span>
+      <ErrorLine className="form-error request-list__error" text={failed.textFor(id)} />
+    </li>
+  );
   const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
     <button
       type="button"
@@ -230,16 +237,16 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           <p className="muted">{t('friends.noPendingInvites')}</p>
         ) : (
           <ul className="request-list">
-            {payload!.pendingIncoming.map((r) => (
-              <li key={r.id} className="request-list__row">
-                <span>{r.sender?.displayName || t('friends.unknown')}</span>
-                <span className="request-list__actions">
+            {payload!.pendingIncoming.map((r) =>
+              requestRow(
+                r.id,
+                r.sender?.displayName,
+                <>
                   {answerButton(r.id, t('session.list.accept'), () => friendRequests.accept(r.id), true)}
                   {answerButton(r.id, t('session.list.decline'), () => friendRequests.reject(r.id))}
-                </span>
-                {failure(r.id)}
-              </li>
-            ))}
+                </>,
+              ),
+            )}
           </ul>
         )}
       </section>
@@ -268,13 +275,9 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       <section className="social-card">
         <h2>{t('friends.sentInvites')}</h2>
         <ul className="request-list">
-          {payload?.pendingOutgoing.map((r) => (
-            <li key={r.id} className="request-list__row">
-              <span>{r.receiver?.displayName || t('friends.unknown')}</span>
-              {answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))}
-              {failure(r.id)}
-            </li>
-          ))}
+          {payload?.pendingOutgoing.map((r) =>
+            requestRow(r.id, r.receiver?.displayName, answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))),
+          )}
         </ul>
       </section>
     </div>
