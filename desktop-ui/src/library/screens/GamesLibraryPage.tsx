@@ -16,7 +16,7 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { QUERY_GC_TIME_MS } from '../../query/client';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { useOfflineSeed } from '../queries';
+import { setOfflineSeed, useOfflineSeed } from '../queries';
 import {
   filterByStore,
   groupEntries,
@@ -116,7 +116,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   // empty one too: the first page stored that already).
   useEffect(() => {
     if (!fromService || !isLibraryListFullyLoaded(pages) || search || installedOnly) return;
-    queryClient.setQueryData(qk.games.offlineSeed, loaded);
+    setOfflineSeed(queryClient, loaded);
     if (loaded.length > 0) void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
