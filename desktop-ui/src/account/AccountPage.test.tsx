@@ -101,7 +101,8 @@ function renderPage(user: AuthUser = USER) {
 }
 
 const section = (id: string) => within(document.querySelector<HTMLElement>(`[data-section="${id}"]`)!);
-const pageMessage = () => document.querySelector('.account-page__message')?.textContent ?? '';
+// The page's one message, wherever the action that set it placed it.
+const pageMessage = () => [...document.querySelectorAll('.account-page__message')].map((m) => m.textContent).join('');
 const button = (scope: ReturnType<typeof within>, name: string) => scope.getByRole('button', { name }) as HTMLButtonElement;
 
 describe('desktop start-up setting', () => {

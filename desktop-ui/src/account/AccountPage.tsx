@@ -1,7 +1,8 @@
 // The account tab: profile, play-time sharing, desktop settings and support package, help, legal,
 // e-mail change, notifications, Discord, linked stores and account deletion, in that order. The
-// page holds the one message line the sections report to (Discord and notifications have their own).
-import { useState } from 'react';
+// page holds the one message the sections report to (Discord and notifications have their own),
+// shown under the buttons of the action that set it; the top of the page shows those of no action.
+import { useMemo, useState } from 'react';
 
 import { useAuth } from '../auth/AuthState';
 import type { AuthUser } from '../auth/userCache';
@@ -18,7 +19,7 @@ import { HelpSection, LegalSection } from './HelpSections';
 import { NotificationSettingsSection } from './NotificationSettingsSection';
 import { PlatformsSection } from './PlatformsSection';
 import { ProfileSection } from './ProfileSection';
-import { SectionMessage, type Message } from './SectionMessage';
+import { PageMessageContext, useMessageAt, type PlacedMessage } from './SectionMessage';
 import { useUserDraft } from './userDraft';
 import './AccountPage.css';
 
@@ -35,10 +36,20 @@ export function AccountPage() {
   return <AccountPageBody user={user} refreshUser={refreshUser} logout={logout} />;
 }
 
-export function AccountPageBody({ user, refreshUser, logout }: AccountPageProps) {
+export function AccountPageBody(props: AccountPageProps) {
+  const [message, place] = useState<PlacedMessage | null>(null);
+  const pageMessage = useMemo(() => ({ message, place }), [message]);
+  return (
+    <PageMessageContext.Provider value={pageMessage}>
+      <AccountSections {...props} />
+    </PageMessageContext.Provider>
+  );
+}
+
+function AccountSections({ user, refreshUser, logout }: AccountPageProps) {
   const { t } = useTranslation();
-  const [message, setMessage] = useState<Message | null>(null);
-  useDiscordReturn(setMessage);
+  const top = useMessageAt('page');
+  useDiscordReturn(top.show);
   const draft = useUserDraft(user);
   const logsStatus = useLogsStatus();
 
@@ -53,20 +64,18 @@ export function AccountPageBody({ user, refreshUser, logout }: AccountPageProps)
           {t('account.page.dashboardLink')}
         </ShellSafeLink>
       </header>
-      <div className="account-page__message" aria-live="polite">
-        <SectionMessage message={message} />
-      </div>
+      {top.line}
 
-      <ProfileSection draft={draft} refreshUser={refreshUser} show={setMessage} />
+      <ProfileSection draft={draft} refreshUser={refreshUser} />
       <ActivitySection draft={draft} />
-      <DesktopSection logsStatus={logsStatus} show={setMessage} />
-      <HelpSection correlationId={logsStatus.logs?.correlationId ?? null} show={setMessage} />
-      <LegalSection show={setMessage} />
-      <EmailSection email={user.email} draft={draft} refreshUser={refreshUser} show={setMessage} />
+      <DesktopSection logsStatus={logsStatus} />
+      <HelpSection correlationId={logsStatus.logs?.correlationId ?? null} />
+      <LegalSection />
+      <EmailSection email={user.email} draft={draft} refreshUser={refreshUser} />
       <NotificationSettingsSection />
       <DiscordSettingsSection />
-      <PlatformsSection zone={user.activityTimezone ?? null} show={setMessage} />
-      <DeleteAccountSection logout={logout} show={setMessage} />
+      <PlatformsSection zone={user.activityTimezone ?? null} />
+      <DeleteAccountSection logout={logout} />
     </div>
   );
 }

@@ -10,11 +10,12 @@ import '../i18n/texts/common';
 import { resetLauncherWarm } from '../library/warm';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ConfirmWithPassword, Section } from './AccountSection';
-import type { ShowMessage } from './SectionMessage';
+import { useMessageAt } from './SectionMessage';
 import './DeleteAccountSection.css';
 
-export function DeleteAccountSection({ logout, show }: { logout(): Promise<void>; show: ShowMessage }) {
+export function DeleteAccountSection({ logout }: { logout(): Promise<void> }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('delete');
   const dialogs = useConfirmDialog();
   const [deleting, setDeleting] = useState(false);
   const deleteAccount = async (password: string, clearPassword: () => void) => {
@@ -43,6 +44,7 @@ export function DeleteAccountSection({ logout, show }: { logout(): Promise<void>
         button={{ label: t('account.delete.delete'), pendingLabel: t('account.delete.deleting'), pending: deleting, destructive: true }}
         confirm={deleteAccount}
       />
+      {line}
     </Section>
   );
 }

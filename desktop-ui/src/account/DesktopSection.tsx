@@ -17,7 +17,7 @@ import {
   saveStartupPreferences,
   type LogsStatus,
 } from './desktopShell';
-import { useReportedAction, type ShowMessage } from './SectionMessage';
+import { useMessageAt, useReportedAction } from './SectionMessage';
 import './DesktopSection.css';
 
 export interface LogsStatusValue {
@@ -43,8 +43,9 @@ export function useLogsStatus(): LogsStatusValue {
   return { logs, refreshLogs };
 }
 
-function SupportPackage({ logs, refreshLogs, show }: LogsStatusValue & { show: ShowMessage }) {
+function SupportPackage({ logs, refreshLogs }: LogsStatusValue) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('support');
   const [exporting, runExport] = useReportedAction(
     show,
     async () => {
@@ -80,6 +81,7 @@ function SupportPackage({ logs, refreshLogs, show }: LogsStatusValue & { show: S
           {t('account.desktop.openLogs')}
         </button>
       </div>
+      {line}
       {logs && (
         <div className="logs-box" data-logs-box="">
           <p className="logs-box__dir">{logs.logDir}</p>
@@ -101,8 +103,9 @@ function SupportPackage({ logs, refreshLogs, show }: LogsStatusValue & { show: S
   );
 }
 
-export function DesktopSection({ logsStatus, show }: { logsStatus: LogsStatusValue; show: ShowMessage }) {
+export function DesktopSection({ logsStatus }: { logsStatus: LogsStatusValue }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('desktop');
   const [launchOnStartup, setLaunchOnStartup] = useState(false);
   const [startupLoaded, setStartupLoaded] = useState(false);
   useEffect(() => {
@@ -143,7 +146,8 @@ export function DesktopSection({ logsStatus, show }: { logsStatus: LogsStatusVal
         <span>{noTray ? t('account.desktop.launchOnStartupNoTray') : t('account.desktop.launchOnStartup')}</span>
       </label>
       <SectionButton label={t('account.desktop.save')} pendingLabel={t('common.saving')} pending={savingStartup} disabled={!startupLoaded} onClick={saveStartup} />
-      {isShellWebview() && <SupportPackage {...logsStatus} show={show} />}
+      {line}
+      {isShellWebview() && <SupportPackage {...logsStatus} />}
     </Section>
   );
 }

@@ -4,21 +4,20 @@ import { TextField } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/account';
 import { ACCOUNT_FIELD, ConfirmWithPassword, Section } from './AccountSection';
-import type { ShowMessage } from './SectionMessage';
+import { useMessageAt } from './SectionMessage';
 import { useUserRecordChange, type UserDraft } from './userDraft';
 
 export function EmailSection({
   email,
   draft,
   refreshUser,
-  show,
 }: {
   email: string;
   draft: UserDraft;
   refreshUser(): Promise<void>;
-  show: ShowMessage;
 }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('email');
   const sameEmail = draft.newEmail.trim().toLowerCase() === (email ?? '').trim().toLowerCase();
   const [updating, updateEmail] = useUserRecordChange(
     show,
@@ -39,6 +38,7 @@ export function EmailSection({
         button={{ label: t('account.email.update'), pendingLabel: t('account.email.updating'), pending: updating, disabled: sameEmail }}
         confirm={updateEmail}
       />
+      {line}
     </Section>
   );
 }

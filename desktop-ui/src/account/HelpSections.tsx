@@ -10,7 +10,7 @@ import type { TextKey } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
 import { legalPolicyUrl } from '../signin/components';
 import { Section } from './AccountSection';
-import type { ShowMessage } from './SectionMessage';
+import { useMessageAt, type ShowMessage } from './SectionMessage';
 
 const MAILS = [
   { kind: 'bug', label: 'account.help.reportBug' },
@@ -35,8 +35,9 @@ function useOpenExternal(show: ShowMessage): (url: string) => Promise<void> {
 }
 
 /** The mails carry the support reference of the logs box when the shell gave one. */
-export function HelpSection({ correlationId, show }: { correlationId: string | null; show: ShowMessage }) {
+export function HelpSection({ correlationId }: { correlationId: string | null }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('help');
   const openExternal = useOpenExternal(show);
   const sendMail = (kind: SupportMailKind) => {
     const url = buildSupportMailtoUrl(kind, 'desktop', correlationId);
@@ -57,12 +58,14 @@ export function HelpSection({ correlationId, show }: { correlationId: string | n
           </button>
         ))}
       </div>
+      {line}
     </Section>
   );
 }
 
-export function LegalSection({ show }: { show: ShowMessage }) {
+export function LegalSection() {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('legal');
   const openExternal = useOpenExternal(show);
   return (
     <Section id="legal" title={t('account.legal.title')}>
@@ -73,6 +76,7 @@ export function LegalSection({ show }: { show: ShowMessage }) {
           </button>
         ))}
       </div>
+      {line}
     </Section>
   );
 }

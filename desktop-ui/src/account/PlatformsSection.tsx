@@ -9,7 +9,7 @@ import { usePlatformMutations, type PlatformStatus } from '../library/platformMu
 import { usePlatformStatuses } from '../library/queries';
 import { formatUserDateTime } from '../time/zones';
 import { Section } from './AccountSection';
-import type { ShowMessage } from './SectionMessage';
+import { useMessageAt } from './SectionMessage';
 import './PlatformsSection.css';
 
 const STORES = [
@@ -25,8 +25,9 @@ export function linkedAccountText(status: PlatformStatus, t: (key: 'platforms.ac
   return payloadText(status.displayName) || id;
 }
 
-export function PlatformsSection({ zone, show }: { zone: string | null; show: ShowMessage }) {
+export function PlatformsSection({ zone }: { zone: string | null }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('platforms');
   const dialogs = useConfirmDialog();
   const statuses = usePlatformStatuses();
   const mutations = usePlatformMutations();
@@ -80,6 +81,7 @@ export function PlatformsSection({ zone, show }: { zone: string | null; show: Sh
           );
         })}
       </ul>
+      {line}
     </Section>
   );
 }

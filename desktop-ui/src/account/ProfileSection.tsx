@@ -7,11 +7,12 @@ import '../i18n/texts/account';
 import '../i18n/texts/common';
 import { DISPLAY_NAME_MAX, DISPLAY_NAME_MIN } from './accountRules';
 import { ACCOUNT_FIELD, Section, SectionButton } from './AccountSection';
-import type { ShowMessage } from './SectionMessage';
+import { useMessageAt } from './SectionMessage';
 import { useUserRecordChange, type UserDraft } from './userDraft';
 
-export function ProfileSection({ draft, refreshUser, show }: { draft: UserDraft; refreshUser(): Promise<void>; show: ShowMessage }) {
+export function ProfileSection({ draft, refreshUser }: { draft: UserDraft; refreshUser(): Promise<void> }) {
   const { t } = useTranslation();
+  const { show, line } = useMessageAt('profile');
   const trimmedName = draft.displayName.trim();
   const [saving, save] = useUserRecordChange(
     show,
@@ -49,6 +50,7 @@ export function ProfileSection({ draft, refreshUser, show }: { draft: UserDraft;
         placeholder={t('account.profile.avatarPlaceholder')}
       />
       <SectionButton label={t('account.profile.save')} pendingLabel={t('common.saving')} pending={saving} disabled={trimmedName.length < DISPLAY_NAME_MIN} onClick={save} />
+      {line}
     </Section>
   );
 }

@@ -1,6 +1,7 @@
-// One message line of the page or of a section: green for success, red for errors; and the
-// actions that report through such a line.
-import { useState } from 'react';
+// One message line of the page or of a section: green for success, red for errors; the page's one
+// message, shown where the action that set it was taken; and the actions that report through such
+// a line.
+import { createContext, useContext, useState, type ReactNode } from 'react';
 
 import './SectionMessage.css';
 
@@ -18,6 +19,34 @@ export function SectionMessage({ message }: { message: Message | null }) {
       {message.text}
     </p>
   );
+}
+
+/** The page's one message and the place it belongs to (the action's button row). */
+export interface PlacedMessage extends Message {
+  at: string;
+}
+
+export interface PageMessage {
+  message: PlacedMessage | null;
+  place(message: PlacedMessage | null): void;
+}
+
+export const PageMessageContext = createContext<PageMessage>({ message: null, place: () => {} });
+
+/**
+ * The page message as seen from one place: `show` sets it here (every action clears it first,
+ * wherever it stood), `line` shows it when it was set here.
+ */
+export function useMessageAt(at: string): { show: ShowMessage; line: ReactNode } {
+  const { message, place } = useContext(PageMessageContext);
+  return {
+    show: (m) => place(m && { ...m, at }),
+    line: (
+      <div className="account-page__message" aria-live="polite">
+        <SectionMessage message={message?.at === at ? message : null} />
+      </div>
+    ),
+  };
 }
 
 /**

@@ -4,6 +4,7 @@ import { QueryClientProvider } from '@tanstack/react-query';
 import { createContext, useState, type ReactNode } from 'react';
 
 import { attachQuillmarApiDiagnostics } from '../api';
+import { watchServiceReach } from '../api/reachability';
 import { installApiAuthHooks } from '../auth/apiAuthHooks';
 import { AuthProvider } from '../auth/AuthState';
 import { authQueryCacheOf } from '../auth/queryCacheAdapter';
@@ -31,6 +32,7 @@ export function Providers({ children }: { children: ReactNode }) {
     installApiAuthHooks();
     installLauncherWarmHooks();
     attachQuillmarApiDiagnostics();
+    watchServiceReach();
     setSessionCheck(sessionKeeperCheck);
     return c;
   });

@@ -183,7 +183,7 @@ describe('sign-in and sign-out', () => {
     expect(hooks.afterSignOut).toHaveBeenCalledTimes(1);
   });
 
-  it('a refresh answered 401 runs the session-invalidated clean-up once', async () => {
+  it('a refresh answered 401 runs the session-invalidated clean-up once, and the sign-in page says the session ended', async () => {
     shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
     fake.on('GET /auth/me', () => json(200, userA));
     fake.on('GET /games', () => json(401, {}));
@@ -199,6 +199,33 @@ describe('sign-in and sign-out', () => {
     const switches = shell.calls.filter((c) => c.cmd === 'offline_switch_user').map((c) => c.args?.userId);
     expect(switches).toEqual(['userA', null]);
     expect(hooks.afterSignOut).toHaveBeenCalledTimes(1);
+    expect((await import('./tokenStore')).consumeReauthMessage()).toBe('Your session ended. Sign in again to continue.');
+  });
+});
+
+describe('an ended session tells the sign-in page why', () => {
+  const ENDED = 'Your session ended. Sign in again to continue.';
+  const reauthMessage = async () => (await import('./tokenStore')).consumeReauthMessage();
+
+  it('GET /auth/me answered 401 at start-up, with nothing to renew the session with', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: null };
+    localStorage.setItem('quillmar_user_cache', JSON.stringify(userA));
+    fake.on('GET /auth/me', () => json(401, {}));
+    const { state } = mount();
+    await settle();
+    expect(state.current!.user).toBeNull();
+    expect(await reauthMessage()).toBe(ENDED);
+  });
+
+  it('but not a sign-out the user chose', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    const { state } = mount();
+    await settle();
+    await act(async () => {
+      await state.current!.logout();
+    });
+    expect(await reauthMessage()).toBeNull();
   });
 });
 

@@ -7,6 +7,7 @@ import '../i18n/texts/api';
 import { translate } from '../i18n/translate';
 import { markLastAuthOk } from './grace';
 import { isAccessTokenExpired, isAccessTokenExpiring } from './jwt';
+import { noteSessionEnded } from './session';
 import {
   MIN_REFRESH_TOKEN_LENGTH,
   REAUTH_REASON_INVALID_REFRESH_LENGTH,
@@ -64,6 +65,8 @@ async function runRefresh(): Promise<RefreshResult> {
     } catch (e) {
       const status = isHttpError(e) ? e.response?.status : undefined;
       if (status === 400 || status === 401 || status === 403) {
+        // The session is over without the user signing out: the sign-in page says so.
+        noteSessionEnded();
         await clearStoredTokens({ force: true });
         log.warn('token_refresh_invalid_session', { status }, 'QM-UI-AUTH-001');
         return { ok: false, reason: 'invalid_session' };

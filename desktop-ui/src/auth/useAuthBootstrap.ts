@@ -9,7 +9,7 @@ import { isShellWebview } from '../shell/bridge';
 import type { AuthCacheRef, AuthQueryCache, AuthSetters } from './authTypes';
 import { ensureLastAuthOkForExistingSession, isOfflineGraceExpired, isWithinOfflineGrace } from './grace';
 import { refreshSessionOnStartup } from './refresh';
-import { clearSession } from './session';
+import { clearSession, noteSessionEnded } from './session';
 import { afterSignIn } from './signInHooks';
 import {
   clearStoredTokens,
@@ -51,6 +51,8 @@ export async function checkSignedInUser(s: AuthSetters, alive: () => boolean): P
     if (!alive()) return;
     if (isAuthFailure(e)) {
       if (isWithinOfflineGrace() && getRefreshToken()) return;
+      // The service refused the session the page had: the sign-in page says so.
+      noteSessionEnded();
       await clearSession();
       if (!alive()) return;
       s.setUser(null);
@@ -62,7 +64,9 @@ export async function checkSignedInUser(s: AuthSetters, alive: () => boolean): P
 
 export async function runAuthBootstrap(s: AuthSetters, alive: () => boolean, cache: AuthQueryCache | undefined): Promise<void> {
   const cached = getCachedUser();
+  // The session of the user shown ends here: the sign-in page says so.
   const signOutState = async () => {
+    if (cached) noteSessionEnded();
     await clearSession();
     if (!alive()) return;
     s.setUser(null);

@@ -1,6 +1,7 @@
 // Confirm and alert dialogs, queued and shown one at a time.
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
+import { useModalDialog } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import './ConfirmDialog.css';
@@ -10,6 +11,7 @@ export type DialogOptions =
   | { message: string; title?: string; confirmLabel?: string; cancelLabel?: string; okLabel?: string; destructive?: boolean };
 
 interface Request {
+  id: number;
   kind: 'confirm' | 'alert';
   options: Exclude<DialogOptions, string>;
   resolve: (value: boolean) => void;
@@ -42,13 +44,15 @@ export function useConfirmDialog(): DialogApi {
 }
 
 export function ConfirmDialogProvider({ children }: { children: ReactNode }) {
-  const { t } = useTranslation();
   const [queue, setQueue] = useState<Request[]>([]);
-  const dialogRef = useRef<HTMLDivElement>(null);
 
+  const nextId = useRef(0);
   const enqueue = useCallback(
     (kind: Request['kind'], options: DialogOptions) =>
-      new Promise<boolean>((resolve) => setQueue((q) => [...q, { kind, options: asObject(options), resolve }])),
+      new Promise<boolean>((resolve) => {
+        const id = ++nextId.current;
+        setQueue((q) => [...q, { id, kind, options: asObject(options), resolve }]);
+      }),
     [],
   );
   const api = useMemo<DialogApi>(
@@ -74,44 +78,43 @@ export function ConfirmDialogProvider({ children }: { children: ReactNode }) {
     });
   }, []);
 
-  useEffect(() => {
-    if (!current) return;
-    dialogRef.current?.querySelector<HTMLButtonElement>('[data-autofocus]')?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') finish(false);
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [current, finish]);
-
-  const o = current?.options;
   return (
     <DialogContext.Provider value={api}>
       {children}
-      {current && o && (
-        <div className="dialog-overlay">
-          <div ref={dialogRef} role={current.kind === 'confirm' ? 'alertdialog' : 'dialog'} aria-modal="true" aria-labelledby="qm-dialog-title" className="dialog">
-            <h2 id="qm-dialog-title" className="dialog__title">{o.title ?? o.message}</h2>
-            {o.title && <p className="dialog__message">{o.message}</p>}
-            <div className="dialog__actions">
-              {current.kind === 'confirm' ? (
-                <>
-                  <button type="button" className="button button--outline" onClick={() => finish(false)}>
-                    {o.cancelLabel ?? t('common.cancel')}
-                  </button>
-                  <button type="button" data-autofocus className={o.destructive ? 'button button--destructive' : 'button'} onClick={() => finish(true)}>
-                    {o.confirmLabel ?? t('common.confirm')}
-                  </button>
-                </>
-              ) : (
-                <button type="button" data-autofocus className="button" onClick={() => finish(true)}>
-                  {o.okLabel ?? t('common.ok')}
-                </button>
-              )}
-            </div>
-          </div>
-        </div>
-      )}
+      {current && <QueuedDialog key={current.id} request={current} finish={finish} />}
     </DialogContext.Provider>
+  );
+}
+
+/** One request on screen: a dialog of its own, which takes the focus and gives it back when answered. */
+function QueuedDialog({ request, finish }: { request: Request; finish: (value: boolean) => void }) {
+  const { t } = useTranslation();
+  const dialogRef = useRef<HTMLDivElement>(null);
+  useModalDialog(dialogRef, true, { onEscape: () => finish(false) });
+  const o = request.options;
+  return (
+    <div className="dialog-overlay">
+      <div ref={dialogRef} role={request.kind === 'confirm' ? 'alertdialog' : 'dialog'} aria-modal="true" aria-labelledby="qm-dialog-title" className="dialog">
+        <h2 id="qm-dialog-title" className="dialog__title">{o.title ?? o.message}</h2>
+        {o.title && <p className="dialog__message">{o.message}</p>}
+        <div className="dialog__actions">
+          {request.kind === 'confirm' ? (
+            <>
+              {/* A destructive question starts on Cancel, so Enter alone changes nothing. */}
+              <button type="button" data-autofocus={o.destructive || undefined} className="button button--outline" onClick={() => finish(false)}>
+                {o.cancelLabel ?? t('common.cancel')}
+              </button>
+              <button type="button" data-autofocus={!o.destructive || undefined} className={o.destructive ? 'button button--destructive' : 'button'} onClick={() => finish(true)}>
+                {o.confirmLabel ?? t('common.confirm')}
+              </button>
+            </>
+          ) : (
+            <button type="button" data-autofocus className="button" onClick={() => finish(true)}>
+              {o.okLabel ?? t('common.ok')}
+            </button>
+          )}
+        </div>
+      </div>
+    </div>
   );
 }

@@ -1,12 +1,14 @@
 // Catches render errors below the page root, records them and shows the error screen until
-// the page is reloaded.
-import { Component, type ErrorInfo, type ReactNode } from 'react';
+// the page is reloaded, with a button that reloads it.
+import { Component, useState, type ErrorInfo, type ReactNode } from 'react';
 
+import { SUPPORT_EMAIL } from '../config/buildSettings';
 import { ROUTER_ERROR_CODE } from '../diagnostics/globalHandlers';
 import { createLogger } from '../diagnostics/logger';
 import '../i18n/texts/diagnostics';
 import { translate } from '../i18n/translate';
 import { openUrlInSystemBrowser } from './openUrl';
+import { ShellContextMenu } from './ShellContextMenu';
 import { buildSupportMailtoUrl } from './supportMail';
 import { WindowTitleBar } from './WindowTitleBar';
 import './RenderErrorBoundary.css';
@@ -14,20 +16,34 @@ import './RenderErrorBoundary.css';
 const log = createLogger('ui.router');
 
 export function ErrorScreen() {
+  // With no mail program to take the prepared mail, the address is shown to write to instead.
+  const [mailFailed, setMailFailed] = useState(false);
+  const report = async () => {
+    setMailFailed(false);
+    try {
+      await openUrlInSystemBrowser(buildSupportMailtoUrl('bug', 'desktop'));
+    } catch {
+      setMailFailed(true);
+    }
+  };
   return (
     <div className="error-screen" role="alert">
       <h1 className="error-screen__title">{translate('diagnostics.title')}</h1>
       <p className="error-screen__body">{translate('diagnostics.body')}</p>
       <p className="error-screen__code">{translate('diagnostics.code')}</p>
-      <button
-        type="button"
-        className="button"
-        onClick={() => {
-          void openUrlInSystemBrowser(buildSupportMailtoUrl('bug', 'desktop'));
-        }}
-      >
-        {translate('diagnostics.reportIssue')}
-      </button>
+      <div className="error-screen__actions">
+        <button type="button" className="button" onClick={() => void report()}>
+          {translate('diagnostics.reportIssue')}
+        </button>
+        <button type="button" className="button button--outline" onClick={() => window.location.reload()}>
+          {translate('diagnostics.reload')}
+        </button>
+      </div>
+      {mailFailed && (
+        <p className="error-screen__note">
+          {translate('diagnostics.reportFailed')} <span className="error-screen__address">{SUPPORT_EMAIL}</span>
+        </p>
+      )}
     </div>
   );
 }
@@ -50,6 +66,7 @@ export class RenderErrorBoundary extends Component<{ children: ReactNode }, { fa
       <div className="page-column">
         <QuietBoundary>
           <WindowTitleBar />
+          <ShellContextMenu />
         </QuietBoundary>
         <div className="page-content">
           <ErrorScreen />

@@ -1,7 +1,8 @@
 // Replaces the web view's context menu with one "Refresh" item, except inside text fields.
-import { useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { Icon } from '../components/Icon';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/shell';
 import { isShellWebview } from '../shell/bridge';
@@ -42,26 +43,9 @@ export function ShellContextMenu() {
     return () => document.removeEventListener('contextmenu', onContextMenu, true);
   }, [active]);
 
-  useEffect(() => {
-    if (!pos) return;
-    const close = () => setPos(null);
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') close();
-    };
-    const onDown = (e: PointerEvent) => {
-      if (!menuRef.current?.contains(e.target as Node)) close();
-    };
-    // Attached a frame later, so the press that opened the menu does not close it.
-    const frame = requestAnimationFrame(() => {
-      document.addEventListener('keydown', onKey);
-      document.addEventListener('pointerdown', onDown);
-    });
-    return () => {
-      cancelAnimationFrame(frame);
-      document.removeEventListener('keydown', onKey);
-      document.removeEventListener('pointerdown', onDown);
-    };
-  }, [pos]);
+  // Escape, or a press or the focus outside it, closes it; it opens after the press that asked for it.
+  const close = useCallback(() => setPos(null), []);
+  usePopover(menuRef, pos !== null, close, { focus: 'menu' });
 
   if (!active || !pos) return null;
   return (

@@ -28,6 +28,7 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
     'skipForNow somethingWentWrong syncLibrary unknown',
   ].join(' '),
   dashboard: 'addGames calendar.noUpcomingSessions openLibrary rhythm.collapse',
+  diagnostics: 'reload',
   friends: [
     'friendsList hideEmailInvite incomingInvites list.invites searchByDisplayName sendEmailInvite',
     'sendInvitation sentInvites unknown',
@@ -45,7 +46,7 @@ const REAL_PLAIN_TEXTS: Record<string, string> = {
     'launch.launchGame launch.play recent.justNow sort.ascending sort.descending sort.genre',
     'sort.lastLaunched sort.playtime sort.title toolbar.direction toolbar.groupBy toolbar.sortBy',
   ].join(' '),
-  nav: 'allGames dashboard friends online sessions settings',
+  nav: 'allGames dashboard friends offline online sessions settings',
   notifications: 'markAllRead',
   onboarding: [
     'banner.dismiss games.addGamesLater games.continue inviteFriends.finish',

@@ -19,6 +19,7 @@ import { LauncherHeader } from './LauncherHeader';
 import { LauncherMain } from './LauncherMain';
 import { LauncherTabProvider, LauncherWarmProvider } from './LauncherProviders';
 import { LauncherSidebar } from './LauncherSidebar';
+import { OfflineNotice } from './OfflineNotice';
 import { prefetchLauncher } from './prefetch';
 import { SocialSheet } from './SocialSheet';
 import './LauncherLayout.css';
@@ -39,6 +40,7 @@ function LauncherBody({ children }: { children: ReactNode }) {
           <LauncherSidebar />
           <div className="launcher__column">
             <LauncherHeader />
+            <OfflineNotice />
             <PlaySessionTracker />
             <div className="launcher__row">
               <LauncherMain>{children}</LauncherMain>

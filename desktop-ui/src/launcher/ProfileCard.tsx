@@ -2,10 +2,12 @@
 // sign-out buttons.
 import { useState } from 'react';
 
+import { useServiceReach, type ServiceReach } from '../api/reachability';
 import { useAuth } from '../auth/AuthState';
 import { Icon } from '../components/Icon';
 import { useLauncherTab } from '../components/launcherContexts';
 import { useTranslation } from '../i18n/I18nProvider';
+import '../i18n/texts/common';
 import '../i18n/texts/nav';
 import { resetLauncherWarm } from '../library/warm';
 import { LAUNCHER_TAB_HREFS } from '../navigation/hrefs';
@@ -13,8 +15,11 @@ import { pageRouter, shellRouterPush, shellRouterReplace } from '../navigation/n
 import { avatarInitials } from './tabs';
 import './ProfileCard.css';
 
+const STATUS_TEXT = { online: 'nav.online', offline: 'nav.offline', unknown: 'common.connectingEllipsis' } as const satisfies Record<ServiceReach, string>;
+
 export function ProfileCard() {
   const { t } = useTranslation();
+  const reach = useServiceReach();
   const { user, logout } = useAuth();
   const { setActiveTab, useClientTabs } = useLauncherTab();
   // The address that failed to load: a new picture gets its own chance.
@@ -36,8 +41,8 @@ export function ProfileCard() {
         <span className="profile-card__text">
           <span className="profile-card__name">{user?.displayName || '-'}</span>
           <span className="profile-card__status">
-            <span className="status-dot" aria-hidden="true" />
-            {t('nav.online')}
+            <span className={`status-dot status-dot--${reach}`} aria-hidden="true" />
+            {t(STATUS_TEXT[reach])}
           </span>
         </span>
       </button>

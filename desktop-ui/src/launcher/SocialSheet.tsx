@@ -1,7 +1,8 @@
-import { useEffect } from 'react';
+import { useEffect, useRef } from 'react';
 
 import { Icon } from '../components/Icon';
 import { useCompactLauncherShell, useLauncherTab, useRightRailDrawer } from '../components/launcherContexts';
+import { useModalDialog } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/shell';
@@ -17,19 +18,14 @@ export function SocialSheet() {
 
   // Going somewhere from inside the sheet shows that place, not the sheet over it.
   useEffect(() => setOpen(false), [activeTab, clientRoute, setOpen]);
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, setOpen]);
+  const sheet = useRef<HTMLElement>(null);
+  useModalDialog(sheet, open, { onEscape: () => setOpen(false) });
 
   return (
     <div className={`social-sheet-layer${open ? ' social-sheet-layer--open' : ''}`} inert={!open} aria-hidden={open ? undefined : true}>
       <div className="social-sheet__scrim" onClick={() => setOpen(false)} />
       <aside
+        ref={sheet}
         id="launcher-social-sheet"
         className={`social-sheet social-sheet--${compact ? 'bottom' : 'right'}`}
         role="dialog"

@@ -1,6 +1,6 @@
 // Query hooks over the library's shell checks, cached under keys that change with the sources,
 // and over the offline copy of the library that the shell keeps.
-import { useQuery } from '@tanstack/react-query';
+import { useQuery, type QueryClient } from '@tanstack/react-query';
 
 import type { LibraryEntry } from '../api/libraryEntry';
 import { getLibraryCache } from '../offline/shellStore';
@@ -31,6 +31,11 @@ export function installStateQueryOptions(entry: LibraryEntry) {
 
 export function usePlatformStatuses(options: { enabled?: boolean; refetchInterval?: number } = {}) {
   return useQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime: 300000, ...options });
+}
+
+/** The page's idea of the offline copy after it was replaced (inside the shell; elsewhere there is none). */
+export function setOfflineSeed(queryClient: QueryClient, entries: LibraryEntry[]): void {
+  if (isShellWebview()) queryClient.setQueryData(qk.games.offlineSeed, entries);
 }
 
 /** The offline copy of the library (the shell's), read once per page. */

@@ -166,6 +166,16 @@ describe('the bell', () => {
     await waitFor(() => expect(invalidated).toEqual(expect.arrayContaining([['notifications', 'unread-count'], ['notifications', 'list']])));
   });
 
+  it('"Mark all read" that does not go through says so in the popover', async () => {
+    service.answer('GET /notifications/unread-count', () => ({ count: 3 }));
+    service.on('POST /notifications/read-all', () => 'network-error');
+    renderWithClient(<NotificationBell />);
+    fireEvent.click(bell());
+    fireEvent.click(await screen.findByRole('button', { name: 'Mark all read' }));
+    const popover = screen.getByRole('dialog', { name: 'Notifications' });
+    await waitFor(() => expect(popover.querySelector('[role="alert"]')?.textContent).toBe('Could not reach the server. Check your connection and try again.'));
+  });
+
   it('closes on Escape and on a click outside', async () => {
     renderWithClient(<NotificationBell />);
     fireEvent.click(bell());

@@ -1,9 +1,10 @@
 import { useQuery, useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { api } from '../api';
+import { api, formatCommonApiError } from '../api';
 import { useAuth } from '../auth/AuthState';
-import { useDismissOnOutside } from '../components/useDismissOnOutside';
+import { ErrorLine } from '../components/Field';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/notifications';
@@ -56,7 +57,7 @@ export function NotificationBell() {
   const zone = user?.activityTimezone ?? null;
 
   // A click elsewhere or Escape closes the popover.
-  useDismissOnOutside(open, root, closePopover);
+  usePopover(root, open, closePopover, { focus: 'none' });
 
   const openItem = async (n: AppNotification) => {
     setOpen(false);
@@ -71,12 +72,15 @@ export function NotificationBell() {
     if (n.actionUrl) shellRouterReplace(pageRouter, notificationTargetPath(n.actionUrl));
   };
 
+  // A "Mark all read" that did not go through leaves the list as it was and says why.
+  const [markFailed, setMarkFailed] = useState<string | null>(null);
   const markAll = async () => {
+    setMarkFailed(null);
     try {
       await api.post('/notifications/read-all');
       invalidateNotifications(client);
-    } catch {
-      // Nothing changes; the list stays as it was.
+    } catch (e) {
+      setMarkFailed(formatCommonApiError(e, t('common.somethingWentWrong')));
     }
   };
 
@@ -110,6 +114,7 @@ export function NotificationBell() {
               </button>
             )}
           </div>
+          <ErrorLine className="notification-popover__note notification-popover__error" text={markFailed} />
           {list.isPending ? (
             <p className="notification-popover__note">{t('common.loading')}</p>
           ) : !list.data || list.data.length === 0 ? (

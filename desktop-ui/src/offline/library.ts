@@ -5,7 +5,7 @@ import '../i18n/texts/library';
 import { translate } from '../i18n/translate';
 import { ensureOfflineSynced } from './replay';
 import type { LibraryEntry } from '../api/libraryEntry';
-import { getLibraryCache, setLibraryCache } from './shellStore';
+import { getLibraryCache, setLibraryCache, setLibraryCacheEmpty } from './shellStore';
 
 export interface LibraryPage {
   items: LibraryEntry[];
@@ -52,13 +52,14 @@ export async function fetchLibraryPage(q: LibraryPageQuery): Promise<LibraryPage
   try {
     page = await requestPage(q);
   } catch (e) {
-    if (cached && cached.length) return { items: cached, offset: 0, total: cached.length };
+    // A library stored as empty is an answer too: offline it stays empty.
+    if (cached) return { items: cached, offset: 0, total: cached.length };
     throw e;
   }
   // Only a first page that is the whole, unfiltered library may stand in for the offline copy;
   // a search or a partial page would otherwise replace everything stored.
   const unfiltered = !q.search && q.installedOnly !== true;
-  if (page.items.length && unfiltered && page.items.length >= page.total) void setLibraryCache(page.items);
+  if (unfiltered && page.items.length >= page.total) void (page.items.length ? setLibraryCache(page.items) : setLibraryCacheEmpty());
   return page;
 }
 
@@ -81,7 +82,7 @@ export async function fetchAllLibraryEntriesWithOfflineFallback(
     return collected;
   } catch {
     const cached = await getLibraryCache();
-    if (cached && cached.length) return cached;
+    if (cached) return cached;
     throw new Error(translate('library.offlineUnavailable'));
   }
 }

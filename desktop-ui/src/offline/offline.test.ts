@@ -115,6 +115,25 @@ describe('library fetchers', () => {
     expect(shell.library).toHaveLength(450);
   });
 
+  it('a library the service answers as empty is stored as empty: offline it stays empty, until games come back', async () => {
+    shell.library = [entry(1), entry(2)].map((e) => JSON.stringify(e));
+    fake.on('GET /games', () => json(200, [], { 'x-library-total': '0' }));
+    expect(await library.fetchLibraryPage({ offset: 0, limit: 48 })).toEqual({ items: [], offset: 0, total: 0 });
+    await flush();
+    fake.on('GET /games', () => 'network-error');
+    expect(await library.fetchLibraryPage({ offset: 0, limit: 48 })).toEqual({ items: [], offset: 0, total: 0 });
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).resolves.toEqual([]);
+    expect(await store.getLibraryCache()).toEqual([]);
+    // A search that finds nothing says nothing about the library.
+    fake.on('GET /games', () => json(200, [entry(3)], { 'x-library-total': '1' }));
+    await library.fetchLibraryPage({ offset: 0, limit: 48 });
+    await flush();
+    fake.on('GET /games', () => json(200, [], { 'x-library-total': '0' }));
+    await library.fetchLibraryPage({ offset: 0, limit: 48, search: 'zel' });
+    await flush();
+    expect(await store.getLibraryCache()).toEqual([entry(3)]);
+  });
+
   it.each([
     ['a search', { search: 'zel' }, 500],
     ['installed only', { installedOnly: true }, 500],

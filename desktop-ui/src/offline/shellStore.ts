@@ -119,24 +119,51 @@ export async function switchOfflineUser(userId: string | null): Promise<void> {
   for (const l of [...userListeners]) l(offlineUser, requested);
 }
 
-export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
-  if (entries.length === 0) return;
+interface CachedLibraryRow {
+  userGameId: string;
+  gameId: string;
+  dataJson: string;
+}
+
+// The shell leaves its stored list as it is when given an empty one, so a library that the
+// service answers as empty is stored as this one row, which reads back as no entries.
+const EMPTY_LIBRARY_ID = 'quillmar:empty-library';
+const EMPTY_LIBRARY_ROW: CachedLibraryRow = { userGameId: EMPTY_LIBRARY_ID, gameId: EMPTY_LIBRARY_ID, dataJson: JSON.stringify({ emptyLibrary: true }) };
+
+function isEmptyLibraryMark(entry: unknown): boolean {
+  return !!entry && typeof entry === 'object' && (entry as { emptyLibrary?: unknown }).emptyLibrary === true;
+}
+
+function storeLibraryRows(rows: CachedLibraryRow[], count: number): Promise<void> {
   return guardedWrite(
     async () => {
-      const rows = entries.map((e) => ({ userGameId: String(e.userGameId), gameId: String(e.gameId), dataJson: JSON.stringify(e) }));
       await qmInvoke('offline_set_library', { entriesJson: JSON.stringify(rows) });
     },
     undefined,
     'set_library_cache_failed',
-    { count: entries.length },
+    { count },
   );
 }
 
+export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
+  if (entries.length === 0) return;
+  const rows = entries.map((e) => ({ userGameId: String(e.userGameId), gameId: String(e.gameId), dataJson: JSON.stringify(e) }));
+  return storeLibraryRows(rows, entries.length);
+}
+
+/** Stores that the library is empty: the service said so, the games stored before are gone. */
+export function setLibraryCacheEmpty(): Promise<void> {
+  return storeLibraryRows([EMPTY_LIBRARY_ROW], 0);
+}
+
+/** The stored library: null when nothing is stored, an empty list when the library is stored as empty. */
 export function getLibraryCache(): Promise<LibraryEntry[] | null> {
   return guarded(
     async () => {
       const texts = await qmInvoke<string[]>('offline_get_library');
-      const entries = (Array.isArray(texts) ? texts : []).map((t) => JSON.parse(t) as LibraryEntry);
+      const parsed: unknown[] = (Array.isArray(texts) ? texts : []).map((t) => JSON.parse(t));
+      const entries = parsed.filter((e) => !isEmptyLibraryMark(e)) as LibraryEntry[];
+      if (entries.length < parsed.length) return entries;
       return entries.length ? entries : null;
     },
     null,

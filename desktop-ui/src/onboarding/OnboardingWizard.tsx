@@ -6,6 +6,7 @@ import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { api, formatCommonApiError } from '../api';
 import { useAuth } from '../auth/AuthState';
 import { useLauncherWarm } from '../components/launcherContexts';
+import { useModalDialog } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/onboarding';
@@ -112,6 +113,9 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
   const zone = useDisplayTimeZone(timeZone);
 
   const [message, setMessage] = useState<SetupMessage>(null);
+  // Modal, and only its own buttons end it: no Escape.
+  const dialog = useRef<HTMLDivElement>(null);
+  useModalDialog(dialog, true);
   const [slots, setSlots] = useState<PlaySlot[]>([]);
   const [saving, setSaving] = useState(false);
   const [continuing, setContinuing] = useState(false);
@@ -287,7 +291,7 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
 
   return (
     <div className="onboarding-overlay">
-      <div className="onboarding" role="dialog" aria-modal="true" aria-labelledby="onboarding-title" data-step={step}>
+      <div ref={dialog} className="onboarding" role="dialog" aria-modal="true" aria-labelledby="onboarding-title" data-step={step}>
         <div className="onboarding__top">
           <button type="button" className="link-button onboarding__exit" onClick={exitToDashboard}>
             {t('onboarding.wizard.exitToDashboard')}

@@ -62,9 +62,9 @@ describe('date-time picker', () => {
     fireEvent.click(screen.getByRole('button', { name: translate('common.done') }));
     expect(screen.queryByRole('dialog')).toBeNull();
     fireEvent.click(button);
-    fireEvent.mouseDown(day('2024-01-21'));
+    fireEvent.pointerDown(day('2024-01-21'));
     expect(screen.getByRole('dialog')).toBeTruthy();
-    fireEvent.mouseDown(screen.getByTestId('outside'));
+    fireEvent.pointerDown(screen.getByTestId('outside'));
     expect(screen.queryByRole('dialog')).toBeNull();
   });
 });

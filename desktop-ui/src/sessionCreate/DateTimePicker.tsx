@@ -1,6 +1,7 @@
 // A calendar and time picker on wall-clock texts in the user's zone.
-import { useEffect, useId, useRef, useState } from 'react';
+import { useCallback, useEffect, useId, useRef, useState } from 'react';
 
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/calendar';
 import '../i18n/texts/common';
@@ -49,21 +50,8 @@ export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePi
     if (w) setShown({ year: w.year, month: w.month });
   }, [value]);
 
-  useEffect(() => {
-    if (!open) return;
-    const onDown = (e: MouseEvent) => {
-      if (root.current && !root.current.contains(e.target as Node)) setOpen(false);
-    };
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key === 'Escape') setOpen(false);
-    };
-    document.addEventListener('mousedown', onDown);
-    document.addEventListener('keydown', onKey);
-    return () => {
-      document.removeEventListener('mousedown', onDown);
-      document.removeEventListener('keydown', onKey);
-    };
-  }, [open]);
+  const close = useCallback(() => setOpen(false), []);
+  usePopover(root, open, close, { focus: 'none' });
 
   const text = formatWallClock(value) ?? t('common.select');
   const move = (by: number) => setShown((s) => shiftMonth(s.year, s.month, by));

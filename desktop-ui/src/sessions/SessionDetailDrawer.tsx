@@ -1,10 +1,10 @@
 // The sheet of one session: its facts, the host's name and notes editor, the viewer's answer,
 // the invite panel and the actions.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
-import { Field } from '../components/Field';
+import { ErrorLine, Field } from '../components/Field';
 import { useCompactLauncherShell } from '../components/launcherContexts';
-import { useCloseOnEscape } from '../components/useCloseOnEscape';
+import { useModalDialog } from '../components/useOverlay';
 import { toast } from '../frame/toast';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
@@ -41,12 +41,13 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
   const confirmRemove = useConfirmRemove();
   const title = session ? sessionDisplayTitle(session) : t('session.detail.title');
 
-  useCloseOnEscape(onClose);
+  const drawer = useRef<HTMLElement>(null);
+  useModalDialog(drawer, true, { onEscape: onClose });
 
   const frame = (body: React.ReactNode) => (
     <>
       <div className="sheet-backdrop" onClick={onClose} aria-hidden="true" />
-      <aside role="dialog" aria-label={title} className={`session-drawer${compact ? ' session-drawer--bottom' : ''}`}>
+      <aside ref={drawer} role="dialog" aria-modal="true" aria-label={title} className={`session-drawer${compact ? ' session-drawer--bottom' : ''}`}>
         <header className="session-drawer__header">
           <div>
             <h2>{title}</h2>
@@ -155,6 +156,7 @@ export function SessionDetailDrawer(props: SessionDetailDrawerProps) {
           </button>
         )}
       </div>
+      <ErrorLine className="form-error" text={mutations.failure(session.id)} />
     </div>,
   );
 }

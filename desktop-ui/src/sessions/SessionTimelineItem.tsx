@@ -2,8 +2,9 @@
 // the actions menu and, on compact shells, the row swipe.
 import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
+import { ErrorLine } from '../components/Field';
 import { useCompactLauncherShell } from '../components/launcherContexts';
-import { useDismissOnOutside } from '../components/useDismissOnOutside';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/session';
 import {
@@ -28,6 +29,8 @@ export interface SessionTimelineItemProps {
   selected: boolean;
   /** A join request of this session is on its way. */
   pending: boolean;
+  /** Why the last answer given here did not go through. */
+  failure?: string | null;
   onOpen(): void;
   /** Opens the drawer with the name and notes fields. */
   onEdit(): void;
@@ -64,7 +67,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
   const drag = useRef<{ x: number; y: number; axis: SwipeAxis; offset: number } | null>(null);
 
   const closeMenu = useCallback(() => setMenuOpen(false), []);
-  useDismissOnOutside(menuOpen, menuRef, closeMenu);
+  usePopover(menuRef, menuOpen, closeMenu, { focus: 'menu' });
 
   const primary = () => {
     if (action === 'join_invite') props.onJoinInvite();
@@ -156,6 +159,7 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
           </span>
           {t('session.timeline.withFriends', { count: session.participants.length })}
         </span>
+        <ErrorLine className="form-error session-item__error" text={props.failure} />
       </span>
       <span className="session-item__actions" onClick={(e) => e.stopPropagation()} onKeyDown={(e) => e.stopPropagation()}>
         <button

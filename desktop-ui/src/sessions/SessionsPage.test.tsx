@@ -139,6 +139,23 @@ describe('sessions page', () => {
   });
 });
 
+describe('an answer that does not go through', () => {
+  const invited = session(3, { participants: [{ userId: 'me', status: 'INVITED', user: { displayName: 'Me' } }] });
+  it.each([
+    ['its row', '', 'Join session', () => document.getElementById(`session-${invited.id}`)!],
+    ['the drawer', `#session-${invited.id}`, 'Decline', () => screen.getByRole('dialog', { name: 'Game 3' })],
+  ])('says why in %s', async (_where, fragment, button, place) => {
+    fake.on('GET /sessions', () => json(200, [invited], { 'x-sessions-total': '1' }));
+    fake.on('PATCH /sessions/' + invited.id + '/participation', () => 'network-error');
+    window.history.replaceState(null, '', `/sessions/${fragment}`);
+    renderPage();
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: button }));
+    await settle();
+    expect(place().querySelector('[role="alert"]')?.textContent).toBe('Could not reach the server. Check your connection and try again.');
+  });
+});
+
 describe('drawer for the creator', () => {
   it('invites friends who are not on the session yet and toasts', async () => {
     const mine = session(1, { creatorId: 'me', participants: [{ userId: 'f1', status: 'ACCEPTED', user: { displayName: 'Ann' } }] });

@@ -125,6 +125,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
         now={now}
         selected={s.id === selectedId}
         pending={mutations.pending === s.id}
+        failure={mutations.failure(s.id)}
         onOpen={() => open(s.id)}
         onEdit={() => open(s.id, true)}
         onJoinInvite={() => void mutations.respond(s.id, 'ACCEPTED')}

@@ -31,6 +31,7 @@ const base: Session = {
 
 const mutations = (over: Partial<SessionMutations> = {}): SessionMutations => ({
   pending: null,
+  failure: () => null,
   respond: vi.fn(),
   joinOpen: vi.fn(),
   castVote: vi.fn(async () => true),

@@ -1,12 +1,13 @@
-import type { ReactNode } from 'react';
+import { useState, type ReactNode } from 'react';
 
-import type { FieldClasses } from '../components/Field';
+import { ErrorLine, type FieldClasses } from '../components/Field';
 import { WEB_SITE_URL } from '../config/buildSettings';
 import { openUrlInSystemBrowser } from '../frame/openUrl';
 import { getPasswordCriteria, getPasswordStrengthScore, passwordStrengthLabel } from './passwordPolicy';
 import '../i18n/texts/account.legal';
 import '../i18n/texts/app';
 import '../i18n/texts/auth';
+import '../i18n/texts/common';
 import { translate as t } from '../i18n/translate';
 import './signin.css';
 
@@ -35,18 +36,23 @@ export function legalPolicyUrl(kind: 'terms' | 'privacy'): string {
   return `${WEB_SITE_URL.trim().replace(/\/+$/, '')}/${kind}/`;
 }
 
-function openExternal(url: string): void {
-  openUrlInSystemBrowser(url).catch(() => undefined);
-}
-
+/** The policy links under a form; a page that could not be opened says so under them. */
 export function AuthLegalNotice({ action }: { action: 'sign up' | 'sign in' }) {
+  const [failed, setFailed] = useState(false);
+  const openExternal = (url: string) => {
+    setFailed(false);
+    openUrlInSystemBrowser(url).catch(() => setFailed(true));
+  };
   return (
-    <p className="auth-legal">
-      {t(action === 'sign up' ? 'auth.legal.introSignUp' : 'auth.legal.introSignIn')}{' '}
-      <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('terms'))}>{t('account.legal.terms')}</button>{' '}
-      {t('auth.legal.and')}{' '}
-      <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('privacy'))}>{t('account.legal.privacy')}</button>.
-    </p>
+    <>
+      <p className="auth-legal">
+        {t(action === 'sign up' ? 'auth.legal.introSignUp' : 'auth.legal.introSignIn')}{' '}
+        <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('terms'))}>{t('account.legal.terms')}</button>{' '}
+        {t('auth.legal.and')}{' '}
+        <button type="button" className="link-button" onClick={() => openExternal(legalPolicyUrl('privacy'))}>{t('account.legal.privacy')}</button>.
+      </p>
+      <ErrorLine className="form-error auth-legal" text={failed ? t('common.somethingWentWrong') : null} />
+    </>
   );
 }
 

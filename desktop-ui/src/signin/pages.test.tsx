@@ -208,6 +208,14 @@ describe('login page', () => {
     expect(await screen.findByText(shown)).toBeTruthy();
   });
 
+  it('says under the legal links when the policy page could not be opened', async () => {
+    installFakeShell().failing.set('open_url_in_system_browser', 'Launcher xdg-open failed with exit status 3');
+    render(<AuthProvider value={fakeAuth()}><LoginPage /></AuthProvider>);
+    fireEvent.click(screen.getByRole('button', { name: 'Terms of Service' }));
+    const notice = screen.getByRole('button', { name: 'Terms of Service' }).closest('.auth-legal')!;
+    await waitFor(() => expect(notice.parentElement!.querySelector('[role="alert"]')?.textContent).toBe('Something went wrong.'));
+  });
+
   it('sends a signed-in user to the dashboard', async () => {
     render(<AuthProvider value={fakeAuth({ user: { id: 'u1' } as Auth['user'] })}><LoginPage /></AuthProvider>);
     expect(screen.getByText('Redirecting…')).toBeTruthy();

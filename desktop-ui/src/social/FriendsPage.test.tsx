@@ -27,6 +27,13 @@ function serveFriends(list = friends, extra: Record<string, unknown> = {}) {
 const renderPage = () => renderWithQueryClient(<FriendsPage viewer={{ id: 'me', activityTimezone: 'UTC' }} />);
 const shownFriends = () => document.querySelectorAll('.friends-list li').length;
 
+/** The buttons that answer a request, what they send and the lists that show them. */
+const REQUEST_ANSWERS: [string, string, Record<string, unknown>][] = [
+  ['Accept', 'POST /friends/r1/accept', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
+  ['Decline', 'POST /friends/r1/reject', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
+  ['Cancel', 'DELETE /friends/r1', { pendingOutgoing: [{ id: 'r1', receiver: { displayName: 'Pia' } }] }],
+];
+
 describe('friends page', () => {
   it('grows the list 30, 60, 65 with "Load more"', async () => {
     serveFriends();
@@ -132,11 +139,7 @@ describe('friends page', () => {
     expect(fake.count('GET /friends')).toBe(before + 1);
   });
 
-  it.each([
-    ['Accept', 'POST /friends/r1/accept', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
-    ['Decline', 'POST /friends/r1/reject', { pendingIncoming: [{ id: 'r1', sender: { displayName: 'Pia' } }] }],
-    ['Cancel', 'DELETE /friends/r1', { pendingOutgoing: [{ id: 'r1', receiver: { displayName: 'Pia' } }] }],
-  ])('sends "%s" once while it waits, and allows it again after a failure', async (label, route, extra) => {
+  it.each(REQUEST_ANSWERS)('sends "%s" once while it waits, and allows it again after a failure', async (label, route, extra) => {
     serveFriends([], extra);
     let answer: (() => void) | null = null;
     fake.on(route, () => new Promise((resolve) => (answer = () => resolve(json(500, {})))));
@@ -150,6 +153,17 @@ describe('friends page', () => {
     answer!();
     await wait(10);
     expect(button.disabled).toBe(false);
+  });
+
+  it.each(REQUEST_ANSWERS)('"%s" that cannot reach the service says so in its own row', async (label, route, extra) => {
+    serveFriends([], extra);
+    fake.on(route, () => 'network-error');
+    renderPage();
+    await wait(10);
+    fireEvent.click(screen.getByText(label));
+    await wait(10);
+    const row = screen.getByText('Pia').closest('li')!;
+    expect(row.querySelector('[role="alert"]')?.textContent).toBe('Could not reach the server. Check your connection and try again.');
   });
 
   it.each([

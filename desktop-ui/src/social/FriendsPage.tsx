@@ -1,9 +1,9 @@
 // The friends page: find and invite people, answer requests, the friends list and the shared
 // play-time heatmap with one friend.
-import { useMemo, useState } from 'react';
+import { useMemo, useState, type ReactNode } from 'react';
 
 import { getApiErrorMessage } from '../api';
-import { Field } from '../components/Field';
+import { ErrorLine, Field } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/auth';
 import '../i18n/texts/common';
@@ -16,6 +16,7 @@ import { SEARCH_DEBOUNCE_MS, mapFriendsPayloadToLauncherRows, type FriendRow } f
 import { SOCIAL_FIELD, SOCIAL_INLINE_FIELD, submitWith } from './formParts';
 import { LauncherFriendsList } from './LauncherFriendsList';
 import { SearchInput } from './SearchInput';
+import { useAnswerFailure } from './answerFailure';
 import { useFriendsList, useInvalidate, useWeeklyActivity } from './queries';
 import { showingText } from './showing';
 import { friendRequests, postFriendEmailInvite, postFriendRequestByUserId, searchUsersByDisplayName } from './socialApi';
@@ -183,17 +184,29 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
   // The request being accepted, declined or cancelled: its buttons wait for the answer, so a
   // second click cannot send the same answer twice.
   const [answering, setAnswering] = useState<string | null>(null);
+  // The last answer that did not go through, said in its own row.
+  const failed = useAnswerFailure();
   const act = async (id: string, call: () => Promise<unknown>) => {
     setAnswering(id);
+    failed.clear();
     try {
       await call();
       invalidate(qk.friends.root);
-    } catch {
+    } catch (e) {
       // The lists stay as they are; the buttons are usable again.
+      failed.note(id, e);
     } finally {
       setAnswering((current) => (current === id ? null : current));
     }
   };
+  // One request: the other person's name, its buttons and why its last answer failed.
+  const requestRow = (id: string, name: string | null | undefined, buttons: ReactNode) => (
+    <li key={id} className="request-list__row">
+      <span>{name || t('friends.unknown')}</span>
+      <span className="request-list__actions">{buttons}</span>
+      <ErrorLine className="form-error request-list__error" text={failed.textFor(id)} />
+    </li>
+  );
   const answerButton = (id: string, label: string, call: () => Promise<unknown>, primary = false) => (
     <button
       type="button"
@@ -224,15 +237,16 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
           <p className="muted">{t('friends.noPendingInvites')}</p>
         ) : (
           <ul className="request-list">
-            {payload!.pendingIncoming.map((r) => (
-              <li key={r.id} className="request-list__row">
-                <span>{r.sender?.displayName || t('friends.unknown')}</span>
-                <span className="request-list__actions">
+            {payload!.pendingIncoming.map((r) =>
+              requestRow(
+                r.id,
+                r.sender?.displayName,
+                <>
                   {answerButton(r.id, t('session.list.accept'), () => friendRequests.accept(r.id), true)}
                   {answerButton(r.id, t('session.list.decline'), () => friendRequests.reject(r.id))}
-                </span>
-              </li>
-            ))}
+                </>,
+              ),
+            )}
           </ul>
         )}
       </section>
@@ -261,12 +275,9 @@ export function FriendsPage({ viewer }: { viewer: FriendsViewer }) {
       <section className="social-card">
         <h2>{t('friends.sentInvites')}</h2>
         <ul className="request-list">
-          {payload?.pendingOutgoing.map((r) => (
-            <li key={r.id} className="request-list__row">
-              <span>{r.receiver?.displayName || t('friends.unknown')}</span>
-              {answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))}
-            </li>
-          ))}
+          {payload?.pendingOutgoing.map((r) =>
+            requestRow(r.id, r.receiver?.displayName, answerButton(r.id, t('friends.cancelInvite'), () => friendRequests.cancel(r.id))),
+          )}
         </ul>
       </section>
     </div>

@@ -1,6 +1,7 @@
 // The rail's planner: the viewer's next sessions, as accepted or as open invitations.
 import { useMemo, useState } from 'react';
 
+import { ErrorLine } from '../components/Field';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/session';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
@@ -27,6 +28,7 @@ export function SessionPlannerPanel({
   onJoin,
   onVote,
   joiningId = null,
+  failure,
 }: {
   sessions: Session[];
   viewerId: string | null;
@@ -37,6 +39,8 @@ export function SessionPlannerPanel({
   onVote?(id: string, gameId: string): void;
   /** The session whose join or vote is on its way. */
   joiningId?: string | null;
+  /** Why the last join or vote of a session did not go through. */
+  failure?(id: string): string | null;
 }) {
   const { t } = useTranslation();
   const [view, setView] = useState<'accepted' | 'invites'>('accepted');
@@ -134,6 +138,7 @@ export function SessionPlannerPanel({
                     ))}
                   </div>
                 )}
+                <ErrorLine className="form-error" text={failure?.(row.id)} />
               </li>
             );
           })}

@@ -106,6 +106,23 @@ describe('SocialRail', () => {
   });
 });
 
+it('says in the planner row when a Join does not go through', async () => {
+  const invite = session('s2', 3, { creatorId: 'host', participants: [{ userId: 'me', status: 'INVITED', user: { displayName: 'Me' } }] });
+  serve([], [], [invite]);
+  fake.on('PATCH /sessions/s2/participation', () => 'network-error');
+  renderWithQueryClient(
+    <LauncherTabContext.Provider value={tabValue('dashboard')}>
+      <SocialRail />
+    </LauncherTabContext.Provider>,
+  );
+  await wait();
+  fireEvent.click(screen.getByText(/^Invites/));
+  fireEvent.click(screen.getByText('Join'));
+  await wait();
+  const row = screen.getByText('Game s2').closest('li')!;
+  expect(row.querySelector('[role="alert"]')?.textContent).toBe('Could not reach the server. Check your connection and try again.');
+});
+
 describe('SocialDock', () => {
   it('shows four avatars, the pending count, the next session, and toggles the sheet', async () => {
     serve(['e', 'd', 'c', 'b', 'a'], ['p1', 'p2'], [session('late', 30), session('soon', 3), session('gone', -2)]);

@@ -62,6 +62,7 @@ export function SocialRail() {
           onJoin={(id) => void mutations.respond(id, 'ACCEPTED')}
           onVote={(id, gameId) => void mutations.castVote(id, gameId)}
           joiningId={mutations.pending}
+          failure={mutations.failure}
         />
       )}
     </div>

@@ -12,6 +12,7 @@ import {
 import { useCallback, useEffect, useMemo, useState } from 'react';
 
 import { qk } from '../query/keys';
+import { useAnswerFailure } from './answerFailure';
 import {
   LAUNCHER_SOCIAL_SESSIONS_LIMIT,
   SESSIONS_PAGE_SIZE,
@@ -221,28 +222,35 @@ export function useInvalidate() {
   return useCallback((key: readonly unknown[]) => void client.invalidateQueries({ queryKey: key }), [client]);
 }
 
-/** Session answers: each one that succeeds refetches every sessions list. */
+/**
+ * Session answers: each one that succeeds refetches every sessions list; one that fails leaves
+ * the lists as they are and says why where it was given (`failure` of the session).
+ */
 export function useSessionParticipationMutations() {
   const invalidate = useInvalidate();
   const [pending, setPending] = useState<string | null>(null);
+  const failed = useAnswerFailure();
+  const { note, clear } = failed;
   const run = useCallback(
     async (id: string, call: () => Promise<unknown>): Promise<boolean> => {
       setPending(id);
+      clear();
       try {
         await call();
         invalidate(qk.sessions.root);
         return true;
-      } catch {
-        // Failures show nothing; the buttons become usable again.
+      } catch (e) {
+        note(id, e);
         return false;
       } finally {
         setPending(null);
       }
     },
-    [invalidate],
+    [invalidate, note, clear],
   );
   return {
     pending,
+    failure: failed.textFor,
     respond: (id: string, status: 'ACCEPTED' | 'DECLINED') => run(id, () => sessionCalls.respond(id, status)),
     joinOpen: (id: string) => run(id, () => sessionCalls.joinOpen(id)),
     castVote: (id: string, gameId: string) => run(id, () => sessionCalls.vote(id, gameId)),

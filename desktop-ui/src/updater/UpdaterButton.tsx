@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
-import { useDismissOnOutside } from '../components/useDismissOnOutside';
+import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/updater';
 import { isShellWebview } from '../shell/bridge';
@@ -46,7 +46,7 @@ export function UpdaterButton() {
   const root = useRef<HTMLDivElement>(null);
 
   // A click elsewhere or Escape closes the popover.
-  useDismissOnOutside(open, root, closePopover);
+  usePopover(root, open, closePopover, { focus: 'none' });
 
   // Checks may overlap (timer, visibility, manual): "checking" lasts until the last one ends.
   const running = useRef(0);

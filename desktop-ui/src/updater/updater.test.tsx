@@ -12,6 +12,7 @@ const E = {
   timeout: 'That took too long. Try again in a moment.',
   noUpdate: 'No update is ready right now.',
   generic: 'Something went wrong. Try again, or install from quillmar.app.',
+  unavailable: 'This build of Quillmar cannot install updates. Install new versions from quillmar.app.',
 };
 
 describe('updaterErrorMessage', () => {
@@ -27,6 +28,9 @@ describe('updaterErrorMessage', () => {
     ['No update available.', E.noUpdate],
     ['no update available.', E.generic],
     ['disk full', E.generic],
+    // A build without the updater's key: the cause is known, and no retry helps.
+    ['Updater public key is not configured in this build', E.unavailable],
+    ['Updater public key is malformed: not an Ed25519 minisign key', E.unavailable],
   ])('%s', (message, expected) => {
     expect(updaterErrorMessage(new Error(message))).toBe(expected);
     // The shell rejects with plain texts; both forms map alike.

@@ -105,7 +105,7 @@ function webSiteHost(): string {
   }
 }
 
-export type UpdaterErrorKind = 'network' | 'signature' | 'timeout' | 'noUpdate' | 'generic';
+export type UpdaterErrorKind = 'network' | 'signature' | 'timeout' | 'noUpdate' | 'unavailable' | 'generic';
 
 export function updaterErrorText(kind: UpdaterErrorKind): string {
   return translate(`updater.errors.${kind}`, { host: webSiteHost() });
@@ -124,6 +124,8 @@ export function updaterErrorMessage(error: unknown): string {
   const text = errorText(error);
   const m = text.toLowerCase();
   const has = (...words: string[]) => words.some((w) => m.includes(w));
+  // The shell's texts for a build that has no (usable) key to check updates with.
+  if (has('updater public key')) return updaterErrorText('unavailable');
   if (has('latest.json', 'desktop-updater', '404', 'not found', 'failed to fetch', 'network')) return updaterErrorText('network');
   if (has('signature', 'verify')) return updaterErrorText('signature');
   if (has('timeout', 'timed out')) return updaterErrorText('timeout');

@@ -61,7 +61,8 @@ async function openAccount(answers = {}) {
   return s;
 }
 
-const message = (page) => page.locator('.account-page__message').textContent();
+// The page's one message, wherever the action that set it placed it.
+const message = (page) => page.locator('.account-page__message').evaluateAll((ms) => ms.map((m) => m.textContent).join(''));
 
 describe('account page', () => {
   it('reads the start-up setting from the shell and saves it back through the bridge', async () => {
@@ -96,6 +97,26 @@ describe('account page', () => {
     assert.deepEqual(logged, { level: 'INFO', module: 'ui.diagnostics', event: 'export_completed', context: { pathLength: ZIP.length } });
     await page.close();
   });
+
+  for (const [button, answers, said] of [
+    ['Save desktop settings', { set_startup_preferences: { value: { launchOnStartup: false, startMinimized: false } } }, 'Desktop settings saved.'],
+    ['Export support package', { export_diagnostics_zip: { value: ZIP } }, `Support package saved: ${ZIP}`],
+    ['Open log files folder', { diag_open_logs_folder: { error: 'No handler for folders' } }, 'Could not open the logs folder.'],
+  ]) {
+    it(`says how "${button}" went right under the button`, async () => {
+      const { page } = await openAccount(answers);
+      const pressed = page.getByRole('button', { name: button });
+      await waitFor(async () => !(await pressed.isDisabled()), 'the button to be ready');
+      await pressed.click();
+      const line = page.locator('.account-message', { hasText: said });
+      await line.waitFor();
+      const b = await pressed.boundingBox();
+      const l = await line.boundingBox();
+      const gap = l.y - (b.y + b.height);
+      assert.ok(gap >= 0 && gap < 40, `the line is ${Math.round(gap)} px below the button`);
+      await page.close();
+    });
+  }
 
   it('deletes the account with the password in the body, then goes to the sign-in page', async () => {
     api.answer('DELETE', '/users/me', { status: 200, body: {} });

@@ -174,6 +174,36 @@ describe('launcher tabs', () => {
   });
 });
 
+describe('live or offline', () => {
+  const GAME = { userGameId: 'ug-1', gameId: 'g-1', title: 'Hades', launchSources: [] };
+
+  it('with the service unreachable the screens show the saved copy and say so; the next answer makes them live again', async () => {
+    const s = await browser.newPage({
+      answers: { auth_get_token: { value: 'tok-1' }, offline_switch_user: { value: null }, offline_get_library: { value: [JSON.stringify(GAME)] } },
+    });
+    const { page } = s;
+    await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
+    // The service is down: every request to it fails without an answer.
+    await page.route(`${api.url}/**`, (route) => route.abort('connectionrefused'));
+    await page.goto(site.url + '/dashboard/index.html');
+    await page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
+    const card = page.getByRole('button', { name: 'Account & profile' });
+    await waitFor(async () => /Offline/.test(await card.textContent()), 'the sidebar to say Offline');
+    assert.doesNotMatch(await card.textContent(), /Online/);
+    const notice = page.getByRole('status').filter({ hasText: 'You are offline.' });
+    await notice.waitFor();
+    await page.getByRole('button', { name: 'All games' }).click();
+    await page.locator('[data-tab-panel="games"]').getByRole('button', { name: 'Hades' }).waitFor();
+
+    await page.unroute(`${api.url}/**`);
+    api.answer('GET', '/notifications', { body: { items: [] } });
+    await page.getByRole('button', { name: 'Notifications' }).click();
+    await waitFor(async () => /Online/.test(await card.textContent()), 'the sidebar to say Online again');
+    await waitFor(async () => (await notice.count()) === 0, 'the offline notice gone');
+    await page.close();
+  });
+});
+
 describe('social rail, dock and sheet', () => {
   async function openAt(width, height) {
     api.answer('GET', '/auth/me', { body: USER });
@@ -332,11 +362,12 @@ describe('context menu', () => {
 });
 
 describe('errors', () => {
-  it('shows the error screen on a render error and records it', async () => {
+  /** The dashboard failing to render: the page shows the error screen. */
+  async function openErrorScreen(answers = {}) {
     // Fault injection: the sidebar card's initials ("Boom Render" -> "BR") throw while the
     // launcher renders, so the whole page must give way to the error screen.
     api.answer('GET', '/auth/me', { body: { ...USER, displayName: 'Boom Render' } });
-    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
     await s.page.addInitScript(() => {
       const upper = String.prototype.toUpperCase;
       String.prototype.toUpperCase = function () {
@@ -345,9 +376,14 @@ describe('errors', () => {
       };
     });
     await s.page.goto(site.url + '/dashboard/index.html');
-    const screen = s.page.getByRole('alert');
+    const screen = s.page.locator('.error-screen');
     await screen.waitFor({ timeout: 10_000 });
-    const text = await screen.textContent();
+    return { ...s, screen };
+  }
+
+  it('shows the error screen on a render error and records it', async () => {
+    const s = await openErrorScreen();
+    const text = await s.screen.textContent();
     for (const part of ['Something went wrong', 'Quillmar hit an unexpected error.', 'QM-UI-ROUTER-001']) {
       assert.ok(text.includes(part), part);
     }
@@ -364,6 +400,31 @@ describe('errors', () => {
     const open = await waitFor(() => s.calls.find((c) => c.cmd === 'open_url_in_system_browser'), 'the support mail');
     assert.match(open.args.url, /^mailto:[^?]+\?subject=%5BQuillmar%20Bug%5D&body=What%20happened/);
     await s.page.close();
+  });
+
+  it('says under "Report this issue" when no mail program opened, and offers a way back', async () => {
+    const s = await openErrorScreen({
+      open_url_in_system_browser: { error: 'Launcher xdg-open "mailto:..." failed with exit status 3' },
+    });
+    const { page, screen } = s;
+    await screen.getByRole('button', { name: 'Report this issue' }).click();
+    const said = screen.getByText(/Could not open a mail program/);
+    await said.waitFor();
+    const button = await screen.getByRole('button', { name: 'Report this issue' }).boundingBox();
+    const line = await said.boundingBox();
+    assert.ok(line.y > button.y && line.y - (button.y + button.height) < 60, 'the line is right under the button');
+    await new Promise((r) => setTimeout(r, 300));
+    assert.deepEqual(diagRecords(s.calls).filter((r) => r.event === 'unhandled_rejection'), []);
+
+    // Right-click still offers Refresh here, and a button reloads the page.
+    const box = await screen.boundingBox();
+    await page.mouse.click(box.x + 10, box.y + 10, { button: 'right' });
+    await page.getByRole('menuitem', { name: 'Refresh' }).waitFor();
+    await page.keyboard.press('Escape');
+    const reloaded = page.waitForEvent('load');
+    await screen.getByRole('button', { name: 'Reload' }).click();
+    await reloaded;
+    await page.close();
   });
 
   it('records uncaught errors as FATAL, redacted', async () => {
@@ -383,6 +444,23 @@ describe('errors', () => {
 });
 
 describe('pages', () => {
+  it('shows the designed not-found page at an unknown path, as at /404.html', async () => {
+    const { page } = await browser.newPage();
+    const look = async (path) => {
+      await page.goto(site.url + path);
+      const box = page.locator('.not-found');
+      await box.waitFor();
+      return box.evaluate((el) => {
+        const h1 = getComputedStyle(el.querySelector('h1'));
+        return { display: getComputedStyle(el).display, border: h1.borderRightWidth, size: h1.fontSize, font: h1.fontFamily };
+      });
+    };
+    const designed = await look('/404.html');
+    assert.deepEqual({ display: designed.display, border: designed.border, size: designed.size }, { display: 'flex', border: '1px', size: '24px' });
+    for (const path of ['/nope/', '/games/extra/', '/no/such/page']) assert.deepEqual(await look(path), designed, path);
+    await page.close();
+  });
+
   it('loads every page under the shell policy without a policy violation', async () => {
     const { page, errors } = await browser.newPage({ shell: false });
     const violations = [];

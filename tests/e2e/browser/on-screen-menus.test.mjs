@@ -24,7 +24,6 @@ describe('page menus paint above the page', () => {
         await menu.waitFor();
         assert.deepEqual(await coveredPoints(menu), [], `the menu of ${id}`);
         await page.keyboard.press('Escape');
-        await panel.locator(`#session-${id}`).getByRole('button', { name: 'More session actions' }).click();
         await waitFor(async () => (await menu.count()) === 0, `the menu of ${id} closed`);
       }
       await page.close();
@@ -48,8 +47,9 @@ describe('page menus paint above the page', () => {
     });
 
     it(`the library's sort menu covers the games below it at ${size(viewport)}`, async () => {
-      realisticAccount();
+      // Answered first, so the library is these games, not the account's empty one.
       libraryGames();
+      realisticAccount();
       const { page, errors } = await openSignedIn('/games/index.html', { viewport });
       const panel = page.locator('[data-tab-panel="games"]');
       await panel.getByRole('button', { name: /^Sort & group/ }).click();

@@ -73,6 +73,26 @@ describe('sign-in pages', () => {
     await page.close();
   });
 
+  it('says on the sign-in page that a session the service refused has ended, with the fields empty', async () => {
+    api.answer('GET', '/auth/me', { status: 401, body: { message: 'Unauthorized' } });
+    api.answer('POST', '/auth/refresh', { status: 401, body: { message: 'Invalid refresh token' } });
+    const { page } = await browser.newPage({
+      answers: {
+        auth_get_token: { value: ACCESS },
+        auth_get_refresh_token: { value: REFRESH },
+        offline_switch_user: { value: null },
+        offline_get_library: { value: [] },
+        offline_telemetry_queue_status: { value: { pending: 0, oldestPendingAgeMs: null } },
+      },
+    });
+    await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
+    await page.goto(site.url + '/dashboard/index.html');
+    await page.waitForURL(/\/login\//, { timeout: 15_000 });
+    await page.getByText('Your session ended. Sign in again to continue.').waitFor({ timeout: 10_000 });
+    assert.equal(await page.getByLabel('Email').inputValue(), '');
+    await page.close();
+  });
+
   it('runs the Discord round trip of an ordinary browser through the hosted sign-in page', async () => {
     api.answer('GET', '/auth/public-config', {
       body: { supabaseUrl: `${api.url}/`, supabasePublishableKey: `sb_publishable_${'k'.repeat(31)}`, turnstileRequired: false },

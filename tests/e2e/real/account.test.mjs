@@ -25,8 +25,9 @@ const REFRESH = 'refresh-token-e2e-account-0123456789';
 
 const accessToken = () => accessTokenFor(USER.id);
 
+// The page's one message, wherever the action that set it placed it.
 const pageMessage = (driver) =>
-  driver.executeScript(`const m = document.querySelector('.account-page__message'); return m ? m.textContent : null;`);
+  driver.executeScript(`const m = [...document.querySelectorAll('.account-page__message')]; return m.length ? m.map((e) => e.textContent).join('') : null;`);
 
 /** Clicks the button with exactly this text inside the account page (scrolled into view first). */
 async function clickButton(driver, text) {

@@ -10,6 +10,7 @@ export const LAUNCHER = addTexts('launcher', {
     friendCountMany: "{count} friends",
   },
   bootLoading: "Loading launcher…",
+  offlineNotice: "You are offline. Quillmar is showing what it saved on this computer.",
   friendsList: {
     title: "Friends",
     descriptionOne: "1 friend",

@@ -57,6 +57,8 @@ export const LIBRARY = addTexts('library', {
     checkingDescription: "Hang on. Verifying which titles are installed locally.",
     noMatchDescription: "Try a different search term or remove the active filters.",
     clearFilters: "Clear filters",
+    noGames: "Your library is empty",
+    noGamesDescription: "Add games from Steam or Epic to see them here.",
   },
   recent: {
     justNow: "Just now",

@@ -13,4 +13,5 @@ export const NAV = addTexts('nav', {
   settingsAria: "Settings",
   logoutAria: "Logout",
   online: "Online",
+  offline: "Offline",
 } as const);

@@ -19,6 +19,7 @@ export const UPDATER = addTexts('updater', {
     signature: "This update didn't pass verification. Try again later, or install from {host}.",
     timeout: "That took too long. Try again in a moment.",
     noUpdate: "No update is ready right now.",
+    unavailable: "This build of Quillmar cannot install updates. Install new versions from {host}.",
     generic: "Something went wrong. Try again, or install from {host}.",
   },
 } as const);

@@ -34,7 +34,8 @@ export function useWholeLibrary(): { entries: LibraryEntry[]; loading: boolean }
     initialData: seed.length > 0 ? seed : undefined,
     initialDataUpdatedAt: seed.length > 0 ? 0 : undefined,
   });
-  const entries = query.data && query.data.length > 0 ? query.data : seed;
+  // The offline copy stands in only until the library has an answer: an empty answer is shown empty.
+  const entries = query.data ?? seed;
   return { entries, loading: query.isLoading || (query.isFetching && entries.length === 0) };
 }
 

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-libra
 import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../../api';
+import { ConfirmDialogProvider, alertDialog } from '../../frame/ConfirmDialog';
 import { switchOfflineUser } from '../../offline/shellStore';
 import { installFakeApi, json, type FakeApi } from '../../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
@@ -93,6 +94,38 @@ it('offline in the shell, the offline copy is the list; a search shows the answe
   fireEvent.change(screen.getByRole('searchbox', { name: 'Search games, genres…' }), { target: { value: 'tide' } });
   expect(await screen.findByText('1 game')).toBeTruthy();
   expect(screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'))).toEqual(['Iron Tide']);
+});
+
+it('"Sort & group" closes when a question opens over it, so it never stays open behind it', async () => {
+  libraryTotal = 3;
+  const { container } = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <ConfirmDialogProvider>
+        <GamesLibraryPage />
+      </ConfirmDialogProvider>
+    </QueryClientProvider>,
+  );
+  await screen.findByText('3 games');
+  fireEvent.click(screen.getByRole('button', { name: /^Sort & group/ }));
+  expect(container.querySelector('.menu-panel')).not.toBeNull();
+  act(() => void alertDialog('The game could not start.'));
+  expect(await screen.findByRole('dialog', { name: 'The game could not start.' })).toBeTruthy();
+  expect(container.querySelector('.menu-panel')).toBeNull();
+});
+
+it('a library the service answers as empty is shown empty, not as the offline copy it replaces', async () => {
+  libraryTotal = 0;
+  seedEntries = ['Hollow Pines', 'Iron Tide'].map((title, i) => entry({ userGameId: `seed-${i}`, title }));
+  const shell = installFakeShell();
+  shell.library = seedEntries.map((e) => JSON.stringify(e));
+  const client = new QueryClient();
+  // The launcher's warm-up has put the offline copy into the seed before the tab shows.
+  client.setQueryData(['games', 'offline-seed'], seedEntries);
+  showPage(client);
+  expect(await screen.findByText('0 games')).toBeTruthy();
+  await waitFor(() => expect(screen.queryAllByTestId('game-card')).toHaveLength(0));
+  expect(screen.getByText('Your library is empty')).toBeTruthy();
+  expect(screen.queryByText('No games match')).toBeNull();
 });
 
 describe('scrolling to the end of the list', () => {

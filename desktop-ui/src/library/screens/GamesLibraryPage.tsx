@@ -5,6 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
+import { usePopover } from '../../components/useOverlay';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/dashboard';
@@ -15,7 +16,7 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { QUERY_GC_TIME_MS } from '../../query/client';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { useOfflineSeed } from '../queries';
+import { setOfflineSeed, useOfflineSeed } from '../queries';
 import {
   filterByStore,
   groupEntries,
@@ -71,6 +72,10 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const [storeFilter, setStoreFilter] = useState<StoreFilter>('all');
   const [installedOnly, setInstalledOnly] = useState(false);
   const [menuOpen, setMenuOpen] = useState(false);
+  const menuAnchor = useRef<HTMLDivElement>(null);
+  const closeMenu = useCallback(() => setMenuOpen(false), []);
+  // A panel of fields, not a list of items: its selects keep their own arrow keys.
+  usePopover(menuAnchor, menuOpen, closeMenu, { focus: 'first' });
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
   const [adding, setAdding] = useState(false);
   const seed = useOfflineSeed();
@@ -102,14 +107,17 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
 
   const pages = useMemo(() => list.data?.pages ?? [], [list.data]);
   const loaded = useMemo(() => pages.flatMap((p) => p.items), [pages]);
-  const shown = loaded.length > 0 ? loaded : !search && !installedOnly ? seed : [];
+  // The offline copy stands in only until the list has an answer: an empty answer is shown empty.
+  const shown = pages.length > 0 ? loaded : !search && !installedOnly ? seed : [];
   const total = pages[0]?.total ?? shown.length;
   const fromService = list.isSuccess && list.dataUpdatedAt > 0 && !list.isPlaceholderData;
 
-  // A complete, unfiltered list is the new offline copy.
+  // A complete, unfiltered list is the new offline copy, and the page's seed from now on (an
+  // empty one too: the first page stored that already).
   useEffect(() => {
-    if (!fromService || !isLibraryListFullyLoaded(pages) || loaded.length === 0 || search || installedOnly) return;
-    void setLibraryCache(loaded);
+    if (!fromService || !isLibraryListFullyLoaded(pages) || search || installedOnly) return;
+    setOfflineSeed(queryClient, loaded);
+    if (loaded.length > 0) void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);
@@ -189,6 +197,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const firstLoad = shown.length === 0 && (list.isLoading || (list.isFetching && pages.length === 0));
   const failed = list.isError && shown.length === 0;
   const empty = !failed && !firstLoad && visible.length === 0 && (pages.length > 0 || !list.isFetching);
+  // Nothing to filter away: the library itself has no games.
+  const filtered = search !== '' || installedOnly || storeFilter !== 'all';
   // The search box is named by its placeholder text.
   const searchText = t('library.toolbar.searchPlaceholder');
 
@@ -231,12 +241,12 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </button>
           ))}
         </div>
-        <div className="menu-anchor">
-          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="true" onClick={() => setMenuOpen((o) => !o)}>
+        <div className="menu-anchor" ref={menuAnchor}>
+          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="dialog" onClick={() => setMenuOpen((o) => !o)}>
             {t('library.toolbar.sortGroup')} ▾
           </button>
           {menuOpen && (
-            <div className="menu-panel" role="group" aria-label={t('library.toolbar.sortGroup')}>
+            <div className="menu-panel" role="dialog" aria-label={t('library.toolbar.sortGroup')}>
               <label className="field">
                 <span>{t('library.toolbar.sortBy')}</span>
                 <select className="input" value={sortField} onChange={(e) => setSortField(e.target.value as SortField)}>
@@ -299,13 +309,19 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           ))}
         </div>
       )}
-      {empty && (
+      {empty && filtered && (
         <div className="games-empty">
           <p className="games-empty__title">{t('library.empty.noMatch')}</p>
           <p>{t('library.empty.noMatchDescription')}</p>
           <button type="button" className="button button--ghost" onClick={clearFilters}>
             {t('library.empty.clearFilters')}
           </button>
+        </div>
+      )}
+      {empty && !filtered && (
+        <div className="games-empty">
+          <p className="games-empty__title">{t('library.empty.noGames')}</p>
+          <p>{t('library.empty.noGamesDescription')}</p>
         </div>
       )}
       {groups.map((g) =>
