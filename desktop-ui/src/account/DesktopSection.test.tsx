@@ -37,13 +37,13 @@ it.each([
     queueMicrotask(() => shell.emit(String(args.handler).replace('__CHANNEL__:', '__channel__:'), { shown }));
     return null;
   });
-  render(<DesktopSection logsStatus={{ logs: null, refreshLogs: async () => {} }} show={() => {}} />);
+  render(<DesktopSection logsStatus={{ logs: null, refreshLogs: async () => {} }} />);
   await act(async () => {});
   expectTexts(want, shown ? NO_TRAY : TRAY);
 });
 
 it('in a browser it keeps the tray texts', async () => {
-  render(<DesktopSection logsStatus={{ logs: null, refreshLogs: async () => {} }} show={() => {}} />);
+  render(<DesktopSection logsStatus={{ logs: null, refreshLogs: async () => {} }} />);
   await act(async () => {});
   expectTexts(TRAY, NO_TRAY);
 });
