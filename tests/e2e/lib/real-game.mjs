@@ -5,8 +5,9 @@ import { readFile } from 'node:fs/promises';
 
 import { invokeShell as invoke } from './shell-program.mjs';
 export { libraryEntry } from './library-entry.mjs';
-import { alive, eventually } from './real-wait.mjs';
-export { alive, shownElement } from './real-wait.mjs';
+import { alive, eventually, shownElement } from './real-wait.mjs';
+
+export { alive, shownElement };
 
 /** The play-session watch waits this long after a launch before it ends a session. */
 export const GRACE_MS = 120_000;
