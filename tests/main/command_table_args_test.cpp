@@ -4,6 +4,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/dispatch.hpp"
+#include "common/dispatch_wait.hpp"
 #include "common/test_home.hpp"
 #include "offline_store/offline_db.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
@@ -79,19 +80,13 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         SCOPED_TRACE(std::string(c.command) + " " + (c.body ? c.body : "<bytes>"));
         ASSERT_NE(find_command(c.command), nullptr) << "not in the command table";
         const auto breadcrumb = diagnostics::current_last_invoke();
-        int replies = 0;
-        std::optional<CommandResult> reply;
         CommandCall call;
         call.command = c.command;
         if (c.body) call.body = Json::parse(c.body);
         call.context.offline_db = &db;
         call.context.snapshot_cache = &cache;
-        call.respond = [&](CommandResult r) {
-            ++replies;
-            reply = std::move(r);
-        };
-        ASSERT_TRUE(dispatch_invoke(call));
-        ASSERT_EQ(replies, 1);
+        const std::optional<CommandResult> reply = testing::dispatch_and_wait(call);
+        ASSERT_TRUE(reply);
         ASSERT_FALSE(reply->ok()) << reply->value().dump();
         EXPECT_TRUE(reply->error().starts_with(c.error_start)) << reply->error();
         EXPECT_NE(reply->error().find(c.reason_part), std::string::npos) << reply->error();
