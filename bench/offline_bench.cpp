@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.hpp"
 #include "offline_store/cached_library_row.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/sealed_payload.hpp"
@@ -34,43 +35,13 @@ const fs::path& data_home() {
     return home;
 }
 
-// One library entry's data as the web UI keeps it: about 1.4 KB of JSON.
-std::string entry_data(int i) {
-    Json d = {{"id", "ug-" + std::to_string(i)},
-              {"gameId", "game-" + std::to_string(i)},
-              {"title", "The Long Road Home: Definitive Edition " + std::to_string(i)},
-              {"platform", i % 2 ? "steam" : "epic"},
-              {"steamAppId", 400000 + i},
-              {"playtimeMinutes", i * 7 % 5000},
-              {"lastPlayedAt", "2026-11-30T18:22:05.123Z"},
-              {"coverUrl", "https://cdn.example.com/covers/" + std::to_string(i) + "/cover_600x900_2x.jpg"},
-              {"headerUrl", "https://cdn.example.com/headers/" + std::to_string(i) + "/header_1920x620.jpg"},
-              {"tags", {"rpg", "open-world", "story-rich", "singleplayer", "atmospheric", "exploration"}},
-              {"description", std::string(760, 'a' + i % 26)},
-              {"achievements", {{"unlocked", i % 50}, {"total", 50}}},
-              {"installed", i % 3 == 0}};
-    return d.dump();
-}
-
-std::vector<std::string> entries_data(int n) {
-    std::vector<std::string> out;
-    for (int i = 0; i < n; ++i) out.push_back(entry_data(i));
-    return out;
-}
-
-std::string entries_text(const std::vector<std::string>& data) {
-    Json list = Json::array();
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        list.push_back({{"userGameId", "ug-" + std::to_string(i)}, {"gameId", "game-" + std::to_string(i)},
-                        {"dataJson", data[i]}});
-    }
-    return list.dump();
-}
+using bench::library_entries_data;
+using bench::library_entries_text;
 
 void BM_offline_set_library(benchmark::State& state) {
     (void)data_home();
-    const auto data = entries_data(static_cast<int>(state.range(0)));
-    const std::string text = entries_text(data);
+    const auto data = library_entries_data(static_cast<int>(state.range(0)));
+    const std::string text = library_entries_text(data);
     offline_store::OfflineDb store(kKey);
     if (!offline_store::switch_user(store, "bench-library")) state.SkipWithError("switch failed");
     for (auto _ : state) {
@@ -79,17 +50,34 @@ void BM_offline_set_library(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_offline_set_library)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_offline_set_library)->Arg(2000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Reading the library back: every row's payload opened again.
+void BM_offline_get_library(benchmark::State& state) {
+    (void)data_home();
+    offline_store::OfflineDb store(kKey);
+    if (!offline_store::switch_user(store, "bench-get-" + std::to_string(state.range(0)))) state.SkipWithError("switch");
+    if (!offline_store::set_library(store, library_entries_text(static_cast<int>(state.range(0))))) {
+        state.SkipWithError("save failed");
+    }
+    for (auto _ : state) {
+        auto rows = offline_store::get_library(store);
+        if (!rows || rows->size() != static_cast<std::size_t>(state.range(0))) state.SkipWithError("read failed");
+        benchmark::DoNotOptimize(rows);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_offline_get_library)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The save's parts that are not SQLite: reading the entries text and sealing every entry.
 void BM_parse_entries(benchmark::State& state) {
-    const std::string text = entries_text(entries_data(static_cast<int>(state.range(0))));
+    const std::string text = library_entries_text(library_entries_data(static_cast<int>(state.range(0))));
     for (auto _ : state) benchmark::DoNotOptimize(offline_store::parse_cached_library_rows(text));
 }
 BENCHMARK(BM_parse_entries)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_seal_entries(benchmark::State& state) {
-    const auto data = entries_data(static_cast<int>(state.range(0)));
+    const auto data = library_entries_data(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         for (const auto& d : data) benchmark::DoNotOptimize(offline_store::encrypt_payload(kKey, d));
     }
@@ -102,7 +90,7 @@ BENCHMARK(BM_seal_entries)->Arg(10000)->Unit(benchmark::kMillisecond);
 // as by the store.
 void BM_raw_sqlite_insert(benchmark::State& state) {
     const fs::path path = data_home() / ("raw" + std::to_string(state.range(1)) + ".db");
-    auto data = entries_data(static_cast<int>(state.range(0)));
+    auto data = library_entries_data(static_cast<int>(state.range(0)));
     if (state.range(1)) {
         for (auto& d : data) d = *offline_store::encrypt_payload(kKey, d);
     }
@@ -159,6 +147,22 @@ void BM_enqueue_telemetry_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_enqueue_telemetry_10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// One enqueue onto a queue that already holds N pending events (each enqueue counts the queue).
+void BM_enqueue_telemetry_onto(benchmark::State& state) {
+    (void)data_home();
+    offline_store::OfflineDb store(kKey);
+    if (!offline_store::switch_user(store, "bench-enqueue-onto-" + std::to_string(state.range(0)))) {
+        state.SkipWithError("switch");
+    }
+    const std::string payload = R"({"sessionId":"6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f","gameId":"game-42"})";
+    bench::fill_pending_telemetry(store, payload, static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto id = offline_store::enqueue_telemetry(store, "heartbeat", payload);
+        if (!id) state.SkipWithError(id.error().c_str());
+    }
+}
+BENCHMARK(BM_enqueue_telemetry_onto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // A batch of 50 from a queue of 10,000 pending events.
 void BM_fetch_pending_50(benchmark::State& state) {
     (void)data_home();
@@ -167,21 +171,7 @@ void BM_fetch_pending_50(benchmark::State& state) {
     const std::string payload = R"({"sessionId":"6f1c2d3e-4b5a-4c6d-8e7f-9a0b1c2d3e4f","gameId":"game-42"})";
     // Filled in one transaction: 10,000 enqueues one by one would take minutes (each commits
     // and counts the queue; that cost is BM_enqueue_telemetry_10000's).
-    {
-        std::string sealed = *offline_store::encrypt_payload(kKey, payload);
-        sqlite3* db = store.db->handle();
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "INSERT INTO telemetry_queue (event_type, payload_json, created_at) VALUES ('heartbeat', ?1, 1)",
-                           -1, &st, nullptr);
-        for (int i = 0; i < 10000; ++i) {
-            sqlite3_bind_text(st, 1, sealed.data(), static_cast<int>(sealed.size()), SQLITE_STATIC);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    }
+    bench::fill_pending_telemetry(store, payload, 10000);
     for (auto _ : state) {
         auto rows = offline_store::get_pending_telemetry(store, 50);
         if (!rows || rows->size() != 50) state.SkipWithError("fetch failed");

@@ -2,7 +2,7 @@
 # not the window, tray and web-view code. A harness that needs more adds its folder here.
 set(QM_FUZZ_SOURCE_DIRS app_data support platform process_snapshot install_files store_install_resolve steam_install diagnostics/redact
     commands/launch)
-set(QM_FUZZ_SOURCE_FILES diagnostics/log_writer.cpp diagnostics/panic_record.cpp offline_store/sealed_payload.cpp
+set(QM_FUZZ_SOURCE_FILES diagnostics/log_writer.cpp diagnostics/log_archive.cpp diagnostics/panic_record.cpp offline_store/sealed_payload.cpp
     main/command_args.cpp support/json_record.cpp webview/updater_feed.cpp webview/updater_signature.cpp
     webview/scheme.cpp manifest/serve_local_file.cpp manifest/serve_app_asset.cpp manifest/embedded_assets.cpp
     manifest/app_manifest.cpp manifest/page_scripts.cpp manifest/permissions.cpp)

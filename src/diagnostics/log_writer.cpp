@@ -1,7 +1,5 @@
 #include "diagnostics/log_writer.hpp"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -12,6 +10,7 @@
 #include <system_error>
 
 #include "app_data/app_data_root.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "diagnostics/redact/redact.hpp"
 #include "platform/app_data_dir.hpp"
 #include "platform/clock.hpp"
@@ -46,26 +45,6 @@ support::PoisonMutex& state_lock() {
     return m;
 }
 
-#if defined(__GLIBC__)
-constexpr const char* kReadMode = "rbe";  // O_CLOEXEC: no log file leaks into spawned games
-#else
-constexpr const char* kReadMode = "rb";
-#endif
-
-struct FileCloser {
-    void operator()(std::FILE* f) const {
-        if (f) std::fclose(f);
-    }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-// Closes explicitly so that a failed flush is reported rather than lost.
-Status close_file(FilePtr& f) {
-    std::FILE* raw = f.release();
-    if (raw && std::fclose(raw) != 0) return err(support::last_os_error_text());
-    return ok_status();
-}
-
 bool path_taken(const fs::path& p) {
     std::error_code ec;
     fs::file_status s = fs::symlink_status(p, ec);
@@ -87,100 +66,6 @@ fs::path choose_rotated_path(const fs::path& file, const std::string& stamp) {
     }
 }
 
-// One gzip member: header 1f 8b 08 00, mtime 0, xfl 0, os 255, deflate level 6.
-Status gzip_file(const fs::path& source, const fs::path& archive) {
-    FilePtr in(std::fopen(source.c_str(), kReadMode));
-    if (!in) return err(support::last_os_error_text());
-    FilePtr out(platform::open_private_file(archive, platform::FileOpen::truncate));
-    if (!out) return err(support::last_os_error_text());
-
-    z_stream zs{};
-    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return err("gzip compressor could not start");
-    }
-    struct Ender {
-        z_stream* zs;
-        ~Ender() { deflateEnd(zs); }
-    } ender{&zs};
-    gz_header header{};
-    header.os = 255;
-    if (deflateSetHeader(&zs, &header) != Z_OK) return err("gzip compressor rejected its header");
-
-    std::vector<unsigned char> inbuf(256 * 1024), outbuf(256 * 1024);
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        std::size_t got = std::fread(inbuf.data(), 1, inbuf.size(), in.get());
-        if (got < inbuf.size()) {
-            if (std::ferror(in.get())) return err(support::last_os_error_text());
-            flush = Z_FINISH;
-        }
-        zs.next_in = inbuf.data();
-        zs.avail_in = static_cast<uInt>(got);
-        do {
-            zs.next_out = outbuf.data();
-            zs.avail_out = static_cast<uInt>(outbuf.size());
-            int rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) return err("gzip compression failed");
-            std::size_t have = outbuf.size() - zs.avail_out;
-            if (have && std::fwrite(outbuf.data(), 1, have, out.get()) != have) {
-                int e = errno;
-                return err(support::os_error_text(e));
-            }
-        } while (zs.avail_out == 0);
-    }
-    // On the disk before the rotated file goes: a crash must not leave an empty archive only.
-    QM_TRY(platform::sync_file(out.get()));
-    QM_TRY(close_file(out));
-    return close_file(in);
-}
-
-// Compresses a rotated file into its archive and deletes it. A failure removes what was written
-// of the archive: the rotated file keeps every line.
-Status archive_rotated_file(const fs::path& rotated, const fs::path& archive) {
-    std::error_code ec;
-    if (Status s = gzip_file(rotated, archive); !s) {
-        fs::remove(archive, ec);
-        return s;
-    }
-    fs::remove(rotated, ec);  // a failed deletion leaves the rotated file beside its archive
-    return ok_status();
-}
-
-// "app.log.20261216-083137" or "app.log.20261216-083137.1": a log file moved aside.
-bool is_rotated_log_name(std::string_view name) {
-    auto digits = [](std::string_view t) {
-        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    for (const char* log : kLogFileNames) {
-        const std::string prefix = std::string(log) + ".";
-        if (!support::starts_with(name, prefix)) continue;
-        std::string_view rest = name.substr(prefix.size());  // yyyymmdd-hhmmss[.n]
-        if (rest.size() < 15 || !digits(rest.substr(0, 8)) || rest[8] != '-' || !digits(rest.substr(9, 6))) {
-            return false;
-        }
-        rest.remove_prefix(15);
-        return rest.empty() || (rest[0] == '.' && digits(rest.substr(1)));
-    }
-    return false;
-}
-
-// A rotation cut short (the program killed while it compressed) leaves the rotated file beside
-// an empty or partial archive: the archive is made again from the rotated file, whole.
-void finish_interrupted_rotations(const fs::path& logs_dir) {
-    std::error_code ec;
-    std::vector<fs::path> archives;
-    for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code entry_ec;
-        if (fs::is_regular_file(it->path(), entry_ec) && is_unfinished_archive(it->path())) {
-            archives.push_back(it->path());
-        }
-    }
-    for (const fs::path& archive : archives) {
-        const fs::path rotated = fs::path(archive).replace_extension();
-        (void)archive_rotated_file(rotated, archive);
-    }
-}
-
 Status rotate_if_due(const fs::path& file) {
     std::error_code ec;
     fs::file_status st = fs::status(file, ec);
@@ -194,9 +79,12 @@ Status rotate_if_due(const fs::path& file) {
     fs::rename(file, rotated, ec);
     if (ec) return err(support::os_error_text(ec));
 
+    // The compression runs on the archive thread, not under the lock every record waits for:
+    // the record that found the file full goes into the new file at once.
     fs::path archive = rotated;
     archive += ".gz";
-    return archive_rotated_file(rotated, archive);
+    archive_in_background(rotated, std::move(archive));
+    return ok_status();
 }
 
 // Deletes every regular file directly in `logs_dir` last modified strictly before now - 14 days.
@@ -239,14 +127,6 @@ Result<fs::path> resolve_logs_dir() {
     return app_data::resolve_app_data_dir("logs");
 }
 
-bool is_unfinished_archive(const fs::path& file) {
-    const std::string name = file.filename().string();
-    if (!support::ends_with(name, ".gz")) return false;
-    const std::string rotated = name.substr(0, name.size() - 3);
-    std::error_code ec;
-    return is_rotated_log_name(rotated) && fs::is_regular_file(file.parent_path() / rotated, ec);
-}
-
 Status init_diagnostics(std::string app_version, std::string environment, std::string platform,
                         std::string correlation_id) {
     fs::path logs_dir = QM_TRY(resolve_logs_dir());
@@ -286,13 +166,15 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
                         std::optional<std::string> error_code, std::optional<Json> context,
                         std::optional<std::string> stack) {
     if (!state()) return err(kNotInitializedText);
+    // Redaction reads nothing of the state: a large context is worked through before the lock, so
+    // the other threads' records do not wait for it.
+    std::optional<Json> redacted;
+    if (context) redacted = redact_json(std::move(*context), 0);
+
     auto guard = state_lock().lock();
     if (guard.poisoned()) return err(support::kPoisonedLockText);
     DiagState* s = state();
     if (!s) return err(kNotInitializedText);
-
-    std::optional<Json> redacted;
-    if (context) redacted = redact_json(std::move(*context), 0);
     const platform::SystemTime now = platform::system_now();
 
     OrderedJson record = OrderedJson::object();
@@ -364,6 +246,8 @@ bool diagnostics_lock_held_by_current_thread() {
 }
 
 void reset_diagnostics_for_tests() {
+    // The next test must not find this one's archives still being written.
+    (void)wait_for_log_archives(std::chrono::minutes(1));
     // Under the lock, so no reader or writer still uses the state being freed.
     auto guard = state_lock().lock();
     delete g_state.exchange(nullptr, std::memory_order_acq_rel);

@@ -1,14 +1,17 @@
 #pragma once
 // The one writer of log records: JSON lines routed to six files in "logs", rotated at 10 MiB
-// into gzip archives, contexts redacted. The state is set once per run by init_diagnostics.
+// into gzip archives (written in the background: log_archive.hpp), contexts redacted. The state
+// is set once per run by init_diagnostics.
 //
 //   diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64", correlation_id);
 //   diagnostics::write_log_record("INFO", "shell.startup", "app_boot", std::nullopt, ctx);
 //   diagnostics::record_last_invoke("auth_get_token");
 //
-// Lock order: the state lock, then the inner lock of the last invoked command. A panic that
-// unwinds out of the writer poisons the state lock; every later write then fails with
-// "poisoned lock: another task failed inside".
+// Lock order: the state lock, then the inner lock of the last invoked command. The state lock is
+// held while a record is built and appended, and while a full file is moved aside; a context is
+// redacted before it is taken, and the archive compressed after. A panic that unwinds out of the
+// writer while it holds the lock poisons it; every later write then fails with "poisoned lock:
+// another task failed inside".
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -36,10 +39,6 @@ Status init_diagnostics(std::string app_version, std::string environment, std::s
                         std::string correlation_id);
 // root/"logs", created with its parents on every call.
 Result<std::filesystem::path> resolve_logs_dir();
-
-// True for the archive of a rotated log file while that file is still beside it: the rotation
-// has not finished (or was cut short), so the archive may be incomplete. Start-up redoes it.
-bool is_unfinished_archive(const std::filesystem::path& file);
 
 Status write_log_record(std::string_view level, std::string_view module, std::string_view event,
                         std::optional<std::string> error_code = std::nullopt,

@@ -9,15 +9,17 @@
 //    [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
 //        std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));   // outside the span
 //        return [id] { return path_reply(find(id)); };               // the span, under the entry's name
-//    }},
+//    },
+//    Lane::stores},                                                  // the thread it runs on
 //
-// The dispatcher (main/dispatch.hpp) binds, then runs the body, wrapped in
-// diagnostics::instrument_command when the entry is logged.
+// The dispatcher (main/dispatch.hpp) hands the call to the entry's lane, which binds, then runs
+// the body, wrapped in diagnostics::instrument_command when the entry is logged.
 #include <functional>
 #include <string_view>
 #include <vector>
 
 #include "main/command_args.hpp"
+#include "main/command_lanes.hpp"
 #include "manifest/permissions.hpp"
 
 namespace quillmar::offline_store {
@@ -48,10 +50,6 @@ using BoundCommand = Result<CommandBody>;
 // command's name (diagnostics::instrument_command).
 enum class Logged : bool { no, yes };
 
-// sync: runs to completion on the dispatching thread. async: the dispatcher returns at once and a
-// task of its own reads the arguments, runs the body and replies.
-enum class Mode : bool { sync, async };
-
 struct CommandEntry {
     std::string_view name;
     // The program's own permission that grants the command to the window "main".
@@ -61,7 +59,9 @@ struct CommandEntry {
     // binds them to the body; the first argument that cannot be read is the call's error. Nothing
     // of the command runs here: a call that fails here leaves no breadcrumb and no record.
     std::function<BoundCommand(const CommandArgs&, const CommandContext&)> bind;
-    Mode mode = Mode::sync;
+    // Where the call runs: the dispatcher returns at once, and the lane reads the arguments,
+    // runs the body and replies. Every command of the program's table names its lane.
+    Lane lane = Lane::caller;
 };
 
 // The bind of a command that reads no arguments and no managed state.

@@ -28,7 +28,8 @@ std::vector<CommandEntry> artwork_commands() {
              return [input]() -> CommandResult {
                  return game_art_cache::to_json(QM_TRY(game_art_cache::cache_game_artwork(input)));
              };
-         }},
+         },
+         Lane::artwork},
     };
 }
 

@@ -20,10 +20,10 @@ Status run_nested(const CommandEntry& entry, const CommandContext& ctx) {
 
 std::vector<CommandEntry> auth_commands() {
     const CommandEntry clear_token{"auth_clear_token", kSecureAuthStorage, Logged::yes,
-                                   no_arguments([] { return to_reply(secrets::auth_clear_token()); })};
+                                   no_arguments([] { return to_reply(secrets::auth_clear_token()); }), Lane::state};
     return {
         {"auth_get_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_get_token()); })},
+         no_arguments([] { return to_reply(secrets::auth_get_token()); }), Lane::state},
         {"auth_set_token", kSecureAuthStorage, Logged::yes,
          [clear_token](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::string token = QM_TRY(read_text(args, "token"));
@@ -31,17 +31,19 @@ std::vector<CommandEntry> auth_commands() {
              return [token, clear_token, ctx] {
                  return to_reply(secrets::auth_set_token(token, [&] { return run_nested(clear_token, ctx); }));
              };
-         }},
+         },
+         Lane::state},
         clear_token,
         {"auth_get_refresh_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_get_refresh_token()); })},
+         no_arguments([] { return to_reply(secrets::auth_get_refresh_token()); }), Lane::state},
         {"auth_set_refresh_token", kSecureAuthStorage, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              std::string token = QM_TRY(read_text(args, "token"));
              return [token] { return to_reply(secrets::auth_set_refresh_token(token)); };
-         }},
+         },
+         Lane::state},
         {"auth_clear_refresh_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_clear_refresh_token()); })},
+         no_arguments([] { return to_reply(secrets::auth_clear_refresh_token()); }), Lane::state},
     };
 }
 

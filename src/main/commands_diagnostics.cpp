@@ -50,32 +50,36 @@ std::vector<CommandEntry> diagnostics_commands() {
              diagnostics::DiagLogInput rec =
                  QM_TRY(read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input));
              return [rec] { return to_reply(diagnostics::diag_log(rec)); };
-         }},
+         },
+         Lane::state},
         {"diag_logs_status", kDiagnostics, Logged::yes, no_arguments([]() -> CommandResult {
              return diagnostics::to_json(QM_TRY(diagnostics::diag_logs_status()));
-         })},
+         }), Lane::state},
         {"diag_open_logs_folder", kDiagnostics, Logged::yes,
-         no_arguments([] { return to_reply(diagnostics::diag_open_logs_folder()); })},
+         no_arguments([] { return to_reply(diagnostics::diag_open_logs_folder()); }), Lane::programs},
         {"diag_get_correlation_id", kDiagnostics, Logged::no,
-         no_arguments([] { return to_reply(diagnostics::diag_get_correlation_id()); })},
+         no_arguments([] { return to_reply(diagnostics::diag_get_correlation_id()); }), Lane::state},
         {"export_diagnostics_zip", kDiagnostics, Logged::yes,
          [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
              std::optional<std::string> dest = QM_TRY(read_optional_text(a, "destination"));
              return [dest] { return to_reply(diagnostics::export_diagnostics_zip(dest)); };
-         }},
+         },
+         Lane::export_zip},
         {"open_url_in_system_browser", kOpenSystemBrowser, Logged::yes,
          [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
              std::string url = QM_TRY(read_text(a, "url"));
              return [url] { return to_reply(platform_commands::open_url_in_system_browser(url)); };
-         }},
+         },
+         Lane::programs},
         {"set_startup_preferences", kStartupPreferences, Logged::yes,
          [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
              StartupPreferences prefs =
                  QM_TRY(read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences));
              return [prefs] { return preferences_reply(platform_commands::set_startup_preferences(prefs)); };
-         }},
+         },
+         Lane::state},
         {"get_startup_preferences", kStartupPreferences, Logged::yes,
-         no_arguments([] { return preferences_reply(platform_commands::load_startup_preferences()); })},
+         no_arguments([] { return preferences_reply(platform_commands::load_startup_preferences()); }), Lane::state},
     };
 }
 

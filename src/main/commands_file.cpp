@@ -9,7 +9,8 @@ std::vector<CommandEntry> file_commands() {
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              std::string path = QM_TRY(read_text(args, "path"));
              return [path] { return CommandResult(OrderedJson(platform::is_existing_file_path(path))); };
-         }},
+         },
+         Lane::state},
     };
 }
 

@@ -31,19 +31,23 @@ std::vector<CommandEntry> game_commands() {
                  return launch::to_json(QM_TRY(launch::launch_game(payload, device_launch_consent(app))));
              };
          },
-         Mode::async},
+         // A local program may wait for the user's answer in the shell's dialog: its own lane,
+         // so URLs and folders still open meanwhile.
+         Lane::launches},
         {"is_process_running", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              std::uint32_t pid = QM_TRY(read_u32(args, "pid"));
              // The check answers a plain bool: the command never fails.
              return [pid] { return CommandResult(OrderedJson(process_snapshot::is_process_running(pid))); };
-         }},
+         },
+         Lane::processes},
         {"is_executable_path_running", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              ProcessSnapshotCache* cache = QM_TRY(snapshot_cache(ctx));
              std::string path = QM_TRY(read_text(args, "path"));
              return [cache, path] { return to_reply(process_snapshot::check_executable_path_running(*cache, path)); };
-         }},
+         },
+         Lane::processes},
         {"check_local_play_session", kLocalGameChecks, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              ProcessSnapshotCache* cache = QM_TRY(snapshot_cache(ctx));
@@ -56,7 +60,8 @@ std::vector<CommandEntry> game_commands() {
                  return CommandResult(
                      play_session_watch::to_json(play_session_watch::check_local_play_session(*cache, request)));
              };
-         }},
+         },
+         Lane::processes},
     };
 }
 

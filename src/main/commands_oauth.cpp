@@ -18,7 +18,7 @@ std::vector<CommandEntry> oauth_commands() {
                  return to_reply(oauth::open_oauth_window(*app, req, oauth::run_on_main_thread_and_wait(*app)));
              };
          },
-         Mode::async},
+         Lane::windows},
     };
 }
 

@@ -33,16 +33,19 @@ std::vector<CommandEntry> offline_commands() {
                  if (user_id) id = *user_id;
                  return to_reply(offline::switch_user(*db, id));
              };
-         }},
+         },
+         Lane::state},
         {"offline_set_library", kOfflineStore, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::string entries = QM_TRY(read_text(args, "entriesJson"));
              return [db = ctx.offline_db, entries] { return to_reply(offline::set_library(*db, entries)); };
-         }},
+         },
+         Lane::state},
         {"offline_get_library", kOfflineStore, Logged::yes,
          [](const CommandArgs&, const CommandContext& ctx) -> BoundCommand {
              return [db = ctx.offline_db] { return to_reply(offline::get_library(*db)); };
-         }},
+         },
+         Lane::state},
         {"offline_enqueue_telemetry", kOfflineStore, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::string event_type = QM_TRY(read_text(args, "eventType"));
@@ -50,21 +53,25 @@ std::vector<CommandEntry> offline_commands() {
              return [db = ctx.offline_db, event_type, payload] {
                  return to_reply(offline::enqueue_telemetry(*db, event_type, payload));
              };
-         }},
+         },
+         Lane::state},
         {"offline_get_pending_telemetry", kOfflineStore, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::int64_t limit = QM_TRY(read_i64(args, "limit"));
              return [db = ctx.offline_db, limit] { return rows_reply(offline::get_pending_telemetry(*db, limit)); };
-         }},
+         },
+         Lane::state},
         {"offline_mark_telemetry_synced", kOfflineStore, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::vector<std::int64_t> ids = QM_TRY(read_i64_list(args, "ids"));
              return [db = ctx.offline_db, ids] { return to_reply(offline::mark_telemetry_synced(*db, ids)); };
-         }},
+         },
+         Lane::state},
         {"offline_telemetry_queue_status", kOfflineStore, Logged::yes,
          [](const CommandArgs&, const CommandContext& ctx) -> BoundCommand {
              return [db = ctx.offline_db] { return status_reply(offline::telemetry_queue_status(*db)); };
-         }},
+         },
+         Lane::state},
     };
 }
 

@@ -20,7 +20,8 @@ std::vector<CommandEntry> signin_request_commands() {
                            return [api_base, access_token] {
                                return to_reply(signin::request_steam_openid_start_url(api_base, access_token));
                            };
-                       }});
+                       },
+                       Lane::signin});
     entries.push_back({"exchange_epic_authorization_code", kEpicOAuthExchange, Logged::yes,
                        [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
                            std::string code = QM_TRY(read_text(args, "code"));
@@ -28,7 +29,8 @@ std::vector<CommandEntry> signin_request_commands() {
                                return respond_epic_exchange_result(
                                    signin::request_epic_token(code, signin::epic_token_endpoint_from_build()));
                            };
-                       }});
+                       },
+                       Lane::signin});
     return entries;
 }
 

@@ -32,12 +32,14 @@ std::vector<CommandEntry> store_commands() {
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));
              return [id] { return path_reply(steam_install::find_steam_app_executable(id)); };
-         }},
+         },
+         Lane::stores},
         {"resolve_store_executable", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
              store_install_resolve::ResolveStoreExePayload payload = QM_TRY(read_store_payload(args));
              return [payload] { return path_reply(store_install_resolve::resolve_store_executable(payload)); };
-         }},
+         },
+         Lane::stores},
     };
 }
 

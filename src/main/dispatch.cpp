@@ -1,6 +1,5 @@
 #include "main/dispatch.hpp"
 
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -39,25 +38,14 @@ CommandResult answer(const CommandEntry& entry, const CommandArgs& args, const C
     }
 }
 
-// Answers the call once: the responder is taken out of it.
+// Answers the call once, on the entry's lane: the responder is taken out of the call, and the
+// job owns copies of everything it reads (the call ends when dispatch returns).
 void run_entry(const CommandEntry& entry, CommandCall& call) {
-    if (entry.mode == Mode::sync) {
-        auto respond = std::move(call.respond);
-        const CommandArgs args{entry.name, call.body ? &*call.body : nullptr};
-        CommandResult reply = answer(entry, args, call.context);
-        if (respond) respond(std::move(reply));
-        return;
-    }
-    // The task owns copies of everything it reads: the call ends when dispatch returns.
-    std::thread([entry, body = std::move(call.body), ctx = call.context, respond = std::move(call.respond)] {
+    run_on_lane(entry.lane, [entry, body = std::move(call.body), ctx = call.context, respond = std::move(call.respond)] {
         const CommandArgs args{entry.name, body ? &*body : nullptr};
-        try {
-            CommandResult reply = answer(entry, args, ctx);
-            if (respond) respond(std::move(reply));
-        } catch (...) {
-            support::report_escaped_exception(std::current_exception());
-        }
-    }).detach();
+        CommandResult reply = answer(entry, args, ctx);
+        if (respond) respond(std::move(reply));
+    });
 }
 
 }  // namespace

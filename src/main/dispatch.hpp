@@ -1,6 +1,8 @@
 #pragma once
-// The single handler of the web UI's command calls: finds the command by its exact name, reads
-// its arguments, runs its body (recorded, timed and logged when the entry says so) and replies once.
+// The single handler of the web UI's command calls: finds the command by its exact name and hands
+// the call to the command's lane (main/command_lanes.hpp), which reads its arguments, runs its
+// body (recorded, timed and logged when the entry says so) and replies once. The dispatching
+// thread, the main thread, does no more than that.
 //
 //   CommandCall call{.command = "is_existing_file_path", .body = Json{{"path", "/tmp/x"}},
 //                    .context = ctx, .respond = [](CommandResult r) { ... }};
@@ -28,8 +30,8 @@ struct CommandCall {
     std::function<void(CommandResult)> respond;  // used exactly once, from any thread
 };
 
-// True when the name is a command of the table: the call has then been answered, or will be
-// by the task of an asynchronous command. False for an unknown name: nothing ran, `respond` is
+// True when the name is a command of the table: the call has then been handed to its lane, which
+// answers it (at once for Lane::caller). False for an unknown name: nothing ran, `respond` is
 // untouched.
 bool dispatch_invoke(CommandCall& call);
 

@@ -1,16 +1,20 @@
 #include "main/run_app.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <optional>
 
 #include "app_data/app_data_root.hpp"
 #include "commands/platform/startup_preferences.hpp"
 #include "commands/secrets_store/secret_files.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/panic_record.hpp"
 #include "main/assembly.hpp"
+#include "main/command_lanes.hpp"
 #include "main/context_thread.hpp"
 #include "main/startup.hpp"
 #include "offline_store/offline_db.hpp"
@@ -26,6 +30,8 @@ namespace {
 
 constexpr int kExitPanic = 101;
 constexpr int kExitOfflineKey = 1;
+// How long the end of the run waits for the calls and log archives still under way.
+constexpr std::chrono::seconds kExitGrace{5};
 
 // The sealer's bare failure names neither the file nor a way out; where the platform can say
 // which file is at fault, one more line does.
@@ -108,7 +114,18 @@ int start(std::vector<std::string> argv, RunParts parts) {
     if (!app) support::panic("error while running Quillmar: " + app.error());
 
     // 13. The event loop; it ends only through exit().
-    return (*app)->run();
+    const int code = (*app)->run();
+
+    // Calls still running now finish what they write to the disk first. One that is still running
+    // after that (a download waiting for its time-out, say) would find the application and the
+    // program's statics torn down under it: the process ends at once instead, as a crash there
+    // would, which everything on the disk is made to survive.
+    const bool settled = settle_lanes_for_exit(kExitGrace);
+    if (!diagnostics::wait_for_log_archives(kExitGrace) || !settled) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include "main/shell_context.hpp"
 
 #include <cmath>
-#include <thread>
 
 #include "app_data/app_data_root.hpp"
 #include "commands/platform/open_url.hpp"
+#include "main/command_lanes.hpp"
 #include "main/command_table.hpp"
 #include "main/main_window.hpp"
 #include "manifest/embedded_assets.hpp"
@@ -19,9 +19,10 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 
 // A page of the main window that would leave the app goes to the user's browser instead, with
 // the checks of the command the pages call for that. The handler may wait for the browser, so
-// it runs off the main thread; a refusal or failure is logged by the command.
+// it runs where that command runs, off the main thread; a refusal or failure is logged by the
+// command.
 void open_in_system_browser(const std::string& url) {
-    std::thread([url] { (void)commands::platform_commands::open_url_in_system_browser(url); }).detach();
+    run_on_lane(Lane::programs, [url] { (void)commands::platform_commands::open_url_in_system_browser(url); });
 }
 
 webview::WindowConfig window_config(const manifest::WindowSettings& w) {

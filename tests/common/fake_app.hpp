@@ -25,6 +25,28 @@ inline webview::AppConfig bridged_main_config(std::string identifier) {
     return config;
 }
 
+// Drains the fake's main-thread queue until `reply` is in, at most `limit`; the reply as it is then.
+inline webview::FakeBackend::Reply wait_for_reply(webview::FakeBackend& fake,
+                                                  const std::shared_ptr<webview::FakeBackend::Reply>& reply,
+                                                  std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (reply->status == 0 && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        fake.drain();
+    }
+    fake.drain();
+    return *reply;
+}
+
+// The call of `command` with `args` from window `label` at `origin`, waited for as above.
+inline webview::FakeBackend::Reply call_and_wait(webview::FakeBackend& fake, const std::string& label,
+                                                 const std::string& origin, const std::string& command,
+                                                 const Json& args,
+                                                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    return wait_for_reply(fake, fake.start_call(label, origin, command, support::dump_json(args), "application/json"),
+                          limit);
+}
+
 // An application on the fake backend with the given plugins and one bridged window "main".
 struct FakeApp {
     std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
@@ -44,15 +66,7 @@ struct FakeApp {
     // Calls `command` from "main" and waits (draining the main-thread queue) for the reply.
     webview::FakeBackend::Reply call(const std::string& command, const Json& args,
                                      std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        auto reply = fake->start_call("main", std::string(webview::kAppOrigin), command,
-                                      support::dump_json(args), "application/json");
-        const auto until = std::chrono::steady_clock::now() + limit;
-        while (reply->status == 0 && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            fake->drain();
-        }
-        fake->drain();
-        return *reply;
+        return call_and_wait(*fake, "main", std::string(webview::kAppOrigin), command, args, limit);
     }
 
     // The payloads of `event` emitted to "main", in order.

@@ -12,7 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/child_process.hpp"
 #include "common/test_home.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "platform/clock.hpp"
 
 namespace quillmar::diagnostics {
@@ -293,6 +295,7 @@ TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
         const std::string old_content(c.size, 'a');
         write_file(home_.logs() / "app.log", old_content);
         ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+        ASSERT_TRUE(wait_for_log_archives(30s));
         const std::string archive = "app.log.20261216-083137.gz";
         const std::string now_content = read_file(home_.logs() / "app.log");
         if (!c.rotated) {
@@ -315,11 +318,69 @@ TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
     }
 }
 
+// Text that deflate cannot shrink much, so that compressing 10 MiB of it takes a while.
+std::string incompressible(std::size_t bytes) {
+    std::string out(bytes, '\n');
+    std::uint64_t x = 0x9e3779b97f4a7c15u;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        if ((i + 1) % 100) out[i] = "0123456789abcdef"[x & 15];
+    }
+    return out;
+}
+
+TEST_F(LogWriter, TheRecordThatFindsTheFileFullIsWrittenAtOnceAndTheCompressionHoldsUpNoRecord) {
+    init();
+    const std::string old_content = incompressible(kRotateBytes);
+    write_file(home_.logs() / "app.log", old_content);
+    const auto rotated = home_.logs() / "app.log.20261216-083137";
+    ASSERT_TRUE(write_log_record("INFO", "ui", "crossing").ok());
+    ASSERT_EQ(read_lines(home_.logs() / "app.log").size(), 1u) << "the new file holds the record at once";
+
+    // While the rotated file is being compressed, other records are written.
+    int written_meanwhile = 0;
+    const auto until = steady_clock::now() + 30s;
+    while (written_meanwhile < 3 && std::filesystem::exists(rotated) && steady_clock::now() < until) {
+        ASSERT_TRUE(write_log_record("INFO", "ui", "meanwhile").ok());
+        if (std::filesystem::exists(rotated)) ++written_meanwhile;
+    }
+    EXPECT_EQ(written_meanwhile, 3) << "the records waited for the compression";
+
+    ASSERT_TRUE(wait_for_log_archives(30s));
+    EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", "app.log.20261216-083137.gz"}));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / "app.log.20261216-083137.gz")), old_content);
+    const auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_NE(lines[0].find("\"crossing\""), std::string::npos);
+}
+
+// Redaction reads nothing of the state: a record with a large context does not hold up the
+// records of other threads while it is redacted.
+TEST_F(LogWriter, ARecordWaitsForNoOtherRecordsRedaction) {
+    init();
+    Json large = Json::array();
+    for (int i = 0; i < 200000; ++i) large.push_back("player" + std::to_string(i) + "@example.com Bearer abc.def");
+    std::atomic<bool> started{false};
+    std::thread slow([&] {
+        started = true;
+        EXPECT_TRUE(write_log_record("INFO", "ui", "large_context", std::nullopt, std::move(large)).ok());
+    });
+    while (!started) std::this_thread::yield();
+    std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(write_log_record("INFO", "ui", "small_one").ok());
+    slow.join();
+    const auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("\"small_one\""), std::string::npos) << "the small record waited for the large one";
+    EXPECT_NE(lines[1].find("[REDACTED]"), std::string::npos);
+}
+
 TEST_F(LogWriter, FileJustBelowTheThresholdRotatesOnTheLineAfterNext) {
     init();
     write_file(home_.logs() / "app.log", std::string(kRotateBytes - 1, 'a'));
     ASSERT_TRUE(write_log_record("INFO", "ui", "first").ok());
     ASSERT_TRUE(write_log_record("INFO", "ui", "second").ok());
+    ASSERT_TRUE(wait_for_log_archives(30s));
     auto lines = read_lines(home_.logs() / "app.log");
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_NE(lines[0].find("\"second\""), std::string::npos);
@@ -337,6 +398,7 @@ TEST_F(LogWriter, TwoRotationsInOneSecondKeepBothArchives) {
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
     write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'c'));
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    ASSERT_TRUE(wait_for_log_archives(30s));
     EXPECT_EQ(
         file_names(home_.logs()),
         (std::vector<std::string>{"app.log", "app.log.20261216-083137.1.gz",
@@ -356,6 +418,7 @@ TEST_F(LogWriter, TakenArchiveNameIsSkippedNotReplaced) {
     std::filesystem::create_directory(home_.logs() / "app.log.20261216-083137.gz");
     write_file(home_.logs() / "app.log.20261216-083137.1", "left by an earlier failed rotation");
     ASSERT_TRUE(write_log_record("INFO", "ui", "x").ok());
+    ASSERT_TRUE(wait_for_log_archives(30s));
     EXPECT_TRUE(std::filesystem::is_directory(home_.logs() / "app.log.20261216-083137.gz"));
     EXPECT_EQ(read_file(home_.logs() / "app.log.20261216-083137.1"),
               "left by an earlier failed rotation");
@@ -457,8 +520,9 @@ TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
     const std::string whole = gzip_bytes(lines);
     struct Case {
         const char* what;
-        std::string archive;
+        std::optional<std::string> archive;
     } cases[] = {
+        {"killed before the archive was begun", std::nullopt},
         {"killed before the first byte", ""},
         {"killed half-way", whole.substr(0, whole.size() / 2)},
         {"complete, the rotated file not deleted", whole},
@@ -467,7 +531,7 @@ TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
     std::filesystem::create_directories(home_.logs());
     for (const auto& c : cases) {
         write_file(home_.logs() / rotated, lines);
-        write_file(home_.logs() / (rotated + ".gz"), c.archive);
+        if (c.archive) write_file(home_.logs() / (rotated + ".gz"), *c.archive);
         // Not rotated logs: left alone.
         write_file(home_.logs() / "notes.txt", "mine");
         write_file(home_.logs() / "notes.txt.gz", "not gzip");
@@ -481,6 +545,30 @@ TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
         EXPECT_EQ(read_file(home_.logs() / "notes.txt.gz"), "not gzip");
         EXPECT_EQ(read_file(home_.logs() / "app.log"), "live\n");
     }
+}
+
+// A process killed while its archive was still to be written: the next start makes it.
+TEST_F(LogWriter, ARotationCutShortByTheEndOfTheProcessIsFinishedAtTheNextStart) {
+    std::filesystem::create_directories(home_.logs());
+    const std::string old_content = incompressible(kRotateBytes);
+    write_file(home_.logs() / "app.log", old_content);
+    testing::ChildResult r = testing::run_child(std::string(QM_TEST_BIN_DIR) + "/log_writer_child", {},
+                                                home_.child_env(), home_.root());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+
+    std::vector<std::string> rotated;
+    for (const auto& name : file_names(home_.logs())) {
+        if (name.starts_with("app.log.") && !name.ends_with(".gz")) rotated.push_back(name);
+    }
+    ASSERT_EQ(rotated.size(), 1u) << "the process ended before the archive was finished";
+    EXPECT_EQ(read_file(home_.logs() / rotated[0]), old_content) << "the rotated file holds every line";
+
+    init();
+    EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", rotated[0] + ".gz"}));
+    EXPECT_EQ(gunzip(read_file(home_.logs() / (rotated[0] + ".gz"))), old_content);
+    const auto lines = read_lines(home_.logs() / "app.log");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"before_the_crash\""), std::string::npos);
 }
 
 TEST_F(LogWriter, ArchiveThatCannotBeRedoneIsRemovedAndTheRotatedFileKept) {
@@ -501,6 +589,7 @@ TEST_F(LogWriter, LogFilesAndArchivesAreReadableByTheUserOnly) {
     init();
     write_file(home_.logs() / "app.log", std::string(kRotateBytes, 'a'));
     ASSERT_TRUE(write_log_record("ERROR", "ui", "x").ok());
+    ASSERT_TRUE(wait_for_log_archives(30s));
     ::umask(old_mask);
     auto mode = [](const std::filesystem::path& p) {
         struct stat st {};

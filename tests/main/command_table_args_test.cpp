@@ -2,12 +2,9 @@
 // argument with one text naming the key and the command, and no command function runs.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <future>
-#include <memory>
-
 #include "diagnostics/log_writer.hpp"
 #include "main/dispatch.hpp"
+#include "common/dispatch_wait.hpp"
 #include "common/test_home.hpp"
 #include "offline_store/offline_db.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
@@ -88,13 +85,8 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         if (c.body) call.body = Json::parse(c.body);
         call.context.offline_db = &db;
         call.context.snapshot_cache = &cache;
-        // An asynchronous command answers from a task of its own; a second answer would throw.
-        auto replied = std::make_shared<std::promise<CommandResult>>();
-        std::future<CommandResult> answer = replied->get_future();
-        call.respond = [replied](CommandResult r) { replied->set_value(std::move(r)); };
-        ASSERT_TRUE(dispatch_invoke(call));
-        ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
-        std::optional<CommandResult> reply = answer.get();
+        const std::optional<CommandResult> reply = testing::dispatch_and_wait(call);
+        ASSERT_TRUE(reply);
         ASSERT_FALSE(reply->ok()) << reply->value().dump();
         EXPECT_TRUE(reply->error().starts_with(c.error_start)) << reply->error();
         EXPECT_NE(reply->error().find(c.reason_part), std::string::npos) << reply->error();

@@ -2,6 +2,7 @@
 // command functions around the bodies.
 #include <gtest/gtest.h>
 
+#include "common/dispatch_wait.hpp"
 #include "common/offline_fixture.hpp"
 #include "main/command_table.hpp"
 #include "main/dispatch.hpp"
@@ -18,10 +19,9 @@ protected:
         static const std::vector<CommandEntry> table = offline_commands();
         CommandCall c{.command = command, .body = args, .context = {}, .respond = {}};
         c.context.offline_db = &store_;
-        std::string reply = "<no reply>";
-        c.respond = [&](CommandResult r) { reply = r ? r->dump() : "error: " + r.error(); };
-        EXPECT_TRUE(dispatch_invoke_with(table, c)) << command;
-        return reply;
+        std::optional<CommandResult> r = testing::dispatch_and_wait(c, table);
+        if (!r) return "<no reply>";
+        return *r ? (*r)->dump() : "error: " + r->error();
     }
 };
 

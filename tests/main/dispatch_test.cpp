@@ -9,6 +9,7 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "common/dispatch_wait.hpp"
 #include "common/log_records.hpp"
 #include "common/prefix_fixture.hpp"
 #include "common/temp_dir.hpp"
@@ -76,8 +77,8 @@ struct FakeTable {
                  return CommandResult(OrderedJson(v));
              };
          },
-         Mode::async},
-        {"panics_later", {}, Logged::no, no_arguments([]() -> CommandResult { support::panic("boom"); }), Mode::async},
+         Lane::signin},
+        {"panics_later", {}, Logged::no, no_arguments([]() -> CommandResult { support::panic("boom"); }), Lane::signin},
         {"recorded", {}, Logged::yes,
          [this](const CommandArgs& a, const CommandContext&) -> BoundCommand {
              crumb_at_bind = diagnostics::current_last_invoke();
@@ -144,7 +145,7 @@ TEST(Dispatch, APanickingCommandStillAnswersOnce) {
     EXPECT_EQ(hook_runs, 2) << "the panic hook sees both the panic and the stray exception";
 }
 
-TEST(Dispatch, AnAsynchronousCommandRepliesOnceFromItsTask) {
+TEST(Dispatch, ACommandOfALaneRepliesOnceFromItsLane) {
     FakeTable t;
     std::mutex mu;
     std::condition_variable cv;
@@ -254,11 +255,8 @@ protected:
         std::filesystem::create_symlink(dir / "folder", dir / "folderlink");
     }
     std::optional<CommandResult> ask(const Json& body) {
-        Reply reply;
-        CommandCall call = make_call("is_existing_file_path", body, reply);
-        EXPECT_TRUE(dispatch_invoke(call));
-        EXPECT_EQ(reply.count, 1);
-        return reply.last;
+        CommandCall call{.command = "is_existing_file_path", .body = body, .context = {}, .respond = {}};
+        return testing::dispatch_and_wait(call);
     }
     testing::TempDir dir;
 };

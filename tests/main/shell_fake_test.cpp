@@ -5,6 +5,7 @@
 
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
+#include "common/fake_app.hpp"
 #include "common/log_records.hpp"
 #include "common/start_fake_app.hpp"
 #include "common/test_home.hpp"
@@ -379,11 +380,11 @@ TEST_F(Shell, CommandsReachTheDispatcherOnlyFromMainOnOurPages) {
     std::ofstream(dir / "save.dat") << "x";
     const Json args{{"path", (dir / "save.dat").string()}};
 
-    auto ok = fake->call("main", kOrigin, "is_existing_file_path", args);
+    auto ok = testing::call_and_wait(*fake, "main", kOrigin, "is_existing_file_path", args);
     EXPECT_EQ(ok.status, 200);
     EXPECT_EQ(ok.json(), Json(true));
 
-    auto bad_arg = fake->call("main", kOrigin, "is_existing_file_path", Json{{"path", 1}});
+    auto bad_arg = testing::call_and_wait(*fake, "main", kOrigin, "is_existing_file_path", Json{{"path", 1}});
     EXPECT_EQ(bad_arg.status, 400);
     EXPECT_TRUE(bad_arg.json().get<std::string>().starts_with("invalid args `path`")) << bad_arg.body;
 

@@ -4,13 +4,17 @@
 //
 //   startup_child run --autostart      # loop ready, setup, then the tray's Quit
 //   startup_child second               # a second start that hands its arguments over
+//   startup_child quit-while-busy URL  # the page asks for an art download from URL and stores a
+//                                      # token, and the user quits before either has ended
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "main/run_app.hpp"
+#include "support/json.hpp"
 #include "support/panic.hpp"
 #include "webview/fake/fake_backend.hpp"
+#include "webview/scheme.hpp"
 
 using namespace quillmar;
 
@@ -18,7 +22,14 @@ int main(int argc, char** argv) {
     if (argc < 2) return 64;
     const std::string scenario = argv[1];
     std::vector<std::string> args{argv[0]};
-    for (int i = 2; i < argc; ++i) args.emplace_back(argv[i]);
+    int first_arg = 2;
+    std::string art_url;
+    if (scenario == "quit-while-busy") {
+        if (argc < 3) return 64;
+        art_url = argv[2];
+        first_arg = 3;
+    }
+    for (int i = first_arg; i < argc; ++i) args.emplace_back(argv[i]);
 
     auto fake = std::make_shared<webview::FakeBackend>();
     main_app::RunParts parts;
@@ -38,16 +49,23 @@ int main(int argc, char** argv) {
         fake->instance_role = webview::InstanceRole::handed_over;
     } else if (scenario == "no-tray") {
         fake->tray_error = "no tray host";
-    } else if (scenario != "run") {
+    } else if (scenario != "run" && scenario != "quit-while-busy") {
         return 64;
     }
-    parts.backend = [fake] {
+    parts.backend = [fake, art_url] {
         webview::Backend b = fake->backend();
         auto loop = b.run_loop;
-        b.run_loop = [fake, loop] {
+        b.run_loop = [fake, loop, art_url] {
             loop();  // windows, then setup
             for (const auto& op : fake->ops) std::printf("op %s\n", op.c_str());
             std::fflush(stdout);
+            if (!art_url.empty()) {
+                const std::string origin(webview::kAppOrigin);
+                const Json art{{"input", {{"gameId", "busy-game"}, {"coverUrl", art_url}}}};
+                fake->start_call("main", origin, "cache_game_artwork", art.dump(), "application/json");
+                fake->start_call("main", origin, "auth_set_token", R"({"token":"stored-before-quit"})",
+                                 "application/json");
+            }
             fake->tray_menu_click("qm_tray_quit");
             return fake->exit_code.value_or(77);
         };

@@ -7,10 +7,12 @@
 
 #include <unistd.h>
 
+#include "common/art_server.hpp"
 #include "common/child_process.hpp"
 #include "common/log_records.hpp"
 #include "common/temp_dir.hpp"
 #include "common/test_home.hpp"
+#include "commands/secrets_store/token_commands.hpp"
 #include "support/json.hpp"
 
 namespace quillmar::main_app {
@@ -94,6 +96,21 @@ TEST_F(Startup, NormalRunWritesTheStartupRecordsAndQuitEndsWithZero) {
     ASSERT_EQ(again.size(), 10u);
     EXPECT_NE(again[5]["correlation_id"], id);
     EXPECT_EQ(testing::read_file(root / "secrets" / "vrnuhhg_rm_h7.bin"), key_before);
+}
+
+// Quitting while an art download waits for a server that never answers and a token is still
+// being stored: the token is kept and the process ends at once, without waiting for the download.
+TEST_F(Startup, QuitWhileCommandsRunKeepsWhatTheyStoreAndEndsWithZero) {
+    testing::ArtServer server;
+    server.route("/cover.jpg", testing::ArtServer::image("JPEG"));
+    server.hold("/cover.jpg");
+    const auto start = std::chrono::steady_clock::now();
+    auto r = run("quit-while-busy", {server.url("/cover.jpg")});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20)) << "the end waited for the download";
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(commands::secrets_store::auth_get_token().value(), std::optional<std::string>("stored-before-quit"));
+    EXPECT_FALSE(fs::exists(home.artwork() / "busy-game" / "cover.jpg"));
 }
 
 TEST_F(Startup, AutostartFlagAndStoredPreferences) {

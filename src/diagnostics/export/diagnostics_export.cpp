@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
 #include "platform/private_files.hpp"

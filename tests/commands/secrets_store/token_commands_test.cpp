@@ -14,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/user_sealer.hpp"
 #include "fake_credential_store.hpp"
+#include "common/dispatch_wait.hpp"
 #include "common/log_records.hpp"
 #include "common/test_home.hpp"
 
@@ -58,10 +59,10 @@ struct Case {
 
 std::string call(const char* command, const Json& args) {
     main_app::CommandCall c{.command = command, .body = args, .context = {}, .respond = {}};
-    std::string reply = "<no reply>";
-    c.respond = [&](main_app::CommandResult r) { reply = r ? r->dump() : "error: " + r.error(); };
-    EXPECT_TRUE(main_app::dispatch_invoke(c)) << command;
-    return reply;
+    std::optional<main_app::CommandResult> r = testing::dispatch_and_wait(c);
+    EXPECT_TRUE(r) << command;
+    if (!r) return "<no reply>";
+    return *r ? (*r)->dump() : "error: " + r->error();
 }
 
 void store(const char* name, const std::string& value) { ASSERT_TRUE(store_secret(name, value).ok()); }

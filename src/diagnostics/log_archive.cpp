@@ -1,0 +1,178 @@
+#include "diagnostics/log_archive.hpp"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "diagnostics/log_writer.hpp"
+#include "platform/private_files.hpp"
+#include "platform/serial_worker.hpp"
+#include "support/os_error.hpp"
+#include "support/text.hpp"
+
+namespace quillmar::diagnostics {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#if defined(__GLIBC__)
+constexpr const char* kReadMode = "rbe";  // O_CLOEXEC: no log file leaks into spawned games
+#else
+constexpr const char* kReadMode = "rb";
+#endif
+
+struct FileCloser {
+    void operator()(std::FILE* f) const {
+        if (f) std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Closes explicitly so that a failed flush is reported rather than lost.
+Status close_file(FilePtr& f) {
+    std::FILE* raw = f.release();
+    if (raw && std::fclose(raw) != 0) return err(support::last_os_error_text());
+    return ok_status();
+}
+
+// One gzip member: header 1f 8b 08 00, mtime 0, xfl 0, os 255, deflate level 6.
+Status gzip_file(const fs::path& source, const fs::path& archive) {
+    FilePtr in(std::fopen(source.c_str(), kReadMode));
+    if (!in) return err(support::last_os_error_text());
+    FilePtr out(platform::open_private_file(archive, platform::FileOpen::truncate));
+    if (!out) return err(support::last_os_error_text());
+
+    z_stream zs{};
+    if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        return err("gzip compressor could not start");
+    }
+    struct Ender {
+        z_stream* zs;
+        ~Ender() { deflateEnd(zs); }
+    } ender{&zs};
+    gz_header header{};
+    header.os = 255;
+    if (deflateSetHeader(&zs, &header) != Z_OK) return err("gzip compressor rejected its header");
+
+    std::vector<unsigned char> inbuf(256 * 1024), outbuf(256 * 1024);
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        std::size_t got = std::fread(inbuf.data(), 1, inbuf.size(), in.get());
+        if (got < inbuf.size()) {
+            if (std::ferror(in.get())) return err(support::last_os_error_text());
+            flush = Z_FINISH;
+        }
+        zs.next_in = inbuf.data();
+        zs.avail_in = static_cast<uInt>(got);
+        do {
+            zs.next_out = outbuf.data();
+            zs.avail_out = static_cast<uInt>(outbuf.size());
+            int rc = deflate(&zs, flush);
+            if (rc == Z_STREAM_ERROR) return err("gzip compression failed");
+            std::size_t have = outbuf.size() - zs.avail_out;
+            if (have && std::fwrite(outbuf.data(), 1, have, out.get()) != have) {
+                int e = errno;
+                return err(support::os_error_text(e));
+            }
+        } while (zs.avail_out == 0);
+    }
+    // On the disk before the rotated file goes: a crash must not leave an empty archive only.
+    QM_TRY(platform::sync_file(out.get()));
+    QM_TRY(close_file(out));
+    return close_file(in);
+}
+
+bool is_plain_file(const fs::path& p) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::symlink_status(p, ec));
+}
+
+// Compresses a rotated file into its archive and deletes it. A failure removes what was written
+// of the archive: the rotated file keeps every line. A rotated file that is gone has been archived
+// already (by start-up's pass), and an archive name taken by something else than a file is left.
+void archive_rotated_file(const fs::path& rotated, const fs::path& archive) {
+    std::error_code ec;
+    if (!is_plain_file(rotated)) return;
+    if (fs::exists(fs::symlink_status(archive, ec)) && !is_plain_file(archive)) return;
+    if (Status s = gzip_file(rotated, archive); !s) {
+        fs::remove(archive, ec);
+        return;
+    }
+    fs::remove(rotated, ec);  // a failed deletion leaves the rotated file beside its archive
+}
+
+fs::path archive_of(const fs::path& rotated) {
+    fs::path archive = rotated;
+    archive += ".gz";
+    return archive;
+}
+
+// The archive thread: made once and never destroyed, so a compression still running when the
+// process ends finds it there (start-up finishes what the end cut short).
+platform::SerialWorker& archiver() {
+    static platform::SerialWorker* worker = new platform::SerialWorker("qm-log-archive");
+    return *worker;
+}
+
+}  // namespace
+
+void archive_in_background(fs::path rotated, fs::path archive) {
+    archiver().post([rotated = std::move(rotated), archive = std::move(archive)] { archive_rotated_file(rotated, archive); });
+}
+
+void finish_interrupted_rotations(const fs::path& logs_dir) {
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    archiver().post([logs_dir, done] {
+        struct Signal {
+            std::shared_ptr<std::promise<void>> p;
+            ~Signal() { p->set_value(); }
+        } signal{done};
+        std::error_code ec;
+        std::vector<fs::path> rotated;
+        for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
+            if (is_rotated_log_name(it->path().filename().string()) && is_plain_file(it->path())) {
+                rotated.push_back(it->path());
+            }
+        }
+        for (const fs::path& file : rotated) archive_rotated_file(file, archive_of(file));
+    });
+    finished.wait();
+}
+
+bool wait_for_log_archives(std::chrono::milliseconds limit) { return archiver().wait_idle(limit); }
+
+bool is_rotated_log_name(std::string_view name) {
+    auto digits = [](std::string_view t) {
+        return !t.empty() && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    for (const char* log : kLogFileNames) {
+        const std::string prefix = std::string(log) + ".";
+        if (!support::starts_with(name, prefix)) continue;
+        std::string_view rest = name.substr(prefix.size());  // yyyymmdd-hhmmss[.n]
+        if (rest.size() < 15 || !digits(rest.substr(0, 8)) || rest[8] != '-' || !digits(rest.substr(9, 6))) {
+            return false;
+        }
+        rest.remove_prefix(15);
+        return rest.empty() || (rest[0] == '.' && digits(rest.substr(1)));
+    }
+    return false;
+}
+
+bool is_unfinished_archive(const fs::path& file) {
+    const std::string name = file.filename().string();
+    if (!support::ends_with(name, ".gz")) return false;
+    const std::string rotated = name.substr(0, name.size() - 3);
+    std::error_code ec;
+    return is_rotated_log_name(rotated) && fs::is_regular_file(file.parent_path() / rotated, ec);
+}
+
+}  // namespace quillmar::diagnostics

@@ -1,0 +1,39 @@
+#pragma once
+// The gzip archives of rotated log files. The writer moves a full log aside under its lock
+// ("app.log" -> "app.log.20261216-083137", or ".1", ".2" ... within one second) and hands it here:
+// the compression into "<rotated>.gz" runs on a thread of its own, and the rotated file is deleted
+// once its archive is on the disk. Until then the rotated file holds every line.
+//
+//   archive_in_background(logs / "app.log.20261216-083137", logs / "app.log.20261216-083137.gz");
+//   finish_interrupted_rotations(logs);           // at start-up: redoes what a crash cut short
+//   wait_for_log_archives(std::chrono::seconds(5));
+//
+// A rotation cut short (the program killed while the archive waited or was being written) leaves
+// the rotated file, with no archive or an unfinished one beside it; start-up makes the archive
+// again from the rotated file, and an export meanwhile takes the rotated file instead.
+#include <chrono>
+#include <filesystem>
+#include <string_view>
+
+namespace quillmar::diagnostics {
+
+// Compresses `rotated` into `archive` on the archive thread, then deletes `rotated`; returns at
+// once. A failure removes what was written of the archive and keeps the rotated file (start-up
+// tries again).
+void archive_in_background(std::filesystem::path rotated, std::filesystem::path archive);
+
+// Makes the archive of every rotated log file of `logs_dir` that has none, or an unfinished one,
+// and waits for that. Runs on the archive thread, after the archives handed over before.
+void finish_interrupted_rotations(const std::filesystem::path& logs_dir);
+
+// Waits, at most `limit`, until every archive handed over is written (or has failed); true then.
+bool wait_for_log_archives(std::chrono::milliseconds limit);
+
+// "app.log.20261216-083137" or "app.log.20261216-083137.1": a log file moved aside.
+bool is_rotated_log_name(std::string_view name);
+
+// True for the archive of a rotated log file while that file is still beside it: the rotation
+// has not finished (or was cut short), so the archive may be incomplete.
+bool is_unfinished_archive(const std::filesystem::path& file);
+
+}  // namespace quillmar::diagnostics

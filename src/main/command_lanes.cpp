@@ -1,0 +1,78 @@
+#include "main/command_lanes.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/serial_worker.hpp"
+
+namespace quillmar::main_app {
+
+namespace {
+
+struct LaneSpec {
+    Lane lane;
+    const char* thread_name;
+    bool finish_at_exit;  // its calls write what must not be cut short
+};
+
+constexpr LaneSpec kLanes[] = {
+    {Lane::state, "qm-cmd-state", true},
+    {Lane::processes, "qm-cmd-process", false},
+    {Lane::stores, "qm-cmd-stores", false},
+    {Lane::programs, "qm-cmd-programs", true},
+    // Not waited for at exit: a launch may be waiting for an answer that the closed window never gives.
+    {Lane::launches, "qm-cmd-launch", false},
+    {Lane::artwork, "qm-cmd-artwork", false},
+    {Lane::signin, "qm-cmd-signin", false},
+    {Lane::windows, "qm-cmd-windows", false},
+    {Lane::export_zip, "qm-cmd-export", true},
+};
+
+// Made once and never destroyed: a call still running when the process ends must not find its
+// lane torn down under it.
+platform::SerialWorker& worker(Lane lane) {
+    static const std::array<platform::SerialWorker*, std::size(kLanes)> workers = [] {
+        std::array<platform::SerialWorker*, std::size(kLanes)> out{};
+        for (std::size_t i = 0; i < std::size(kLanes); ++i) out[i] = new platform::SerialWorker(kLanes[i].thread_name);
+        return out;
+    }();
+    for (std::size_t i = 0; i < std::size(kLanes); ++i) {
+        if (kLanes[i].lane == lane) return *workers[i];
+    }
+    return *workers[0];
+}
+
+}  // namespace
+
+void run_on_lane(Lane lane, std::function<void()> job) {
+    switch (lane) {
+        case Lane::caller:
+            job();
+            return;
+        case Lane::export_zip:
+            // The export packs the records that the state calls before it write (the page's own
+            // diag_log calls are not awaited): it takes its turn there, then moves to its lane.
+            worker(Lane::state).post([job = std::move(job)]() mutable { worker(Lane::export_zip).post(std::move(job)); });
+            return;
+        default:
+            worker(lane).post(std::move(job));
+    }
+}
+
+bool settle_lanes_for_exit(std::chrono::milliseconds grace) {
+    const auto until = std::chrono::steady_clock::now() + grace;
+    auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::max(until - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero()));
+    };
+    // The state lane first: it may still hand an export over.
+    for (const LaneSpec& spec : kLanes) {
+        if (spec.finish_at_exit) (void)worker(spec.lane).wait_idle(left());
+    }
+    for (const LaneSpec& spec : kLanes) {
+        if (!worker(spec.lane).idle()) return false;
+    }
+    return true;
+}
+
+}  // namespace quillmar::main_app

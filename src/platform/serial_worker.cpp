@@ -1,0 +1,112 @@
+#include "platform/serial_worker.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+
+#include "support/panic.hpp"
+
+namespace quillmar::platform {
+
+struct SerialWorker::Shared {
+    std::string name;
+    std::size_t stack_bytes;
+    std::mutex mu;
+    std::condition_variable work;  // a job was posted, or the worker is going away
+    std::condition_variable quiet; // the queue ran empty, or the thread ended
+    std::deque<std::function<void()>> jobs;
+    bool running_job = false;
+    bool thread_started = false;
+    bool stopping = false;
+
+    bool idle_locked() const { return jobs.empty() && !running_job; }
+};
+
+namespace {
+
+using Shared = SerialWorker::Shared;
+
+void run_guarded(std::function<void()>& job) {
+    try {
+        job();
+    } catch (...) {
+        support::report_escaped_exception(std::current_exception());
+    }
+}
+
+// The thread holds the queue alive: the worker may be gone by the time it looks again.
+void serve(const std::shared_ptr<Shared>& s) {
+    std::unique_lock lock(s->mu);
+    for (;;) {
+        s->work.wait(lock, [&] { return s->stopping || !s->jobs.empty(); });
+        if (s->jobs.empty()) {
+            s->thread_started = false;
+            s->quiet.notify_all();
+            return;
+        }
+        std::function<void()> job = std::move(s->jobs.front());
+        s->jobs.pop_front();
+        s->running_job = true;
+        lock.unlock();
+        run_guarded(job);
+        job = nullptr;  // what it captured goes now, outside the lock
+        lock.lock();
+        s->running_job = false;
+        if (s->idle_locked()) s->quiet.notify_all();
+    }
+}
+
+}  // namespace
+
+SerialWorker::SerialWorker(std::string name, std::size_t stack_bytes) : shared_(std::make_shared<Shared>()) {
+    shared_->name = std::move(name);
+    shared_->stack_bytes = stack_bytes;
+}
+
+SerialWorker::~SerialWorker() {
+    std::unique_lock lock(shared_->mu);
+    shared_->stopping = true;
+    shared_->work.notify_all();
+    shared_->quiet.wait(lock, [&] { return !shared_->thread_started; });
+}
+
+void SerialWorker::post(std::function<void()> job) {
+    std::unique_lock lock(shared_->mu);
+    shared_->jobs.push_back(std::move(job));
+    if (shared_->thread_started) {
+        shared_->work.notify_one();
+        return;
+    }
+    shared_->thread_started = true;
+    lock.unlock();
+    if (start_thread(shared_->name, shared_->stack_bytes, [s = shared_] { serve(s); })) return;
+
+    // No thread: this caller runs what is queued, in order, as the thread would have; jobs that
+    // others post meanwhile queue behind and run here too.
+    lock.lock();
+    while (!shared_->jobs.empty()) {
+        std::function<void()> next = std::move(shared_->jobs.front());
+        shared_->jobs.pop_front();
+        shared_->running_job = true;
+        lock.unlock();
+        run_guarded(next);
+        next = nullptr;
+        lock.lock();
+        shared_->running_job = false;
+    }
+    shared_->thread_started = false;
+    shared_->quiet.notify_all();
+}
+
+bool SerialWorker::wait_idle(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(shared_->mu);
+    return shared_->quiet.wait_for(lock, limit, [&] { return shared_->idle_locked(); });
+}
+
+bool SerialWorker::idle() const {
+    std::lock_guard lock(shared_->mu);
+    return shared_->idle_locked();
+}
+
+}  // namespace quillmar::platform

@@ -1,0 +1,41 @@
+#pragma once
+// A thread of its own that runs the jobs posted to it one at a time, in the order they were
+// posted. The thread starts with the first job and then waits for more.
+//
+//   platform::SerialWorker worker("qm-cmd-state");
+//   worker.post([] { ... });                       // returns at once
+//   worker.wait_idle(std::chrono::seconds(2));     // true once every posted job has ended
+//
+// A job that throws is reported as a panic of the worker's thread, and the next job runs. When
+// no thread can be started, the jobs run on the posting thread instead, in order, as they would
+// have without a worker. Destroying the worker waits for the jobs already posted; a worker that
+// must never wait for them at exit is made once and never destroyed.
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/thread.hpp"
+
+namespace quillmar::platform {
+
+class SerialWorker {
+public:
+    explicit SerialWorker(std::string name, std::size_t stack_bytes = kThreadStackBytes);
+    ~SerialWorker();
+    SerialWorker(const SerialWorker&) = delete;
+    SerialWorker& operator=(const SerialWorker&) = delete;
+
+    void post(std::function<void()> job);
+    // Waits until no job is queued or running, at most `limit`; true when that came.
+    bool wait_idle(std::chrono::milliseconds limit) const;
+    bool idle() const;
+
+    struct Shared;  // the queue, shared with the thread
+
+private:
+    std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace quillmar::platform

@@ -1,0 +1,24 @@
+#pragma once
+// Threads of the program's own, started with a stack size and a name (std::thread can set
+// neither). The thread is detached: whatever waits for it waits on something the body signals.
+//
+//   Status s = platform::start_thread("qm-cmd-state", platform::kThreadStackBytes, [] { ... });
+//   if (!s) ...   // the system's text: "Resource temporarily unavailable (os error 11)"
+//
+// The name shows in panic reports ("thread 'qm-cmd-state' panicked at ...") and in the system's
+// process tools; at most 15 bytes of it are kept. An exception that escapes the body is reported
+// as a panic of that thread.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+#include "support/result.hpp"
+
+namespace quillmar::platform {
+
+// The main thread's usual stack: worker threads run the same command bodies, so they get as much.
+inline constexpr std::size_t kThreadStackBytes = 8u << 20;
+
+Status start_thread(const std::string& name, std::size_t stack_bytes, std::function<void()> body);
+
+}  // namespace quillmar::platform

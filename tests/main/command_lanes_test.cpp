@@ -1,0 +1,275 @@
+// The lanes the commands run on: the calling thread only hands calls over; one lane runs its calls
+// in dispatch order and replies in that order; a call that hangs holds up only its own lane; the
+// export waits for the state calls sent before it; the end of the run finishes what is on the
+// disk and reports what it had to leave.
+#include "main/command_lanes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "common/art_server.hpp"
+#include "common/dispatch_wait.hpp"
+#include "common/offline_fixture.hpp"
+#include "main/dispatch.hpp"
+#include "process_snapshot/process_snapshot_cache.hpp"
+
+namespace quillmar::main_app {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Replies in the order they arrive, from whichever threads answer.
+struct Replies {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::vector<std::pair<std::string, CommandResult>> got;  // (call's tag, reply)
+
+    std::function<void(CommandResult)> to(std::string tag) {
+        return [this, tag](CommandResult r) {
+            std::lock_guard lock(mu);
+            got.emplace_back(tag, std::move(r));
+            cv.notify_all();
+        };
+    }
+    bool wait_for(std::size_t n, std::chrono::milliseconds limit = 20s) {
+        std::unique_lock lock(mu);
+        return cv.wait_for(lock, limit, [&] { return got.size() >= n; });
+    }
+    std::vector<std::string> tags() {
+        std::lock_guard lock(mu);
+        std::vector<std::string> out;
+        for (const auto& [tag, r] : got) out.push_back(tag);
+        return out;
+    }
+    std::size_t count() {
+        std::lock_guard lock(mu);
+        return got.size();
+    }
+};
+
+// A gate a body waits at until the test opens it.
+struct Gate {
+    std::promise<void> open_promise;
+    std::shared_future<void> opened = open_promise.get_future().share();
+    std::atomic<bool> reached{false};
+    void pass() {
+        reached = true;
+        opened.wait();
+    }
+    void open() { open_promise.set_value(); }
+};
+
+// Entries of the test's own, each on the lane it names; "run" records which calls ran, in order,
+// and on which thread.
+struct LaneTable {
+    std::mutex mu;
+    std::vector<std::pair<std::uint32_t, std::thread::id>> ran;
+    Gate gate, export_gate;
+    std::atomic<bool> export_started{false};
+
+    CommandEntry recorder(std::string_view name, Lane lane) {
+        return {name, {}, Logged::no,
+                [this](const CommandArgs& a, const CommandContext&) -> BoundCommand {
+                    std::uint32_t n = QM_TRY(read_u32(a, "n"));
+                    return [this, n] {
+                        std::lock_guard lock(mu);
+                        ran.emplace_back(n, std::this_thread::get_id());
+                        return CommandResult(OrderedJson(n));
+                    };
+                },
+                lane};
+    }
+    std::vector<CommandEntry> entries{
+        recorder("state_step", Lane::state),
+        recorder("artwork_step", Lane::artwork),
+        {"artwork_hangs", {}, Logged::no, no_arguments([this] {
+             gate.pass();
+             return CommandResult(OrderedJson("late"));
+         }),
+         Lane::artwork},
+        {"state_hangs", {}, Logged::no, no_arguments([this] {
+             gate.pass();
+             return CommandResult(OrderedJson("late"));
+         }),
+         Lane::state},
+        {"export", {}, Logged::no, no_arguments([this] {
+             export_started = true;
+             export_gate.pass();
+             return CommandResult(OrderedJson("zip"));
+         }),
+         Lane::export_zip},
+    };
+
+    void dispatch(const std::string& name, Json body, Replies& replies, std::string tag) {
+        CommandCall call{.command = name, .body = std::move(body), .context = {}, .respond = replies.to(std::move(tag))};
+        ASSERT_TRUE(dispatch_invoke_with(entries, call)) << name;
+    }
+};
+
+TEST(CommandLanes, CallsOfOneLaneRunAndReplyInDispatchOrderOffTheCallingThread) {
+    LaneTable t;
+    Replies replies;
+    std::vector<std::string> expected;
+    for (std::uint32_t n = 0; n < 40; ++n) {
+        t.dispatch("state_step", Json{{"n", n}}, replies, std::to_string(n));
+        expected.push_back(std::to_string(n));
+    }
+    ASSERT_TRUE(replies.wait_for(40));
+    EXPECT_EQ(replies.tags(), expected);
+    std::lock_guard lock(t.mu);
+    ASSERT_EQ(t.ran.size(), 40u);
+    for (std::uint32_t n = 0; n < 40; ++n) {
+        EXPECT_EQ(t.ran[n].first, n);
+        EXPECT_EQ(t.ran[n].second, t.ran[0].second) << "one thread per lane";
+    }
+    EXPECT_NE(t.ran[0].second, std::this_thread::get_id());
+}
+
+TEST(CommandLanes, AHangingCallHoldsUpOnlyTheLaterCallsOfItsLane) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("artwork_hangs", Json::object(), replies, "hangs");
+    t.dispatch("artwork_step", Json{{"n", 1}}, replies, "same lane");
+    t.dispatch("state_step", Json{{"n", 2}}, replies, "other lane");
+    ASSERT_TRUE(replies.wait_for(1));
+    EXPECT_EQ(replies.tags(), std::vector<std::string>{"other lane"});
+    EXPECT_TRUE(t.gate.reached);
+
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(3));
+    EXPECT_EQ(replies.tags(), (std::vector<std::string>{"other lane", "hangs", "same lane"}));
+}
+
+// The export packs what the state calls before it logged, and holds up none after it.
+TEST(CommandLanes, TheExportStartsAfterTheStateCallsBeforeItAndHoldsUpNoneAfter) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("state_hangs", Json::object(), replies, "state before");
+    t.dispatch("export", Json::object(), replies, "export");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(t.export_started) << "the export ran before the state call dispatched ahead of it";
+
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(1));
+    for (int i = 0; i < 2000 && !t.export_gate.reached; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(t.export_gate.reached);
+    t.dispatch("state_step", Json{{"n", 3}}, replies, "state after");
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_EQ(replies.tags(), (std::vector<std::string>{"state before", "state after"}));
+
+    t.export_gate.open();
+    ASSERT_TRUE(replies.wait_for(3));
+    EXPECT_EQ(replies.tags().back(), "export");
+}
+
+TEST(CommandLanes, TheEndOfTheRunFinishesTheStateCallsAndNamesACallItCannotWaitFor) {
+    EXPECT_TRUE(settle_lanes_for_exit(0ms)) << "nothing dispatched yet";
+
+    LaneTable t;
+    Replies replies;
+    // Queued behind one another on the state lane: both finish within the grace.
+    t.dispatch("state_hangs", Json::object(), replies, "state");
+    t.dispatch("state_step", Json{{"n", 1}}, replies, "queued");
+    std::thread opener([&] {
+        std::this_thread::sleep_for(100ms);
+        t.gate.open();
+    });
+    EXPECT_TRUE(settle_lanes_for_exit(20s));
+    opener.join();
+    EXPECT_EQ(replies.tags(), (std::vector<std::string>{"state", "queued"}));
+
+    // A download waiting for its time-out is not waited for.
+    LaneTable hanging;
+    hanging.dispatch("artwork_hangs", Json::object(), replies, "download");
+    for (int i = 0; i < 2000 && !hanging.gate.reached; ++i) std::this_thread::sleep_for(1ms);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(settle_lanes_for_exit(20s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it waited for the download";
+    hanging.gate.open();
+    ASSERT_TRUE(replies.wait_for(3));
+}
+
+// ---- the program's own table ----
+
+TEST(CommandLanes, EveryCommandOfTheProgramRunsOffTheDispatchingThread) {
+    for (const CommandEntry& e : command_table()) EXPECT_NE(e.lane, Lane::caller) << e.name;
+}
+
+// The dispatcher returns while an art download is still waiting for its server.
+TEST(CommandLanes, DispatchReturnsWhileTheArtDownloadWaits) {
+    testing::TestHome home;
+    testing::FreshState fresh;
+    testing::ArtServer server;
+    server.route("/cover.jpg", testing::ArtServer::image("JPEG"));
+    server.hold("/cover.jpg");
+    std::atomic<bool> dispatched{false};
+    std::atomic<bool> dispatched_while_held{false};
+    std::thread watcher([&] {
+        if (server.wait_held(1)) dispatched_while_held = dispatched.load();
+        server.release(1);
+    });
+    std::promise<CommandResult> replied;
+    CommandCall call;
+    call.command = "cache_game_artwork";
+    call.body = Json{{"input", {{"gameId", "held-game"}, {"coverUrl", server.url("/cover.jpg")}}}};
+    call.respond = [&](CommandResult r) { replied.set_value(std::move(r)); };
+    ASSERT_TRUE(dispatch_invoke(call));
+    dispatched = true;
+    watcher.join();
+    EXPECT_TRUE(dispatched_while_held) << "the dispatching thread was held until the server answered";
+    const CommandResult reply = replied.get_future().get();
+    ASSERT_TRUE(reply.ok()) << reply.error();
+    EXPECT_TRUE(reply.value()["coverPath"].is_string());
+}
+
+// What the page does without waiting between calls keeps its order: each read sees the write
+// dispatched before it, and the replies come in dispatch order.
+class ProgramLanes : public testing::OfflineTest {};
+
+TEST_F(ProgramLanes, ThePagesSequencesKeepTheirOrder) {
+    process_snapshot::ProcessSnapshotCache cache;
+    const std::string entries = Json::array({{{"userGameId", "ug-1"}, {"gameId", "g-1"}, {"dataJson", "{\"n\":1}"}}}).dump();
+    const struct {
+        const char* command;
+        Json body;
+        Json expected;
+    } steps[] = {
+        {"offline_switch_user", {{"userId", "u-lanes"}}, nullptr},
+        {"offline_set_library", {{"entriesJson", entries}}, nullptr},
+        {"offline_get_library", Json::object(), Json::array({"{\"n\":1}"})},
+        {"auth_set_token", {{"token", "token-1"}}, nullptr},
+        {"auth_get_token", Json::object(), "token-1"},
+        {"set_startup_preferences", {{"preferences", {{"launchOnStartup", false}, {"startMinimized", false}}}},
+         {{"launchOnStartup", false}, {"startMinimized", false}}},
+        {"get_startup_preferences", Json::object(), {{"launchOnStartup", false}, {"startMinimized", false}}},
+        {"offline_switch_user", {{"userId", nullptr}}, nullptr},
+        {"offline_get_library", Json::object(), Json::array()},
+    };
+    Replies replies;
+    std::vector<std::string> order;
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        CommandCall call{.command = steps[i].command, .body = steps[i].body, .context = {}, .respond = replies.to(std::to_string(i))};
+        call.context.offline_db = &store_;
+        call.context.snapshot_cache = &cache;
+        ASSERT_TRUE(dispatch_invoke(call));
+        order.push_back(std::to_string(i));
+    }
+    ASSERT_TRUE(replies.wait_for(std::size(steps)));
+    EXPECT_EQ(replies.tags(), order);
+    std::lock_guard lock(replies.mu);
+    for (const auto& [tag, reply] : replies.got) {
+        const auto& step = steps[std::stoul(tag)];
+        SCOPED_TRACE(step.command);
+        ASSERT_TRUE(reply.ok()) << reply.error();
+        EXPECT_EQ(Json::parse(reply.value().dump()), step.expected);
+    }
+}
+
+}  // namespace
+}  // namespace quillmar::main_app
