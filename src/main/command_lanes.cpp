@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 
 #include "platform/serial_worker.hpp"
+#include "platform/thread.hpp"
 
 namespace quillmar::main_app {
 
@@ -20,8 +23,6 @@ constexpr LaneSpec kLanes[] = {
     {Lane::processes, "qm-cmd-process", false},
     {Lane::stores, "qm-cmd-stores", false},
     {Lane::programs, "qm-cmd-programs", true},
-    // Not waited for at exit: a launch may be waiting for an answer that the closed window never gives.
-    {Lane::launches, "qm-cmd-launch", false},
     {Lane::artwork, "qm-cmd-artwork", false},
     {Lane::signin, "qm-cmd-signin", false},
     {Lane::windows, "qm-cmd-windows", false},
@@ -42,6 +43,24 @@ platform::SerialWorker& worker(Lane lane) {
     return *workers[0];
 }
 
+// The launches on threads of their own that have not ended yet.
+std::atomic<int> launches_running{0};
+
+// Each launch runs on a thread of its own: one that waits for the user's answer in the shell's
+// dialog holds up no other call, and the dialog itself refuses a second question meanwhile.
+void run_launch(std::function<void()> job) {
+    struct Running {
+        Running() { ++launches_running; }
+        ~Running() { --launches_running; }
+    };
+    auto owned = std::make_shared<std::function<void()>>(std::move(job));
+    auto body = [owned] {
+        Running running;
+        (*owned)();
+    };
+    if (!platform::start_thread("qm-cmd-launch", platform::kThreadStackBytes, body)) body();
+}
+
 }  // namespace
 
 void run_on_lane(Lane lane, std::function<void()> job) {
@@ -53,6 +72,9 @@ void run_on_lane(Lane lane, std::function<void()> job) {
             // The export packs the records that the state calls before it write (the page's own
             // diag_log calls are not awaited): it takes its turn there, then moves to its lane.
             worker(Lane::state).post([job = std::move(job)]() mutable { worker(Lane::export_zip).post(std::move(job)); });
+            return;
+        case Lane::launches:
+            run_launch(std::move(job));
             return;
         default:
             worker(lane).post(std::move(job));
@@ -69,10 +91,11 @@ bool settle_lanes_for_exit(std::chrono::milliseconds grace) {
     for (const LaneSpec& spec : kLanes) {
         if (spec.finish_at_exit) (void)worker(spec.lane).wait_idle(left());
     }
+    // Launches are not waited for: one may be waiting for an answer the closed window never gives.
     for (const LaneSpec& spec : kLanes) {
         if (!worker(spec.lane).idle()) return false;
     }
-    return true;
+    return launches_running.load() == 0;
 }
 
 }  // namespace quillmar::main_app
