@@ -86,6 +86,9 @@ struct AppConfig {
     SchemeHandler app_scheme;          // pages at kAppOrigin; unset: 404
     SchemeHandler asset_scheme;        // local files at kAssetOrigin; unset: 403
     WebsiteDataFolders website_data;
+    // Where the single-instance guard lives when the system names no runtime folder of the
+    // user's: a private folder of the program's own (never the shared temporary folder).
+    std::optional<std::filesystem::path> instance_fallback_dir;
 };
 
 struct WindowEvent {

@@ -726,8 +726,9 @@ Backend make_gtk_backend() {
             heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
     };
     b.single_instance = [s](const std::string& identifier, const SecondInstance& self,
+                            const std::optional<std::filesystem::path>& fallback_dir,
                             std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {
-        auto dir = QM_TRY(runtime_dir());
+        auto dir = QM_TRY(runtime_dir(fallback_dir));
         auto guard = QM_TRY(SingleInstanceGuard::acquire(dir, identifier, self, std::move(on_second), may_hand_over));
         const InstanceRole role = guard->role();
         s->guard = std::move(guard);
