@@ -12,9 +12,13 @@ add_executable(webview_bus_tests ${CMAKE_SOURCE_DIR}/tests/webview/gtk/notificat
                                  ${CMAKE_SOURCE_DIR}/tests/common/process_home.cpp)
 target_link_libraries(webview_bus_tests PRIVATE quillmar_lib GTest::gtest GTest::gtest_main)
 target_include_directories(webview_bus_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set(QM_TEST_DBUS_SERVICES ${CMAKE_BINARY_DIR}/test-dbus-services)
+file(MAKE_DIRECTORY ${QM_TEST_DBUS_SERVICES})
+configure_file(${CMAKE_SOURCE_DIR}/tests/webview/gtk/private_bus.conf.in ${CMAKE_BINARY_DIR}/test-private-bus.conf @ONLY)
 if(QM_DBUS_RUN_SESSION)
   add_test(NAME webview.notifications_on_session_bus
-           COMMAND ${QM_DBUS_RUN_SESSION} -- $<TARGET_FILE:webview_bus_tests>)
+           COMMAND ${QM_DBUS_RUN_SESSION} --config-file=${CMAKE_BINARY_DIR}/test-private-bus.conf --
+                   $<TARGET_FILE:webview_bus_tests>)
   set_tests_properties(webview.notifications_on_session_bus PROPERTIES LABELS "unit;dbus" TIMEOUT 120)
 endif()
 
