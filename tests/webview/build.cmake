@@ -30,7 +30,8 @@ target_link_libraries(webview_gtk_smoke PRIVATE quillmar_lib GTest::gtest)
 target_include_directories(webview_gtk_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(webview_gtk_smoke PRIVATE QM_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(webview_gtk_smoke webview_demo_app)
-foreach(t IpcRoundTripAndRefusals LargeIpcBodies TrayAndWindows SecondInstanceHandsOver Automation AutomationOutlivesAClosingPopup)
+foreach(t IpcRoundTripAndRefusals LargeIpcBodies TrayAndWindows SecondInstanceHandsOver Automation AutomationOutlivesAClosingPopup
+          TheMainWindowFollowsNoRedirectIntoTheAppAndFramesNoAppPage)
   add_test(NAME WebviewGtk.${t} COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.${t})
   # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
   set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
