@@ -17,6 +17,7 @@
 #include "webview/bridge.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/navigation.hpp"
+#include "webview/gtk/web_proxy.hpp"
 #include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
 #include "webview/ipc_internal.hpp"
@@ -577,14 +578,19 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 // The shared context of every window; with folders of our own, WebKit keeps its storage there.
 WebKitWebContext* make_context(const WebsiteDataFolders& folders) {
-    if (!folders.data && !folders.cache) return webkit_web_context_get_default();
-    const std::string data = folders.data ? folders.data->string() : std::string();
-    const std::string cache = folders.cache ? folders.cache->string() : std::string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
-        folders.cache ? cache.c_str() : nullptr, nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
+    WebKitWebContext* context = nullptr;
+    if (!folders.data && !folders.cache) {
+        context = webkit_web_context_get_default();
+    } else {
+        const std::string data = folders.data ? folders.data->string() : std::string();
+        const std::string cache = folders.cache ? folders.cache->string() : std::string();
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
+            folders.cache ? cache.c_str() : nullptr, nullptr);
+        context = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+    }
+    gtk::apply_web_view_proxy(webkit_web_context_get_website_data_manager(context));
     return context;  // lives until the process ends, as the default context would
 }
 
