@@ -310,7 +310,7 @@ TEST_F(AppFake, AutomationNeverHandsOverAndAGuardFailureDoesNotStopItsStartUp) {
 // A start that cannot tell whether it is the first (the running one does not answer, the
 // guard's folder is not private) ends with the reason, before it opens a window.
 TEST_F(AppFake, AGuardFailureEndsAStartBeforeItRuns) {
-    fake->instance_error = "Quillmar is already running but did not take this start's command line within 5000 ms";
+    fake->instance_error = "the program is already running but did not take this start's command line within 5000 ms";
     AppBuilder b;
     b.args({"q", "quillmar://x"}).single_instance([](App&, const SecondInstance&) {});
     auto config = one_window_config();

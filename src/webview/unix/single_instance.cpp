@@ -109,7 +109,7 @@ Result<bool> try_hand_over(const sockaddr_un& addr, const std::string& frame) {
         if (errno == ECONNREFUSED || errno == ENOENT || errno == EAGAIN) return false;
         return err("cannot reach the running instance: " + support::last_os_error_text());
     }
-    const std::string late = "Quillmar is already running but did not take this start's command line within " +
+    const std::string late = "the program is already running but did not take this start's command line within " +
                              std::to_string(kAckPatience.count()) + " ms";
     if (!platform::send_all(fd.get(), frame)) return err(late);
     const auto deadline = Clock::now() + kAckPatience;
@@ -122,7 +122,7 @@ Result<bool> try_hand_over(const sockaddr_un& addr, const std::string& frame) {
         const ssize_t n = ::recv(fd.get(), &ack, 1, 0);
         if (n < 0 && errno == EINTR) continue;
         if (n == 1 && ack == '\x01') return true;
-        return err("Quillmar is already running but refused this start's command line");
+        return err("the program is already running but refused this start's command line");
     }
 }
 
@@ -193,7 +193,7 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
             return g;
         }
         if (Clock::now() >= listen_deadline) {
-            return err("Quillmar is already running but has not listened for later starts within " +
+            return err("the program is already running but has not listened for later starts within " +
                        std::to_string(kListenPatience.count()) + " ms");
         }
         std::this_thread::sleep_for(milliseconds(50));
