@@ -94,6 +94,8 @@ int start(std::vector<std::string> argv, RunParts parts) {
         for (int i = 0; i < 2; ++i) {
             if (earlier[i] && !program.empty()) app_data::move_folder_once(*earlier[i] / program, dirs[i]);
         }
+        // Without a runtime folder of the user's the single-instance guard lives in the private root.
+        ctx->app.instance_fallback_dir = *root;
         if (auto data = app_data::resolve_app_data_dir("webview/data")) ctx->app.website_data.data = *data;
         if (auto cache = app_data::resolve_app_data_dir("webview/cache")) ctx->app.website_data.cache = *cache;
     }

@@ -1,5 +1,6 @@
 #include "main/shell_context.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app_data/app_data_root.hpp"
@@ -7,9 +8,11 @@
 #include "main/command_lanes.hpp"
 #include "main/command_table.hpp"
 #include "main/main_window.hpp"
+#include "manifest/app_manifest.hpp"
 #include "manifest/embedded_assets.hpp"
 #include "manifest/permissions.hpp"
 #include "manifest/scheme_handlers.hpp"
+#include "webview/scheme.hpp"
 
 namespace quillmar::main_app {
 
@@ -41,7 +44,13 @@ webview::WindowConfig window_config(const manifest::WindowSettings& w) {
     c.resizable = w.resizable;
     c.focused = w.focus;
     c.bridge = w.label == kMainWindowLabel;
-    if (c.bridge) c.open_elsewhere = open_in_system_browser;
+    if (c.bridge) {
+        c.open_elsewhere = open_in_system_browser;
+        c.frame_allowed = [origins = manifest::frame_origins()](const std::string& url) {
+            return std::any_of(origins.begin(), origins.end(),
+                               [&](const std::string& o) { return webview::is_url_of_origin(url, o); });
+        };
+    }
     return c;
 }
 

@@ -13,7 +13,7 @@ namespace bs = build_settings;
 
 namespace {
 
-std::string join_directive(std::string_view name, std::initializer_list<std::string> sources) {
+std::string join_directive(std::string_view name, const std::vector<std::string>& sources) {
     std::string out(name);
     for (const auto& s : sources) {
         out += ' ';
@@ -98,9 +98,13 @@ const Json* plugin_member(const PluginSettings& plugins, const std::string& plug
 
 }  // namespace
 
+std::vector<std::string> frame_origins() { return {https(bs::kCaptchaHost)}; }
+
 std::string content_security_policy() {
     const std::string app_scheme_source = std::string(kAppScheme) + ":";
     const std::string signin = bs::kSigninServiceDomain;
+    std::vector<std::string> frame_sources{"'self'"};
+    for (auto& o : frame_origins()) frame_sources.push_back(std::move(o));
     const std::string directives[] = {
         join_directive("default-src", {"'self'", "ipc:", std::string(kIpcHttpOrigin), std::string(kIpcHttpsOrigin),
                                        app_scheme_source}),
@@ -120,7 +124,8 @@ std::string content_security_policy() {
         join_directive("script-src", {"'self'", "'unsafe-inline'", https(bs::kCaptchaHost)}),
         join_directive("style-src", {"'self'", "'unsafe-inline'"}),
         join_directive("font-src", {"'self'", "https:", "data:"}),
-        join_directive("frame-src", {"'self'", https(bs::kCaptchaHost)}),
+        join_directive("frame-src", frame_sources),
+        join_directive("frame-ancestors", {"'none'"}),
     };
     std::string out;
     for (const auto& d : directives) {

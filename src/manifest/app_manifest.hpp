@@ -157,8 +157,13 @@ struct AppManifest {
     const WindowSettings* window(std::string_view label) const;
 };
 
-// The policy text served with every page before its nonces and hashes are added.
+// The policy text served with every page before its nonces and hashes are added. Beyond the
+// policy's own eleven directives it ends in "frame-ancestors 'none'": no page of ours shows in
+// a frame, so a frame inside a window is never of our origin and cannot call the shell.
 std::string content_security_policy();
+
+// The foreign origins ("https://host") whose pages ours may show in a frame: frame-src less 'self'.
+std::vector<std::string> frame_origins();
 
 // Builds the manifest from constants; the asset table is copied into a box the manifest owns.
 // `own_commands` are the program's own commands, granted to the window "main". A constant that

@@ -466,10 +466,14 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
         App::Core* c = &core;
         auto post = core.backend.post;
         auto role = core.backend.single_instance(
-            core.config.identifier, SecondInstance{core.argv, current_dir()},
+            core.config.identifier, SecondInstance{core.argv, current_dir()}, core.config.instance_fallback_dir,
             [c, post](SecondInstance s) { post([c, s = std::move(s)] { c->on_second_start(s); }); }, !app->automation_);
+        if (!role && !app->automation_) {
+            // Two instances would write the same logs and databases: without a guard that says this
+            // process is the first, it does not run.
+            return err("single instance: " + role.error() + "; this start ends rather than run beside another");
+        }
         if (!role) {
-            // Starting without the guard beats not starting at all.
             std::fprintf(stderr, "[quillmar] single-instance guard unavailable: %s\n", role.error().c_str());
         } else if (*role == InstanceRole::handed_over) {
             app->handed_over_ = true;

@@ -62,11 +62,14 @@ struct WindowConfig {
     bool resizable = true;
     bool focused = true;
     // Inject the page-side IPC bridge (bridge.hpp). Only the main window gets it. Such a window
-    // only ever shows the app origin: the bridge and events reach its page only while the top
-    // frame is of that origin, and a top-frame navigation or new-window request elsewhere is
-    // cancelled and its URL handed to `open_elsewhere` (unset: just cancelled).
+    // only ever shows the app origin (app_only.hpp): the bridge and events reach its page only
+    // while the top frame is of that origin; a top-frame navigation or new-window request
+    // elsewhere is cancelled, and its URL handed to `open_elsewhere` when the user asked for it
+    // (unset: just cancelled); a page that ends elsewhere is replaced by the last app page.
     bool bridge = false;
     std::function<void(const std::string& url)> open_elsewhere;
+    // The foreign pages the window's pages may show in a frame (the policy's frame-src); unset: none.
+    std::function<bool(const std::string& url)> frame_allowed;
     std::optional<Menu> menu;  // a menu bar above the page; clicks go to the menu listener
     // Navigation, popup and page-load handlers, init scripts, submenus (navigation.hpp).
     std::shared_ptr<const WindowHooks> hooks;
@@ -87,6 +90,9 @@ struct AppConfig {
     SchemeHandler app_scheme;          // pages at kAppOrigin; unset: 404
     SchemeHandler asset_scheme;        // local files at kAssetOrigin; unset: 403
     WebsiteDataFolders website_data;
+    // Where the single-instance guard lives when the system names no runtime folder of the
+    // user's: a private folder of the program's own (never the shared temporary folder).
+    std::optional<std::filesystem::path> instance_fallback_dir;
 };
 
 struct WindowEvent {

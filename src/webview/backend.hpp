@@ -5,6 +5,7 @@
 //
 //   Backend b = make_gtk_backend();       // gtk/gtk_backend.hpp
 //   Backend f = fake->backend();          // fake/fake_backend.hpp
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -75,8 +76,10 @@ struct Backend {
     std::function<Status(const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered)>
         ask;
     // `may_hand_over` false: only claim the first place; when another process holds it, fail
-    // instead of handing the command line over (this process then runs unguarded).
+    // instead of handing the command line over (this process then runs unguarded). The guard
+    // lives in `fallback_dir` where the system names no runtime folder of the user's.
     std::function<Result<InstanceRole>(const std::string& identifier, const SecondInstance& self,
+                                       const std::optional<std::filesystem::path>& fallback_dir,
                                        std::function<void(SecondInstance)> on_second_start, bool may_hand_over)>
         single_instance;
 };

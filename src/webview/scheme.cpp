@@ -12,11 +12,13 @@ std::optional<std::string> find_header(const Headers& headers, std::string_view 
     return std::nullopt;
 }
 
-bool is_app_url(std::string_view url) {
-    if (!url.starts_with(kAppOrigin)) return false;
-    const std::string_view rest = url.substr(kAppOrigin.size());
+bool is_url_of_origin(std::string_view url, std::string_view origin) {
+    if (origin.empty() || !url.starts_with(origin)) return false;
+    const std::string_view rest = url.substr(origin.size());
     return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
+
+bool is_app_url(std::string_view url) { return is_url_of_origin(url, kAppOrigin); }
 
 std::pair<std::string, std::string> split_url_path(std::string_view url) {
     if (auto hash = url.find('#'); hash != std::string_view::npos) url = url.substr(0, hash);

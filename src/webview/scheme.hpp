@@ -54,8 +54,10 @@ using SchemeHandler = std::function<SchemeResponse(const SchemeRequest&)>;
 // The value of the first header named `name` (ASCII case-insensitive), or none.
 std::optional<std::string> find_header(const Headers& headers, std::string_view name);
 
-// True when `url` (as the engine gives it: canonical, host lower-cased) is a page of the app
-// origin: the origin itself, or followed by "/", "?" or "#".
+// True when `url` (as the engine gives it: canonical, host lower-cased) is of `origin`
+// ("https://host[:port]"): the origin itself, or followed by "/", "?" or "#".
+bool is_url_of_origin(std::string_view url, std::string_view origin);
+// The same for the app origin.
 bool is_app_url(std::string_view url);
 
 // Splits a URL of a scheme into path and query ("#fragment" dropped): "a://h/x?y#z" -> "/x", "y".

@@ -154,6 +154,29 @@ Result<std::chrono::milliseconds> timeout_arg(const Json* body, std::chrono::mil
     return std::chrono::milliseconds(it->get<std::uint64_t>());
 }
 
+// What is signed binds the version: the trusted comment names it ("version:1.2.0"), so a feed
+// cannot offer an older signed build under a newer number. The release must be that version and
+// newer than the running one.
+Status check_signed_version(const MinisignPublicKey& key, const MinisignSignature& sig, const UpdateRelease& release,
+                            const Version& current, const std::string& current_text) {
+    QM_TRY(verify_trusted_comment(key, sig));
+    const std::optional<std::string> signed_text = trusted_comment_field(sig.trusted_comment, "version");
+    const std::optional<Version> signed_version = signed_text ? parse_version(*signed_text) : std::nullopt;
+    if (!signed_version) {
+        return err("Update signature verification failed: its trusted comment names no version (\"version:<version>\")");
+    }
+    const std::optional<Version> offered = parse_version(release.version);
+    if (!offered || compare_versions(*signed_version, *offered) != std::strong_ordering::equal) {
+        return err("Update signature verification failed: it was signed for version " + *signed_text + ", not " +
+                   release.version);
+    }
+    if (compare_versions(*signed_version, current) != std::strong_ordering::greater) {
+        return err("Update signature verification failed: version " + *signed_text +
+                   " is not newer than the running " + current_text);
+    }
+    return ok_status();
+}
+
 OrderedJson optional_json(const std::optional<std::string>& v) { return v ? OrderedJson(*v) : OrderedJson(nullptr); }
 
 // Clears the application link when the plugin goes with the application.
@@ -215,7 +238,7 @@ void run_install(const std::shared_ptr<UpdaterState>& state, Responder responder
 Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& settings,
                                                       std::chrono::milliseconds timeout) {
     // Nothing is offered that could not be verified later.
-    QM_TRY(parse_updater_public_key(settings.pubkey));
+    const MinisignPublicKey key = QM_TRY(parse_updater_public_key(settings.pubkey));
     const auto current = parse_version(settings.current_version);
     if (!current) return err("The running version " + settings.current_version + " is not a semantic version");
     if (settings.endpoints.empty()) return err("No update feed is configured in this build");
@@ -232,6 +255,9 @@ Result<std::optional<UpdateRelease>> check_for_update(const UpdaterSettings& set
         if (compare_versions(*parse_version(release.version), *current) != std::strong_ordering::greater) {
             return std::optional<UpdateRelease>();
         }
+        // An offer whose signature does not bind its version is refused now, not after the download.
+        const MinisignSignature sig = QM_TRY(parse_minisign_signature(release.signature));
+        QM_TRY(check_signed_version(key, sig, release, *current, settings.current_version));
         return std::optional<UpdateRelease>(std::move(release));
     }
     return err(last_error);
@@ -241,6 +267,9 @@ Status download_and_install_update(const UpdaterSettings& settings, const Update
                                    std::chrono::milliseconds timeout, const DownloadEvents& events) {
     const MinisignPublicKey key = QM_TRY(parse_updater_public_key(settings.pubkey));
     const MinisignSignature sig = QM_TRY(parse_minisign_signature(release.signature));
+    const auto current = parse_version(settings.current_version);
+    if (!current) return err("The running version " + settings.current_version + " is not a semantic version");
+    QM_TRY(check_signed_version(key, sig, release, *current, settings.current_version));
     if (!is_allowed_update_url(release.url)) return err("Update download address is not an https URL");
     if (settings.target.empty()) return err("Could not install the update: the program's path is unknown");
 

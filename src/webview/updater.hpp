@@ -1,6 +1,8 @@
 #pragma once
 // The updater: checks the release feed, downloads the release with progress, verifies its
 // minisign signature against the built-in public key and only then replaces the program file.
+// The feed is not signed: a release counts only as the version its signature's trusted comment
+// names ("version:1.2.0"), which must be the feed's and newer than the running one.
 // The page restarts the program afterwards ("plugin:process|restart").
 //
 //   auto updater = make_updater({.endpoints = {feed_url}, .pubkey = key_b64,

@@ -7,12 +7,12 @@
 //     "date": "2026-12-01T10:00:00Z",          optional text (RFC 3339), or null
 //     "notes": "What changed",                 optional text, or null
 //     "url": "https://.../quillmar-1.2.0",     required; https (http only to a loopback host)
-//     "signature": "<Base64 of the .minisig>"  required; minisign signature of the file at url
-//   }
+//     "signature": "<Base64 of the .minisig>"  required; minisign signature of the file at url,
+//   }                                          whose trusted comment says "version:1.2.0"
 //
 // Other members are ignored. An update is reported only when its version is strictly greater
 // than the running one by semantic-version precedence (pre-releases before their release,
-// build metadata ignored).
+// build metadata ignored) and the signature names that same version (updater.hpp).
 #include <compare>
 #include <cstdint>
 #include <optional>

@@ -121,6 +121,26 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
     return sig;
 }
 
+Status verify_trusted_comment(const MinisignPublicKey& key, const MinisignSignature& sig) {
+    QM_TRY(check_key_and_ready(key, sig));
+    return check_global_signature(key, sig);
+}
+
+std::optional<std::string> trusted_comment_field(std::string_view comment, std::string_view name) {
+    std::optional<std::string> found;
+    while (!comment.empty()) {
+        const std::size_t end = comment.find_first_of(" \t");
+        const std::string_view field = comment.substr(0, end);
+        if (field.size() > name.size() && field.starts_with(name) && field[name.size()] == ':') {
+            if (found) return std::nullopt;  // two answers are no answer
+            found = std::string(field.substr(name.size() + 1));
+        }
+        if (end == std::string_view::npos) break;
+        comment.remove_prefix(end + 1);
+    }
+    return found;
+}
+
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig, std::string_view message) {
     QM_TRY(check_key_and_ready(key, sig));
     const auto* data = reinterpret_cast<const unsigned char*>(message.data());

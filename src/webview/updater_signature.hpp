@@ -4,6 +4,8 @@
 //   auto key = QM_TRY(parse_updater_public_key(build_settings::kUpdaterPubkey));  // Base64 of the .pub file
 //   auto sig = QM_TRY(parse_minisign_signature(signature_file_text));
 //   QM_TRY(verify_minisign_file(key, sig, downloaded_path));
+//   QM_TRY(verify_trusted_comment(key, sig));          // before reading a field of it
+//   trusted_comment_field(sig.trusted_comment, "version") == "1.2.0"
 //
 // A signature is accepted only when all of these hold: its key id is the key's, its Ed25519
 // signature over the file (algorithm "Ed") or over the file's BLAKE2b-512 hash (algorithm
@@ -13,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -39,6 +42,15 @@ Result<MinisignPublicKey> parse_minisign_public_key(std::string_view text);
 Result<MinisignPublicKey> parse_updater_public_key(std::string_view base64_text);
 // The text of a .minisig file (four lines).
 Result<MinisignSignature> parse_minisign_signature(std::string_view text);
+
+// The trusted comment's own (global) signature alone: what the comment says was signed with the
+// key. The file's signature is checked by verify_minisign and verify_minisign_file.
+Status verify_trusted_comment(const MinisignPublicKey& key, const MinisignSignature& sig);
+
+// The value of the field `name` in a trusted comment of "name:value" fields separated by tabs or
+// spaces (minisign's own: "timestamp:1765000000\tfile:quillmar"); none when it is absent or
+// given more than once.
+std::optional<std::string> trusted_comment_field(std::string_view comment, std::string_view name);
 
 Status verify_minisign(const MinisignPublicKey& key, const MinisignSignature& sig, std::string_view message);
 // The same over a file, read in pieces for the prehashed form.

@@ -33,7 +33,7 @@ TEST(ContentSecurityPolicy, IsTheExactOneLineText) {
         "style-src 'self' 'unsafe-inline'; "
         "font-src 'self' https: data:; "
         "frame-src 'self' " +
-        captcha;
+        captcha + "; frame-ancestors 'none'";
     EXPECT_EQ(content_security_policy(), expected);
 }
 

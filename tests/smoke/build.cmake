@@ -3,7 +3,8 @@ add_executable(smoke_tests ${CMAKE_SOURCE_DIR}/tests/smoke/smoke_main.cpp)
 target_link_libraries(smoke_tests PRIVATE quillmar_lib GTest::gtest X11)
 target_include_directories(smoke_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(smoke_tests quillmar)
-foreach(t MainWindowRecordsAndSecondStart CommandFromThePageRoundTrips EverythingARunCreatesIsPrivate)
+foreach(t MainWindowRecordsAndSecondStart CommandFromThePageRoundTrips EverythingARunCreatesIsPrivate
+          AStartThatCannotHandOverEndsInsteadOfRunningTwice WithoutARuntimeFolderTheGuardHoldsInTheDataRoot)
   add_test(NAME Smoke.${t}
            COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:smoke_tests> $<TARGET_FILE:quillmar>
                    --gtest_filter=Smoke.${t})

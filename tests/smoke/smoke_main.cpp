@@ -6,7 +6,9 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
+#include "platform/posix_fd.hpp"
 #include "support/json.hpp"
 
 // Last: Xlib defines macros (None, Status, Bool) that clash with the headers above.
@@ -160,6 +163,16 @@ struct X {
         }
         return n;
     }
+    // The exit code of `child` once it ended within `limit` (none: still running), counting the
+    // most program windows seen at once meanwhile.
+    std::optional<int> exit_of(Child& child, std::chrono::milliseconds limit, int& most_windows) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (child.running() && std::chrono::steady_clock::now() < end) {
+            most_windows = std::max(most_windows, viewable_count("Quillmar"));
+            std::this_thread::sleep_for(20ms);
+        }
+        return child.wait_exit(0ms);
+    }
     // What a window manager's close button sends.
     void request_close(Window w) {
         XEvent e{};
@@ -223,14 +236,7 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     // A second start hands its arguments over, shows no window of its own and ends.
     Child second({g_binary, "quillmar://smoke/42"}, g_home / "second.out");
     int most_windows = 0;
-    auto code = [&]() -> std::optional<int> {
-        auto end = std::chrono::steady_clock::now() + 20s;
-        while (second.running() && std::chrono::steady_clock::now() < end) {
-            most_windows = std::max(most_windows, x.viewable_count("Quillmar"));
-            std::this_thread::sleep_for(20ms);
-        }
-        return second.wait_exit(0ms);
-    }();
+    auto code = x.exit_of(second, 20s, most_windows);
     ASSERT_TRUE(code) << "the second start kept running";
     EXPECT_EQ(*code, 0) << testing::read_file(g_home / "second.out");
     EXPECT_LE(most_windows, 1);
@@ -256,6 +262,78 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
     EXPECT_NE(ids[1], id);
     EXPECT_EQ(events_of(records("startup.log"), ids[1]),
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
+}
+
+// ---- single instance ----
+
+// Holds the program's single-instance lock in `dir` and listens on its socket without ever
+// taking a connection: a first instance that is alive but does not answer.
+struct MuteFirstInstance {
+    platform::UniqueFd lock, listener;
+    explicit MuteFirstInstance(const fs::path& dir)
+        : lock(::open((dir / "com.quillmar.desktop.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (!lock.valid() || ::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) return;
+        platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", (dir / "com.quillmar.desktop.sock").c_str());
+        if (::bind(fd.get(), reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 && ::listen(fd.get(), 8) == 0) {
+            listener = std::move(fd);
+        }
+    }
+    bool holding() const { return listener.valid(); }
+};
+
+TEST(Smoke, AStartThatCannotHandOverEndsInsteadOfRunningTwice) {
+    X x;
+    ASSERT_TRUE(x.d) << "no display";
+    MuteFirstInstance first(g_home / "run");
+    ASSERT_TRUE(first.holding());
+    const fs::path out = g_home / "second.out";
+    Child second({g_binary, "quillmar://smoke/1"}, out);
+    int most_windows = 0;
+    auto code = x.exit_of(second, 30s, most_windows);
+    ASSERT_TRUE(code) << "the start that could not hand over kept running: " << testing::read_file(out);
+    EXPECT_NE(*code, 0);
+    EXPECT_EQ(most_windows, 0) << "it opened a window of its own";
+    EXPECT_NE(testing::read_file(out).find("already running"), std::string::npos) << testing::read_file(out);
+}
+
+// With no XDG_RUNTIME_DIR the guard lives in the private data root, so a folder another user
+// made in the temporary folder first changes nothing: the second start hands over.
+TEST(Smoke, WithoutARuntimeFolderTheGuardHoldsInTheDataRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a folder as another user";
+    X x;
+    ASSERT_TRUE(x.d) << "no display";
+    // A temporary folder like /tmp, where every user may make folders.
+    const testing::TempDir shared_tmp("qm-smoke-tmp");
+    const fs::path tmp = shared_tmp.path();
+    ::chmod(tmp.c_str(), 01777);
+    const fs::path squatted = tmp / ("quillmar-" + std::to_string(::geteuid()));
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        ::_exit(::mkdir(squatted.c_str(), 0777) == 0 && ::chmod(squatted.c_str(), 0777) == 0 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "nobody could not make " << squatted;
+    testing::ScopedEnv no_runtime("XDG_RUNTIME_DIR", nullptr), tmpdir("TMPDIR", tmp.c_str());
+
+    Child first({g_binary}, g_home / "first.out");
+    ASSERT_TRUE(eventually(30s, [&] { return x.viewable("Quillmar") != 0 || !first.running(); }))
+        << testing::read_file(g_home / "first.out");
+    ASSERT_TRUE(first.running()) << testing::read_file(g_home / "first.out");
+    EXPECT_TRUE(fs::exists(g_home / "data" / "Quillmar" / "com.quillmar.desktop.sock"));
+
+    Child second({g_binary, "quillmar://smoke/2"}, g_home / "second.out");
+    int most_windows = 0;
+    auto code = x.exit_of(second, 20s, most_windows);
+    ASSERT_TRUE(code) << "the second start kept running: " << testing::read_file(g_home / "second.out");
+    EXPECT_EQ(*code, 0) << testing::read_file(g_home / "second.out");
+    EXPECT_LE(most_windows, 1);
+    EXPECT_TRUE(first.running());
+    EXPECT_TRUE(fs::is_empty(squatted)) << "the other user's folder was used";
 }
 
 // ---- WebDriver ----

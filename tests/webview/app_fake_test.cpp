@@ -287,7 +287,7 @@ TEST_F(AppFake, AutomatedFirstInstanceStillHearsLaterStarts) {
     EXPECT_EQ(got[0].argv, (std::vector<std::string>{"/bin/q", "quillmar:/sessions/"}));
 }
 
-TEST_F(AppFake, AutomationNeverHandsOverAndAGuardFailureDoesNotStopStartUp) {
+TEST_F(AppFake, AutomationNeverHandsOverAndAGuardFailureDoesNotStopItsStartUp) {
     // Another instance holds the guard: the automated process starts anyway and sends nothing.
     fake->instance_role = InstanceRole::handed_over;
     AppBuilder b;
@@ -301,11 +301,26 @@ TEST_F(AppFake, AutomationNeverHandsOverAndAGuardFailureDoesNotStopStartUp) {
     auto f2 = std::make_shared<FakeBackend>();
     f2->instance_error = "socket path too long";
     AppBuilder b2;
-    b2.single_instance([](App&, const SecondInstance&) {});
+    b2.args({"q", "--automation"}).single_instance([](App&, const SecondInstance&) {});
     auto built = b2.build(one_window_config(), f2->backend());
-    ASSERT_TRUE(built.ok());
-    EXPECT_FALSE((*built)->handed_over());
+    ASSERT_TRUE(built.ok()) << built.error();
     EXPECT_TRUE(f2->started);
+}
+
+// A start that cannot tell whether it is the first (the running one does not answer, the
+// guard's folder is not private) ends with the reason, before it opens a window.
+TEST_F(AppFake, AGuardFailureEndsAStartBeforeItRuns) {
+    fake->instance_error = "the program is already running but did not take this start's command line within 5000 ms";
+    AppBuilder b;
+    b.args({"q", "quillmar://x"}).single_instance([](App&, const SecondInstance&) {});
+    auto config = one_window_config();
+    config.instance_fallback_dir = "/data/Quillmar";
+    auto built = b.build(std::move(config), fake->backend());
+    ASSERT_FALSE(built.ok());
+    EXPECT_NE(built.error().find("already running but did not take"), std::string::npos) << built.error();
+    EXPECT_FALSE(fake->started);
+    EXPECT_TRUE(fake->windows.empty());
+    EXPECT_EQ(fake->instance_fallback_dir, std::filesystem::path("/data/Quillmar"));
 }
 
 }  // namespace

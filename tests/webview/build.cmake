@@ -12,9 +12,13 @@ add_executable(webview_bus_tests ${CMAKE_SOURCE_DIR}/tests/webview/gtk/notificat
                                  ${CMAKE_SOURCE_DIR}/tests/common/process_home.cpp)
 target_link_libraries(webview_bus_tests PRIVATE quillmar_lib GTest::gtest GTest::gtest_main)
 target_include_directories(webview_bus_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+set(QM_TEST_DBUS_SERVICES ${CMAKE_BINARY_DIR}/test-dbus-services)
+file(MAKE_DIRECTORY ${QM_TEST_DBUS_SERVICES})
+configure_file(${CMAKE_SOURCE_DIR}/tests/webview/gtk/private_bus.conf.in ${CMAKE_BINARY_DIR}/test-private-bus.conf @ONLY)
 if(QM_DBUS_RUN_SESSION)
   add_test(NAME webview.notifications_on_session_bus
-           COMMAND ${QM_DBUS_RUN_SESSION} -- $<TARGET_FILE:webview_bus_tests>)
+           COMMAND ${QM_DBUS_RUN_SESSION} --config-file=${CMAKE_BINARY_DIR}/test-private-bus.conf --
+                   $<TARGET_FILE:webview_bus_tests>)
   set_tests_properties(webview.notifications_on_session_bus PROPERTIES LABELS "unit;dbus" TIMEOUT 120)
 endif()
 
@@ -27,7 +31,7 @@ target_include_directories(webview_gtk_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(webview_gtk_smoke PRIVATE QM_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(webview_gtk_smoke webview_demo_app)
 foreach(t IpcRoundTripAndRefusals LargeIpcBodies TrayAndWindows SecondInstanceHandsOver Automation AutomationOutlivesAClosingPopup
-          ConfirmDialog)
+          ConfirmDialog TheMainWindowFollowsNoRedirectIntoTheAppAndFramesNoAppPage)
   add_test(NAME WebviewGtk.${t} COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.${t})
   # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
   set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)

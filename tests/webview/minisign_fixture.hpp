@@ -38,12 +38,19 @@ struct MinisignKeys {
 
     struct Options {
         bool prehashed = true;
-        std::string trusted_comment = "timestamp:1765000000\tfile:quillmar-1.2.0";
+        // What a release's signer writes: the version the file is (see the README).
+        std::string trusted_comment = "timestamp:1765000000\tfile:quillmar-1.2.0\tversion:1.2.0";
         std::string comment_signed_as;  // the trusted comment the global signature covers; empty: the same
     };
     static Options legacy() {
         Options o;
         o.prehashed = false;
+        return o;
+    }
+    // A release of `version`, signed as the README tells signers to.
+    static Options release(const std::string& version) {
+        Options o;
+        o.trusted_comment = "timestamp:1765000000\tfile:quillmar\tversion:" + version;
         return o;
     }
     static Options comment(std::string shown, std::string signed_as) {

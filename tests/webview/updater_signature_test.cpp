@@ -70,6 +70,25 @@ TEST(MinisignVerify, KeyIdMismatchReadsAsASignatureErrorWhateverTheIds) {
     EXPECT_EQ(s.error().find("404"), std::string::npos) << s.error();
 }
 
+TEST(MinisignTrustedComment, FieldsByName) {
+    struct Case {
+        const char* comment;
+        std::optional<std::string> version;
+    } cases[] = {
+        {"timestamp:1765000000\tfile:quillmar\tversion:1.2.0", "1.2.0"},
+        {"version:1.2.0 hashed", "1.2.0"},
+        {"version:v2.0.0-rc.1", "v2.0.0-rc.1"},
+        {"timestamp:1765000000\tfile:quillmar-1.2.0", std::nullopt},
+        {"file:version:1.2.0", std::nullopt},        // part of another field's value
+        {"myversion:1.2.0", std::nullopt},
+        {"version 1.2.0", std::nullopt},
+        {"version:1.2.0\tversion:1.0.0", std::nullopt},  // two answers
+        {"version:", ""},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(trusted_comment_field(c.comment, "version"), c.version) << c.comment;
+}
+
 TEST(MinisignPublicKey, ConfiguredFormsAndTheirErrors) {
     const MinisignKeys keys;
     EXPECT_TRUE(parse_updater_public_key(keys.pubkey_setting()));
@@ -102,14 +121,16 @@ TEST(MinisignVerify, FilesSignedByTheMinisignTool) {
     ASSERT_EQ(std::system(gen.c_str()), 0);
     for (const char* flags : {"", "-l"}) {  // -l: the legacy, not prehashed form
         const std::string sign = "cd '" + dir.path().string() + "' && minisign -S " + flags +
-                                 " -s k.key -m update.bin -t 'trusted by the test' >/dev/null 2>&1 </dev/null";
+                                 " -s k.key -m update.bin -t 'file:update.bin version:1.2.0' >/dev/null 2>&1 </dev/null";
         ASSERT_EQ(std::system(sign.c_str()), 0) << flags;
         auto key = parse_updater_public_key(support::base64_encode(quillmar::testing::read_file(pub)));
         ASSERT_TRUE(key) << key.error();
         auto sig = parse_minisign_signature(quillmar::testing::read_file(dir / "update.bin.minisig"));
         ASSERT_TRUE(sig) << sig.error();
         EXPECT_EQ(sig->prehashed, std::string(flags).empty());
-        EXPECT_EQ(sig->trusted_comment, "trusted by the test");
+        EXPECT_EQ(sig->trusted_comment, "file:update.bin version:1.2.0");
+        EXPECT_TRUE(verify_trusted_comment(*key, *sig)) << flags;
+        EXPECT_EQ(trusted_comment_field(sig->trusted_comment, "version"), "1.2.0");
         EXPECT_TRUE(verify_minisign_file(*key, *sig, file)) << flags;
         quillmar::testing::write_file(file, kFile + "tampered");
         EXPECT_FALSE(verify_minisign_file(*key, *sig, file)) << flags;

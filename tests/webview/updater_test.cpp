@@ -81,7 +81,9 @@ TEST_F(Updater, ReportsOnlyStrictlyNewerReleases) {
         {"1.1.1", true},  {"v1.2.0", true},      {"2.0.0-beta.2", true}, {"1.10.0", true},
     };
     for (const auto& c : cases) {
-        LoopbackServer feed({LoopbackServer::reply(200, feed_json(c.version, "https://dl.test/q", keys.sign("x")))});
+        const std::string signed_as = c.version.starts_with('v') ? c.version.substr(1) : c.version;
+        LoopbackServer feed({LoopbackServer::reply(
+            200, feed_json(c.version, "https://dl.test/q", keys.sign("x", MinisignKeys::release(signed_as))))});
         auto r = check_for_update(settings(feed), 5s);
         ASSERT_TRUE(r) << c.version << ": " << r.error();
         EXPECT_EQ(r->has_value(), c.update) << c.version;
@@ -92,6 +94,48 @@ TEST_F(Updater, ReportsOnlyStrictlyNewerReleases) {
         }
         ASSERT_EQ(feed.requests().size(), 1u);
         EXPECT_TRUE(feed.requests()[0].starts_with(std::string("GET ") + kFeedPath + " HTTP/1.1\r\n"));
+    }
+}
+
+// The feed is not signed; its version counts only where the signature names the same one, so an
+// older signed build cannot come back under a newer number.
+TEST_F(Updater, AnOfferCountsOnlyAsTheVersionItsSignatureNames) {
+    struct Case {
+        const char* name;
+        std::string version;
+        std::string minisig;
+        const char* error_part;  // null: offered
+    } cases[] = {
+        {"signed as offered", "1.2.0", keys.sign("x", MinisignKeys::release("1.2.0")), nullptr},
+        {"a v before the offered version", "v1.2.0", keys.sign("x", MinisignKeys::release("1.2.0")), nullptr},
+        {"among minisign's own fields", "1.2.0",
+         keys.sign("x", MinisignKeys::comment("timestamp:1765000000 file:q version:1.2.0 hashed", "")), nullptr},
+        {"an older build offered as newer", "9.9.9", keys.sign("x", MinisignKeys::release("1.0.0")),
+         "signed for version 1.0.0, not 9.9.9"},
+        {"a newer build under another number", "1.2.0", keys.sign("x", MinisignKeys::release("1.3.0")),
+         "signed for version 1.3.0"},
+        {"no version signed", "1.2.0", keys.sign("x", MinisignKeys::comment("timestamp:1765000000\tfile:q", "")),
+         "names no version"},
+        {"two versions signed", "1.2.0",
+         keys.sign("x", MinisignKeys::comment("version:1.2.0 version:1.0.0", "")), "names no version"},
+        {"a version that is none", "1.2.0", keys.sign("x", MinisignKeys::release("1.2")), "names no version"},
+        {"the version edited after signing", "9.9.9",
+         keys.sign("x", MinisignKeys::comment("version:9.9.9", "version:1.0.0")), "trusted comment's signature"},
+        {"signed by another key", "1.2.0", MinisignKeys().sign("x", MinisignKeys::release("1.2.0")),
+         "another key"},
+        {"not a signature", "1.2.0", "not a minisig", "malformed"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer feed({LoopbackServer::reply(200, feed_json(c.version, "https://dl.test/q", c.minisig))});
+        auto r = check_for_update(settings(feed), 5s);
+        if (!c.error_part) {
+            ASSERT_TRUE(r) << c.name << ": " << r.error();
+            EXPECT_TRUE(r->has_value()) << c.name;
+            continue;
+        }
+        ASSERT_FALSE(r) << c.name;
+        EXPECT_NE(r.error().find(c.error_part), std::string::npos) << c.name << ": " << r.error();
+        EXPECT_EQ(kind_of(r.error()), "signature") << c.name << ": " << r.error();
     }
 }
 
@@ -204,9 +248,11 @@ TEST_F(Updater, NothingIsInstalledUnlessTheDownloadIsWholeAndSigned) {
         bool finished;  // the download itself completed
     } cases[] = {
         {"signature of other bytes", LoopbackServer::reply(200, program), keys.sign(program + "x"), "signature", true},
-        {"signed by another key", LoopbackServer::reply(200, program), other.sign(program), "signature", true},
+        // The trusted comment is checked before the download: nothing is fetched.
+        {"signed by another key", LoopbackServer::reply(200, program), other.sign(program), "signature", false},
         {"edited trusted comment", LoopbackServer::reply(200, program),
-         keys.sign(program, MinisignKeys::comment("file:evil", "file:q")), "signature", true},
+         keys.sign(program, MinisignKeys::comment("file:evil version:1.2.0", "file:q version:1.2.0")), "signature",
+         false},
         {"malformed signature", LoopbackServer::reply(200, program), "not a minisig", "signature", false},
         {"truncated download", {{LoopbackServer::head(200, program.size()) + half, {}}}, keys.sign(program), "network",
          false},
@@ -230,6 +276,34 @@ TEST_F(Updater, NothingIsInstalledUnlessTheDownloadIsWholeAndSigned) {
         EXPECT_EQ(files_in_dir(), std::vector<std::string>{"quillmar"}) << c.name << ": no partial file is left";
         EXPECT_EQ(!ev.names.empty() && ev.names.back() == "Finished", c.finished) << c.name;
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << c.name;
+    }
+}
+
+// The install checks the signed version itself, whatever release it is handed, before a byte is
+// downloaded.
+TEST_F(Updater, AnInstallRefusesAnOlderOrMislabelledBuild) {
+    struct Case {
+        const char* name;
+        std::string version;
+        std::string signed_as;
+        const char* error_part;
+    } cases[] = {
+        {"older build offered as newer", "9.9.9", "1.0.0", "signed for version 1.0.0, not 9.9.9"},
+        {"older build as itself", "1.0.0", "1.0.0", "version 1.0.0 is not newer than the running 1.1.0"},
+        {"the running version again", "1.1.0", "1.1.0", "not newer than the running 1.1.0"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer download({LoopbackServer::reply(200, program)});
+        UpdateRelease release{c.version, std::nullopt, std::nullopt, download.base_url() + "/q",
+                              keys.sign(program, MinisignKeys::release(c.signed_as))};
+        LoopbackServer unused({});
+        Status s = download_and_install_update(settings(unused), release, 5s, {});
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_NE(s.error().find(c.error_part), std::string::npos) << c.name << ": " << s.error();
+        EXPECT_EQ(kind_of(s.error()), "signature") << c.name << ": " << s.error();
+        EXPECT_EQ(download.connections(), 0) << c.name;
+        EXPECT_EQ(quillmar::testing::read_file(target), "old program") << c.name;
+        EXPECT_EQ(files_in_dir(), std::vector<std::string>{"quillmar"}) << c.name;
     }
 }
 

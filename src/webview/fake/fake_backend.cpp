@@ -112,8 +112,10 @@ Backend FakeBackend::backend() {
     // The queue outlives nothing but the fake; posting after it is gone is a test bug.
     b.post = [f](std::function<void()> fn) { f->post(std::move(fn)); };
     b.single_instance = [f](const std::string& identifier, const SecondInstance& self,
+                            const std::optional<std::filesystem::path>& fallback_dir,
                             std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {
         f->instance_identifier = identifier;
+        f->instance_fallback_dir = fallback_dir;
         if (f->instance_error) return err(*f->instance_error);
         if (f->instance_role == InstanceRole::handed_over) {
             if (!may_hand_over) return err("another instance is running");

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ public:
     std::optional<std::string> tray_error;         // create_tray() fails with this
     InstanceRole instance_role = InstanceRole::primary;
     std::optional<std::string> instance_error;     // the guard fails with this
+    std::optional<std::filesystem::path> instance_fallback_dir;  // as the guard was given it
     std::optional<SecondInstance> handed_over;     // what this process handed over
     std::string instance_identifier;
     // Dialogs: each one asked is recorded ("ask <label> <title>" in ops) and kept here. With an

@@ -18,6 +18,7 @@
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/native_dialog.hpp"
 #include "webview/gtk/navigation.hpp"
+#include "webview/gtk/web_proxy.hpp"
 #include "webview/gtk/status_notifier.hpp"
 #include "webview/gtk/tray_events.hpp"
 #include "webview/ipc_internal.hpp"
@@ -439,7 +440,7 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-    if (c.bridge) gtk::keep_to_app_origin(w->view, c.open_elsewhere);
+    if (c.bridge) gtk::keep_to_app_origin(w->view, c.url, c.open_elsewhere, c.frame_allowed);
     if (c.hooks) {
         gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
             auto it = s->windows.find(label);
@@ -632,14 +633,19 @@ G_GNUC_END_IGNORE_DEPRECATIONS
 
 // The shared context of every window; with folders of our own, WebKit keeps its storage there.
 WebKitWebContext* make_context(const WebsiteDataFolders& folders) {
-    if (!folders.data && !folders.cache) return webkit_web_context_get_default();
-    const std::string data = folders.data ? folders.data->string() : std::string();
-    const std::string cache = folders.cache ? folders.cache->string() : std::string();
-    WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-        "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
-        folders.cache ? cache.c_str() : nullptr, nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-    g_object_unref(manager);
+    WebKitWebContext* context = nullptr;
+    if (!folders.data && !folders.cache) {
+        context = webkit_web_context_get_default();
+    } else {
+        const std::string data = folders.data ? folders.data->string() : std::string();
+        const std::string cache = folders.cache ? folders.cache->string() : std::string();
+        WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+            "base-data-directory", folders.data ? data.c_str() : nullptr, "base-cache-directory",
+            folders.cache ? cache.c_str() : nullptr, nullptr);
+        context = webkit_web_context_new_with_website_data_manager(manager);
+        g_object_unref(manager);
+    }
+    gtk::apply_web_view_proxy(webkit_web_context_get_website_data_manager(context));
     return context;  // lives until the process ends, as the default context would
 }
 
@@ -787,8 +793,9 @@ Backend make_gtk_backend() {
         return {};
     };
     b.single_instance = [s](const std::string& identifier, const SecondInstance& self,
+                            const std::optional<std::filesystem::path>& fallback_dir,
                             std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {
-        auto dir = QM_TRY(runtime_dir());
+        auto dir = QM_TRY(runtime_dir(fallback_dir));
         auto guard = QM_TRY(SingleInstanceGuard::acquire(dir, identifier, self, std::move(on_second), may_hand_over));
         const InstanceRole role = guard->role();
         s->guard = std::move(guard);

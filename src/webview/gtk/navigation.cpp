@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "support/panic.hpp"
+#include "webview/app_only.hpp"
 #include "webview/scheme.hpp"
 
 namespace quillmar::webview::gtk {
@@ -78,6 +79,11 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
 
 struct AppOnlyRec {
     std::function<void(const std::string& url)> open_elsewhere;
+    std::function<bool(const std::string& url)> frame_allowed;
+    std::string last_app_url;  // where the window goes back to
+    // The latest foreign page let through to its response, and whether the user asked for it.
+    std::string pending_url;
+    bool pending_gesture = false;
 };
 
 void hand_elsewhere(const AppOnlyRec& rec, const std::string& uri) {
@@ -90,39 +96,104 @@ void hand_elsewhere(const AppOnlyRec& rec, const std::string& uri) {
         0);
 }
 
-// A navigation action does not say which frame it is for, so the top frame's navigations are
-// stopped at their response, which does; a new window is always a top frame.
 gboolean on_app_only_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                             gpointer data) {
-    const auto* rec = static_cast<const AppOnlyRec*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        WebKitNavigationAction* action =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-        const std::string uri = request_uri(action);
-        if (is_app_url(uri)) return FALSE;
+    auto* rec = static_cast<AppOnlyRec*>(data);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // A frame's navigation is let through to here, where the top frame's is told apart.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        WebKitURIRequest* req = webkit_response_policy_decision_get_request(response);
+        const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+        const std::string target = uri ? uri : "";
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+            // No page of ours in a frame: its Origin would be ours. The pages' policy says
+            // frame-ancestors 'none', which WebKit does not apply to pages of a custom scheme.
+            if (!is_app_url(target)) return FALSE;
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        if (is_app_url(target)) return FALSE;
         webkit_policy_decision_ignore(decision);
-        hand_elsewhere(*rec, uri);
+        if (rec->pending_gesture && target == rec->pending_url) hand_elsewhere(*rec, target);
         return TRUE;
     }
-    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    WebKitURIRequest* req = webkit_response_policy_decision_get_request(response);
-    const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
-    const std::string target = uri ? uri : "";
-    if (is_app_url(target)) return FALSE;
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const NavigationAsk ask{.url = request_uri(action),
+                            .new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION,
+                            .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
+                            .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE};
+    const AppOnlyVerdict verdict =
+        boundary([&] { return app_only_verdict(ask, rec->frame_allowed); }, AppOnlyVerdict::stop);
+    switch (verdict) {
+        case AppOnlyVerdict::go_on:
+            return FALSE;
+        case AppOnlyVerdict::check_response:
+            rec->pending_url = ask.url;
+            rec->pending_gesture = ask.user_gesture;
+            return FALSE;
+        case AppOnlyVerdict::stop:
+        case AppOnlyVerdict::open_elsewhere:
+            break;
+    }
     webkit_policy_decision_ignore(decision);
-    hand_elsewhere(*rec, target);
+    if (verdict == AppOnlyVerdict::open_elsewhere) hand_elsewhere(*rec, ask.url);
     return TRUE;
+}
+
+// The page's address, whatever moved it (a load, a redirect, history.pushState): an app page
+// is where the window goes back to.
+void on_app_only_uri(WebKitWebView* view, GParamSpec*, gpointer data) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_app_url(uri)) static_cast<AppOnlyRec*>(data)->last_app_url = uri;
+}
+
+struct Restore {
+    GWeakRef view;
+    std::string url;
+};
+
+// A top frame that ended on something else (about:blank, an error page) goes back to the
+// last app page, from the loop: not inside the engine's own signal.
+void on_app_only_load(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri && is_app_url(uri)) return;
+    const auto* rec = static_cast<const AppOnlyRec*>(data);
+    if (rec->last_app_url.empty()) return;
+    auto* restore = new Restore{{}, rec->last_app_url};
+    g_weak_ref_init(&restore->view, view);
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            auto* r = static_cast<Restore*>(p);
+            if (auto* v = static_cast<WebKitWebView*>(g_weak_ref_get(&r->view))) {
+                const char* now = webkit_web_view_get_uri(v);
+                if (!now || !is_app_url(now)) webkit_web_view_load_uri(v, r->url.c_str());
+                g_object_unref(v);
+            }
+            return G_SOURCE_REMOVE;
+        },
+        restore,
+        [](gpointer p) {
+            auto* r = static_cast<Restore*>(p);
+            g_weak_ref_clear(&r->view);
+            delete r;
+        });
 }
 
 }  // namespace
 
-void keep_to_app_origin(WebKitWebView* view, std::function<void(const std::string& url)> open_elsewhere) {
-    auto* rec = new AppOnlyRec{std::move(open_elsewhere)};
+void keep_to_app_origin(WebKitWebView* view, const std::string& start_url,
+                        std::function<void(const std::string& url)> open_elsewhere,
+                        std::function<bool(const std::string& url)> frame_allowed) {
+    auto* rec = new AppOnlyRec{std::move(open_elsewhere), std::move(frame_allowed),
+                               is_app_url(start_url) ? start_url : std::string(), {}, false};
     g_object_set_data_full(G_OBJECT(view), "quillmar-app-only", rec,
                            [](gpointer p) { delete static_cast<AppOnlyRec*>(p); });
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_app_only_policy), rec);
+    g_signal_connect(view, "notify::uri", G_CALLBACK(on_app_only_uri), rec);
+    g_signal_connect(view, "load-changed", G_CALLBACK(on_app_only_load), rec);
 }
 
 void add_init_scripts(WebKitUserContentManager* ucm, const WindowHooks& hooks) {

@@ -20,10 +20,14 @@ using ViewOf = std::function<WebKitWebView*(const std::string& label)>;
 void connect_window_hooks(WebKitWebView* view, const std::string& label, std::shared_ptr<const WindowHooks> hooks,
                           ViewOf view_of);
 
-// Keeps the top frame of `view` on the app origin: a navigation of it elsewhere, or a request
-// for a new window elsewhere, is cancelled and its URL handed to `open_elsewhere` (if set).
-// Subframes (an embedded captcha) load as the page's policy allows.
-void keep_to_app_origin(WebKitWebView* view, std::function<void(const std::string& url)> open_elsewhere);
+// Keeps the top frame of `view` on the app origin (app_only.hpp): a navigation of it elsewhere,
+// or a request for a new window elsewhere, is cancelled, and its URL handed to `open_elsewhere`
+// (if set) when the user asked for it; a top frame that ends elsewhere all the same goes back to
+// the last app page (at first `start_url`). Frames of the pages (an embedded captcha) load as the
+// page's policy allows, those of foreign pages only where `frame_allowed` says so.
+void keep_to_app_origin(WebKitWebView* view, const std::string& start_url,
+                        std::function<void(const std::string& url)> open_elsewhere,
+                        std::function<bool(const std::string& url)> frame_allowed);
 
 // Appends the submenus to `bar`; `add_items` fills one submenu's GtkMenu with its items.
 void add_submenus(GtkMenuShell* bar, const WindowMenu& menu,

@@ -114,10 +114,31 @@ private:
     GDBusConnection* conn_ = nullptr;
 };
 
-Status send_notification(const DbusNotificationOptions& o, const std::string& title, const std::string& body) {
+// Whether the service reads the body as markup (its capability "body-markup").
+Result<bool> reads_body_markup(Exchange& x) {
+    GVariant* reply = QM_TRY(x.call("GetCapabilities", nullptr, "(as)"));
+    GVariantIter* caps = nullptr;
+    const gchar* cap = nullptr;
+    bool markup = false;
+    g_variant_get(reply, "(as)", &caps);
+    while (g_variant_iter_next(caps, "&s", &cap)) markup = markup || g_strcmp0(cap, "body-markup") == 0;
+    g_variant_iter_free(caps);
+    g_variant_unref(reply);
+    return markup;
+}
+
+Status send_notification(const DbusNotificationOptions& o, const std::string& title, const std::string& raw_body) {
     const std::string address = QM_TRY(session_bus_address(o));
     Exchange x(o.timeout);
     QM_TRY(x.connect(address));
+    // The text is the service's, not markup of ours: a link or an image (a local file, a
+    // tracking address) shows as the text it is. The title is plain text in the protocol.
+    std::string body = raw_body;
+    if (QM_TRY(reads_body_markup(x))) {
+        gchar* escaped = g_markup_escape_text(raw_body.c_str(), static_cast<gssize>(raw_body.size()));
+        body = escaped;
+        g_free(escaped);
+    }
     GVariantBuilder actions;
     g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
     GVariantBuilder hints;

@@ -6,8 +6,10 @@
 //   Status sent = s.send("Title", "Body");   // worker threads only: it blocks up to the time-out
 //
 // The bus is the one DBUS_SESSION_BUS_ADDRESS names, else $XDG_RUNTIME_DIR/bus when it
-// exists. No bus is ever started on demand (no X11 autolaunch). Connecting and the call
-// together end within the time-out, whatever the other side does.
+// exists. No bus is ever started on demand (no X11 autolaunch). Connecting and the calls
+// together end within the time-out, whatever the other side does. Title and body are text: a
+// service that reads the body as markup ("body-markup") gets it escaped; the title is plain
+// text in the protocol and goes as it is.
 #include <chrono>
 #include <optional>
 #include <string>

@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
@@ -21,8 +23,25 @@ namespace quillmar::webview {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
 constexpr std::size_t kMaxMessage = 1 << 20;  // a command line of a megabyte is plenty
-constexpr int kPeerTimeoutMs = 2000;
+// A later start sends its whole command line at once: a peer has this long from its connection
+// to its last byte, however it spaces them, and no peer holds up another.
+constexpr milliseconds kPeerDeadline{2000};
+// Peers heard at once; later ones wait in the listen queue until a place is free.
+constexpr std::size_t kMaxPeers = 16;
+// A later start waits this long for the first process to listen (it holds the lock a moment
+// before it does, longer on a loaded machine) ...
+constexpr milliseconds kListenPatience{10000};
+// ... and, once connected, this long for its acknowledgement.
+constexpr milliseconds kAckPatience{5000};
+
+int ms_until(Clock::time_point t) {
+    const auto left = std::chrono::duration_cast<milliseconds>(t - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
 
 void put_u32(std::string& out, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
@@ -64,29 +83,6 @@ Result<sockaddr_un> unix_address(const std::filesystem::path& p) {
     return addr;
 }
 
-bool wait_fd(int fd, short events, int timeout_ms) {
-    pollfd p{fd, events, 0};
-    for (;;) {
-        int r = ::poll(&p, 1, timeout_ms);
-        if (r < 0 && errno == EINTR) continue;
-        return r > 0;
-    }
-}
-
-// Reads exactly n bytes, each wait bounded, so a silent peer cannot hold the listener.
-bool read_exact(int fd, std::string& out, std::size_t n) {
-    out.resize(n);
-    std::size_t got = 0;
-    while (got < n) {
-        if (!wait_fd(fd, POLLIN, kPeerTimeoutMs)) return false;
-        ssize_t r = ::recv(fd, out.data() + got, n - got, 0);
-        if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
-        got += static_cast<std::size_t>(r);
-    }
-    return true;
-}
-
 bool peer_is_same_user(int fd) {
     ucred cred{};
     socklen_t len = sizeof(cred);
@@ -94,27 +90,47 @@ bool peer_is_same_user(int fd) {
     return cred.uid == ::geteuid();
 }
 
-// Sends our command line to the first process and waits for its acknowledgement.
-Status hand_over(const std::filesystem::path& socket_path, const SecondInstance& self) {
-    auto addr = QM_TRY(unix_address(socket_path));
-    const std::string message = encode_second_instance(self);
-    std::string header;
-    put_u32(header, static_cast<std::uint32_t>(message.size()));
-    // The first process may hold the lock but not listen yet: give it a moment (up to 10 s, as
-    // a loaded machine can be slow to schedule it).
-    std::string last_error;
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-        if (!fd.valid()) return err("single-instance socket: " + support::last_os_error_text());
-        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0) {
-            std::string ack;
-            if (platform::send_all(fd.get(), header + message) && read_exact(fd.get(), ack, 1) && ack == "\x01") return {};
-            return err("the running instance did not take the command line");
-        }
-        last_error = support::last_os_error_text();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+Status check_private_dir(const std::filesystem::path& dir) {
+    struct stat st{};
+    if (::stat(dir.c_str(), &st) != 0) return err("cannot use " + dir.string() + ": " + support::last_os_error_text());
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        return err(dir.string() + " is not a private folder of this user");
     }
-    return err("cannot reach the running instance: " + last_error);
+    return ok_status();
+}
+
+// One attempt to hand our command line to the process that holds the lock. False when nobody
+// listens on the socket yet (or any more); an error when the first process took the connection
+// and then did not acknowledge the command line.
+Result<bool> try_hand_over(const sockaddr_un& addr, const std::string& frame) {
+    const platform::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) return err("single-instance socket: " + support::last_os_error_text());
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)) != 0) {
+        if (errno == ECONNREFUSED || errno == ENOENT || errno == EAGAIN) return false;
+        return err("cannot reach the running instance: " + support::last_os_error_text());
+    }
+    const std::string late = "the program is already running but did not take this start's command line within " +
+                             std::to_string(kAckPatience.count()) + " ms";
+    if (!platform::send_all(fd.get(), frame)) return err(late);
+    const auto deadline = Clock::now() + kAckPatience;
+    for (;;) {
+        pollfd p{fd.get(), POLLIN, 0};
+        const int r = ::poll(&p, 1, ms_until(deadline));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return err(late);
+        char ack = 0;
+        const ssize_t n = ::recv(fd.get(), &ack, 1, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n == 1 && ack == '\x01') return true;
+        return err("the program is already running but refused this start's command line");
+    }
+}
+
+std::string frame_of(const SecondInstance& self) {
+    const std::string message = encode_second_instance(self);
+    std::string frame;
+    put_u32(frame, static_cast<std::uint32_t>(message.size()));
+    return frame + message;
 }
 
 }  // namespace
@@ -143,20 +159,11 @@ Result<SecondInstance> decode_second_instance(std::string_view in) {
     return s;
 }
 
-Result<std::filesystem::path> runtime_dir() {
+Result<std::filesystem::path> runtime_dir(const std::optional<std::filesystem::path>& fallback) {
     if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x == '/') return std::filesystem::path(x);
-    const char* tmp = std::getenv("TMPDIR");
-    std::filesystem::path dir = std::filesystem::path(tmp && *tmp == '/' ? tmp : "/tmp") /
-                                ("quillmar-" + std::to_string(::geteuid()));
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        return err("cannot create " + dir.string() + ": " + support::last_os_error_text());
-    }
-    struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0) return err("cannot read " + dir.string() + ": " + support::last_os_error_text());
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
-        return err(dir.string() + " is not a private folder of this user");
-    }
-    return dir;
+    // Not the shared temporary folder: another user could make our folder there first.
+    if (fallback) return *fallback;
+    return err("no folder for the single-instance guard: XDG_RUNTIME_DIR is not set and the data folder is unknown");
 }
 
 Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const std::filesystem::path& dir,
@@ -170,19 +177,31 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
     g->socket_path_ = dir / (stem + ".sock");
     auto addr = QM_TRY(unix_address(g->socket_path_));
 
+    // Only a folder nobody else may enter decides which process is the first.
+    QM_TRY(check_private_dir(dir));
+
     g->lock_fd_ = platform::UniqueFd(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!g->lock_fd_.valid()) return err("cannot open " + lock_path.string() + ": " + support::last_os_error_text());
-    if (::flock(g->lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    const std::string frame = frame_of(self);
+    const auto listen_deadline = Clock::now() + kListenPatience;
+    // Until we hold the lock or the holder took our command line; the holder may also end meanwhile.
+    while (::flock(g->lock_fd_.get(), LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) return err("cannot lock " + lock_path.string() + ": " + support::last_os_error_text());
         if (!may_hand_over) return err("another instance is running");
-        QM_TRY(hand_over(g->socket_path_, self));
-        g->role_ = InstanceRole::handed_over;
-        return g;
+        if (QM_TRY(try_hand_over(addr, frame))) {
+            g->role_ = InstanceRole::handed_over;
+            return g;
+        }
+        if (Clock::now() >= listen_deadline) {
+            return err("the program is already running but has not listened for later starts within " +
+                       std::to_string(kListenPatience.count()) + " ms");
+        }
+        std::this_thread::sleep_for(milliseconds(50));
     }
 
     // We hold the lock, so a socket file already there was left by a process that died.
     ::unlink(g->socket_path_.c_str());
-    g->listen_fd_ = platform::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    g->listen_fd_ = platform::UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!g->listen_fd_.valid()) return err("single-instance socket: " + support::last_os_error_text());
     const mode_t old_mask = ::umask(0177);
     const int bound = ::bind(g->listen_fd_.get(), reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
@@ -199,27 +218,83 @@ Result<std::unique_ptr<SingleInstanceGuard>> SingleInstanceGuard::acquire(const 
     return g;
 }
 
-void SingleInstanceGuard::listen_loop() {
+namespace {
+
+// A later start being heard: what it sent so far, and until when it may send the rest.
+struct Peer {
+    platform::UniqueFd fd;
+    Clock::time_point deadline;
+    std::string in;
+};
+
+enum class PeerState { reading, done, dropped };
+
+// Takes what `peer` sent; done once its whole command line is in `out` and acknowledged.
+PeerState read_peer(Peer& peer, SecondInstance& out) {
     for (;;) {
-        pollfd fds[2] = {{listen_fd_.get(), POLLIN, 0}, {wake_read_.get(), POLLIN, 0}};
-        int r = ::poll(fds, 2, -1);
+        std::size_t want = 4;
+        if (peer.in.size() >= 4) {
+            std::string_view head(peer.in.data(), 4);
+            std::uint32_t size = 0;
+            get_u32(head, size);
+            if (size > kMaxMessage) return PeerState::dropped;
+            want = 4 + size;
+        }
+        if (peer.in.size() == want) {
+            auto decoded = decode_second_instance(std::string_view(peer.in).substr(4));
+            if (!decoded) return PeerState::dropped;
+            (void)::send(peer.fd.get(), "\x01", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            out = std::move(decoded).value();
+            return PeerState::done;
+        }
+        char chunk[4096];
+        const std::size_t n = std::min(sizeof chunk, want - peer.in.size());
+        const ssize_t r = ::recv(peer.fd.get(), chunk, n, MSG_DONTWAIT);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0 || (fds[1].revents & (POLLIN | POLLHUP))) return;
-        if (!(fds[0].revents & POLLIN)) continue;
-        const platform::UniqueFd fd(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-        if (!fd.valid()) continue;
-        std::string header, body;
-        std::uint32_t size = 0;
-        std::string_view hv;
-        if (peer_is_same_user(fd.get()) && read_exact(fd.get(), header, 4) && (hv = header, get_u32(hv, size)) &&
-            size <= kMaxMessage && read_exact(fd.get(), body, size)) {
-            if (auto s = decode_second_instance(body)) {
-                (void)platform::send_all(fd.get(), "\x01");
-                try {
-                    if (on_second_) on_second_(std::move(s).value());
-                } catch (...) {
-                    support::report_escaped_exception(std::current_exception());
-                }
+        if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return PeerState::reading;
+        if (r <= 0) return PeerState::dropped;
+        peer.in.append(chunk, static_cast<std::size_t>(r));
+    }
+}
+
+}  // namespace
+
+void SingleInstanceGuard::listen_loop() {
+    std::vector<Peer> peers;
+    for (;;) {
+        std::vector<pollfd> fds{{wake_read_.get(), POLLIN, 0},
+                                {listen_fd_.get(), static_cast<short>(peers.size() < kMaxPeers ? POLLIN : 0), 0}};
+        auto next_deadline = Clock::time_point::max();
+        for (const Peer& p : peers) {
+            fds.push_back({p.fd.get(), POLLIN, 0});
+            next_deadline = std::min(next_deadline, p.deadline);
+        }
+        const int r = ::poll(fds.data(), fds.size(), peers.empty() ? -1 : ms_until(next_deadline));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 || (fds[0].revents & (POLLIN | POLLHUP))) return;
+
+        std::vector<SecondInstance> heard;
+        std::vector<Peer> still;
+        const auto now = Clock::now();
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            PeerState state = PeerState::reading;
+            SecondInstance s;
+            if (fds[i + 2].revents) state = read_peer(peers[i], s);
+            if (state == PeerState::done) heard.push_back(std::move(s));
+            if (state == PeerState::reading && now < peers[i].deadline) still.push_back(std::move(peers[i]));
+        }
+        peers = std::move(still);
+        while (fds[1].revents & POLLIN && peers.size() < kMaxPeers) {
+            platform::UniqueFd fd(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+            if (!fd.valid()) break;
+            if (!peer_is_same_user(fd.get())) continue;
+            peers.push_back({std::move(fd), Clock::now() + kPeerDeadline, {}});
+        }
+        for (auto& s : heard) {
+            try {
+                if (on_second_) on_second_(std::move(s));
+            } catch (...) {
+                support::report_escaped_exception(std::current_exception());
             }
         }
     }

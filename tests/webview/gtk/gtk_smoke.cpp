@@ -24,12 +24,14 @@
 
 #include "common/child_process.hpp"
 #include "common/private_bus.hpp"
+#include "common/loopback_server.hpp"
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
 #include "support/json.hpp"
 #include "webview/app.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/navigation.hpp"
+#include "webview/scheme.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -104,6 +106,15 @@ fetch('ipc://localhost/echo', {method: 'POST', headers: {'Content-Type': 'applic
 
 SchemeResponse html(const char* body) { return SchemeResponse{200, {{"Content-Type", "text/html"}}, body}; }
 
+// The page's "report": kept and answered, and the run ends.
+bool took_report(Invoke& call, Json& report) {
+    if (call.command != "report") return false;
+    report = *call.json();
+    call.responder.respond(OrderedJson(nullptr));
+    call.app->exit(0);
+    return true;
+}
+
 // One window "main" with the bridge.
 AppConfig bridged_main_window() {
     AppConfig c;
@@ -129,6 +140,8 @@ TEST_F(GtkSmoke, IpcRoundTripAndRefusals) {
         return false;
     };
     AppConfig c = bridged_main_window();
+    // The page frames a page of another origin, which then calls the shell.
+    c.windows[0].frame_allowed = [](const std::string& url) { return is_url_of_origin(url, kAssetOrigin); };
     c.permission_check = [&](const CallOrigin& o) {
         asked.push_back(std::string(o.command) + "|" + std::string(o.window_label) + "|" + std::string(o.origin));
         return o.command != "secret" && o.window_label == "main" && is_app_origin(o.origin);
@@ -241,12 +254,8 @@ TEST_F(GtkSmoke, LargeIpcBodies) {
         } else if (call.command == "big") {
             events.push_back("run big");
             call.responder.respond(OrderedJson(call.json()->size()));
-        } else if (call.command == "report") {
-            report = *call.json();
-            call.responder.respond(OrderedJson(nullptr));
-            call.app->exit(0);
         } else {
-            return false;
+            return took_report(call, report);
         }
         return true;
     });
@@ -749,6 +758,72 @@ TEST_F(GtkSmoke, WindowFitsTheWorkArea) {
     EXPECT_TRUE(hints.flags & PMinSize);
     EXPECT_EQ(hints.min_width, std::min(1024, free_width));
     EXPECT_EQ(hints.min_height, std::min(768, free_height));
+}
+
+// A foreign server the main window's pages may frame (as the captcha's) answers with a redirect
+// into the app: neither the top frame nor a frame follows it, and no app page shows in a frame.
+// Such a page would have no origin of ours, so no bridge.
+TEST_F(GtkSmoke, TheMainWindowFollowsNoRedirectIntoTheAppAndFramesNoAppPage) {
+    quillmar::testing::LoopbackServer foreign(
+        {quillmar::testing::LoopbackServer::reply(302, "", "Location: quillmar-app://localhost/other.html\r\n")});
+    Json report;
+    AppConfig c = bridged_main_window();
+    c.windows[0].frame_allowed = [origin = foreign.base_url()](const std::string& url) {
+        return is_url_of_origin(url, origin);
+    };
+    c.permission_check = [](const CallOrigin& o) { return o.window_label == "main" && is_app_origin(o.origin); };
+    c.app_scheme = [](const SchemeRequest& r) {
+        if (r.path == "/other.html") return html("<!doctype html><p>other</p>");
+        return html("<!doctype html><p>page</p><script>window.__QUILLMAR__.invoke('ready', {})</script>");
+    };
+    struct Steps {
+        App* app = nullptr;
+        std::string foreign;
+        int tick = 0;
+    } steps;
+    steps.foreign = foreign.base_url();
+    AppBuilder b;
+    b.setup([&steps](App& app) {
+         steps.app = &app;
+         exit_after(app, 40);
+     }).invoke_handler([&](Invoke& call) {
+        if (call.command != "ready") return took_report(call, report);
+        call.responder.respond(OrderedJson(nullptr));
+        if (steps.tick++ > 0) return true;  // a page loaded again: the report says which
+        // Frames first; once they had their time, the top frame.
+        (void)call.app->get_window("main")->eval(
+            "for (const src of ['" + steps.foreign + "/to-app', '/other.html']) {"
+            " const f = document.createElement('iframe'); f.src = src; document.body.append(f); }");
+        test_timer(
+            1500,
+            +[](gpointer p) -> gboolean {
+                auto* st = static_cast<Steps*>(p);
+                (void)st->app->get_window("main")->eval("location.assign('" + st->foreign + "/to-app')");
+                test_timer(
+                    1500,
+                    +[](gpointer p) -> gboolean {
+                        auto* st = static_cast<Steps*>(p);
+                        (void)st->app->get_window("main")->eval(
+                            "window.__QUILLMAR__.invoke('report', {href: location.href, origin: location.origin,"
+                            " frames: [...document.querySelectorAll('iframe')].map((f) => {"
+                            " try { return f.contentDocument ? f.contentDocument.body?.innerText ?? '' : 'none'; }"
+                            " catch (e) { return 'unreadable'; } })})");
+                        return G_SOURCE_REMOVE;
+                    },
+                    st);
+                return G_SOURCE_REMOVE;
+            },
+            &steps);
+        return true;
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0) << "no report from the page with the bridge";
+    EXPECT_EQ(report["href"], std::string(kAppOrigin) + "/index.html");
+    EXPECT_EQ(report["origin"], std::string(kAppOrigin));
+    ASSERT_EQ(report["frames"].size(), 2u) << report.dump();
+    for (const auto& f : report["frames"]) EXPECT_NE(f, "other") << report.dump();
+    EXPECT_GE(foreign.requests().size(), 2u) << "the frame and the top frame asked the foreign server";
 }
 
 TEST_F(GtkSmoke, SecondInstanceHandsOver) {

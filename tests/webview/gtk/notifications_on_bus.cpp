@@ -1,5 +1,6 @@
-// Notifications through the session bus that dbus-run-session gives this program, with a
-// notification service of the test's own on it.
+// Notifications through the session bus that dbus-run-session gives this program (one that
+// activates no service: tests/webview/gtk/private_bus.conf.in), with a notification service of
+// the test's own on it.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -120,7 +121,8 @@ public:
         int expire = 0;
     };
 
-    explicit NotificationServer(bool silent) : silent_(silent) {
+    explicit NotificationServer(bool silent, std::vector<std::string> capabilities = {"body"})
+        : silent_(silent), capabilities_(std::move(capabilities)) {
         thread_ = std::thread([this] { run(); });
         std::unique_lock lock(mutex_);
         ready_cv_.wait(lock, [this] { return ready_; });
@@ -184,8 +186,10 @@ private:
             return;
         }
         if (g_strcmp0(method, "GetCapabilities") == 0) {
-            const gchar* caps[] = {"body", nullptr};
-            g_dbus_method_invocation_return_value(inv, g_variant_new("(^as)", caps));
+            std::vector<const gchar*> caps;
+            for (const auto& c : self->capabilities_) caps.push_back(c.c_str());
+            caps.push_back(nullptr);
+            g_dbus_method_invocation_return_value(inv, g_variant_new("(^as)", caps.data()));
             return;
         }
         const gchar *app = nullptr, *icon = nullptr, *summary = nullptr, *body = nullptr;
@@ -204,6 +208,7 @@ private:
     }
 
     bool silent_;
+    std::vector<std::string> capabilities_;
     std::thread thread_;
     GMainLoop* loop_ = nullptr;
     std::mutex mutex_;
@@ -222,7 +227,7 @@ protected:
         static const std::string problem = why_not_a_private_bus();
         if (!problem.empty()) {
             GTEST_FAIL() << problem << ". These cases need a session bus of their own: run the program under "
-                         << "dbus-run-session (dbus-run-session -- webview_bus_tests), as ctest does.";
+                         << "dbus-run-session with the private configuration, as ctest does.";
         }
     }
 };
@@ -239,6 +244,32 @@ TEST_F(NotificationsOnBus, ARunningServiceShowsTitleAndBody) {
     EXPECT_EQ(notices[0].summary, "Starting soon: Hades");
     EXPECT_EQ(notices[0].body, "Your session starts in about 5 minutes.");
     EXPECT_EQ(notices[0].expire, -1);
+}
+
+// A service that reads the body as markup gets it escaped, so a link or an image (a local file
+// or a tracking address) in a notification from the service shows as the text it is. The title
+// is plain text in the protocol: services show it as such, so it goes as it is.
+TEST_F(NotificationsOnBus, MarkupInTheTextShowsAsText) {
+    const std::string title = R"(<a href="https://evil.test/">Hades</a> & co)";
+    const std::string body = R"(<img src="file:///etc/passwd"/> starts <b>now</b> & 'soon')";
+    struct Case {
+        const char* name;
+        std::vector<std::string> capabilities;
+        std::string body;
+    } cases[] = {
+        {"a service with markup", {"body", "body-markup", "body-hyperlinks", "body-images"},
+         "&lt;img src=&quot;file:///etc/passwd&quot;/&gt; starts &lt;b&gt;now&lt;/b&gt; &amp; &apos;soon&apos;"},
+        {"a service of plain text", {"body"}, body},
+    };
+    for (const auto& c : cases) {
+        NotificationServer server(false, c.capabilities);
+        Status s = make_dbus_notification_service({}).send(title, body);
+        ASSERT_TRUE(s) << c.name << ": " << s.error();
+        auto notices = server.notices();
+        ASSERT_EQ(notices.size(), 1u) << c.name;
+        EXPECT_EQ(notices[0].summary, title) << c.name;
+        EXPECT_EQ(notices[0].body, c.body) << c.name;
+    }
 }
 
 TEST_F(NotificationsOnBus, ABusWithoutAServiceFailsAtOnce) {

@@ -1,6 +1,8 @@
 #include "webview/unix/single_instance.hpp"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -18,6 +20,7 @@
 #include "common/temp_dir.hpp"
 #include "common/test_home.hpp"
 #include "common/child_process.hpp"
+#include "platform/posix_fd.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -194,20 +197,111 @@ TEST(SingleInstanceProcesses, SimultaneousStartsYieldOnePrimary) {
     EXPECT_EQ(handed, 4) << lines;
 }
 
-TEST(SingleInstance, RuntimeDirPrefersXdgAndRefusesASharedFallback) {
+TEST(SingleInstance, RuntimeDirIsXdgsElseThePrivateFallbackNeverTheTemporaryFolder) {
     quillmar::testing::TempDir dir{"qm-si"};
+    const fs::path fallback = dir.path() / "Quillmar";
     {
         quillmar::testing::ScopedEnv xdg("XDG_RUNTIME_DIR", dir.path().c_str());
-        EXPECT_EQ(*runtime_dir(), dir.path());
+        EXPECT_EQ(*runtime_dir(fallback), dir.path());
     }
     quillmar::testing::ScopedEnv no_xdg("XDG_RUNTIME_DIR", nullptr), tmp("TMPDIR", dir.path().c_str());
-    auto r = runtime_dir();
-    ASSERT_TRUE(r.ok()) << r.error();
-    struct stat st{};
-    ASSERT_EQ(::stat(r->c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    ::chmod(r->c_str(), 0777);  // someone opened it up: not ours to trust any more
-    EXPECT_FALSE(runtime_dir().ok());
+    EXPECT_EQ(*runtime_dir(fallback), fallback);
+    auto none = runtime_dir(std::nullopt);
+    ASSERT_FALSE(none.ok());
+    EXPECT_NE(none.error().find("XDG_RUNTIME_DIR is not set"), std::string::npos) << none.error();
+}
+
+// Whoever else may enter the folder could take the lock first: such a folder decides nothing.
+TEST(SingleInstance, RefusesAFolderThatIsNotThisUsersAlone) {
+    quillmar::testing::TempDir dir{"qm-si"};
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool other_owner;
+    } cases[] = {
+        {"others may enter", 0711, false},
+        {"open to everyone", 0777, false},
+        {"the group may read", 0750, false},
+        {"another user's", 0700, true},
+    };
+    for (const auto& c : cases) {
+        if (c.other_owner && ::geteuid() != 0) continue;  // only root can give a folder away
+        const fs::path folder = dir.path() / c.name;
+        fs::create_directory(folder);
+        ::chmod(folder.c_str(), c.mode);
+        if (c.other_owner) {
+            ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
+        }
+        auto r = SingleInstanceGuard::acquire(folder, "app.id", {{"a"}, "/"}, nullptr);
+        ASSERT_FALSE(r.ok()) << c.name;
+        EXPECT_EQ(r.error(), folder.string() + " is not a private folder of this user") << c.name;
+        EXPECT_FALSE(fs::exists(folder / "app.id.lock")) << c.name;
+    }
+}
+
+// A local peer that sends a byte now and then, or nothing, holds up neither the first process
+// nor a later start, and its connection ends after a short deadline.
+TEST(SingleInstanceProcesses, APeerThatTricklesBytesHoldsNoStartBack) {
+    quillmar::testing::TempDir dir{"qm-si"};
+    ChildProcess first({kHelper, dir.path().string(), "app.id"});
+    ASSERT_EQ(first.read_line(), "primary");
+    auto connect_peer = [&] {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a{};
+        a.sun_family = AF_UNIX;
+        std::snprintf(a.sun_path, sizeof a.sun_path, "%s", (dir.path() / "app.id.sock").c_str());
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        return fd;
+    };
+    const int trickler = connect_peer(), silent = connect_peer();
+    std::atomic<bool> stop{false};
+    std::atomic<int> cut_after_ms{-1};
+    std::thread trickle([&] {
+        const auto began = std::chrono::steady_clock::now();
+        while (!stop) {
+            if (::send(trickler, "\x10", 1, MSG_NOSIGNAL) != 1) {
+                cut_after_ms = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                    std::chrono::steady_clock::now() - began)
+                                                    .count());
+                return;
+            }
+            for (int i = 0; i < 15 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto started = std::chrono::steady_clock::now();
+    ChildProcess second({kHelper, dir.path().string(), "app.id", "quillmar://x"}, "/tmp");
+    EXPECT_EQ(second.read_line(), "handed-over");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    EXPECT_EQ(first.read_line(), "quillmar://x @/tmp");
+
+    for (int i = 0; i < 60 && cut_after_ms < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop = true;
+    trickle.join();
+    EXPECT_GE(cut_after_ms, 0) << "the trickling peer was never cut off";
+    EXPECT_LT(cut_after_ms, 4500);
+    char byte = 0;
+    EXPECT_EQ(::recv(silent, &byte, 1, 0), 0) << "the silent peer was never cut off";
+    ::close(trickler);
+    ::close(silent);
+}
+
+// The holder of the lock does not answer: the later start says so and does not claim anything.
+TEST(SingleInstance, AFirstThatDoesNotAnswerIsReported) {
+    quillmar::testing::TempDir dir{"qm-si"};
+    platform::UniqueFd lock(::open((dir.path() / "app.id.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(lock.get(), LOCK_EX | LOCK_NB), 0);
+    platform::UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::snprintf(a.sun_path, sizeof a.sun_path, "%s", (dir.path() / "app.id.sock").c_str());
+    ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(listener.get(), 8), 0);  // and never accepts
+    auto r = SingleInstanceGuard::acquire(dir.path(), "app.id", {{"q"}, "/"}, nullptr);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().find("already running but did not take this start's command line"), std::string::npos)
+        << r.error();
 }
 
 }  // namespace
