@@ -1061,5 +1061,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // GLib's shared session connection (the desktop settings reader takes one) ends the process
+    // with SIGTERM when its bus goes away, as a desktop session's end should: this bus goes first.
+    if (GDBusConnection* session = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+        g_dbus_connection_set_exit_on_close(session, FALSE);
+        g_object_unref(session);
+    }
+    return result;
 }
