@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -212,34 +215,61 @@ struct App::Core {
             return;
         }
 
-        Invoke call;
-        call.command = command;
-        call.window_label = req.window_label;
-        call.app = app;
+        auto arrival = std::make_shared<Arrival>();
+        arrival->call.command = command;
+        arrival->call.window_label = req.window_label;
+        arrival->call.app = app;
+        arrival->origin = origin;
+        arrival->finish = std::move(finish);
         const auto type = support::ascii_lower(find_header(req.headers, "Content-Type").value_or(""));
         if (type.starts_with("application/octet-stream")) {
-            call.body = RawBody{std::move(req.body)};
+            arrival->call.body = RawBody{std::move(req.body)};
         } else if (support::trim_white_space(req.body).empty()) {
-            call.body = Json::object();
+            arrival->call.body = Json::object();
         } else if (req.body.size() >= kParseOffThreadFrom && backend.post) {
-            // A large body is parsed on a worker so the window keeps answering; the command
-            // itself still runs on the main thread.
-            std::thread([this, alive = alive, post = backend.post, body = std::move(req.body),
-                         call = std::move(call), origin, finish = std::move(finish)]() mutable {
+            // A large body is parsed on a worker so the window keeps painting; the calls that
+            // arrive meanwhile wait for it in `arrivals`, so commands still run in the page's order.
+            arrivals.push_back(arrival);
+            std::thread([this, alive = alive, post = backend.post, body = std::move(req.body), arrival]() mutable {
                 auto parsed = support::parse_json_bounded(body);
                 body = std::string();
-                post([this, alive = std::move(alive), parsed = std::move(parsed), call = std::move(call),
-                      origin = std::move(origin), finish = std::move(finish)]() mutable {
+                post([this, alive = std::move(alive), parsed = std::move(parsed), arrival]() mutable {
                     if (!*alive) return;  // the application is gone; nothing is left to answer
-                    with_parsed_body(std::move(call), std::move(parsed), origin, std::move(finish));
+                    arrival->parsed = std::move(parsed);
+                    arrival->ready = true;
+                    run_arrivals();
                 });
             }).detach();
             return;
         } else {
-            with_parsed_body(std::move(call), support::parse_json_bounded(req.body), origin, std::move(finish));
-            return;
+            arrival->parsed = support::parse_json_bounded(req.body);
         }
-        dispatch(std::move(call), origin, std::move(finish));
+        arrival->ready = true;
+        arrivals.push_back(std::move(arrival));
+        run_arrivals();
+    }
+
+    // An allowed call on its way to its command, in the order the calls arrived.
+    struct Arrival {
+        Invoke call;
+        std::string origin;
+        std::function<void(SchemeResponse)> finish;
+        std::optional<Result<Json>> parsed;  // a JSON body, once read
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Arrival>> arrivals;
+
+    // Runs the calls at the front whose bodies are read; one still parsing holds the later ones.
+    void run_arrivals() {
+        while (!arrivals.empty() && arrivals.front()->ready) {
+            std::shared_ptr<Arrival> a = std::move(arrivals.front());
+            arrivals.pop_front();
+            if (a->parsed) {
+                with_parsed_body(std::move(a->call), std::move(*a->parsed), a->origin, std::move(a->finish));
+            } else {
+                dispatch(std::move(a->call), a->origin, std::move(a->finish));
+            }
+        }
     }
 
     void with_parsed_body(Invoke call, Result<Json> parsed, const std::string& origin,

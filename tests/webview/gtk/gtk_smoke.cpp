@@ -238,7 +238,8 @@ const char* kLargeBodyPage = R"HTML(<!doctype html><script>
 </script>)HTML";
 
 TEST_F(GtkSmoke, LargeIpcBodies) {
-    std::vector<std::string> events;  // "allowed big", "ping", "run big", in the order they happened
+    // "allowed big", "tick" (the main loop ran), "ping", "run big", in the order they happened
+    std::vector<std::string> events;
     Json report;
     AppConfig c = bridged_main_window();
     c.permission_check = [&](const CallOrigin& o) {
@@ -247,7 +248,17 @@ TEST_F(GtkSmoke, LargeIpcBodies) {
     };
     c.app_scheme = [](const SchemeRequest&) { return html(kLargeBodyPage); };
     AppBuilder b;
-    b.setup([](App& app) { exit_after(app, 90); }).invoke_handler([&](Invoke& call) {
+    b.setup([&events](App& app) {
+         exit_after(app, 90);
+         test_timer(
+             5,
+             +[](gpointer p) -> gboolean {
+                 auto* ev = static_cast<std::vector<std::string>*>(p);
+                 if (!ev->empty() && ev->back() == "allowed big") ev->push_back("tick");
+                 return G_SOURCE_CONTINUE;
+             },
+             &events);
+     }).invoke_handler([&](Invoke& call) {
         if (call.command == "ping") {
             if (events.empty() || events.back() != "ping") events.push_back("ping");
             call.responder.respond(OrderedJson(nullptr));
@@ -266,9 +277,10 @@ TEST_F(GtkSmoke, LargeIpcBodies) {
     // Over the limit: refused with a text the page can read, before any check or command.
     EXPECT_EQ(report["overStatus"], 400);
     EXPECT_EQ(report["overText"], "IPC body for command big is larger than 64 MiB");
-    // The large call ran, and other calls were answered while its body was parsed.
+    // The large call ran; the main loop went on while its body was parsed, and the calls the page
+    // sent after it ran after it, as the page sent them.
     EXPECT_EQ(report["big"], 2000000);
-    const std::vector<std::string> want{"allowed big", "ping", "run big"};
+    const std::vector<std::string> want{"allowed big", "tick", "run big", "ping"};
     EXPECT_NE(std::search(events.begin(), events.end(), want.begin(), want.end()), events.end())
         << ::testing::PrintToString(events);
 }
