@@ -112,12 +112,12 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const total = pages[0]?.total ?? shown.length;
   const fromService = list.isSuccess && list.dataUpdatedAt > 0 && !list.isPlaceholderData;
 
-  // A complete, unfiltered list is the new offline copy, and the page's seed from now on (an
-  // empty one too: the first page stored that already).
+  // A complete, unfiltered list is the new offline copy, and the page's seed from now on. A list
+  // of one page was stored by its fetch already (an empty one too).
   useEffect(() => {
     if (!fromService || !isLibraryListFullyLoaded(pages) || search || installedOnly) return;
     setOfflineSeed(queryClient, loaded);
-    if (loaded.length > 0) void setLibraryCache(loaded);
+    if (pages.length > 1) void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);
