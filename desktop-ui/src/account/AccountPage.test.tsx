@@ -498,7 +498,7 @@ describe('notification settings', () => {
       expect(l.textContent).toBe('Discord (connect Discord below)');
       expect(l.querySelector('input')!.disabled).toBe(true);
     }
-    expect(s.queryByText('Game votes (your sessions)')).toBeNull();
+    expect(s.queryByText('Votes on your game picks')).toBeNull();
   });
 
   it('keeps the reminder offsets sorted, leaves [60] after the last one, and saves the six members', async () => {
