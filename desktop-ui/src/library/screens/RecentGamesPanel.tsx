@@ -11,7 +11,8 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
 import { ShellSafeLink } from '../../navigation/ShellSafeLink';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
-import { installStateQueryOptions, useLaunchAction } from '../queries';
+import { allStoresLinked } from '../platformMutations';
+import { installStateQueryOptions, useLaunchAction, usePlatformStatuses } from '../queries';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
 import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
@@ -101,7 +102,9 @@ export function RecentGamesPanel({
 }) {
   const { t } = useTranslation();
   const { shown, checking } = useRecentInstalledGames(games, compact ? RECENT_LIMIT_COMPACT : RECENT_LIMIT);
-  const addTile = (
+  // The tile offers to link a store; with Steam and Epic linked there is none left.
+  const storesLinked = allStoresLinked(usePlatformStatuses().data);
+  const addTile = storesLinked ? null : (
     <button type="button" className="recent-add" onClick={onAddGames} data-testid="recent-add-games">
       <span className="recent-add__plus" aria-hidden="true">
         +
@@ -120,7 +123,7 @@ export function RecentGamesPanel({
         <ShellSafeLink href={LAUNCHER_TAB_HREFS.games} className="link">
           {t('dashboard.openLibrary')}
         </ShellSafeLink>
-        <div className="recent-grid">{addTile}</div>
+        {addTile && <div className="recent-grid">{addTile}</div>}
       </div>
     );
   else
