@@ -75,10 +75,6 @@ export async function enrichLibraryInstallPathsAfterSync(): Promise<{ scanned: n
 
 let enrichmentRunning = false;
 
-export function isInstallPathEnrichmentRunning(): boolean {
-  return enrichmentRunning;
-}
-
 export async function runInstallPathEnrichment(queryClient: QueryClientLike): Promise<void> {
   if (enrichmentRunning) return;
   enrichmentRunning = true;
