@@ -1,6 +1,5 @@
 // "Recently on this PC": the installed games of the library in recent-activity order, launched
 // with one click.
-import { useQueries } from '@tanstack/react-query';
 import { useMemo } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
@@ -12,10 +11,10 @@ import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
 import { ShellSafeLink } from '../../navigation/ShellSafeLink';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
 import { allStoresLinked } from '../platformMutations';
-import { installStateQueryOptions, useLaunchAction, usePlatformStatuses } from '../queries';
+import { useGameArtworkDisplay, useInstallStates, useLaunchAction, usePlatformStatuses } from '../queries';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
-import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
+import { LibraryArtworkImage } from './ArtworkImage';
 import { initialsGradient } from './GameCard';
 import { launchFromCard } from './launchFromCard';
 import { usePrefetchInView } from './usePrefetchInView';
@@ -34,7 +33,7 @@ export function useRecentInstalledGames(games: readonly LibraryEntry[], limit: n
     () => sortByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g))).slice(0, DASHBOARD_INSTALL_CHECKS),
     [games],
   );
-  const checks = useQueries({ queries: toCheck.map((g) => installStateQueryOptions(g)) });
+  const checks = useInstallStates(toCheck);
   const checking = checks.some((c) => c.isPending);
   const confirmed = new Set(toCheck.filter((_, i) => checks[i]?.data === true).map((g) => g.userGameId));
   const seen = new Set<string>();
