@@ -15,7 +15,8 @@ import type { OfflineSyncStatus } from '../offline/replay';
 import { offlineSyncLineKey } from './ActivitySection';
 import { AccountPageBody } from './AccountPage';
 import { linkedAccountText } from './PlatformsSection';
-import { DISCORD_LINK_RETURN_STORAGE_KEY, handleDiscordReturn } from './discordReturn';
+import { DISCORD_LINK_RETURN_STORAGE_KEY } from '../oauth/links';
+import { handleDiscordReturn } from './discordReturn';
 
 const links = vi.hoisted(() => ({ connect: vi.fn() }));
 vi.mock('../oauth/links', async (original) => ({

@@ -1,5 +1,6 @@
-// The store connection card of Steam or Epic Games: connect through the shell's sign-in window,
-// then sync or unlink. Its host owns the one message line and passes it in.
+// The store connection card of Steam or Epic Games: connect (the shell's sign-in window, or in a
+// browser the sign-in page or popup), then sync or unlink. Its host owns the one message line
+// and passes it in.
 import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
@@ -61,14 +62,17 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   async function connect() {
     onMessage(null);
     setConnecting(true);
+    let leaving = false;
     try {
-      show(
+      const r =
         platform === 'steam'
           ? await connectSteam(qc, { providerId: steamProviderId, successMessage: t('platforms.steamConnected') })
-          : await connectEpic(qc, epicUrl.data, { successMessage: t('platforms.epicConnected') }),
-      );
+          : await connectEpic(qc, epicUrl.data, { successMessage: t('platforms.epicConnected') });
+      // On its way to the sign-in page, the button stays busy until the page has gone.
+      leaving = r.navigatedAway === true;
+      show(r);
     } finally {
-      setConnecting(false);
+      if (!leaving) setConnecting(false);
     }
   }
 
