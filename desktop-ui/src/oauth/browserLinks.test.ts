@@ -136,6 +136,12 @@ describe('Epic', () => {
     expect(await links.connectEpic(qc, 'https://epic.example/login')).toEqual({ ok: false, message: 'Could not open login window. Allow popups.' });
   });
 
+  it('opens no popup for an address that is no web page', async () => {
+    const { open } = stubPopup();
+    expect(await links.connectEpic(qc, 'javascript:alert(1)')).toEqual({ ok: false, message: 'Could not load Epic login URL.' });
+    expect(open).not.toHaveBeenCalled();
+  });
+
   it.each([
     ['a 401', httpError(401, {}), 'Session expired. Sign out, sign in again, then connect Epic Games.'],
     ['a service message', httpError(409, { message: 'Already linked' }), 'Already linked'],

@@ -101,7 +101,9 @@ export async function connectEpic(qc: QueryCacheLike, epicUrl: string | null | u
       });
     } else {
       // In a browser the service exchanges the code itself.
-      const code = await waitForPopupCode(epicUrl);
+      const page = signInPage(epicUrl, t('platforms.oauth.epicUrlFailed'));
+      if ('failure' in page) throw new Error(page.failure);
+      const code = await waitForPopupCode(page.url);
       await ensureApiSession();
       await api.post('/platforms/epic/link', { code });
     }
