@@ -15,7 +15,8 @@ import type { OfflineSyncStatus } from '../offline/replay';
 import { offlineSyncLineKey } from './ActivitySection';
 import { AccountPageBody } from './AccountPage';
 import { linkedAccountText } from './PlatformsSection';
-import { DISCORD_LINK_RETURN_STORAGE_KEY, handleDiscordReturn } from './discordReturn';
+import { DISCORD_LINK_RETURN_STORAGE_KEY } from '../oauth/links';
+import { handleDiscordReturn } from './discordReturn';
 
 const links = vi.hoisted(() => ({ connect: vi.fn() }));
 vi.mock('../oauth/links', async (original) => ({
@@ -498,7 +499,7 @@ describe('notification settings', () => {
       expect(l.textContent).toBe('Discord (connect Discord below)');
       expect(l.querySelector('input')!.disabled).toBe(true);
     }
-    expect(s.queryByText('Game votes (your sessions)')).toBeNull();
+    expect(s.queryByText('Votes on your game picks')).toBeNull();
   });
 
   it('keeps the reminder offsets sorted, leaves [60] after the last one, and saves the six members', async () => {

@@ -1,6 +1,6 @@
 // The notification settings: master switches, channels per event, reminder and starting-soon
 // times. Edits stay in a working copy until "Save notification settings".
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useRef, useState } from 'react';
 
 import { api, getApiLoadFailureHint } from '../api';
@@ -9,7 +9,8 @@ import '../i18n/texts/account';
 import '../i18n/texts/common';
 import type { TextKey } from '../i18n/translate';
 import { SHORTLIST_SESSIONS_ENABLED } from '../navigation/hrefs';
-import { fetchNotificationPreferences, type Channel, type NotificationEvent, type NotificationPreferences } from '../notifications/api';
+import type { Channel, NotificationEvent, NotificationPreferences } from '../notifications/api';
+import { useNotificationPreferences } from '../notifications/queries';
 import { requestOsNotificationPermission } from '../notifications/osNotifications';
 import { useDiscordConnection } from '../oauth/useDiscordConnection';
 import { qk } from '../query/keys';
@@ -64,7 +65,7 @@ export function NotificationSettingsSection() {
   const qc = useQueryClient();
   const { configured: discordConfigured, status: discordStatus } = useDiscordConnection();
   const discordLinked = discordStatus?.linked === true;
-  const query = useQuery({ queryKey: qk.notifications.preferences, queryFn: fetchNotificationPreferences });
+  const query = useNotificationPreferences();
   const loaded = query.data;
   const [draft, setDraft] = useState<NotificationPreferences | null>(null);
   const [message, setMessage] = useState<Message | null>(null);

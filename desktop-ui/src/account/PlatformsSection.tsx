@@ -5,7 +5,7 @@ import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/account';
 import '../i18n/texts/common';
 import '../i18n/texts/platforms';
-import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
+import { unlinkConfirmText, usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
 import { usePlatformStatuses } from '../library/queries';
 import { formatUserDateTime } from '../time/zones';
 import { Section } from './AccountSection';
@@ -36,7 +36,7 @@ export function PlatformsSection({ zone }: { zone: string | null }) {
   const unlink = async (platform: string, name: string) => {
     show(null);
     const sure = await dialogs.confirm({
-      message: t('platforms.unlinkPrompt', { platform: name, confirm: t('platforms.unlinkConfirm') }),
+      message: unlinkConfirmText(name),
       destructive: true,
       confirmLabel: t('platforms.unlink'),
     });

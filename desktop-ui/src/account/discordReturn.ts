@@ -5,10 +5,10 @@ import { useEffect } from 'react';
 import '../i18n/texts/account';
 import { translate } from '../i18n/translate';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
+import { DISCORD_LINK_RETURN_STORAGE_KEY } from '../oauth/links';
 import { internalReturnPath } from './accountRules';
 import type { Message } from './SectionMessage';
 
-export const DISCORD_LINK_RETURN_STORAGE_KEY = 'quillmar:discordLinkReturnTo';
 
 function takeReturnPath(): { wasSet: boolean; path: string | null } {
   let stored: string | null = null;

@@ -2,7 +2,6 @@
 // listener that keeps the stream open uses these.
 import { getApiBaseUrl } from './client';
 
-export const REALTIME_EVENTS = ['quillmar.notification', 'quillmar.session', 'quillmar.friend'] as const;
 export const REALTIME_MAX_RECONNECT_ATTEMPTS = 12;
 
 export interface RealtimeMessage {

@@ -15,6 +15,7 @@ import {
   getRefreshToken,
   getToken,
   initAuthTokenStorage,
+  isRefreshTokenLengthValid,
   reloadTokensFromSecureStore,
   requestSessionReauth,
   resetAuthTokenStorage,
@@ -47,7 +48,7 @@ async function runRefresh(): Promise<RefreshResult> {
   await initAuthTokenStorage();
   const refresh = await currentRefreshToken();
   if (!refresh) return { ok: false, reason: 'no_refresh' };
-  if (refresh.length < MIN_REFRESH_TOKEN_LENGTH) {
+  if (!isRefreshTokenLengthValid(refresh)) {
     log.warn(
       'token_refresh_invalid_refresh_length',
       { refreshLength: refresh.length, minRefreshLength: MIN_REFRESH_TOKEN_LENGTH },
@@ -99,33 +100,44 @@ export function synchronizedRefresh(): Promise<RefreshResult> {
   return inFlight;
 }
 
-/** True when the page has a usable session, refreshing it first when it is about to expire. */
-export async function refreshSessionIfNeeded(): Promise<boolean> {
+type FailedReason = Extract<RefreshResult, { ok: false }>['reason'];
+
+/**
+ * What both session checks share: no token is no session and a fresh access token is one;
+ * otherwise the refresh token decides, `withoutRefresh` when there is none and `afterFailure`
+ * when the refresh failed.
+ */
+async function checkSession(
+  withoutRefresh: (access: string | null) => Promise<boolean>,
+  afterFailure: (reason: FailedReason, access: string | null) => boolean,
+): Promise<boolean> {
   await initAuthTokenStorage();
   const access = getToken();
   if (!access && !getRefreshToken()) return false;
   if (access && !isAccessTokenExpiring(access)) return true;
-  const refresh = await currentRefreshToken();
-  if (!refresh) {
-    if (isAccessTokenExpired(access)) await clearStoredTokens({ force: false });
-    return false;
-  }
+  if (!(await currentRefreshToken())) return withoutRefresh(access);
   const result = await synchronizedRefresh();
-  if (result.ok) return true;
-  return result.reason === 'transient' && !!access && !isAccessTokenExpired(access);
+  return result.ok || afterFailure(result.reason, access);
 }
 
-export async function refreshSessionOnStartup(): Promise<boolean> {
-  await initAuthTokenStorage();
-  const access = getToken();
-  if (!access && !getRefreshToken()) return false;
-  if (access && !isAccessTokenExpiring(access)) return true;
-  const refresh = await currentRefreshToken();
-  if (!refresh) return refreshSessionIfNeeded();
-  const result = await synchronizedRefresh();
-  if (result.ok) return true;
-  if (result.reason === 'invalid_session') return false;
-  return result.reason === 'transient' || (!!access && !isAccessTokenExpired(access));
+const stillValid = (access: string | null) => !!access && !isAccessTokenExpired(access);
+
+/** True when the page has a usable session, refreshing it first when it is about to expire. */
+export function refreshSessionIfNeeded(): Promise<boolean> {
+  return checkSession(
+    async (access) => {
+      if (isAccessTokenExpired(access)) await clearStoredTokens({ force: false });
+      return false;
+    },
+    (reason, access) => reason === 'transient' && stillValid(access),
+  );
+}
+
+export function refreshSessionOnStartup(): Promise<boolean> {
+  return checkSession(
+    () => refreshSessionIfNeeded(),
+    (reason, access) => reason !== 'invalid_session' && (reason === 'transient' || stillValid(access)),
+  );
 }
 
 /** Makes sure the service accepts our session before an account link. */

@@ -7,9 +7,8 @@ import '../i18n/texts/api';
 import '../i18n/texts/auth';
 import { translate } from '../i18n/translate';
 import { isShellWebview } from '../shell/bridge';
-import { isWithinOfflineGrace } from './grace';
+import { clearLastAuthOk, isWithinOfflineGrace } from './grace';
 import {
-  LAST_AUTH_OK_KEY,
   LEGACY_ACCESS_KEY,
   LEGACY_REFRESH_KEY,
   REAUTH_MESSAGE_KEY,
@@ -56,7 +55,7 @@ export function getRefreshToken(): string | null {
 
 function logSnapshot(op: string): void {
   const refreshLength = refreshToken?.length ?? 0;
-  if (refreshLength >= 1 && refreshLength < MIN_REFRESH_TOKEN_LENGTH) {
+  if (refreshLength > 0 && !isRefreshTokenLengthValid(refreshToken)) {
     log.warn('refresh_token_length_below_minimum', { op, refreshLength, minRefreshLength: MIN_REFRESH_TOKEN_LENGTH });
   } else {
     log.info('auth_tokens_snapshot', { op, hasAccess: !!accessToken, refreshLength });
@@ -192,7 +191,7 @@ export async function clearStoredTokens(options: { notify?: boolean; force?: boo
   refreshToken = null;
   await clearShellTokens();
   removeLegacyKeys();
-  if (force) removeKey(LAST_AUTH_OK_KEY);
+  if (force) clearLastAuthOk();
   if (notify) dispatchSessionInvalidated();
 }
 

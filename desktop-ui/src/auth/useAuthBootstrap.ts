@@ -30,9 +30,6 @@ export function invalidateSignedInLists(cache: AuthQueryCache | undefined): void
 
 // The first bootstrap of a page in the shell reads the tokens fresh from the shell.
 let firstBootstrapOfPage = true;
-export function resetAuthBootstrapForTest(): void {
-  firstBootstrapOfPage = true;
-}
 
 /** GET /auth/me and what its outcome means for the shown user. */
 export async function checkSignedInUser(s: AuthSetters, alive: () => boolean): Promise<void> {

@@ -14,8 +14,3 @@ export function DeepLinkListener(): null {
   }, []);
   return null;
 }
-
-/** Lets tests mount a fresh page. */
-export function resetDeepLinkListenerForTests(): void {
-  started = false;
-}

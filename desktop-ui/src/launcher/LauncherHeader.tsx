@@ -6,6 +6,7 @@ import { DRAG_ATTR } from '../frame/dragRegion';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/app';
 import '../i18n/texts/shell';
+import { launcherClientRouteHref } from '../navigation/hrefs';
 import { NotificationBell } from '../notifications/NotificationBell';
 import { UpdaterButton } from '../updater/UpdaterButton';
 import { TAB_TITLE_KEYS, tabOfPath } from './tabs';
@@ -13,10 +14,12 @@ import './LauncherHeader.css';
 
 export function LauncherHeader() {
   const { t } = useTranslation();
-  const { activeTab, useClientTabs } = useLauncherTab();
+  const { activeTab, useClientTabs, clientRoute } = useLauncherTab();
   const compact = useCompactLauncherShell();
   const drawer = useRightRailDrawer();
-  const tab = useClientTabs ? activeTab : tabOfPath(window.location.pathname);
+  // A client route is titled by its own address, as its page is in a browser.
+  const path = useClientTabs ? (clientRoute ? launcherClientRouteHref(clientRoute) : null) : window.location.pathname;
+  const tab = path === null ? activeTab : tabOfPath(path);
   const title = tab ? t(TAB_TITLE_KEYS[tab]) : t('app.brandName');
   return (
     <header className="launcher-header">

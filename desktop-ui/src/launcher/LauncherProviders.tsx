@@ -4,12 +4,13 @@ import { useEffect, useMemo, useState, type ReactNode } from 'react';
 import { LauncherTabContext, LauncherWarmContext, type LauncherTabValue, type LauncherWarmValue } from '../components/launcherContexts';
 import { startLauncherWarm } from '../library/warm';
 import {
+  LAUNCHER_TAB_HREFS,
   launcherClientRouteFromLocation,
   pathnameToLauncherTab,
   type LauncherClientRoute,
   type LauncherTab,
 } from '../navigation/hrefs';
-import { registerLauncherClientRouteNav, registerLauncherTabNav } from '../navigation/navigate';
+import { registerLauncherClientRouteNav, registerLauncherTabNav, tryNavigateLauncherTab } from '../navigation/navigate';
 import { isShellWebview } from '../shell/bridge';
 import { preloadLauncherViews } from './tabViews';
 
@@ -52,6 +53,9 @@ export function LauncherTabProvider({ children }: { children: ReactNode }) {
     () => ({
       activeTab,
       setActiveTab: (tab) => {
+        // Leaving a client route puts the tab back in the address, so that "Refresh" and Back
+        // know what is shown; between tabs the address stays as it is.
+        if (clientRoute && tryNavigateLauncherTab(LAUNCHER_TAB_HREFS[tab])) return;
         setTab(tab);
         setClientRoute(undefined);
       },

@@ -4,17 +4,10 @@ import type { QueryClient } from '@tanstack/react-query';
 
 import { LAUNCHER_TAB_HREFS } from '../navigation/hrefs';
 import { prefetchRoute } from '../navigation/prefetch';
-import { qk } from '../query/keys';
-import { fetchFriendsForPicker } from '../social/socialApi';
-
-export const PARTICIPANT_PICKER_FRESH_MS = 60_000;
+import { prefetchParticipantPicker } from '../social/queries';
 
 export function prefetchLauncher(client: QueryClient): void {
   for (const href of Object.values(LAUNCHER_TAB_HREFS)) prefetchRoute(href);
   // prefetchQuery never rejects; a failure is logged by the page's query-error watch.
-  void client.prefetchQuery({
-    queryKey: qk.friends.participantPicker,
-    queryFn: fetchFriendsForPicker,
-    staleTime: PARTICIPANT_PICKER_FRESH_MS,
-  });
+  void prefetchParticipantPicker(client);
 }

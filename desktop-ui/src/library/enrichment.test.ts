@@ -82,6 +82,8 @@ describe('install-path enrichment', () => {
     // After saving, the library is read again and the offline copy holds the saved paths.
     const offline = shell.library.map((t) => JSON.parse(t) as LibraryEntry);
     expect(offline.map((e) => e.launchSources[0].executablePath)).toEqual(library.map((_, i) => `C:\\Steam\\${i + 1}.exe`));
+    // Each of the two reads of the library stored it once.
+    expect(shell.args('offline_set_library')).toHaveLength(2);
   });
 
   it('a failed chunk is logged and the next one is still sent', async () => {

@@ -5,7 +5,6 @@ import { getDefaultLaunchSource } from './launchSources';
 import { api } from '../api';
 import { createLogger } from '../diagnostics/logger';
 import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
-import { setLibraryCache } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
 import { qk } from '../query/keys';
 import { isShellWebview } from '../shell/bridge';
@@ -64,9 +63,9 @@ export async function enrichLibraryInstallPathsAfterSync(): Promise<{ scanned: n
     }
   }
   if (saved > 0) {
+    // Read again, the library stores itself offline with the saved paths.
     try {
-      const fresh = await fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
-      if (fresh.length > 0) await setLibraryCache(fresh);
+      await fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
     } catch {
       // The cache is refreshed again on the next library load.
     }
@@ -75,10 +74,6 @@ export async function enrichLibraryInstallPathsAfterSync(): Promise<{ scanned: n
 }
 
 let enrichmentRunning = false;
-
-export function isInstallPathEnrichmentRunning(): boolean {
-  return enrichmentRunning;
-}
 
 export async function runInstallPathEnrichment(queryClient: QueryClientLike): Promise<void> {
   if (enrichmentRunning) return;

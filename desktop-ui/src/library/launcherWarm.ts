@@ -4,18 +4,17 @@ import type { QueryClient } from '@tanstack/react-query';
 
 import type { LibraryEntry } from '../api/libraryEntry';
 import { scheduleDeferredInstallPathEnrichment } from './enrichment';
-import { installStateQueryOptions } from './queries';
+import { installStateQueryOptions, libraryListQueryOptions, wholeLibraryQueryOptions } from './queries';
 import { isSyncKnownLocallyInstalled } from './launchSources';
 import { fetchPlatformStatuses } from './platformMutations';
-import { LIBRARY_PAGE_SIZE, nextLibraryPageOffset, sortByRecentActivity } from './recentActivity';
-import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback, fetchLibraryPage } from '../offline/library';
+import { sortByRecentActivity } from './recentActivity';
 import { getLibraryCache } from '../offline/shellStore';
 import { isShellWebview } from '../shell/bridge';
 import { qk } from '../query/keys';
 import { LAUNCHER_SOCIAL_SESSIONS_LIMIT } from '../sessions/sessionsModel';
 import { LAUNCHER_SOCIAL_FRIENDS_LIMIT } from '../social/friendsModel';
-import { sessionsTimelineQuery } from '../social/queries';
-import { fetchFriendsForPicker, fetchFriendsPage, fetchSessionsPage, fetchWeeklyActivity } from '../social/socialApi';
+import { participantPickerQueryOptions, sessionsTimelineQuery } from '../social/queries';
+import { fetchFriendsPage, fetchSessionsPage, fetchWeeklyActivity } from '../social/socialApi';
 
 export const LAUNCHER_WARM_STALE_MS = 300000;
 export const RECENT_INSTALL_PREFETCH_LIMIT = 32;
@@ -35,16 +34,10 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
   }
   const staleTime = LAUNCHER_WARM_STALE_MS;
   await Promise.all([
-    queryClient.prefetchQuery({
-      queryKey: qk.games.root,
-      queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE),
-      staleTime,
-    }),
+    queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime }),
+    // The All games tab's list as it opens: no search, by title, not only installed games.
     queryClient.prefetchInfiniteQuery({
-      queryKey: qk.games.library('', 'title', 'asc', false),
-      queryFn: ({ pageParam }: { pageParam: number }) => fetchLibraryPage({ offset: pageParam, limit: LIBRARY_PAGE_SIZE, ...LIBRARY_BY_TITLE }),
-      initialPageParam: 0,
-      getNextPageParam: nextLibraryPageOffset,
+      ...libraryListQueryOptions({ search: '', sortField: 'title', sortDir: 'asc', installedOnly: false }),
       staleTime,
     }),
     queryClient.prefetchQuery({
@@ -54,7 +47,7 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
     }),
     // Under the sessions page's own key, so that the tab opens on it.
     queryClient.prefetchInfiniteQuery({ ...sessionsTimelineQuery(userId, ''), staleTime }),
-    queryClient.prefetchQuery({ queryKey: qk.friends.participantPicker, queryFn: fetchFriendsForPicker, staleTime }),
+    queryClient.prefetchQuery({ ...participantPickerQueryOptions(), staleTime }),
     queryClient.prefetchQuery({
       queryKey: qk.telemetry.weeklyActivityNewSession(userId, []),
       queryFn: () => fetchWeeklyActivity([userId]),

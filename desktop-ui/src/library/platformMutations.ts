@@ -21,9 +21,17 @@ export function platformSyncErrorMessage(error: unknown, fallback: string = tran
   return getApiErrorMessage(error, fallback);
 }
 
+const isLinked = (statuses: readonly PlatformStatus[] | undefined, platform: string) =>
+  (statuses ?? []).some((s) => s.platform === platform && s.linked === true);
+
 /** Whether Steam or Epic is linked: what the setup steps and the add-game dialog wait for. */
 export function anyStoreLinked(statuses: readonly PlatformStatus[] | undefined): boolean {
-  return (statuses ?? []).some((s) => (s.platform === 'steam' || s.platform === 'epic') && s.linked === true);
+  return isLinked(statuses, 'steam') || isLinked(statuses, 'epic');
+}
+
+/** Whether Steam and Epic are both linked: then no store is left to link. */
+export function allStoresLinked(statuses: readonly PlatformStatus[] | undefined): boolean {
+  return isLinked(statuses, 'steam') && isLinked(statuses, 'epic');
 }
 
 export async function fetchPlatformStatuses(): Promise<PlatformStatus[]> {

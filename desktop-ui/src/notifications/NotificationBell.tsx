@@ -1,4 +1,6 @@
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+// The header's bell: the unread count, the popover of the latest notifications, and the watcher
+// that turns new ones into Windows toasts.
+import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { api, formatCommonApiError } from '../api';
@@ -9,31 +11,18 @@ import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/notifications';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
-import { qk } from '../query/keys';
 import {
   fetchNotificationPreferences,
   fetchNotifications,
-  fetchUnreadCount,
   invalidateNotifications,
   notificationTargetPath,
-  POPOVER_LIMIT,
   TOAST_CHECK_LIMIT,
-  UNREAD_REFRESH_MS,
   unreadBadgeText,
 } from './api';
 import { maybeShowOsNotificationForNewItems, type AppNotification } from './osNotifications';
+import { useNotificationsList, useUnreadCount } from './queries';
 import { formatUserDateTime } from '../time/zones';
 import './notifications.css';
-
-function useUnreadCount(): number {
-  const { data } = useQuery({
-    queryKey: qk.notifications.unreadCount,
-    queryFn: fetchUnreadCount,
-    refetchInterval: UNREAD_REFRESH_MS,
-    refetchIntervalInBackground: false,
-  });
-  return data ?? 0;
-}
 
 export function NotificationBell() {
   const { t } = useTranslation();
@@ -44,15 +33,7 @@ export function NotificationBell() {
   const closePopover = useCallback(() => setOpen(false), []);
   const root = useRef<HTMLDivElement>(null);
   const seen = useRef(new Set<string>());
-  const list = useQuery({
-    queryKey: qk.notifications.list(0),
-    queryFn: async () => {
-      const items = await fetchNotifications(POPOVER_LIMIT);
-      void maybeShowOsNotificationForNewItems(items, seen.current, fetchNotificationPreferences).catch(() => {});
-      return items;
-    },
-    enabled: open,
-  });
+  const list = useNotificationsList(open, seen);
   const badge = unreadBadgeText(count);
   const zone = user?.activityTimezone ?? null;
 

@@ -1,17 +1,16 @@
-// The store connection card of Steam or Epic Games: connect through the shell's sign-in window,
-// then sync or unlink. Its host owns the one message line and passes it in.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+// The store connection card of Steam or Epic Games: connect (the shell's sign-in window, or in a
+// browser the sign-in page or popup), then sync or unlink. Its host owns the one message line
+// and passes it in.
+import { useQueryClient } from '@tanstack/react-query';
 import { useState } from 'react';
 
-import { api } from '../api';
 import { useConfirmDialog } from '../frame/ConfirmDialog';
 import '../i18n/texts/common';
 import '../i18n/texts/platforms';
 import '../i18n/texts/platforms.oauth';
 import { translate as t } from '../i18n/translate';
-import { usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
-import { usePlatformStatuses } from '../library/queries';
-import { qk } from '../query/keys';
+import { unlinkConfirmText, usePlatformMutations, type PlatformStatus } from '../library/platformMutations';
+import { useEpicSignInUrl, usePlatformStatuses } from '../library/queries';
 import { isShellWebview } from '../shell/bridge';
 import { formatUserDateTime } from '../time/zones';
 import { connectEpic, connectSteam } from './links';
@@ -20,9 +19,6 @@ import { payloadText } from '../api/payloadText';
 
 export type StorePlatform = 'steam' | 'epic';
 export type PanelMessage = { text: string; ok: boolean } | null;
-
-/** The Epic sign-in URL is kept this long; it is fetched only while Epic is not linked. */
-export const EPIC_START_URL_STALE_MS = 600000;
 
 const PLATFORM_NAME_KEY = { steam: 'platforms.storeSteam', epic: 'platforms.storeEpic' } as const;
 
@@ -56,16 +52,8 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   const mutations = usePlatformMutations({ steamSynced: t('platforms.steamSynced'), synced: t('platforms.librarySynced') });
   const [connecting, setConnecting] = useState(false);
 
-  const epicUrl = useQuery({
-    queryKey: qk.platforms.epicOauthUrl,
-    queryFn: async () => {
-      const r = await api.get<{ url?: unknown }>('/platforms/epic/start');
-      return typeof r.data?.url === 'string' && r.data.url.trim() !== '' ? r.data.url.trim() : null;
-    },
-    enabled: platform === 'epic' && !statuses.isLoading && !linked,
-    staleTime: EPIC_START_URL_STALE_MS,
-    retry: false,
-  });
+  // Fetched only while Epic is not linked.
+  const epicUrl = useEpicSignInUrl(platform === 'epic' && !statuses.isLoading && !linked);
 
   const show = (r: { ok: boolean; message?: string }) => {
     if (r.message) onMessage({ text: r.message, ok: r.ok });
@@ -74,14 +62,17 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   async function connect() {
     onMessage(null);
     setConnecting(true);
+    let leaving = false;
     try {
-      show(
+      const r =
         platform === 'steam'
           ? await connectSteam(qc, { providerId: steamProviderId, successMessage: t('platforms.steamConnected') })
-          : await connectEpic(qc, epicUrl.data, { successMessage: t('platforms.epicConnected') }),
-      );
+          : await connectEpic(qc, epicUrl.data, { successMessage: t('platforms.epicConnected') });
+      // On its way to the sign-in page, the button stays busy until the page has gone.
+      leaving = r.navigatedAway === true;
+      show(r);
     } finally {
-      setConnecting(false);
+      if (!leaving) setConnecting(false);
     }
   }
 
@@ -93,7 +84,7 @@ export function PlatformStoreConnectPanel({ platform, compact = false, steamProv
   async function unlink() {
     onMessage(null);
     const ok = await dialogs.confirm({
-      message: t('platforms.unlinkPrompt', { platform: name, confirm: t('platforms.unlinkConfirm') }),
+      message: unlinkConfirmText(name),
       confirmLabel: t('platforms.unlink'),
       destructive: true,
     });

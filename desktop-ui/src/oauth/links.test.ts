@@ -82,9 +82,13 @@ describe('steamOpenIdStartErrorMessage', () => {
     [httpError(401, {}), 'Session expired. Sign out, sign in again, then connect Steam.'],
     [httpError(500, { message: 'Down' }), 'Down'],
     [httpError(500, {}), 'fallback'],
+    [httpError(null), 'fallback'],
     [new Error('Session expired. Sign out, sign in again.'), 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['API 401: token rejected', 'Session expired. Sign out, sign in again, then connect Steam.'],
+    ['Steam OpenID start failed (502)', 'Steam OpenID start failed (502)'],
+    [new Error(' '), 'fallback'],
     [null, 'fallback'],
-  ])('%#', (e, want) => {
+  ])('%# (%s)', (e, want) => {
     expect(steamOpenIdStartErrorMessage(e, 'fallback')).toBe(want);
   });
 });

@@ -16,8 +16,9 @@ export function formatSteamLinkError(detail: string): string {
 export function steamOpenIdStartErrorMessage(e: unknown, fallback: string): string {
   const msg = typeof e === 'string' ? e : e instanceof Error ? e.message : '';
   if (msg.startsWith('API 401') || msg.includes('Session expired')) return t('auth.errors.sessionExpiredSteam');
+  // A failure's own text is shown, but not the HTTP client's ("Request failed with status code
+  // 503", "Network Error"): an answer of the service is told by its status and message.
+  if (!isHttpError(e) && msg.trim() !== '') return msg;
   if (isHttpError(e) && e.response?.status === 401) return t('auth.errors.sessionExpiredSteam');
-  if (isHttpError(e)) return getApiErrorMessage(e, fallback);
-  if (msg.trim() !== '') return msg;
-  return fallback;
+  return getApiErrorMessage(e, fallback);
 }

@@ -44,22 +44,32 @@ async function requestPage(q: LibraryPageQuery): Promise<LibraryPage> {
   return { items, offset: q.offset, total };
 }
 
-export async function fetchLibraryPage(q: LibraryPageQuery): Promise<LibraryPage> {
-  if (q.offset !== 0) return requestPage(q);
+// Only the whole library as the service answers it, unfiltered, may replace the offline copy: a
+// search, the installed-only filter or a partial list would otherwise replace everything stored.
+// An empty library is stored as empty. Not awaited: a page is never held up by the write.
+function storeWholeLibrary(items: LibraryEntry[]): void {
+  void (items.length ? setLibraryCache(items) : setLibraryCacheEmpty());
+}
+
+const isUnfiltered = (q: { search?: string; installedOnly?: boolean }) => !q.search && q.installedOnly !== true;
+
+/** A first page, from the service or (`fromCache`) the offline copy when the service cannot be reached. */
+async function firstPage(q: LibraryPageQuery): Promise<{ page: LibraryPage; fromCache: boolean }> {
   await ensureOfflineSynced();
   const cached = await getLibraryCache();
-  let page: LibraryPage;
   try {
-    page = await requestPage(q);
+    return { page: await requestPage(q), fromCache: false };
   } catch (e) {
     // A library stored as empty is an answer too: offline it stays empty.
-    if (cached) return { items: cached, offset: 0, total: cached.length };
+    if (cached) return { page: { items: cached, offset: 0, total: cached.length }, fromCache: true };
     throw e;
   }
-  // Only a first page that is the whole, unfiltered library may stand in for the offline copy;
-  // a search or a partial page would otherwise replace everything stored.
-  const unfiltered = !q.search && q.installedOnly !== true;
-  if (unfiltered && page.items.length >= page.total) void (page.items.length ? setLibraryCache(page.items) : setLibraryCacheEmpty());
+}
+
+export async function fetchLibraryPage(q: LibraryPageQuery): Promise<LibraryPage> {
+  if (q.offset !== 0) return requestPage(q);
+  const { page, fromCache } = await firstPage(q);
+  if (!fromCache && isUnfiltered(q) && page.items.length >= page.total) storeWholeLibrary(page.items);
   return page;
 }
 
@@ -67,18 +77,21 @@ export async function fetchAllLibraryEntriesWithOfflineFallback(
   q: { search?: string; sortField?: string; sortDir?: string } = {},
 ): Promise<LibraryEntry[]> {
   const search = q.search?.trim() || undefined;
-  const collected: LibraryEntry[] = [];
   try {
-    let offset = 0;
-    let total = Number.POSITIVE_INFINITY;
-    while (offset < total) {
-      const page = await fetchLibraryPage({ offset, limit: WHOLE_LIBRARY_PAGE_SIZE, search, sortField: q.sortField, sortDir: q.sortDir });
+    const first = await firstPage({ offset: 0, limit: WHOLE_LIBRARY_PAGE_SIZE, search, sortField: q.sortField, sortDir: q.sortDir });
+    // Offline the stored copy is the answer, as it is.
+    if (first.fromCache) return first.page.items;
+    const collected = [...first.page.items];
+    let total = first.page.total;
+    let offset = collected.length;
+    while (offset < total && offset > 0) {
+      const page = await requestPage({ offset, limit: WHOLE_LIBRARY_PAGE_SIZE, search, sortField: q.sortField, sortDir: q.sortDir });
       total = page.total;
       collected.push(...page.items);
       offset += page.items.length;
       if (page.items.length === 0) break;
     }
-    if (collected.length) void setLibraryCache(collected);
+    if (!search) storeWholeLibrary(collected);
     return collected;
   } catch {
     const cached = await getLibraryCache();

@@ -102,19 +102,6 @@ describe('library fetchers', () => {
     ]);
   });
 
-  it('loads all pages of the library and stores the whole list', async () => {
-    const all = Array.from({ length: 450 }, (_, i) => entry(i));
-    fake.on('GET /games', (req) => {
-      const offset = Number(req.url.searchParams.get('offset'));
-      return json(200, all.slice(offset, offset + 200), { 'x-library-total': '450' });
-    });
-    const got = await library.fetchAllLibraryEntriesWithOfflineFallback();
-    await flush();
-    expect(got).toHaveLength(450);
-    expect(fake.count('GET /games')).toBe(3);
-    expect(shell.library).toHaveLength(450);
-  });
-
   it('a library the service answers as empty is stored as empty: offline it stays empty, until games come back', async () => {
     shell.library = [entry(1), entry(2)].map((e) => JSON.stringify(e));
     fake.on('GET /games', () => json(200, [], { 'x-library-total': '0' }));
@@ -134,17 +121,84 @@ describe('library fetchers', () => {
     expect(await store.getLibraryCache()).toEqual([entry(3)]);
   });
 
-  it.each([
-    ['a search', { search: 'zel' }, 500],
-    ['installed only', { installedOnly: true }, 500],
-    ['a partial first page', {}, 500],
-    ['the whole unfiltered library', {}, 3],
-  ])('a first page with %s replaces the stored library only when it is the whole library', async (_n, filter, total) => {
-    shell.library = Array.from({ length: 300 }, (_, i) => JSON.stringify(entry(i)));
+  // Only the whole, unfiltered library may replace the stored copy. Each filtered row answers a
+  // complete page (its total is its item count), so only the filter check can keep it out.
+  const stored300 = () => Array.from({ length: 300 }, (_, i) => JSON.stringify(entry(i)));
+  const writes = () => shell.args('offline_set_library').length;
+
+  it.each<[string, Partial<import('./library').LibraryPageQuery>, number, number]>([
+    ['a search', { search: 'zel' }, 3, 300],
+    ['installed only', { installedOnly: true }, 3, 300],
+    ['a partial first page', {}, 500, 300],
+    ['the whole unfiltered library', {}, 3, 3],
+    ['the whole library in another order', { sortField: 'title', sortDir: 'desc' }, 3, 3],
+  ])('a first page with %s (%j, total %i) leaves %i stored rows', async (_n, filter, total, kept) => {
+    shell.library = stored300();
     fake.on('GET /games', () => json(200, [entry(1), entry(2), entry(3)], { 'x-library-total': String(total) }));
     await library.fetchLibraryPage({ offset: 0, limit: 48, ...filter });
     await flush();
-    expect(shell.library).toHaveLength(total === 3 ? 3 : 300);
+    expect(shell.library).toHaveLength(kept);
+    expect(writes()).toBe(kept === 3 ? 1 : 0);
+  });
+
+  it('a whole-library fetch with a search answers the matches and leaves the stored library alone', async () => {
+    shell.library = stored300();
+    fake.on('GET /games', () => json(200, [entry(7)], { 'x-library-total': '1' }));
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback({ search: ' zel ' })).resolves.toEqual([entry(7)]);
+    await flush();
+    expect(fake.seen[0].query.search).toBe('zel');
+    expect(shell.library).toHaveLength(300);
+    expect(writes()).toBe(0);
+  });
+
+  it.each([
+    ['one page', 3, 1],
+    ['three pages', 450, 3],
+  ])('a whole-library fetch of %s stores the library once', async (_n, size, pages) => {
+    const all = Array.from({ length: size }, (_, i) => entry(i));
+    fake.on('GET /games', (req) => {
+      const offset = Number(req.query.offset);
+      return json(200, all.slice(offset, offset + 200), { 'x-library-total': String(size) });
+    });
+    await library.fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' });
+    await flush();
+    expect(fake.count('GET /games')).toBe(pages);
+    expect(writes()).toBe(1);
+    expect(shell.library).toEqual(all.map((e) => JSON.stringify(e)));
+  });
+
+  it('a whole-library fetch answered from the stored copy writes nothing back', async () => {
+    shell.library = [JSON.stringify(entry(7))];
+    fake.on('GET /games', () => 'network-error');
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).resolves.toEqual([entry(7)]);
+    await flush();
+    expect(writes()).toBe(0);
+  });
+});
+
+// The shell keeps the previous user's database open when a switch fails: whatever the page read
+// or wrote for the new user would be the previous user's.
+describe('a failed switch to another user', () => {
+  it("neither shows nor changes the previous user's store for the new user", async () => {
+    const u1Library = [entry(1), entry(2)].map((e) => JSON.stringify(e));
+    shell.library = [...u1Library];
+    shell.failing.set('offline_switch_user', 'database is locked');
+    await store.switchOfflineUser('u2');
+    expect(store.activeOfflineUser()).toBeNull();
+
+    // u2 offline: u1's games are not u2's offline library.
+    fake.on('GET /games', () => 'network-error');
+    await expect(library.fetchLibraryPage({ offset: 0, limit: 48 })).rejects.toMatchObject({ code: 'ERR_NETWORK' });
+    await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).rejects.toThrow('Library unavailable offline and API request failed.');
+    // u2 online: u2's games and play time do not land in u1's store.
+    fake.on('GET /games', () => json(200, [entry(9)], { 'x-library-total': '1' }));
+    await library.fetchLibraryPage({ offset: 0, limit: 48 });
+    await library.fetchAllLibraryEntriesWithOfflineFallback();
+    await store.enqueueTelemetry('end', { userGameId: 'ug9' });
+    await flush();
+    expect(shell.library).toEqual(u1Library);
+    expect(shell.telemetry).toEqual([]);
+    expect(shell.commands().filter((c) => c !== 'offline_switch_user')).toEqual([]);
   });
 });
 

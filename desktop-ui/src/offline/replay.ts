@@ -109,16 +109,12 @@ export function idempotencyKeyFor(rows: readonly TelemetryRow[]): string {
   return `offline-telemetry-batch-${rows.map((r) => r.id).join('-')}`;
 }
 
-/** Sends one batch; answers what the service says it processed. */
-export async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise<number> {
-  return (await sendAndMark(rows)).processed;
-}
-
 // The rows stay pending when they cannot be marked; the same rows later go under the same key,
 // which the service takes only once.
 const MARK_FAILED = 'telemetry-mark-synced-failed';
 
-async function sendAndMark(rows: readonly TelemetryRow[]): Promise<{ processed: number; sent: boolean; marked: boolean }> {
+/** Sends one batch and marks its rows synced: what the service processed, whether it went out and all were marked. */
+async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise<{ processed: number; sent: boolean; marked: boolean }> {
   const sendable: TelemetryRow[] = [];
   const events: BatchEvent[] = [];
   const unreadable: number[] = [];
@@ -184,7 +180,7 @@ export async function replayOfflineTelemetry(): Promise<void> {
           oldestPendingAgeMs: before?.oldestPendingAgeMs ?? null,
         });
       }
-      const batch = await sendAndMark(rows);
+      const batch = await sendTelemetryBatch(rows);
       processed += batch.processed;
       if (batch.sent) {
         updateStatus({ lastSuccessAt: Date.now() });

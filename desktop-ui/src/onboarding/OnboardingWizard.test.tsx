@@ -22,6 +22,7 @@ const { freshSetupService, renderWithClient, signedInAuth, USER } = await import
 const { OnboardingWizard } = await import('./OnboardingWizard');
 const { translate } = await import('../i18n/translate');
 const { getOnboardingStep, setOnboardingStep } = await import('./onboardingState');
+const { pageRouter } = await import('../navigation/navigate');
 
 const stepKey = `quillmar.onboarding.step:${USER.id}`;
 const click = (name: string | RegExp) => fireEvent.click(screen.getByRole('button', { name }));
@@ -292,12 +293,51 @@ describe('results of links made in a browser', () => {
     expect(invalidated).toEqual(expect.arrayContaining([['platforms'], ['games']]));
   });
 
-  it('leaves the address alone while no step is active', () => {
-    localStorage.setItem(stepKey, 'done');
-    at('/account/?discordLinked=1');
+  it('decodes steamError once, as the address carries it', async () => {
+    setOnboardingStep('games', USER.id);
+    at('/dashboard/?steamError=100%2525%20off');
     show();
-    expect(window.location.pathname + window.location.search).toBe('/account/?discordLinked=1');
+    expect((await screen.findByRole('alert')).textContent).toBe('100%25 off');
   });
+
+  // The address is cleaned whether or not the setup shows; its message waits for a step.
+  it.each([
+    ['/dashboard/?steamLinked=1', ['platforms']],
+    ['/dashboard/?steamError=steam_openid_failed', []],
+    ['/dashboard/?discordLinked=1', ['discord', 'status']],
+    ['/dashboard/?discordError=access_denied', []],
+  ])('with no step active, %s is read and the address goes back to /dashboard/', async (url, refreshed) => {
+    localStorage.setItem(stepKey, 'done');
+    at(url);
+    const { invalidated } = show();
+    await waitFor(() => expect(window.location.pathname + window.location.search).toBe('/dashboard/'));
+    expect(screen.queryByRole('dialog')).toBeNull();
+    if (refreshed.length) expect(invalidated).toContainEqual(refreshed);
+  });
+
+  it('sends a Steam result read on another tab to /dashboard/', async () => {
+    const replace = vi.spyOn(pageRouter, 'replace').mockImplementation(() => {});
+    localStorage.setItem(stepKey, 'done');
+    at('/games/?steamLinked=1');
+    show();
+    await waitFor(() => expect(replace).toHaveBeenCalledWith('/dashboard/'));
+    replace.mockRestore();
+  });
+
+  // The account page sends a Discord link back to where it started, and session creation
+  // restores its draft from the same parameters: those pages read them themselves.
+  it.each(['/account/?discordLinked=1', '/account/?discordError=access_denied', '/sessions/new/?discordLinked=1'])(
+    'leaves %s to its page',
+    async (url) => {
+      setOnboardingStep('games', USER.id);
+      at(url);
+      show();
+      await act(async () => {});
+      expect(window.location.pathname + window.location.search).toBe(url);
+      expect(screen.queryByRole('status')).toBeNull();
+      expect(screen.queryByRole('alert')).toBeNull();
+    },
+  );
 
   it('reads the address once: a later step keeps no stale message', async () => {
     setOnboardingStep('schedule', USER.id);

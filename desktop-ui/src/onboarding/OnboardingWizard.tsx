@@ -10,7 +10,8 @@ import { useModalDialog } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
 import '../i18n/texts/onboarding';
-import { hrefToLauncherTab } from '../navigation/hrefs';
+import { translate } from '../i18n/translate';
+import { hrefToLauncherClientRoute, hrefToLauncherTab } from '../navigation/hrefs';
 import { pageRouter, shellRouterReplace } from '../navigation/navigate';
 import { ShellSafeLink } from '../navigation/ShellSafeLink';
 import { PlatformStoreConnectPanel, type PanelMessage } from '../oauth/PlatformStoreConnectPanel';
@@ -44,12 +45,29 @@ export function replaceWithDashboard(): void {
   shellRouterReplace(pageRouter, DASHBOARD);
 }
 
-function decodeParam(value: string): string {
-  try {
-    return decodeURIComponent(value);
-  } catch {
-    return value;
+type LinkResult = 'steamLinked' | 'steamError' | 'discordLinked' | 'discordError';
+
+// The account page sends a Discord link back to where it started, and session creation restores
+// its draft from the same parameters: on those pages the Discord results are theirs.
+const ownsDiscordResult = (pathname: string) =>
+  hrefToLauncherTab(pathname) === 'account' || hrefToLauncherClientRoute(pathname)?.type === 'session-create';
+
+/** The result of an account link made in a browser that the address carries, with what the setup says about it. */
+export function linkResultInAddress(pathname: string, search: string): { result: LinkResult; message: NonNullable<SetupMessage> } | null {
+  const params = new URLSearchParams(search);
+  if (params.get('steamLinked') === '1') return { result: 'steamLinked', message: { text: translate('onboarding.wizard.steamConnected'), ok: true } };
+  if (params.has('steamError')) {
+    // The parameter reads decoded already.
+    const detail = (params.get('steamError') ?? '').trim();
+    let text = translate('onboarding.wizard.steamIncomplete');
+    if (detail === 'steam_already_linked') text = translate('onboarding.wizard.steamAlreadyLinked');
+    else if (detail !== '' && detail.length < STEAM_ERROR_MAX) text = detail;
+    return { result: 'steamError', message: { text, ok: false } };
   }
+  if (ownsDiscordResult(pathname)) return null;
+  if (params.get('discordLinked') === '1') return { result: 'discordLinked', message: { text: translate('onboarding.wizard.discordConnected'), ok: true } };
+  if (params.has('discordError')) return { result: 'discordError', message: { text: translate('onboarding.wizard.discordFailed'), ok: false } };
+  return null;
 }
 
 /** Whether the service offers Discord invites; false on any error. */
@@ -77,13 +95,36 @@ function StepFrame({ title, body, children, footer }: { title: string; body: str
 }
 
 export function OnboardingWizard() {
-  const { user } = useAuth();
+  const { user, refreshUser } = useAuth();
+  const qc = useQueryClient();
   const { shellReady } = useLauncherWarm();
   const userId = user?.id ?? null;
   const [step, setStep] = useState<OnboardingStep | null>(() => getOnboardingStep(userId));
+  // Read once per mount, whether or not a step is active: the address is cleaned either way, and
+  // the message waits for a step to show it in.
+  const [link] = useState(() => linkResultInAddress(window.location.pathname, window.location.search));
+  const [message, setMessage] = useState<SetupMessage>(link?.message ?? null);
+  const shownUser = useRef(userId);
 
-  // A new user has a step of their own; onboarding=1 on the dashboard starts the setup.
   useEffect(() => {
+    if (!link) return;
+    if (link.result === 'steamLinked') {
+      void refreshUser().catch(() => {});
+      void qc.invalidateQueries({ queryKey: qk.platforms.root });
+      void qc.invalidateQueries({ queryKey: qk.games.root });
+    } else if (link.result === 'discordLinked') {
+      void qc.invalidateQueries({ queryKey: qk.discord.status });
+    }
+    replaceWithDashboard();
+    // Once per mount.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, []);
+
+  // A new user has a step of their own, and no message of the last one; onboarding=1 on the
+  // dashboard starts the setup.
+  useEffect(() => {
+    if (shownUser.current !== userId) setMessage(null);
+    shownUser.current = userId;
     let next = getOnboardingStep(userId);
     if (userId && onDashboard() && new URLSearchParams(window.location.search).get('onboarding') === '1') {
       setOnboardingStep('schedule', userId);
@@ -95,8 +136,18 @@ export function OnboardingWizard() {
 
   // Shown once the launcher behind it is revealed.
   if (!user || !shellReady || !isOnboardingActive(step)) return null;
-  // Keyed by user so a new user starts with a fresh message and choice.
-  return <WizardDialog key={user.id} userId={user.id} timeZone={user.activityTimezone} step={step as OnboardingStep} onStep={setStep} />;
+  // Keyed by user so a new user starts with a fresh choice.
+  return (
+    <WizardDialog
+      key={user.id}
+      userId={user.id}
+      timeZone={user.activityTimezone}
+      step={step as OnboardingStep}
+      onStep={setStep}
+      message={message}
+      setMessage={setMessage}
+    />
+  );
 }
 
 interface WizardDialogProps {
@@ -104,15 +155,17 @@ interface WizardDialogProps {
   timeZone: string | null;
   step: OnboardingStep;
   onStep: (step: OnboardingStep) => void;
+  /** The one message line, shown under the step. */
+  message: SetupMessage;
+  setMessage: (m: SetupMessage) => void;
 }
 
-function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
+function WizardDialog({ userId, timeZone, step, onStep, message, setMessage }: WizardDialogProps) {
   const { t } = useTranslation();
   const { refreshUser } = useAuth();
   const qc = useQueryClient();
   const zone = useDisplayTimeZone(timeZone);
 
-  const [message, setMessage] = useState<SetupMessage>(null);
   // Modal, and only its own buttons end it: no Escape.
   const dialog = useRef<HTMLDivElement>(null);
   useModalDialog(dialog, true);
@@ -122,33 +175,6 @@ function WizardDialog({ userId, timeZone, step, onStep }: WizardDialogProps) {
   const [steamMessage, setSteamMessage] = useState<PanelMessage>(null);
   const [epicMessage, setEpicMessage] = useState<PanelMessage>(null);
   const autoContinued = useRef(false);
-
-  // The results of account links made in a browser come back in the address; read once, and only
-  // while the setup is showing, so other pages keep their own handling of these parameters.
-  useEffect(() => {
-    const params = new URLSearchParams(window.location.search);
-    let handled = true;
-    if (params.get('steamLinked') === '1') {
-      setMessage({ text: t('onboarding.wizard.steamConnected'), ok: true });
-      void refreshUser().catch(() => {});
-      void qc.invalidateQueries({ queryKey: qk.platforms.root });
-      void qc.invalidateQueries({ queryKey: qk.games.root });
-    } else if (params.has('steamError')) {
-      const detail = decodeParam(params.get('steamError') ?? '').trim();
-      let text = t('onboarding.wizard.steamIncomplete');
-      if (detail === 'steam_already_linked') text = t('onboarding.wizard.steamAlreadyLinked');
-      else if (detail !== '' && detail.length < STEAM_ERROR_MAX) text = detail;
-      setMessage({ text, ok: false });
-    } else if (params.get('discordLinked') === '1') {
-      setMessage({ text: t('onboarding.wizard.discordConnected'), ok: true });
-      void qc.invalidateQueries({ queryKey: qk.discord.status });
-    } else if (params.has('discordError')) {
-      setMessage({ text: t('onboarding.wizard.discordFailed'), ok: false });
-    } else handled = false;
-    if (handled) replaceWithDashboard();
-    // Read once per mount.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, []);
 
   const go = (next: OnboardingStep) => {
     setOnboardingStep(next, userId);

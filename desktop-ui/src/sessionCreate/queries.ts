@@ -3,8 +3,7 @@
 import { useQuery } from '@tanstack/react-query';
 
 import { api } from '../api';
-import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../offline/library';
-import { ensureOfflineSynced } from '../offline/replay';
+import { wholeLibraryQueryOptions } from '../library/queries';
 import { qk } from '../query/keys';
 import { fetchWeeklyActivity } from '../social/socialApi';
 import type { SharedGame } from './shortlist';
@@ -45,14 +44,10 @@ export function useSharedGames(effective: string[]) {
   });
 }
 
+/** The user's own library (its first page waits for the first replay of queued play time). */
 export function useLibraryGames(enabled: boolean) {
   return useQuery({
-    queryKey: qk.games.root,
-    queryFn: async () => {
-      await ensureOfflineSynced();
-      return fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE);
-    },
-    staleTime: FIVE_MINUTES,
+    ...wholeLibraryQueryOptions(),
     enabled,
     select: (entries): LibraryGame[] =>
       list<{ gameId?: unknown; title?: unknown; coverUrl?: unknown }>(entries)

@@ -1,4 +1,4 @@
-import { act, fireEvent, screen } from '@testing-library/react';
+import { act, fireEvent, screen, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { json } from '../testing/fakeApi';
@@ -239,6 +239,24 @@ describe('row menu', () => {
     expect(confirm).toHaveBeenCalledTimes(2);
     expect(fake.count(`${method} ${path}`)).toBe(1);
     expect(fake.count('GET /sessions')).toBe(before + 1);
+    confirm.mockRestore();
+  });
+
+  it('removing an event closes the drawer, also one that shows another session', async () => {
+    const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);
+    fake.on('GET /sessions', () => json(200, [session(1, { creatorId: 'me' }), session(2, { creatorId: 'me' })], { 'x-sessions-total': '2' }));
+    fake.on(`DELETE /sessions/${UUID(1)}`, () => json(200, {}));
+    window.history.replaceState(null, '', `/sessions/#session-${UUID(2)}`);
+    renderPage();
+    await settle();
+    expect(screen.getByRole('dialog', { name: 'Game 2' })).toBeTruthy();
+    const row = document.getElementById(`session-${UUID(1)}`)!;
+    fireEvent.click(within(row).getByRole('button', { name: 'More session actions' }));
+    fireEvent.click(within(row).getByRole('menuitem', { name: 'Remove event' }));
+    await settle();
+    expect(fake.count(`DELETE /sessions/${UUID(1)}`)).toBe(1);
+    expect(screen.queryByRole('dialog')).toBeNull();
+    expect(window.location.hash).toBe('');
     confirm.mockRestore();
   });
 });

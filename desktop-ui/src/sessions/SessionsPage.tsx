@@ -132,7 +132,7 @@ export function SessionsPage({ viewer }: { viewer: Viewer }) {
         onJoinOpen={() => void mutations.joinOpen(s.id)}
         onCopyLink={() => void copyInviteLink(s.id)}
         onLeave={() => void confirmLeave(s.id, mutations).then((left) => left && s.id === selectedId && close())}
-        onRemove={(series) => void confirmRemove(s, series).then((gone) => gone && s.id === selectedId && close())}
+        onRemove={(series) => void confirmRemove(s, series).then((gone) => gone && close())}
       />
     );
     body = (

@@ -96,7 +96,6 @@ const TEXTS: [string, string][] = [
   ['platforms.signingInEpic', 'Signing in…'],
   ['platforms.steamSynced', 'Steam library synced!'],
   ['platforms.syncPlatformLibrary', 'Sync {platform} library'],
-  ['platforms.unlinkPrompt', 'Unlink {platform}? {confirm}'],
 ];
 
 describe('sign-in texts', () => {

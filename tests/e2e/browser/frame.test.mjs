@@ -149,6 +149,28 @@ describe('launcher tabs', () => {
     await page.close();
   });
 
+  it('shows session creation under its own title; leaving it by the sidebar puts the tab in the address', async () => {
+    const { page } = await openSignedIn('/dashboard/index.html');
+    await page.evaluate(() => {
+      window.__samePage = true;
+    });
+    const header = page.locator('.launcher-header h1');
+    const where = () => page.evaluate(() => location.pathname + location.search);
+    await page.getByRole('link', { name: 'Propose', exact: true }).click();
+    await page.getByRole('heading', { name: 'Plan a game' }).waitFor();
+    assert.equal(await where(), '/sessions/new/');
+    assert.equal(await header.textContent(), 'Sessions');
+    await page.getByRole('navigation', { name: 'Navigation' }).getByRole('button', { name: 'All games', exact: true }).click();
+    assert.equal(await header.textContent(), 'All games');
+    // "Refresh" now reloads the tab shown, not session creation.
+    assert.equal(await where(), '/games/');
+    await page.goBack();
+    await page.getByRole('heading', { name: 'Plan a game' }).waitFor();
+    assert.equal(await header.textContent(), 'Sessions');
+    assert.equal(await page.evaluate(() => window.__samePage), true);
+    await page.close();
+  });
+
   it('prefetches the five tab pages and the participant picker once signed in', async () => {
     const violations = [];
     const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });

@@ -301,9 +301,8 @@ describe('offline library and play-time replay', () => {
       whole: ['ug-1', 'ug-2', 'ug-3'],
       none: 'Library unavailable offline and API request failed.',
     });
-    // Offline, the whole-library fetch writes back what it read; nothing else is written.
-    const writes = shellCalls(calls, 'offline_set_library').map((c) => JSON.parse(c.args.entriesJson).map((r) => r.userGameId));
-    assert.deepEqual(writes, [['ug-1', 'ug-2', 'ug-3']]);
+    // Offline nothing is written: what was read is the stored copy already.
+    assert.deepEqual(shellCalls(calls, 'offline_set_library'), []);
     await page.close();
   });
 

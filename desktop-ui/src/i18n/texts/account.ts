@@ -94,7 +94,7 @@ export const ACCOUNT = addTexts('account', {
         description: "When someone accepts or declines a session you created.",
       },
       sessionVoteHost: {
-        label: "Game votes (your sessions)",
+        label: "Votes on your game picks",
         description: "When someone votes on the games you suggested for a session.",
       },
       friendRequest: {

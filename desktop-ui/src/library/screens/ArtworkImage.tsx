@@ -1,10 +1,8 @@
-import { useQuery } from '@tanstack/react-query';
+// A game's artwork: the file the shell cached, else the remote image, each tried in turn when
+// one fails to load, and a placeholder with the name when none is left.
 import { useEffect, useState } from 'react';
 
-import type { LibraryEntry } from '../../api/libraryEntry';
-import { qk } from '../../query/keys';
-import { artworkCandidates, cacheArtworkFiles, coverForEntry, headerForEntry, isSteamCdnImage, type ArtworkDisplay } from '../artwork';
-import { isShellWebview } from '../../shell/bridge';
+import { artworkCandidates, isSteamCdnImage } from '../artwork';
 import './ArtworkImage.css';
 
 function useOnline(): boolean {
@@ -20,45 +18,6 @@ function useOnline(): boolean {
     };
   }, []);
   return online;
-}
-
-const remoteOnly = (cover: string | null, header: string | null): ArtworkDisplay => ({
-  coverRemote: cover,
-  coverLocal: null,
-  headerRemote: header,
-  headerLocal: null,
-});
-
-// The artwork query never goes stale: each entry asks the shell at most once per page life for
-// the same URLs. Until it answers, the remote URLs are shown.
-export function useGameArtworkDisplay(
-  entry: LibraryEntry | null,
-  { resolveLocalFiles = true }: { resolveLocalFiles?: boolean } = {},
-): ArtworkDisplay {
-  const cover = entry ? coverForEntry(entry) : null;
-  const header = entry ? headerForEntry(entry) : null;
-  const enabled = entry != null && (!isShellWebview() || resolveLocalFiles);
-  const query = useQuery({
-    queryKey: qk.gameArtworkFiles(entry?.gameId ?? '', entry?.coverUrl ?? '', entry?.headerUrl ?? '', entry?.steamAppId ?? ''),
-    queryFn: () => cacheArtworkFiles(entry?.gameId ?? '', cover, header),
-    staleTime: Infinity,
-    enabled,
-  });
-  return query.data ?? remoteOnly(cover, header);
-}
-
-export function useGameDtoCoverArtwork(
-  game: { id: string; coverUrl?: string | null; steamAppId?: number | string | null } | null,
-  { resolveLocalFiles = true }: { resolveLocalFiles?: boolean } = {},
-): { coverRemote: string | null; coverLocal: string | null } {
-  const cover = game?.coverUrl?.trim() || null;
-  const query = useQuery({
-    queryKey: qk.gameArtworkFiles(game?.id ?? '', cover ?? '', '', game?.steamAppId ?? ''),
-    queryFn: () => cacheArtworkFiles(game?.id ?? '', cover, cover),
-    staleTime: Infinity,
-    enabled: game != null && cover != null && (!isShellWebview() || resolveLocalFiles),
-  });
-  return { coverRemote: cover, coverLocal: query.data?.coverLocal ?? null };
 }
 
 export function LibraryArtworkImage({

@@ -8,7 +8,7 @@ import { switchOfflineUser } from '../../offline/shellStore';
 import { installFakeApi, json } from '../../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
 import { entry } from '../testFixtures';
-import { useWholeLibrary } from './DashboardBody';
+import { useWholeLibrary } from '../queries';
 
 vi.mock('../../auth/AuthState', () => ({ useAuth: () => ({ user: { id: 'user-1' } }) }));
 

@@ -1,17 +1,14 @@
 // The dashboard: the whole library (the offline copy first), the recently played games installed
 // on this PC, and room for the setup banner above them.
-import { useQuery, useQueryClient } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useMemo, useState, type ReactNode } from 'react';
 
-import type { LibraryEntry } from '../../api/libraryEntry';
-import { useAuth } from '../../auth/AuthState';
 import { useCompactLauncherShell } from '../../components/launcherContexts';
 import type { LaunchOptions } from '../../launch/launchGame';
 import { prefetchRecentInstallStates } from '../launcherWarm';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { useOfflineSeed } from '../queries';
-import { LIBRARY_BY_TITLE, fetchAllLibraryEntriesWithOfflineFallback } from '../../offline/library';
+import { useWholeLibrary } from '../queries';
 import { DashboardSetupBanner } from '../../onboarding/DashboardSetupBanner';
 import { AddGameModal } from './AddGameModal';
 import { GameDetailModal } from './GameDetailModal';
@@ -20,24 +17,6 @@ import { PlayRhythmWidget } from '../../social/PlayRhythmWidget';
 import { SignedInPage } from '../../social/SignedInPage';
 import './libraryScreens.css';
 import './DashboardBody.css';
-
-export const DASHBOARD_LIBRARY_STALE_MS = 300000;
-
-export function useWholeLibrary(): { entries: LibraryEntry[]; loading: boolean } {
-  const { user } = useAuth();
-  const seed = useOfflineSeed();
-  const query = useQuery({
-    queryKey: qk.games.root,
-    queryFn: () => fetchAllLibraryEntriesWithOfflineFallback(LIBRARY_BY_TITLE),
-    enabled: user != null,
-    staleTime: DASHBOARD_LIBRARY_STALE_MS,
-    initialData: seed.length > 0 ? seed : undefined,
-    initialDataUpdatedAt: seed.length > 0 ? 0 : undefined,
-  });
-  // The offline copy stands in only until the library has an answer: an empty answer is shown empty.
-  const entries = query.data ?? seed;
-  return { entries, loading: query.isLoading || (query.isFetching && entries.length === 0) };
-}
 
 function scheduleIdle(run: () => void): () => void {
   if (typeof window.requestIdleCallback === 'function') {

@@ -170,6 +170,21 @@ describe('scrolling to the end of the list', () => {
     }
   });
 
+  it.each([
+    ['of one page', 3],
+    ['of two pages, once both are loaded', 49],
+  ])('a library %s is stored offline once', async (_n, total) => {
+    libraryTotal = total;
+    const shell = installFakeShell();
+    showPage();
+    await screen.findByText(`${total} games`);
+    await reachEnd();
+    await waitFor(() => expect(screen.getAllByRole('button', { name: /^Game \d+$/ })).toHaveLength(total));
+    await waitFor(() => expect(shell.library).toHaveLength(total));
+    await act(async () => {});
+    expect(shell.args('offline_set_library')).toHaveLength(1);
+  });
+
   it('a launch after scrolling to a second page is reported at most once per 2500 ms', async () => {
     libraryTotal = 49;
     withSteamIds = true;

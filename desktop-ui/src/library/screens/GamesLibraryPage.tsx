@@ -1,6 +1,6 @@
 // The All games tab: a paged, searchable list of the whole library with the offline copy as its
 // first screen, three views, store filter, grouping and the launch of a game from its tile.
-import { keepPreviousData, useInfiniteQuery, useQueryClient, type InfiniteData } from '@tanstack/react-query';
+import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
@@ -13,20 +13,17 @@ import '../../i18n/texts/library';
 import '../../i18n/texts/platforms';
 import '../../i18n/texts/shell';
 import type { LaunchOptions } from '../../launch/launchGame';
-import { QUERY_GC_TIME_MS } from '../../query/client';
 import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
-import { setOfflineSeed, useOfflineSeed } from '../queries';
+import { setOfflineSeed, useLibraryList, useOfflineSeed } from '../queries';
 import {
   filterByStore,
   groupEntries,
-  LIBRARY_PAGE_SIZE,
   libraryCounterText,
-  nextLibraryPageOffset,
   type Grouping,
   type StoreFilter,
 } from '../recentActivity';
-import { fetchLibraryPage, isLibraryListFullyLoaded, type LibraryPage } from '../../offline/library';
+import { isLibraryListFullyLoaded } from '../../offline/library';
 import { setLibraryCache } from '../../offline/shellStore';
 import { UNKEYED_TEXTS } from '../texts';
 import { AddGameModal } from './AddGameModal';
@@ -39,7 +36,6 @@ import './GamesLibraryPage.css';
 
 /** The library's search waits a little longer than the friends and sessions searches. */
 export const LIBRARY_SEARCH_DEBOUNCE_MS = 350;
-export const LIBRARY_STALE_MS = 300000;
 export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 
 export type LibraryView = 'covers' | 'icons' | 'list';
@@ -80,30 +76,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const [adding, setAdding] = useState(false);
   const seed = useOfflineSeed();
 
-  const seedStarts = seed.length > 0 && !search && !installedOnly;
-  const list = useInfiniteQuery({
-    queryKey: qk.games.library(search, sortField, sortDir, installedOnly),
-    queryFn: ({ pageParam }) =>
-      fetchLibraryPage({
-        offset: pageParam,
-        limit: LIBRARY_PAGE_SIZE,
-        search: search || undefined,
-        sortField,
-        sortDir,
-        installedOnly: installedOnly || undefined,
-      }),
-    initialPageParam: 0,
-    getNextPageParam: (last: LibraryPage) => nextLibraryPageOffset(last),
-    enabled: user != null,
-    staleTime: LIBRARY_STALE_MS,
-    gcTime: QUERY_GC_TIME_MS,
-    placeholderData: keepPreviousData,
-    // The offline copy is shown at once and fetched again straight away (fetched "at time 0").
-    initialData: seedStarts
-      ? (): InfiniteData<LibraryPage, number> => ({ pages: [{ items: seed, offset: 0, total: seed.length }], pageParams: [0] })
-      : undefined,
-    initialDataUpdatedAt: seedStarts ? 0 : undefined,
-  });
+  const list = useLibraryList({ search, sortField, sortDir, installedOnly }, { enabled: user != null, seed });
 
   const pages = useMemo(() => list.data?.pages ?? [], [list.data]);
   const loaded = useMemo(() => pages.flatMap((p) => p.items), [pages]);
@@ -112,12 +85,12 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const total = pages[0]?.total ?? shown.length;
   const fromService = list.isSuccess && list.dataUpdatedAt > 0 && !list.isPlaceholderData;
 
-  // A complete, unfiltered list is the new offline copy, and the page's seed from now on (an
-  // empty one too: the first page stored that already).
+  // A complete, unfiltered list is the new offline copy, and the page's seed from now on. A list
+  // of one page was stored by its fetch already (an empty one too).
   useEffect(() => {
     if (!fromService || !isLibraryListFullyLoaded(pages) || search || installedOnly) return;
     setOfflineSeed(queryClient, loaded);
-    if (loaded.length > 0) void setLibraryCache(loaded);
+    if (pages.length > 1) void setLibraryCache(loaded);
     // Written once per loaded list.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);

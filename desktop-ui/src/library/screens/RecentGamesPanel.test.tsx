@@ -1,11 +1,21 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
-import { cleanup, render, screen } from '@testing-library/react';
-import { afterEach, expect, it } from 'vitest';
+import { act, cleanup, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, expect, it } from 'vitest';
+
+import { markAuthSessionReady } from '../../api';
+import { installFakeApi, json, type FakeApi } from '../../testing/fakeApi';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { entry, source } from '../testFixtures';
 import { installFakeShell, removeFakeShell } from '../../testing/fakeShell';
 import { RecentGamesPanel } from './RecentGamesPanel';
+
+let service: FakeApi;
+beforeEach(() => {
+  markAuthSessionReady();
+  service = installFakeApi();
+  service.on('GET /platforms/status', () => json(200, []));
+});
 
 afterEach(() => {
   cleanup();
@@ -68,4 +78,19 @@ it.each([
   expect(await screen.findByText(text)).toBeTruthy();
   expect(screen.queryAllByTestId('recent-card')).toHaveLength(0);
   expect(screen.queryByTestId('recent-add-games') !== null).toBe(addTile);
+});
+
+// The tile offers to link a store: with both linked there is none left to link.
+it.each([
+  ['no store linked', [], true],
+  ['Steam linked', [{ platform: 'steam', linked: true }, { platform: 'epic', linked: false }], true],
+  ['Steam and Epic linked', [{ platform: 'steam', linked: true }, { platform: 'epic', linked: true }], false],
+])('the "Add games" tile with %s (%j) shows: %s', async (_n, statuses, tile) => {
+  service.on('GET /platforms/status', () => json(200, statuses));
+  installFakeShell(() => null);
+  show([steamGame(1, { installedPath: true, hoursAgo: 1 })]);
+  await screen.findByText('Game 01');
+  await waitFor(() => expect(service.count('GET /platforms/status')).toBe(1));
+  await act(async () => {});
+  expect(screen.queryByTestId('recent-add-games') !== null).toBe(tile);
 });

@@ -1,6 +1,5 @@
 // "Recently on this PC": the installed games of the library in recent-activity order, launched
 // with one click.
-import { useQueries } from '@tanstack/react-query';
 import { useMemo } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
@@ -11,10 +10,11 @@ import type { LaunchOptions } from '../../launch/launchGame';
 import { LAUNCHER_TAB_HREFS } from '../../navigation/hrefs';
 import { ShellSafeLink } from '../../navigation/ShellSafeLink';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
-import { installStateQueryOptions, useLaunchAction } from '../queries';
+import { allStoresLinked } from '../platformMutations';
+import { useGameArtworkDisplay, useInstallStates, useLaunchAction, usePlatformStatuses } from '../queries';
 import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
-import { LibraryArtworkImage, useGameArtworkDisplay } from './ArtworkImage';
+import { LibraryArtworkImage } from './ArtworkImage';
 import { initialsGradient } from './GameCard';
 import { launchFromCard } from './launchFromCard';
 import { usePrefetchInView } from './usePrefetchInView';
@@ -33,7 +33,7 @@ export function useRecentInstalledGames(games: readonly LibraryEntry[], limit: n
     () => sortByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g))).slice(0, DASHBOARD_INSTALL_CHECKS),
     [games],
   );
-  const checks = useQueries({ queries: toCheck.map((g) => installStateQueryOptions(g)) });
+  const checks = useInstallStates(toCheck);
   const checking = checks.some((c) => c.isPending);
   const confirmed = new Set(toCheck.filter((_, i) => checks[i]?.data === true).map((g) => g.userGameId));
   const seen = new Set<string>();
@@ -101,7 +101,9 @@ export function RecentGamesPanel({
 }) {
   const { t } = useTranslation();
   const { shown, checking } = useRecentInstalledGames(games, compact ? RECENT_LIMIT_COMPACT : RECENT_LIMIT);
-  const addTile = (
+  // The tile offers to link a store; with Steam and Epic linked there is none left.
+  const storesLinked = allStoresLinked(usePlatformStatuses().data);
+  const addTile = storesLinked ? null : (
     <button type="button" className="recent-add" onClick={onAddGames} data-testid="recent-add-games">
       <span className="recent-add__plus" aria-hidden="true">
         +
@@ -120,7 +122,7 @@ export function RecentGamesPanel({
         <ShellSafeLink href={LAUNCHER_TAB_HREFS.games} className="link">
           {t('dashboard.openLibrary')}
         </ShellSafeLink>
-        <div className="recent-grid">{addTile}</div>
+        {addTile && <div className="recent-grid">{addTile}</div>}
       </div>
     );
   else

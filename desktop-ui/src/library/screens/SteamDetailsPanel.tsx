@@ -1,34 +1,14 @@
 // The Steam store part of the detail dialog: description, facts, the player's Steam statistics,
 // genres and features. Games without a Steam id show what the entry itself knows.
-import { useQuery } from '@tanstack/react-query';
 import type { ReactNode } from 'react';
 
-import { api } from '../../api';
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/gameDetail';
-import { qk } from '../../query/keys';
+import { useSteamAppDetails } from '../queries';
 import { formatPlaytime } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
 import './SteamDetailsPanel.css';
-
-export const STEAM_DETAILS_STALE_MS = 300000;
-
-export interface SteamAppDetails {
-  shortDescription?: string | null;
-  developers?: string[] | string | null;
-  publishers?: string[] | string | null;
-  releaseDate?: string | { date?: string } | null;
-  metacriticScore?: number | null;
-  metacritic?: number | { score?: number } | null;
-  genres?: (string | { description?: string })[] | null;
-  categories?: (string | { description?: string })[] | null;
-  playtimeForeverMinutes?: number | null;
-  playtime2WeeksMinutes?: number | null;
-  achievementsUnlocked?: number | null;
-  achievementsTotal?: number | null;
-  achievements?: { unlocked?: number; total?: number } | null;
-}
 
 const joinList = (v: string[] | string | null | undefined) => (Array.isArray(v) ? v.filter(Boolean).join(', ') : (v ?? '').trim());
 const names = (v: (string | { description?: string })[] | null | undefined) =>
@@ -74,12 +54,7 @@ function TagRow({ label, tags, tagClass }: { label: string; tags: string[]; tagC
 export function SteamDetailsPanel({ entry }: { entry: LibraryEntry }) {
   const { t } = useTranslation();
   const id = entry.steamAppId;
-  const query = useQuery({
-    queryKey: qk.steam.app(id ?? ''),
-    queryFn: async () => (await api.get<SteamAppDetails>(`/steam/app/${encodeURIComponent(String(id))}`)).data ?? null,
-    staleTime: STEAM_DETAILS_STALE_MS,
-    enabled: id != null,
-  });
+  const query = useSteamAppDetails(id);
   const categoriesOfEntry = (entry.steamStoreCategories ?? []).map((c) => c.description).filter(Boolean);
   if (id == null) {
     if (entry.epicCatalogId != null) {
