@@ -148,9 +148,7 @@ describe('store launch', () => {
     expect(launched).toEqual([{ userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'STEAM', pid: null, watchExePath: null }]);
   });
 
-  // The stored path may be the user's own, on a drive that is away for now: a lookup that finds
-  // nothing never clears it at the service.
-  it('installs instead of watching a stored path whose file is missing, and keeps the path', async () => {
+  it('clears a stored path whose file is gone and installs instead', async () => {
     const { calls } = installFakeShell((cmd) => (cmd === 'is_existing_file_path' ? false : null));
     const e = entry({ epicCatalogId: 'ns:item', launchSources: [source({ id: 's9', kind: 'EPIC', executablePath: 'C:\\old.exe' })] });
     await launchLibraryEntry(e);
@@ -158,7 +156,7 @@ describe('store launch', () => {
     expect(calls[0].args).toEqual({ payload: { kind: 'epic', epic_catalog_id: 'ns:item' } });
     expect(calls[2].args).toEqual({ payload: { kind: 'uri', uri: 'com.epicgames.launcher://apps/item?action=install&silent=true' } });
     expect(launched[0].watchExePath).toBeNull();
-    expect(apiCalls().filter((c) => c.method === 'PATCH')).toEqual([]);
+    expect(apiCalls()).toContainEqual({ method: 'PATCH', path: '/library/launch-sources/s9/executable-path', body: { executablePath: '' } });
   });
 
   it('keeps a stored path when the shell cannot tell whether its file exists', async () => {

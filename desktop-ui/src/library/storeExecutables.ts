@@ -1,5 +1,5 @@
 // Finding the installed executable of a store game through the shell's store resolvers, and
-// saving the paths it finds on the service.
+// keeping the stored path on the service in step with what is on disk.
 import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
 import { getDefaultLaunchSource, isSyncKnownLocallyInstalled, resolveLocalExecutablePath, trimInvokePath, watchExePathFromLaunchSource, canLaunch } from './launchSources';
 import { qmInvoke } from '../diagnostics/invoke';
@@ -55,6 +55,10 @@ async function fileExists(path: string): Promise<boolean> {
   }
 }
 
+function clearDiscoveredExecutable(sourceId: string): void {
+  saveExecutablePath(sourceId, '').catch(() => {});
+}
+
 export async function persistDiscoveredExecutable(sourceId: string, path: string, signal?: AbortSignal): Promise<void> {
   if (signal?.aborted) return;
   try {
@@ -72,10 +76,10 @@ export async function resolveWatchExePathForLaunch(entry: LibraryEntry, source: 
     if (r.status === 'error') return stored;
     const found = trimInvokePath(r.path);
     if (found) return found;
-    // A stored path whose file is missing is not watched this time, but stays stored: it may be
-    // the user's own, on a drive that is away for now.
     if (!stored) return null;
-    return (await fileExists(stored)) ? stored : null;
+    if (await fileExists(stored)) return stored;
+    clearDiscoveredExecutable(source.id);
+    return null;
   }
   if (stored) return stored;
   if (!shell) return null;
