@@ -14,4 +14,11 @@ WindowSizes fit_window_sizes(WindowSizes wanted, WindowSize work_area) {
     return out;
 }
 
+WindowSizes fit_framed_window_sizes(WindowSizes wanted, WindowFrame frame, WindowSize work_area) {
+    if (work_area.width <= 0 || work_area.height <= 0) return wanted;
+    // A work area smaller than the frame leaves the window at least a pixel.
+    return fit_window_sizes(wanted, {std::max(1, work_area.width - frame.left - frame.right),
+                                     std::max(1, work_area.height - frame.top - frame.bottom)});
+}
+
 }  // namespace quillmar::webview

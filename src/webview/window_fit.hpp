@@ -22,4 +22,15 @@ struct WindowSizes {
 // `work_area` with a side of 0 or less (not known) leaves everything as asked.
 WindowSizes fit_window_sizes(WindowSizes wanted, WindowSize work_area);
 
+// The window manager's frame around a window, in pixels on each side.
+struct WindowFrame {
+    int left = 0;
+    int right = 0;
+    int top = 0;
+    int bottom = 0;
+};
+
+// The same for a window inside `frame`: the window with its frame fits the work area.
+WindowSizes fit_framed_window_sizes(WindowSizes wanted, WindowFrame frame, WindowSize work_area);
+
 }  // namespace quillmar::webview

@@ -5,6 +5,13 @@
 namespace quillmar::webview {
 namespace {
 
+void expect_sizes(const WindowSizes& got, const WindowSizes& want, const char* screen) {
+    EXPECT_EQ(got.size.width, want.size.width) << screen;
+    EXPECT_EQ(got.size.height, want.size.height) << screen;
+    EXPECT_EQ(got.min.width, want.min.width) << screen;
+    EXPECT_EQ(got.min.height, want.min.height) << screen;
+}
+
 TEST(WindowFit, FirstSizeAndMinimumStayInsideTheWorkArea) {
     const WindowSizes spec{{1280, 800}, {1024, 768}};
     struct Case {
@@ -25,11 +32,26 @@ TEST(WindowFit, FirstSizeAndMinimumStayInsideTheWorkArea) {
         {"work area unknown", spec, {0, 0}, spec},
     };
     for (const auto& c : cases) {
-        const WindowSizes got = fit_window_sizes(c.wanted, c.work_area);
-        EXPECT_EQ(got.size.width, c.fitted.size.width) << c.screen;
-        EXPECT_EQ(got.size.height, c.fitted.size.height) << c.screen;
-        EXPECT_EQ(got.min.width, c.fitted.min.width) << c.screen;
-        EXPECT_EQ(got.min.height, c.fitted.min.height) << c.screen;
+        expect_sizes(fit_window_sizes(c.wanted, c.work_area), c.fitted, c.screen);
+    }
+}
+
+TEST(WindowFit, AFramedWindowFitsWithItsFrame) {
+    const WindowSizes signin{{600, 700}, {0, 0}};
+    const WindowFrame frame{2, 2, 30, 4};
+    struct Case {
+        const char* screen;
+        WindowSize work_area;
+        WindowSizes fitted;
+    } cases[] = {
+        {"room for the frame: as asked", {1920, 1040}, signin},
+        {"1366x768 less a 40 px panel", {1366, 728}, {{600, 694}, {0, 0}}},
+        {"900x640", {900, 640}, {{600, 606}, {0, 0}}},
+        {"smaller than the frame", {3, 20}, {{1, 1}, {0, 0}}},
+        {"work area unknown", {0, 0}, signin},
+    };
+    for (const auto& c : cases) {
+        expect_sizes(fit_framed_window_sizes(signin, frame, c.work_area), c.fitted, c.screen);
     }
 }
 

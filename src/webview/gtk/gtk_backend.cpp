@@ -3,6 +3,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 // Xlib defines these as macros; ours are types.
 #undef Status
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "support/panic.hpp"
@@ -68,6 +70,7 @@ struct GtkWin {
     bool minimized = false;
     bool maximized = false;
     bool bridge = false;
+    WindowSize min_asked;  // the minimum the window was created with, before any fit
 };
 
 struct TrayRec {
@@ -361,6 +364,63 @@ WindowSize work_area_for_new_window() {
     return {area.width, area.height};
 }
 
+void set_min_size(GtkWindow* win, WindowSize min) {
+    if (min.width <= 0 && min.height <= 0) return;
+    GdkGeometry g{};
+    g.min_width = min.width;
+    g.min_height = min.height;
+    gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
+}
+
+// The window manager's frame (title bar, borders) around the window, as it announces it.
+std::optional<WindowFrame> frame_extents(Display* x, ::Window window, Atom property) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(x, window, property, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after, &data) !=
+        Success) {
+        return std::nullopt;
+    }
+    std::optional<WindowFrame> out;
+    if (type == XA_CARDINAL && format == 32 && count == 4) {
+        const auto* v = reinterpret_cast<const long*>(data);
+        out = WindowFrame{static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
+                          static_cast<int>(v[3])};
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+// The size and minimum fitted at creation leave out the frame the window manager adds; once it
+// says how large that is, the window and its frame are fitted to the work area together.
+GdkFilterReturn on_window_xevent(GdkXEvent* xevent, GdkEvent*, gpointer data) {
+    auto* w = static_cast<GtkWin*>(data);
+    const auto* e = static_cast<const XEvent*>(xevent);
+    if (e->type != PropertyNotify || e->xproperty.state != PropertyNewValue || w->maximized) {
+        return GDK_FILTER_CONTINUE;
+    }
+    GdkWindow* gdk = gtk_widget_get_window(w->window);
+    GdkDisplay* display = gdk ? gdk_window_get_display(gdk) : nullptr;
+    if (!display || e->xproperty.atom != gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS")) {
+        return GDK_FILTER_CONTINUE;
+    }
+    const auto frame = frame_extents(e->xproperty.display, e->xproperty.window, e->xproperty.atom);
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gdk);
+    if (!frame || !monitor) return GDK_FILTER_CONTINUE;
+    GdkRectangle area{};
+    gdk_monitor_get_workarea(monitor, &area);
+    GtkWindow* win = GTK_WINDOW(w->window);
+    WindowSize now;
+    gtk_window_get_size(win, &now.width, &now.height);
+    const WindowSizes fitted = fit_framed_window_sizes({now, w->min_asked}, *frame, {area.width, area.height});
+    set_min_size(win, fitted.min);
+    if (fitted.size.width != now.width || fitted.size.height != now.height) {
+        gtk_window_resize(win, fitted.size.width, fitted.size.height);
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
 Status create_window(State* s, const WindowConfig& c) {
     auto w = std::make_unique<GtkWin>();
     w->state = s;
@@ -405,12 +465,8 @@ Status create_window(State* s, const WindowConfig& c) {
     const WindowSizes sizes =
         fit_window_sizes({{c.width, c.height}, {c.min_width, c.min_height}}, work_area_for_new_window());
     gtk_window_set_default_size(win, sizes.size.width, sizes.size.height);
-    if (sizes.min.width > 0 || sizes.min.height > 0) {
-        GdkGeometry g{};
-        g.min_width = sizes.min.width;
-        g.min_height = sizes.min.height;
-        gtk_window_set_geometry_hints(win, nullptr, &g, GDK_HINT_MIN_SIZE);
-    }
+    set_min_size(win, sizes.min);
+    w->min_asked = {c.min_width, c.min_height};
     gtk_window_set_decorated(win, c.decorations);
     gtk_window_set_resizable(win, c.resizable);
     gtk_window_set_focus_on_map(win, c.focused);
@@ -458,6 +514,10 @@ Status create_window(State* s, const WindowConfig& c) {
     }
 
     if (!related) webkit_web_view_load_uri(raw->view, c.url.c_str());
+    gtk_widget_realize(raw->window);
+    if (GdkWindow* gdk = gtk_widget_get_window(raw->window); gdk && GDK_IS_X11_WINDOW(gdk)) {
+        gdk_window_add_filter(gdk, on_window_xevent, raw);
+    }
     gtk_widget_show_all(raw->window);
     if (!c.visible) gtk_widget_hide(raw->window);
     return {};

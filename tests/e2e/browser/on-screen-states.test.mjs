@@ -1,16 +1,20 @@
 // What tells the user where things stand, with a realistic account in headless Chromium at a wide
 // and a small window: the offline line and the sidebar's state, the message under a pressed
-// button, a failed answer in its row, the error screen and the not-found page, each inside the
-// window with nothing drawn over it.
+// button, a failed answer in its row, the error screen, the note of an ended session, an empty
+// library, the library's dialogs and the not-found page, each inside the window with nothing drawn
+// over it.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
 import { coveredPoints, size, useOnScreenSuite, USER, VIEWPORTS } from '../lib/on-screen.mjs';
 
-const { suite, answer, realisticAccount, openSignedIn } = useOnScreenSuite('on-screen-states');
+const { suite, answer, realisticAccount, libraryGames, openSignedIn } = useOnScreenSuite('on-screen-states');
 
 const GAME = { userGameId: 'ug-1', gameId: 'g-1', title: 'Hades', launchSources: [] };
+// A token the page reads as unexpired, so that only the service's 401 can end the session.
+const b64url = (s) => Buffer.from(s).toString('base64url');
+const ACCESS = `${b64url('{"alg":"none"}')}.${b64url(JSON.stringify({ sub: USER.id, exp: Math.floor(Date.now() / 1000) + 3600 }))}.sig`;
 
 describe('states on screen', () => {
   for (const viewport of VIEWPORTS) {
@@ -91,6 +95,67 @@ describe('states on screen', () => {
       await screen.getByRole('button', { name: 'Report this issue' }).click();
       await screen.locator('.error-screen__note').waitFor();
       for (const part of [screen.locator('.error-screen__actions'), screen.locator('.error-screen__note')]) assert.deepEqual(await coveredPoints(part), []);
+      await page.close();
+    });
+
+    it(`the note of a session the service ended, on the sign-in page at ${size(viewport)}`, async () => {
+      answer('GET', '/auth/me', { status: 401, body: { message: 'Unauthorized' } });
+      answer('POST', '/auth/refresh', { status: 401, body: { message: 'Invalid refresh token' } });
+      const { page } = await suite.browser.newPage({
+        viewport,
+        answers: {
+          auth_get_token: { value: ACCESS },
+          auth_get_refresh_token: { value: 'refresh-token-0123456789' },
+          offline_switch_user: { value: null },
+          offline_get_library: { value: [] },
+          offline_telemetry_queue_status: { value: { pending: 0, oldestPendingAgeMs: null } },
+        },
+      });
+      await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
+      await page.goto(suite.site.url + '/dashboard/index.html');
+      await page.waitForURL(/\/login\//, { timeout: 15_000 });
+      const note = page.getByText('Your session ended. Sign in again to continue.');
+      await note.waitFor();
+      assert.deepEqual(await coveredPoints(note), []);
+      const signIn = page.locator('form').getByRole('button', { name: 'Sign in' });
+      await signIn.scrollIntoViewIfNeeded();
+      assert.deepEqual(await coveredPoints(signIn), []);
+      await page.close();
+    });
+
+    it(`an empty library's words on the All games tab, not the offline copy's games, at ${size(viewport)}`, async () => {
+      realisticAccount();
+      const { page } = await openSignedIn('/games/index.html', { viewport, answers: { offline_get_library: { value: [JSON.stringify(GAME)] } } });
+      const words = page.locator('[data-tab-panel="games"] .games-empty', { hasText: 'Your library is empty' });
+      await words.waitFor();
+      assert.deepEqual(await coveredPoints(words), []);
+      assert.equal(await page.locator('[data-tab-panel="games"]').getByTestId('game-card').count(), 0, 'no card of the offline copy');
+      await page.close();
+    });
+
+    it(`the add-game and game detail dialogs with their buttons inside the window at ${size(viewport)}`, async () => {
+      libraryGames();
+      realisticAccount();
+      const { page } = await openSignedIn('/games/index.html', { viewport });
+      const panel = page.locator('[data-tab-panel="games"]');
+      const dialogs = [
+        { opener: panel.getByRole('button', { name: 'Add games' }), dialog: page.getByTestId('add-game-modal') },
+        { opener: panel.getByRole('button', { name: 'Hades' }), dialog: page.getByTestId('game-detail') },
+      ];
+      for (const { opener, dialog } of dialogs) {
+        await opener.click();
+        await dialog.waitFor();
+        // Each button either shows or can be scrolled to inside the dialog, never cut off by the window.
+        for (const button of await dialog.getByRole('button').all()) {
+          if (!(await button.isVisible())) continue;
+          await button.scrollIntoViewIfNeeded();
+          const name = (await button.getAttribute('aria-label')) || (await button.textContent()).trim();
+          const box = await button.boundingBox();
+          assert.ok(box.y >= 0 && box.y + box.height <= viewport.height && box.x >= 0 && box.x + box.width <= viewport.width, `"${name}" at ${JSON.stringify(box)}`);
+        }
+        await page.keyboard.press('Escape');
+        await waitFor(async () => (await dialog.count()) === 0, 'the dialog closed');
+      }
       await page.close();
     });
 

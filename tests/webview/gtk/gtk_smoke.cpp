@@ -32,6 +32,7 @@
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/navigation.hpp"
 #include "webview/scheme.hpp"
+#include "webview/window_fit.hpp"
 
 namespace quillmar::webview {
 namespace {
@@ -725,11 +726,15 @@ struct FakePanel {
 
 // ctest runs this on a laptop's screen (xvfb-run -s "-screen 0 1366x768x24") with a 40 px panel:
 // the window asked for at 1280x800 with a 1024x768 minimum opens inside the 1366x728 left to it,
-// so its title bar's buttons and its bottom can be reached, and the user can make it smaller.
+// so its title bar's buttons and its bottom can be reached, and the user can make it smaller; a
+// 600x700 window with a window manager's frame of 34 px in height is made as much lower.
 TEST_F(GtkSmoke, WindowFitsTheWorkArea) {
     int free_width = 0, free_height = 0;
     int width = 0, height = 0;
     XSizeHints hints{};
+    constexpr int kFrameSide = 2, kFrameTop = 30, kFrameBottom = 4;  // a title bar and thin borders
+    int framed_width = 0, framed_height = 0;
+    XSizeHints framed_hints{};
     AppConfig c;  // no window before the panel is up: the work area is read when one is made
     c.app_scheme = [](const SchemeRequest&) { return html("<!doctype html><p>x</p>"); };
     AppBuilder b;
@@ -746,20 +751,43 @@ TEST_F(GtkSmoke, WindowFitsTheWorkArea) {
             gdk_monitor_get_workarea(monitor, &area);
             return area.height == free_height;
         })) << "GTK does not see the panel's work area";
-        WindowConfig main;
-        main.label = "main";
-        main.width = 1280;
-        main.height = 800;
-        main.min_width = 1024;
-        main.min_height = 768;
-        main.decorations = false;
-        ASSERT_TRUE(app.create_window(main).ok());
-        GtkWindow* win = gtk_window_parts("main")->window;
-        loop_until(10, [&] { return gtk_widget_get_mapped(GTK_WIDGET(win)) != FALSE; });
+        // Opened at `size` with `min`, and mapped.
+        const auto open = [&](const char* label, WindowSizes asked, bool decorated) -> GtkWindow* {
+            WindowConfig w;
+            w.label = label;
+            w.width = asked.size.width;
+            w.height = asked.size.height;
+            w.min_width = asked.min.width;
+            w.min_height = asked.min.height;
+            w.decorations = decorated;
+            if (!app.create_window(w).ok()) return nullptr;
+            GtkWindow* win = gtk_window_parts(label)->window;
+            loop_until(10, [&] { return gtk_widget_get_mapped(GTK_WIDGET(win)) != FALSE; });
+            return win;
+        };
+        GtkWindow* win = open("main", {{1280, 800}, {1024, 768}}, false);
+        ASSERT_TRUE(win);
         loop_until(1, [] { return false; });
         gtk_window_get_size(win, &width, &height);
         long supplied = 0;
         XGetWMNormalHints(x, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(win))), &hints, &supplied);
+
+        // A window the window manager frames (a sign-in window's size): once the manager says how
+        // thick its frame is, the window with its frame fits.
+        GtkWindow* framed = open("signin", {{600, 700}, {400, 700}}, true);
+        ASSERT_TRUE(framed);
+        const ::Window framed_id = GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(framed)));
+        long extents[] = {kFrameSide, kFrameSide, kFrameTop, kFrameBottom};
+        XChangeProperty(x, framed_id, panel.atom("_NET_FRAME_EXTENTS"), XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(extents), 4);
+        XSync(x, False);
+        loop_until(5, [&] {
+            gtk_window_get_size(framed, &framed_width, &framed_height);
+            return framed_height != 700;
+        });
+        loop_until(1, [] { return false; });
+        gtk_window_get_size(framed, &framed_width, &framed_height);
+        XGetWMNormalHints(x, framed_id, &framed_hints, &supplied);
         app.exit(0);
     });
     auto app = b.build(std::move(c));
@@ -770,6 +798,11 @@ TEST_F(GtkSmoke, WindowFitsTheWorkArea) {
     EXPECT_TRUE(hints.flags & PMinSize);
     EXPECT_EQ(hints.min_width, std::min(1024, free_width));
     EXPECT_EQ(hints.min_height, std::min(768, free_height));
+    EXPECT_EQ(framed_width, std::min(600, free_width - 2 * kFrameSide));
+    EXPECT_EQ(framed_height, std::min(700, free_height - kFrameTop - kFrameBottom));
+    EXPECT_TRUE(framed_hints.flags & PMinSize);
+    EXPECT_EQ(framed_hints.min_width, 400);
+    EXPECT_EQ(framed_hints.min_height, std::min(700, free_height - kFrameTop - kFrameBottom));
 }
 
 // A foreign server the main window's pages may frame (as the captcha's) answers with a redirect
