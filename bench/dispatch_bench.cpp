@@ -21,6 +21,7 @@
 #include "main/dispatch.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/offline_db.hpp"
+#include "platform/opener.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
 namespace {
@@ -200,6 +201,41 @@ void BM_DispatchHold_diag_log_rotating(benchmark::State& state) {
     (void)diagnostics::wait_for_log_archives(std::chrono::minutes(1));
 }
 BENCHMARK(BM_DispatchHold_diag_log_rotating)->Arg(10)->Arg(40)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The URL handler of a session without a desktop environment, which xdg-open runs in the
+// foreground: it stays until the run's end lets it go (at most 10 s). N calls one after the other.
+void BM_DispatchHold_open_url_in_system_browser(benchmark::State& state) {
+    const fs::path dir = bench::bench_home().root() / "url-handler";
+    fs::create_directories(dir);
+    const fs::path handler = dir / "stays-open", release = dir / "release";
+    fs::remove(release);
+    std::ofstream(handler) << "#!/bin/sh\ni=0; while [ ! -e '" << release.string()
+                           << "' ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); done\n";
+    fs::permissions(handler, fs::perms::owner_all);
+    platform::ScopedOpener opener([handler](const std::string& url) { return platform::open_with_program(handler, url); });
+    Shell shell;
+    const Json body{{"url", "https://example.com/news"}};
+    for (auto _ : state) {
+        std::vector<std::future<main_app::CommandResult>> replies;
+        const auto start = Clock::now();
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            auto reply = std::make_shared<std::promise<main_app::CommandResult>>();
+            replies.push_back(reply->get_future());
+            main_app::CommandCall c = shell.call("open_url_in_system_browser", body, reply);
+            main_app::dispatch_invoke(c);
+        }
+        const double held = std::chrono::duration<double>(Clock::now() - start).count();
+        for (auto& r : replies) {
+            const main_app::CommandResult got = r.get();
+            if (!got) state.SkipWithError(got.error().c_str());
+        }
+        shell.holds.push_back(held);
+        state.SetIterationTime(held);
+    }
+    shell.report(state);
+    std::ofstream(release).put('\n');
+}
+BENCHMARK(BM_DispatchHold_open_url_in_system_browser)->Arg(1)->Arg(4)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // An image server that answers after `delay`, as a slow art host does (one that never answers
 // keeps the download for its whole 90-second time-out).

@@ -63,6 +63,11 @@ struct Gate {
         opened.wait();
     }
     void open() { open_promise.set_value(); }
+    // The body's thread may reach the gate after a call of another lane has replied.
+    bool wait_reached() {
+        for (int i = 0; i < 2000 && !reached; ++i) std::this_thread::sleep_for(1ms);
+        return reached;
+    }
 };
 
 // Entries of the test's own, each on the lane it names; "run" records which calls ran, in order,
@@ -139,7 +144,7 @@ TEST(CommandLanes, AHangingCallHoldsUpOnlyTheLaterCallsOfItsLane) {
     t.dispatch("state_step", Json{{"n", 2}}, replies, "other lane");
     ASSERT_TRUE(replies.wait_for(1));
     EXPECT_EQ(replies.tags(), std::vector<std::string>{"other lane"});
-    EXPECT_TRUE(t.gate.reached);
+    EXPECT_TRUE(t.gate.wait_reached());
 
     t.gate.open();
     ASSERT_TRUE(replies.wait_for(3));
@@ -157,8 +162,7 @@ TEST(CommandLanes, TheExportStartsAfterTheStateCallsBeforeItAndHoldsUpNoneAfter)
 
     t.gate.open();
     ASSERT_TRUE(replies.wait_for(1));
-    for (int i = 0; i < 2000 && !t.export_gate.reached; ++i) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(t.export_gate.reached);
+    ASSERT_TRUE(t.export_gate.wait_reached());
     t.dispatch("state_step", Json{{"n", 3}}, replies, "state after");
     ASSERT_TRUE(replies.wait_for(2));
     EXPECT_EQ(replies.tags(), (std::vector<std::string>{"state before", "state after"}));
@@ -187,7 +191,7 @@ TEST(CommandLanes, TheEndOfTheRunFinishesTheStateCallsAndNamesACallItCannotWaitF
     // A download waiting for its time-out is not waited for.
     LaneTable hanging;
     hanging.dispatch("artwork_hangs", Json::object(), replies, "download");
-    for (int i = 0; i < 2000 && !hanging.gate.reached; ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(hanging.gate.wait_reached());
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(settle_lanes_for_exit(20s));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it waited for the download";
