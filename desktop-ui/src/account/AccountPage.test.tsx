@@ -699,7 +699,9 @@ describe('Discord', () => {
     ['?discordLinked=1', '/sessions/new/', { goTo: '/sessions/new/' }],
     ['?discordLinked=1', null, { message: { text: 'Discord connected for session invites.', ok: true } }],
     ['?discordLinked=1', 'https://evil.example/', { message: { text: 'Discord connected for session invites.', ok: true } }],
-    ['?discordError=access_denied', '/dashboard/', { goTo: '/dashboard/' }],
+    // The page the link started on hears of the failure: its return path carries the error.
+    ['?discordError=access_denied', '/dashboard/', { goTo: '/dashboard/?discordError=access_denied' }],
+    ['?discordError=access_denied', '/sessions/new/?discordLinked=1', { goTo: '/sessions/new/?discordLinked=1&discordError=access_denied' }],
     ['?discordError=access_denied', null, { message: { text: 'Could not connect Discord. Try again from Account.', ok: false } }],
     ['?x=1', '/dashboard/', null],
   ])('return from a browser link %s with stored path %j', (search, stored, outcome) => {

@@ -21,6 +21,14 @@ function takeReturnPath(): { wasSet: boolean; path: string | null } {
   return { wasSet: stored !== null, path: internalReturnPath(stored) };
 }
 
+// A failed link goes back with its error, so that the page it started on can say so (the
+// address it left with may say Discord was linked: that was written before the outcome was known).
+function withError(path: string, error: string): string {
+  const url = new URL(path, window.location.origin);
+  url.searchParams.set('discordError', error);
+  return url.pathname + url.search + url.hash;
+}
+
 /**
  * What the query says about a Discord link: go back to the stored path (only a path of this
  * app), else a message for the page. Nothing when the query carries neither outcome.
@@ -34,7 +42,7 @@ export function handleDiscordReturn(search: string): { goTo: string } | { messag
   }
   if (q.has('discordError')) {
     const { wasSet, path } = takeReturnPath();
-    if (wasSet && path) return { goTo: path };
+    if (wasSet && path) return { goTo: withError(path, q.get('discordError') ?? '') };
     return { message: { text: translate('account.page.discordConnectFailed'), ok: false } };
   }
   return null;

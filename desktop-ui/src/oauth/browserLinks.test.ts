@@ -68,8 +68,11 @@ describe('Discord', () => {
     expect(nav.leave).toHaveBeenCalledWith('https://discord.example/start');
   });
 
-  it('stays, keeping no return path, when the service gives no address', async () => {
-    service.on('GET /discord/oauth/start', () => json(200, {}));
+  it.each([
+    ['no address', {}],
+    ['an address that is no web page', { url: 'javascript:alert(1)' }],
+  ])('stays, keeping no return path, when the service gives %s', async (_n, answer) => {
+    service.on('GET /discord/oauth/start', () => json(200, answer));
     expect(await links.connectDiscordSessionInvites(qc, '/account/')).toEqual({ ok: false, message: 'Could not open the Discord login window.' });
     expect(sessionStorage.getItem('quillmar:discordLinkReturnTo')).toBeNull();
     expect(nav.leave).not.toHaveBeenCalled();

@@ -399,11 +399,19 @@ describe('Discord invites', () => {
     expect(screen.getByText(text)).toBeTruthy();
   });
 
-  it('says so when the Discord link failed on the way back', async () => {
-    window.history.replaceState(null, '', '/sessions/new/?discordError=access_denied');
+  // A link started here comes back to the address the page left with (discordLinked=1), with
+  // the error added; the draft comes back either way.
+  it.each([
+    ['?discordError=access_denied', ''],
+    ['?discordLinked=1&discordError=access_denied', 'Kept'],
+  ])('says so when the Discord link failed on the way back (%s)', async (search, title) => {
+    returnFromDiscordConnect({ title: 'Kept' });
+    window.history.replaceState(null, '', `/sessions/new/${search}`);
     renderPage();
     await settle();
     expect(screen.getByText('Could not connect Discord. Try again or connect from Account.')).toBeTruthy();
+    expect(screen.queryByText('Discord connected. You can create the session when ready.')).toBeNull();
+    expect((screen.getByLabelText('Name (optional)') as HTMLInputElement).value).toBe(title);
     expect(window.location.search).toBe('');
   });
 });

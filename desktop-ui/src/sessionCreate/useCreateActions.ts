@@ -51,11 +51,12 @@ export function useCreateActions({
   const qc = useQueryClient();
   const createPath = CREATE_PATHS[mode];
   const [error, setError] = useState<string | null>(null);
+  // Back from Discord (the draft's marker), the link's error, when it came with one, is what happened.
   const [discordMessage, setDiscordMessage] = useState<string | null>(() =>
-    opening.linked ? t('session.create.discord.connectedReady') : null,
+    opening.linked && !opening.failed ? t('session.create.discord.connectedReady') : null,
   );
   const [connectError, setConnectError] = useState<string | null>(() =>
-    opening.failed && !opening.linked ? t('session.create.discord.connectFailed') : null,
+    opening.failed ? t('session.create.discord.connectFailed') : null,
   );
   const [creating, setCreating] = useState(false);
   const [connecting, setConnecting] = useState(false);

@@ -89,6 +89,24 @@ describe('account links in an ordinary browser', () => {
     await page.close();
   });
 
+  it('Discord: a link that fails brings the page back where it started, which says so', async () => {
+    scriptService();
+    const { api, site } = live;
+    api.answer('GET', '/discord/configured', { body: { configured: true } });
+    api.answer('GET', '/discord/status', { body: { linked: false } });
+    api.answer('GET', '/discord/oauth/start', { body: { url: `${api.url}/stand-in/discord` } });
+    // The user turns Discord down; the service sends a browser's Discord link back to the account page.
+    api.answer('GET', '/stand-in/discord', { status: 302, headers: { Location: `${site.url}/account/?discordError=access_denied` } });
+    const { page, errors } = await openSignedIn('/account/');
+    await page.getByRole('button', { name: 'Connect Discord for invites' }).click();
+    await page.getByText('Could not connect Discord. Try again from Account.').waitFor({ timeout: 20_000 });
+    assert.equal(await page.evaluate(() => location.pathname), '/account/');
+    assert.equal(api.requestsTo('GET', '/stand-in/discord').length, 1);
+    assert.equal(await page.evaluate(() => sessionStorage.getItem('quillmar:discordLinkReturnTo')), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+
   it('Epic Games: a popup brings the code back and the service links it', async () => {
     scriptService();
     const { api, site } = live;
