@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/child_process.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "common/test_home.hpp"
@@ -84,7 +85,7 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
         std::vector<std::pair<std::string, std::string>> entries;
         const char* error;  // empty: passes
     } cases[] = {
-        {{{"system-info.json", "{}"}, {"logs/app.log", "Bearer [REDACTED] bearer eyJ"}}, ""},
+        {{{"system-info.json", "{}"}, {"logs/app.log", "Bearer [REDACTED] bearer [REDACTED] eyJ"}}, ""},
         {{{"logs/app.log", R"({"refresh_token":"[REDACTED]"})"}},
          "ZIP entry `logs/app.log` contains forbidden pattern: refresh_token literal"},
         {{{"logs/app.log", "Authorization: Bearer eyAbc"}}, "ZIP entry `logs/app.log` contains forbidden pattern: bearer prefix"},
@@ -102,7 +103,7 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
          "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
         {{{"logs/app.log", "https://h/#Access_Token=x"}},
          "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
-        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=abc&codes=1 code=5"}}, ""},
+        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=[REDACTED]&codes=1&states=2 code=5"}}, ""},
         {{{"logs/Offline.DB", "x"}}, "ZIP contains forbidden file: logs/Offline.DB"},
         {{{"logs\\sub\\keychain.txt", "x"}}, "ZIP contains forbidden file: logs\\sub\\keychain.txt"},
         {{{"logs/credentials/", ""}}, "ZIP contains forbidden file: logs/credentials/"},
@@ -116,6 +117,41 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
     testing::write_file(zip, "not a zip at all");
     EXPECT_FALSE(check_diagnostics_zip(zip).ok());
     EXPECT_EQ(check_diagnostics_zip(dir.path() / "missing.zip").error(), "No such file or directory (os error 2)");
+}
+
+// The self-check refuses whatever redaction would have replaced, in the texts of a record as the
+// writer had them (escapes undone, a stack line by line), in a line that is no record, and in
+// the records of a rotated archive; what only looks like a secret in the escaped form passes.
+TEST(ExportSelfCheck, RefusesWhatRedactionWouldHaveReplaced) {
+    testing::TempDir dir;
+    const fs::path zip = dir.path() / "check.zip";
+    const std::string e = "ZIP entry `logs/app.log` contains forbidden pattern: ";
+    struct Case {
+        std::string content;
+        std::string error;  // empty: passes
+    } cases[] = {
+        {R"({"level":"ERROR","stack":"Error\n    at f (x.js:1:2)\nfor ana@example.com"})" "\n", e + "e-mail address"},
+        {R"({"context":{"message":"sent Cookie: sid=1"}})" "\n", e + "cookie value"},
+        {R"({"context":{"url":"https://h/cb?id_token=x"}})" "\n", e + "sensitive query parameter"},
+        {R"({"error_code":"bearer abc"})" "\n", e + "bearer token"},
+        {R"({"stack":"eyJabcdefghijk.a.b"})" "\n", e + "JSON web token"},
+        {R"({"module":"ui"})" "\n" "root@localhost wrote a line that is no record\n", e + "e-mail address"},
+        {R"({"stack":"Decorators:\n@Component\n@quillmar-app://localhost/x.js:1:2\nrender@quillmar-app://localhost/x.js:3:4",)"
+         R"("context":{"tab":"\t@localhost","Cookie: [REDACTED]":"Bearer [REDACTED]"}})" "\n",
+         ""},
+        {R"({"context":{"url":"https://h/?code=[REDACTED]&state=[REDACTED]"}})" "\n", ""},
+    };
+    for (const Case& c : cases) {
+        testing::write_zip(zip, {{"logs/app.log", c.content}});
+        Status s = check_diagnostics_zip(zip);
+        EXPECT_EQ(s.ok() ? std::string() : s.error(), c.error) << c.content;
+    }
+    const std::string archived = R"({"module":"ui","context":{"message":"for ana@example.com"}})" "\n";
+    testing::write_zip(zip, {{"logs/app.log.20261216-083000.gz", testing::gzip_bytes(archived)}});
+    EXPECT_EQ(check_diagnostics_zip(zip).error(),
+              "ZIP entry `logs/app.log.20261216-083000.gz` contains forbidden pattern: e-mail address");
+    testing::write_zip(zip, {{"logs/app.log.20261216-083000.gz", testing::gzip_bytes(R"({"module":"ui"})" "\n")}});
+    EXPECT_TRUE(check_diagnostics_zip(zip).ok());
 }
 
 // Exports of a log folder whose content each test sets.
