@@ -1,5 +1,6 @@
 #include "diagnostics/export/diagnostics_export.hpp"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
@@ -18,7 +19,7 @@
 #include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
-#include "platform/private_files.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
@@ -386,14 +387,74 @@ std::string default_export_name(platform::SystemTime now) {
     return "quillmar-diagnostics-" + support::file_stamp(now) + ".zip";
 }
 
+namespace {
+
+// Whether the ZIP archive at `path` begins as an export does: its two description entries.
+bool holds_an_earlier_export(const fs::path& path) {
+    OpenFile f;
+    f.file = std::fopen(path.c_str(), "rbe");
+    if (!f.file) return false;
+    zlib_filefunc64_def funcs = file_functions(&f);
+    unzFile uz = unzOpen2_64("archive", &funcs);
+    if (!uz) {
+        if (!f.closed) std::fclose(f.file);
+        return false;
+    }
+    std::vector<std::string> names;
+    for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK && names.size() < 2; rc = unzGoToNextFile(uz)) {
+        char name[32] = {};
+        if (unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        names.emplace_back(name);
+    }
+    unzClose(uz);
+    return names == std::vector<std::string>{"system-info.json", "build-info.json"};
+}
+
+// An export replaces what is at its path only when that is an earlier export or an empty file:
+// a path typed wrong, or chosen by a page, costs no document, and a FIFO there is not waited on.
+Status check_replaceable(const fs::path& archive) {
+    struct stat st {};
+    // Nothing there, or a folder that cannot be looked into: making the file says why.
+    if (::stat(archive.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return err(support::os_error_text(EISDIR));
+    if (S_ISREG(st.st_mode) && (st.st_size == 0 || holds_an_earlier_export(archive))) return {};
+    return err("Not replaced: " + archive.string() + " is not an earlier diagnostics export");
+}
+
+// The stream minizip writes through, on a descriptor of its own.
+std::FILE* stream_on(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return nullptr;
+    std::FILE* f = ::fdopen(own, "wb");
+    if (!f) {
+        const int e = errno;
+        ::close(own);
+        errno = e;
+    }
+    return f;
+}
+
+}  // namespace
+
 Status write_diagnostics_zip(const fs::path& archive, const std::string& app_version, const std::string& environment,
                              const std::optional<std::string>& correlation_id) {
     const fs::path logs = QM_TRY(resolve_logs_dir());
     // A NUL would cut the path short and the archive would land somewhere else.
     if (support::contains_nul(archive.native())) return err(support::os_error_text(EINVAL));
+    // A link at the path is followed: the archive takes the place of what it points to.
+    std::error_code ec;
+    fs::path target = archive;
+    if (fs::is_symlink(fs::symlink_status(archive, ec))) {
+        fs::path resolved = fs::weakly_canonical(archive, ec);
+        if (!ec) target = std::move(resolved);
+    }
+    QM_TRY(check_replaceable(target));
 
+    // Written beside its path under a name of its own and put there only once it passed its
+    // check: a refused or broken export leaves no file, and an earlier one stays until then.
+    platform::FileReplacement part = QM_TRY(platform::FileReplacement::begin(target, {.own_temporary = true}));
     OpenFile f;
-    f.file = platform::open_private_file(archive, platform::FileOpen::truncate);
+    f.file = stream_on(part.fd());
     if (!f.file) return err(support::last_os_error_text());
     ZipWriter w;
     struct stat st {};
@@ -419,10 +480,13 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
     }
     errno = 0;
     const int rc = zipClose(w.zip, nullptr);
-    if (!f.closed) std::fclose(f.file);
+    const int close_errno = errno;
+    const bool closed = f.closed || std::fclose(f.file) == 0;
     if (!s) return s;
-    if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
-    return check_diagnostics_zip(archive);
+    if (rc != ZIP_OK) return err(zip_error_text(rc, close_errno));
+    if (!closed) return err(support::last_os_error_text());
+    QM_TRY(check_diagnostics_zip(part.temp_path()));
+    return part.commit();
 }
 
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination) {
