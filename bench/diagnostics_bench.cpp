@@ -58,6 +58,28 @@ void BM_WriteRecordThreeFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteRecordThreeFiles);
 
+// A record with a stack of many lines (a web page's error): the cost per byte stays the same
+// however many lines there are. The second figure is the shape of each line: a frame as the page
+// sends it, or a line of "a@b." that every address rule starts on.
+void BM_WriteRecordWithStack(benchmark::State& state) {
+    bench_home();
+    const bool hostile = state.range(1) != 0;
+    std::string stack = "Error: render failed";
+    for (std::int64_t i = 0; i < state.range(0); ++i) {
+        stack += hostile ? "\n" + std::string(60, 'a') + "@b.c@d." + std::to_string(i)
+                         : "\n    at f" + std::to_string(i) + " (quillmar-app://localhost/assets/index-4f2a.js:12:" +
+                               std::to_string(i) + ")";
+    }
+    for (auto _ : state) {
+        auto s = diagnostics::write_log_record("DEBUG", "ui.app", "render_failed", std::nullopt, std::nullopt, stack);
+        if (!s) state.SkipWithError(s.error().c_str());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(stack.size()));
+}
+BENCHMARK(BM_WriteRecordWithStack)
+    ->ArgsProduct({{10, 1000, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
 std::string repeat(std::string_view unit, std::size_t bytes) {
     std::string s;
     s.reserve(bytes + unit.size());
@@ -100,6 +122,14 @@ std::string input(int shape, std::size_t bytes) {
             return repeat("\u00e9eyJ", bytes);  // JWT starts after a word character
         case 15:
             return repeat("\u00e9Bearer\u3000", bytes);  // the word, Unicode white space, no token
+        case 16:
+            return repeat("Cookie ", bytes);  // the header's name, never its colon
+        case 17:
+            return repeat("xCookie: ", bytes);  // the header inside a word, every time
+        case 18:
+            return repeat("fn@quillmar-app:", bytes);  // stack frames: a function and a scheme
+        case 19:
+            return repeat("?state=&sig", bytes);  // sign-in names, empty values
         default:
             return repeat("x Bearer a.b@c.d eyJ0123456789a.b.c ", bytes);  // all three, matching
     }
@@ -109,7 +139,8 @@ const char* kShapeNames[] = {"prose",         "dotted_email", "at_signs",      "
                              "jwt_heads",     "jwt_two_parts", "bearer_words",  "long_domain",
                              "mixed_matches", "jwt_dash_run", "address_heads", "bearer_blanks",
                              "query_names",   "dotted_email_nonascii", "jwt_heads_nonascii",
-                             "bearer_blanks_nonascii"};
+                             "bearer_blanks_nonascii", "cookie_words", "cookie_in_words",
+                             "frame_addresses", "signin_names"};
 
 void BM_RedactText(benchmark::State& state) {
     const int shape = static_cast<int>(state.range(0));
@@ -120,7 +151,7 @@ void BM_RedactText(benchmark::State& state) {
                             static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_RedactText)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 15, 1), {2000, 1 << 20}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 19, 1), {2000, 1 << 20}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,10 @@
 // Redaction: no JSON Web Token is left in a redacted text (by the token's pattern, checked here
 // independently of the regex engine), texts stay within their limit and valid UTF-8 stays
-// valid, and in redacted JSON every sensitive member holds the marker.
+// valid, nothing is left that the export's check would refuse, and in redacted JSON every
+// sensitive member holds the marker.
 #include <unicode/uchar.h>
+
+#include <algorithm>
 
 #include "diagnostics/redact/redact.hpp"
 #include "fuzz_check.hpp"
@@ -109,6 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (in.size() <= diagnostics::kRedactMaxTextBytes && out.size() <= diagnostics::kRedactMaxTextBytes) {
         QM_FUZZ_CHECK(diagnostics::redact_text(out) == out);  // nothing left to find
     }
+    // What the writer keeps, cut or not, the export's check lets through; a stack keeps its lines.
+    QM_FUZZ_CHECK(!diagnostics::redactable_part(out));
+    const std::string lines = diagnostics::redact_lines(in);
+    QM_FUZZ_CHECK(std::count(lines.begin(), lines.end(), '\n') == std::count(in.begin(), in.end(), '\n'));
     if (auto j = support::parse_json_bounded(in)) check_json(*j, diagnostics::redact_json(*j), 0);
     return 0;
 }

@@ -166,10 +166,16 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
                         std::optional<std::string> error_code, std::optional<Json> context,
                         std::optional<std::string> stack) {
     if (!state()) return err(kNotInitializedText);
-    // Redaction reads nothing of the state: a large context is worked through before the lock, so
-    // the other threads' records do not wait for it.
+    // Every free text of the record passes redaction, not the context alone: a page sends all of
+    // them, and a token or an address in any would reach the files and the export. The stack is
+    // redacted line by line and not cut, so it stays readable. Redaction reads nothing of the
+    // state: a large context is worked through before the lock, so the other threads' records do
+    // not wait for it.
     std::optional<Json> redacted;
     if (context) redacted = redact_json(std::move(*context), 0);
+    std::string level_text = redact_text(level), module_text = redact_text(module), event_text = redact_text(event);
+    if (error_code) error_code = redact_text(*error_code);
+    if (stack) stack = redact_lines(*stack);
 
     auto guard = state_lock().lock();
     if (guard.poisoned()) return err(support::kPoisonedLockText);
@@ -179,9 +185,9 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
 
     OrderedJson record = OrderedJson::object();
     record["timestamp"] = support::rfc3339_millis_z(now);
-    record["level"] = std::string(level);
-    record["module"] = std::string(module);
-    record["event"] = std::string(event);
+    record["level"] = std::move(level_text);
+    record["module"] = std::move(module_text);
+    record["event"] = std::move(event_text);
     record["correlation_id"] = s->correlation_id;
     record["app_version"] = s->app_version;
     record["environment"] = s->environment;
@@ -193,6 +199,7 @@ Status write_log_record(std::string_view level, std::string_view module, std::st
     std::string line = support::dump_json(record);
     line.push_back('\n');
 
+    // The files are chosen by the texts as given.
     for (int target : route_log_record(level, module, event)) {
         const fs::path file = s->logs_dir / kLogFileNames[target];
         QM_TRY(rotate_if_due(file));

@@ -1,7 +1,8 @@
 #pragma once
 // The one writer of log records: JSON lines routed to six files in "logs", rotated at 10 MiB
-// into gzip archives (written in the background: log_archive.hpp), contexts redacted. The state
-// is set once per run by init_diagnostics.
+// into gzip archives (written in the background: log_archive.hpp), every text redacted (the
+// context, level, module, event and error code; the stack line by line). The state is set once
+// per run by init_diagnostics.
 //
 //   diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64", correlation_id);
 //   diagnostics::write_log_record("INFO", "shell.startup", "app_boot", std::nullopt, ctx);

@@ -1,5 +1,6 @@
 #include "offline_store/sqlite.hpp"
 
+#include "platform/posix_fd.hpp"
 #include "platform/private_files.hpp"
 #include "support/text.hpp"
 
@@ -33,8 +34,16 @@ std::string result_code_text(int rc) {
 }
 
 Result<Connection> Connection::open(const std::filesystem::path& path, int flags) {
+    const bool on_disk = !path.empty() && path != ":memory:" && path.native().rfind("file:", 0) != 0;
+    if (on_disk) {
+        // SQLite opens whatever is there and would wait for a FIFO's other end (or read a device
+        // without end): the database and the files SQLite keeps beside it must be regular files.
+        for (const char* companion : {"", "-wal", "-shm", "-journal"}) {
+            QM_TRY(platform::refuse_special_file(path.string() + companion));
+        }
+    }
     // SQLite would create the file 0644; its journal and WAL files take the database's mode.
-    if ((flags & SQLITE_OPEN_CREATE) && !path.empty() && path != ":memory:" && path.native().rfind("file:", 0) != 0) {
+    if ((flags & SQLITE_OPEN_CREATE) && on_disk) {
         // Where it cannot be made, SQLite fails with its own text just after.
         (void)platform::create_private_file(path);
     }

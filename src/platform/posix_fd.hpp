@@ -1,12 +1,14 @@
 #pragma once
-// An owned POSIX file descriptor, and reading or writing the whole of one. For the code that
-// works on descriptors itself (the key files, /proc, the single-instance socket); plain file
-// jobs have their own headers (atomic_file.hpp).
+// An owned POSIX file descriptor, reading or writing the whole of one, and opening a file only
+// when it is a regular one. For the code that works on descriptors itself (the key files, /proc,
+// the single-instance socket); plain file jobs have their own headers (atomic_file.hpp).
 //
-//   platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-//   if (!fd.valid()) return err(support::last_os_error_text());
+//   platform::UniqueFd fd = QM_TRY(platform::open_regular_file(path, O_RDONLY));
 //   std::string content = QM_TRY(platform::read_all(fd.get()));
 //   QM_TRY(platform::write_all(out.get(), bytes));
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -35,6 +37,17 @@ public:
 private:
     int fd_;
 };
+
+// Opens `path` as open(2) does with `flags` (close-on-exec always), links followed, but only a
+// regular file: a FIFO, a device or a socket there is the error "<path> is not a regular file",
+// given at once; the open never waits for a FIFO's other end. A folder is the OS error as
+// before. `status`, when given, receives the opened file's metadata.
+Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0600,
+                                   struct stat* status = nullptr);
+
+// The same check without opening: fine when nothing is there, or a regular file or a folder.
+// For a file another library opens (SQLite).
+Status refuse_special_file(const std::filesystem::path& path);
 
 // Reads to the end, resuming after interruptions. The error is the OS text.
 Result<std::string> read_all(int fd);

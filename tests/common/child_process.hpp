@@ -2,7 +2,8 @@
 // Child processes for tests: ChildProcess, started with a pipe on its standard output, read line
 // by line with a time limit and always ended by its pid; run_child, which runs a program to its
 // end (killed by its pid when it runs past a time limit) with an environment of its own and
-// collects its exit code and output.
+// collects its exit code and output; in_child_within, which runs a call that may wait forever in a
+// forked copy of the test.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -149,6 +151,45 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
     r.out = read_file(out_path);
     r.err = read_file(err_path);
     return r;
+}
+
+// Runs `call` in a forked copy of the test and gives the (short) text it returned, or none when
+// it was still running after `limit`: it is then killed by its pid. For calls that, broken, wait
+// forever (an open of a FIFO that no one else opens), so the test fails instead of hanging.
+inline std::optional<std::string> in_child_within(std::chrono::milliseconds limit,
+                                                  const std::function<std::string()>& call) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string said = call();
+        std::size_t done = 0;
+        while (done < said.size()) {
+            const ssize_t n = ::write(fds[1], said.data() + done, said.size() - done);
+            if (n <= 0) break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::optional<int> status = wait_for_child(pid, limit);
+    if (!status) {
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        ::close(fds[0]);
+        return std::nullopt;
+    }
+    std::string said;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read(fds[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    return said;
 }
 
 }  // namespace quillmar::testing

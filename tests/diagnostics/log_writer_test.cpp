@@ -15,6 +15,7 @@
 #include "common/child_process.hpp"
 #include "common/test_home.hpp"
 #include "diagnostics/log_archive.hpp"
+#include "diagnostics/zip_reader.hpp"
 #include "platform/clock.hpp"
 
 namespace quillmar::diagnostics {
@@ -22,6 +23,7 @@ namespace {
 
 using namespace std::chrono;
 using quillmar::testing::file_names;
+using quillmar::testing::gzip_bytes;
 using quillmar::testing::read_file;
 using quillmar::testing::read_lines;
 using quillmar::testing::FreshState;
@@ -144,7 +146,7 @@ TEST_F(LogWriter, RecordMembersKeepTheirOrderAndTheContextIsSorted) {
                 {"text", "é\"\n\x01"}};
     ASSERT_TRUE(write_log_record("ERROR", "shell.ipc", "invoke_failed",
                                  std::string("QM-SHELL-IPC-001"), ctx,
-                                 std::string("stack Bearer x"))
+                                 std::string("stack Bearer x\nat f"))
                     .ok());
     EXPECT_EQ(
         read_file(home_.logs() / "app.log"),
@@ -154,7 +156,33 @@ TEST_F(LogWriter, RecordMembersKeepTheirOrderAndTheContextIsSorted) {
         "\"error_code\":\"QM-SHELL-IPC-001\","
         "\"context\":{\"Alpha\":{\"a\":null,\"b\":true},\"durationMs\":12,\"text\":"
         "\"é\\\"\\n\\u0001\",\"zeta\":1},"
-        "\"stack\":\"stack Bearer x\"}\n");
+        "\"stack\":\"stack Bearer [REDACTED]\\nat f\"}\n");
+}
+
+// Every free text of a record passes redaction, not only the context: the level, module, event
+// and error code as texts, the stack line by line, its line ends kept and nothing cut. The
+// files are chosen by the texts as given.
+TEST_F(LogWriter, EveryTextOfARecordIsRedacted) {
+    init();
+    std::string frames;
+    for (int i = 0; i < 100; ++i) frames += "\n    at f" + std::to_string(i) + " (quillmar-app://localhost/assets/x.js:1:2)";
+    ASSERT_TRUE(write_log_record("ERROR", "ui.api a@b.io", "http_failed?code=4/0Ab", std::string("Bearer abc.def"),
+                                 Json{{"url", "https://h/cb?state=s1"}},
+                                 "Error: no session for user@localhost\nCookie: sid=1" + frames)
+                    .ok());
+    ASSERT_TRUE(write_log_record("WARN me@example.com", "ui", "x").ok());
+    for (const char* file : {"app.log", "error.log", "network.log"}) {
+        const auto lines = read_lines(home_.logs() / file);
+        ASSERT_FALSE(lines.empty()) << file;
+        const Json rec = Json::parse(lines[0]);
+        EXPECT_EQ(rec["level"], "ERROR") << file;
+        EXPECT_EQ(rec["module"], "ui.api [REDACTED]");
+        EXPECT_EQ(rec["event"], "http_failed?code=[REDACTED]");
+        EXPECT_EQ(rec["error_code"], "Bearer [REDACTED]");
+        EXPECT_EQ(rec["context"]["url"], "https://h/cb?state=[REDACTED]");
+        EXPECT_EQ(rec["stack"], "Error: no session for [REDACTED]\nCookie: [REDACTED]" + frames);
+    }
+    EXPECT_EQ(Json::parse(read_lines(home_.logs() / "app.log").at(1))["level"], "WARN [REDACTED]");
 }
 
 TEST_F(LogWriter, AbsentMembersAreLeftOutAndTheContextIsRedacted) {
@@ -498,20 +526,6 @@ TEST_F(LogWriter, RecordThatDoesNotFitIsWrittenNotAtAll) {
     ASSERT_EQ(lines.size(), 2u);
     for (const auto& line : lines) EXPECT_TRUE(Json::accept(line)) << line;
     EXPECT_NE(lines[1].find("\"after\""), std::string::npos);
-}
-
-std::string gzip_bytes(const std::string& data) {
-    z_stream zs{};
-    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, data.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    zs.avail_in = static_cast<uInt>(data.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {

@@ -1,7 +1,9 @@
 #pragma once
-// Reading an archive back in tests, and writing small fixture archives.
+// Reading an archive back in tests, writing small fixture archives, and the gzip member of a
+// text as the log writer's archives hold it.
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
+#include <zlib.h>
 
 #include <filesystem>
 #include <string>
@@ -52,6 +54,20 @@ inline void write_zip(const std::filesystem::path& path, const std::vector<std::
         zipCloseFileInZip(zf);
     }
     zipClose(zf, nullptr);
+}
+
+inline std::string gzip_bytes(const std::string& data) {
+    z_stream zs{};
+    deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&zs, data.size()) + 32, '\0');
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs.avail_in = static_cast<uInt>(data.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    deflate(&zs, Z_FINISH);
+    out.resize(zs.total_out);
+    deflateEnd(&zs);
+    return out;
 }
 
 }  // namespace quillmar::testing

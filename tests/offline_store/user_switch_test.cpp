@@ -1,7 +1,9 @@
 // The user switch: id validation, the one-time legacy move, the backup copy, the sealing of
 // plain payloads left by older versions, and what a failed switch leaves behind.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "common/child_process.hpp"
 #include "common/offline_fixture.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/offline_db.hpp"
@@ -301,6 +303,61 @@ TEST_F(OfflineTest, FailedSwitchKeepsThePreviousUser) {
         ASSERT_TRUE(library.ok()) << library.error();
         EXPECT_EQ(*library, std::vector<std::string>{"alice's"});
     }
+}
+
+// A database, or a file SQLite keeps beside it, that is a FIFO or a device fails the switch at
+// once with the file named: SQLite would wait for the FIFO's other end. The backup beside the
+// database is always written anew, as a file, whatever stood there.
+TEST_F(OfflineTest, TheSwitchOpensNoFileButARegularOne) {
+    const auto fifo = [](const fs::path& p) {
+        fs::create_directories(p.parent_path());
+        ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p;
+    };
+    const auto existing_db = [&](const std::string& id) {
+        RawDb raw(user_db(id));
+        raw.exec(testing::kSchemaSql);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> setup;
+        std::string user;
+        std::string result;  // "switched", or the error
+    };
+    const Case cases[] = {
+        // First, while no switch has moved the database of older versions yet.
+        {"the database of older versions", [&] { fifo(legacy_db()); }, "dan",
+         user_db("dan").string() + " is not a regular file"},
+        {"the database", [&] { fifo(user_db("ann")); }, "ann", user_db("ann").string() + " is not a regular file"},
+        {"the database as a link to a device",
+         [&] {
+             fs::create_directories(user_db("ben").parent_path());
+             fs::create_symlink("/dev/null", user_db("ben"));
+         },
+         "ben", user_db("ben").string() + " is not a regular file"},
+        {"its write-ahead log",
+         [&] {
+             existing_db("cid");
+             fifo(user_db("cid").string() + "-wal");
+         },
+         "cid", user_db("cid").string() + "-wal is not a regular file"},
+        {"its backup",
+         [&] {
+             existing_db("eve");
+             fifo(user_db("eve").string() + ".bak");
+         },
+         "eve", "switched"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup();
+        const auto said = testing::in_child_within(std::chrono::seconds(5), [&] {
+            const Status s = switch_user(store_, c.user);
+            return s ? std::string("switched") : s.error();
+        });
+        ASSERT_TRUE(said) << "the switch waited";
+        EXPECT_EQ(*said, c.result);
+    }
+    EXPECT_TRUE(fs::is_regular_file(user_db("eve").string() + ".bak")) << "the backup was not written";
 }
 
 TEST_F(OfflineTest, PlainPayloadsOfOlderVersionsAreSealedOnOpening) {

@@ -71,8 +71,8 @@ Result<bool> sealed_file_exists(const std::filesystem::path& path) {
 }
 
 Result<std::string> read_sealed_file(const std::filesystem::path& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return err(support::last_os_error_text());
+    // A FIFO would hold the read until someone opened its other end, a device would never end.
+    const platform::UniqueFd fd = QM_TRY(platform::open_regular_file(path, O_RDONLY));
     const std::string blob = QM_TRY(platform::read_all(fd.get()));
     return platform::unseal_for_user(blob);
 }

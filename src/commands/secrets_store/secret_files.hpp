@@ -39,7 +39,8 @@ Status write_secret_file(const std::filesystem::path& path, std::string_view byt
 
 // True when the file exists, false for "no such file", the file system's error text otherwise.
 Result<bool> sealed_file_exists(const std::filesystem::path& path);
-// Reads the whole file and unseals it.
+// Reads the whole file and unseals it; anything but a regular file there (links followed) is an
+// error that names it.
 Result<std::string> read_sealed_file(const std::filesystem::path& path);
 
 }  // namespace quillmar::commands::secrets_store

@@ -1,8 +1,10 @@
 #include "diagnostics/export/diagnostics_export.hpp"
 
+#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <zlib.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
@@ -17,7 +19,7 @@
 #include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
-#include "platform/private_files.hpp"
+#include "platform/atomic_file.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
@@ -204,6 +206,101 @@ Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& pref
     return {};
 }
 
+// The decompressed bytes of a gzip stream (the log writer's archives), or none when `bytes` is
+// no whole one: the records inside are checked, not their compressed form, in which the address
+// rules would find something in every few megabytes of noise.
+std::optional<std::string> gunzip(std::string_view bytes) {
+    if (bytes.size() < 18 || bytes[0] != '\x1f' || bytes[1] != '\x8b') return std::nullopt;
+    z_stream z{};
+    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
+    struct Ender {
+        z_stream* z;
+        ~Ender() { inflateEnd(z); }
+    } ender{&z};
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    std::string out;
+    char buf[256 * 1024];
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(buf);
+        z.avail_out = sizeof buf;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - z.avail_out);
+        if (rc == Z_STREAM_END) {
+            if (z.avail_in == 0) return out;
+            if (inflateReset(&z) != Z_OK) return std::nullopt;  // another member follows
+        } else if (rc != Z_OK) {
+            return std::nullopt;
+        }
+    }
+}
+
+// What redaction would replace in a text as the writer had it: in each of its lines (a stack
+// is redacted line by line).
+std::optional<std::string_view> redactable_in_lines(std::string_view text) {
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        if (auto found = redactable_part(text.substr(start, end == std::string_view::npos ? end : end - start))) {
+            return found;
+        }
+        if (end == std::string_view::npos) return std::nullopt;
+        start = end + 1;
+    }
+}
+
+// Looks at the string values of one record, escapes undone. Member names are written as given
+// and are not looked at.
+class RecordTexts : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t& s) override {
+        if (!found) found = redactable_in_lines(s);
+        return true;
+    }
+    bool binary(binary_t&) override { return false; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+    std::optional<std::string_view> found;
+};
+
+// What redaction would replace in one line of an entry: in the texts of a record (a JSON line),
+// or in the line itself when it is no record.
+std::optional<std::string_view> redactable_in_line(std::string_view line) {
+    RecordTexts texts;
+    if (Json::sax_parse(line.begin(), line.end(), &texts)) return texts.found;
+    return redactable_part(line);
+}
+
+Status check_entry_content(const std::string& name, std::string_view content) {
+    // The literals are ASCII, and replacing invalid UTF-8 with U+FFFD never touches an ASCII
+    // byte, so searching the raw bytes finds exactly what searching the lossy text would.
+    for (const ForbiddenPattern& p : kForbiddenPatterns) {
+        if (support::contains(content, p.literal)) {
+            return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
+        }
+    }
+    // A record of an older version, or one the writer could not redact, may still hold what
+    // redaction replaces.
+    for (std::size_t start = 0; start < content.size();) {
+        std::size_t end = content.find('\n', start);
+        if (end == std::string_view::npos) end = content.size();
+        if (auto found = redactable_in_line(content.substr(start, end - start))) {
+            return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(*found));
+        }
+        start = end + 1;
+    }
+    return {};
+}
+
 std::string_view last_name_part(std::string_view name) {
     std::string_view n = name;
     if (!n.empty() && (n.back() == '/' || n.back() == '\\')) n.remove_suffix(1);
@@ -253,17 +350,8 @@ Status check_diagnostics_zip(const fs::path& archive) {
         const int close_rc = unzCloseCurrentFile(uz);
         if (n < 0) return err(n == UNZ_ERRNO ? support::os_error_text(errno ? errno : EIO) : "ZIP entry cannot be decompressed (code " + std::to_string(n) + ")");
         if (close_rc != UNZ_OK) return err(zip_error_text(close_rc, errno));
-        // The literals are ASCII, and replacing invalid UTF-8 with U+FFFD never touches an ASCII
-        // byte, so searching the raw bytes finds exactly what searching the lossy text would.
-        for (const ForbiddenPattern& p : kForbiddenPatterns) {
-            if (support::contains(content, p.literal)) {
-                return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
-            }
-        }
-        // A URL quoted in an older record may still carry a token in its query.
-        if (holds_sensitive_query_value(content)) {
-            return err("ZIP entry `" + name + "` contains forbidden pattern: sensitive query parameter");
-        }
+        const std::optional<std::string> inflated = gunzip(content);
+        QM_TRY(check_entry_content(name, inflated ? *inflated : content));
     }
     return {};
 }
@@ -299,14 +387,74 @@ std::string default_export_name(platform::SystemTime now) {
     return "quillmar-diagnostics-" + support::file_stamp(now) + ".zip";
 }
 
+namespace {
+
+// Whether the ZIP archive at `path` begins as an export does: its two description entries.
+bool holds_an_earlier_export(const fs::path& path) {
+    OpenFile f;
+    f.file = std::fopen(path.c_str(), "rbe");
+    if (!f.file) return false;
+    zlib_filefunc64_def funcs = file_functions(&f);
+    unzFile uz = unzOpen2_64("archive", &funcs);
+    if (!uz) {
+        if (!f.closed) std::fclose(f.file);
+        return false;
+    }
+    std::vector<std::string> names;
+    for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK && names.size() < 2; rc = unzGoToNextFile(uz)) {
+        char name[32] = {};
+        if (unzGetCurrentFileInfo64(uz, nullptr, name, sizeof name - 1, nullptr, 0, nullptr, 0) != UNZ_OK) break;
+        names.emplace_back(name);
+    }
+    unzClose(uz);
+    return names == std::vector<std::string>{"system-info.json", "build-info.json"};
+}
+
+// An export replaces what is at its path only when that is an earlier export or an empty file:
+// a path typed wrong, or chosen by a page, costs no document, and a FIFO there is not waited on.
+Status check_replaceable(const fs::path& archive) {
+    struct stat st {};
+    // Nothing there, or a folder that cannot be looked into: making the file says why.
+    if (::stat(archive.c_str(), &st) != 0) return {};
+    if (S_ISDIR(st.st_mode)) return err(support::os_error_text(EISDIR));
+    if (S_ISREG(st.st_mode) && (st.st_size == 0 || holds_an_earlier_export(archive))) return {};
+    return err("Not replaced: " + archive.string() + " is not an earlier diagnostics export");
+}
+
+// The stream minizip writes through, on a descriptor of its own.
+std::FILE* stream_on(int fd) {
+    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return nullptr;
+    std::FILE* f = ::fdopen(own, "wb");
+    if (!f) {
+        const int e = errno;
+        ::close(own);
+        errno = e;
+    }
+    return f;
+}
+
+}  // namespace
+
 Status write_diagnostics_zip(const fs::path& archive, const std::string& app_version, const std::string& environment,
                              const std::optional<std::string>& correlation_id) {
     const fs::path logs = QM_TRY(resolve_logs_dir());
     // A NUL would cut the path short and the archive would land somewhere else.
     if (support::contains_nul(archive.native())) return err(support::os_error_text(EINVAL));
+    // A link at the path is followed: the archive takes the place of what it points to.
+    std::error_code ec;
+    fs::path target = archive;
+    if (fs::is_symlink(fs::symlink_status(archive, ec))) {
+        fs::path resolved = fs::weakly_canonical(archive, ec);
+        if (!ec) target = std::move(resolved);
+    }
+    QM_TRY(check_replaceable(target));
 
+    // Written beside its path under a name of its own and put there only once it passed its
+    // check: a refused or broken export leaves no file, and an earlier one stays until then.
+    platform::FileReplacement part = QM_TRY(platform::FileReplacement::begin(target, {.own_temporary = true}));
     OpenFile f;
-    f.file = platform::open_private_file(archive, platform::FileOpen::truncate);
+    f.file = stream_on(part.fd());
     if (!f.file) return err(support::last_os_error_text());
     ZipWriter w;
     struct stat st {};
@@ -332,10 +480,13 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
     }
     errno = 0;
     const int rc = zipClose(w.zip, nullptr);
-    if (!f.closed) std::fclose(f.file);
+    const int close_errno = errno;
+    const bool closed = f.closed || std::fclose(f.file) == 0;
     if (!s) return s;
-    if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
-    return check_diagnostics_zip(archive);
+    if (rc != ZIP_OK) return err(zip_error_text(rc, close_errno));
+    if (!closed) return err(support::last_os_error_text());
+    QM_TRY(check_diagnostics_zip(part.temp_path()));
+    return part.commit();
 }
 
 Result<std::string> export_diagnostics_zip(const std::optional<std::string>& destination) {

@@ -1,8 +1,9 @@
 #pragma once
 // The diagnostics ZIP for support: "system-info.json", "build-info.json" and every exportable
 // file of the log folder under "logs/", each Deflate level 6 with the entry time 1980-01-01
-// 00:00:00. The finished archive is read back and refused when it holds a forbidden file name
-// or one of five forbidden text patterns.
+// 00:00:00. The finished archive is read back and refused when it holds a forbidden file name,
+// one of five forbidden text patterns, or anything redaction would replace; a refused archive is
+// removed. An existing file at the path is replaced only when it is an earlier export (or empty).
 //
 //   Result<std::string> path = export_diagnostics_zip(std::nullopt);   // logs/quillmar-diagnostics-<UTC>.zip
 //   Result<std::string> path = export_diagnostics_zip("/tmp/support.zip");
@@ -28,12 +29,15 @@ std::string build_info_json();
 // "quillmar-diagnostics-YYYYMMDD-HHMMSS.zip".
 std::string default_export_name(platform::SystemTime now);
 
-// Writes and self-checks the archive. A failed self-check leaves the archive where it is.
+// Writes the archive beside `archive`, self-checks it and only then puts it at `archive` (through
+// a link there): any failure leaves no file and what stood at the path as it was.
 Status write_diagnostics_zip(const std::filesystem::path& archive, const std::string& app_version,
                              const std::string& environment, const std::optional<std::string>& correlation_id);
 
-// The self-check of a finished archive: every entry's last name part must be exportable and no
-// entry may hold a forbidden literal. The errors name the first offending entry in archive order.
+// The self-check of a finished archive: every entry's last name part must be exportable, and no
+// entry may hold a forbidden literal or what redaction would replace (in the texts of its
+// records, escapes undone; a gzip entry is looked at decompressed). The errors name the first
+// offending entry in archive order and what it holds.
 Status check_diagnostics_zip(const std::filesystem::path& archive);
 
 // The export command's body: `destination` trimmed, or the default name in the log folder.

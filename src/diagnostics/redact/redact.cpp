@@ -3,6 +3,7 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -38,6 +39,13 @@ constexpr std::array<std::string_view, 23> kSensitiveNames = {
     "authorization",
     "client_secret",
     "connectionstring",
+};
+
+// Names that sign-in flows and signed links carry secrets under in a query or fragment; as
+// members of a context they are left alone ("state" and "key" name ordinary values there).
+constexpr std::array<std::string_view, 12> kSensitiveQueryNames = {
+    "id_token", "authorizationcode", "exchangecode", "code_verifier", "pkceverifier", "state",
+    "session",  "key",               "sig",          "signature",     "jwt",          "auth",
 };
 
 // The rules are matched by hand, each in one pass over the text; as expressions,
@@ -252,10 +260,34 @@ std::optional<std::size_t> address_domain_end(std::string_view text, std::size_t
     return std::nullopt;
 }
 
-// An e-mail address: a local part starting at a word boundary, "@" and the domain. The local
-// part is the whole run of its characters before the "@", so, as for tokens, a failed start
-// fails for the rest of its run.
-std::optional<Span> find_address(std::string_view text, std::size_t from) {
+bool is_label_char(unsigned char c) { return is_ascii_letter(c) || is_ascii_digit(c) || c == '-'; }
+
+// The end of a domain of one label (a host of the local network: "user@localhost") whose "@"
+// is just before `d`: letters, digits and "-" from a letter on, ending at a word boundary. A
+// full stop inside makes it a dotted domain, the other rule's; one at its end closes a sentence.
+// A colon after it makes it the scheme of a URL, as in a stack frame of WebKit's script engine
+// ("render@quillmar-app://..."), unless a port number follows.
+std::optional<std::size_t> local_domain_end(std::string_view text, std::size_t d) {
+    const std::size_t n = text.size();
+    if (d >= n || !is_ascii_letter(static_cast<unsigned char>(text[d]))) return std::nullopt;
+    const std::size_t e = run_end(text, d, is_label_char);
+    if (e < n && text[e] == '.') {
+        const std::size_t after_stops = run_end(text, e, [](unsigned char c) { return c == '.'; });
+        if (after_stops < n && is_domain_char(static_cast<unsigned char>(text[after_stops]))) return std::nullopt;
+        return e;
+    }
+    if (word_char_at(text, e)) return std::nullopt;
+    if (e < n && text[e] == ':' && !(e + 1 < n && is_ascii_digit(static_cast<unsigned char>(text[e + 1])))) {
+        return std::nullopt;
+    }
+    return e;
+}
+
+// An address: a local part starting at a word boundary, "@" and the domain that `domain_end`
+// finds. The local part is the whole run of its characters before the "@", so, as for tokens, a
+// failed start fails for the rest of its run.
+template <std::optional<std::size_t> (*domain_end)(std::string_view, std::size_t)>
+std::optional<Span> find_address_with(std::string_view text, std::size_t from) {
     const std::size_t n = text.size();
     for (std::size_t s = text.find('@', from) == std::string_view::npos ? n : from; s < n;) {
         if (!is_local_char(static_cast<unsigned char>(text[s])) || !word_boundary(text, s)) {
@@ -264,11 +296,20 @@ std::optional<Span> find_address(std::string_view text, std::size_t from) {
         }
         const std::size_t e = run_end(text, s, is_local_char);
         if (e < n && text[e] == '@') {
-            if (auto end = address_domain_end(text, e + 1)) return Span{s, *end};
+            if (auto end = domain_end(text, e + 1)) return Span{s, *end};
         }
         s = e;
     }
     return std::nullopt;
+}
+
+// An e-mail address whose domain ends in a full stop and two or more letters.
+std::optional<Span> find_address(std::string_view text, std::size_t from) {
+    return find_address_with<address_domain_end>(text, from);
+}
+// An address of a host without a domain.
+std::optional<Span> find_local_address(std::string_view text, std::size_t from) {
+    return find_address_with<local_domain_end>(text, from);
 }
 
 // The bearer characters of a token after the word.
@@ -320,7 +361,7 @@ std::optional<Span> find_query_value(std::string_view text, std::size_t from) {
         const std::size_t name_end =
             run_end(text, i + 1, [](unsigned char b) { return !ends_query_name(b); });
         if (name_end < n && text[name_end] == '=' &&
-            is_sensitive_member_name(text.substr(i + 1, name_end - i - 1))) {
+            is_sensitive_query_name(text.substr(i + 1, name_end - i - 1))) {
             const std::size_t value_end =
                 run_end(text, name_end + 1, [](unsigned char b) { return !ends_query_value(b); });
             const std::string_view value = text.substr(name_end + 1, value_end - name_end - 1);
@@ -333,9 +374,112 @@ std::optional<Span> find_query_value(std::string_view text, std::size_t from) {
     return std::nullopt;
 }
 
+bool is_blank(unsigned char c) { return c == ' ' || c == '\t'; }
+// What a header's value may hold on its line: a control character (the line's end), or a
+// quotation mark or reverse solidus (the end of a quoted text) ends it.
+bool is_header_value_char(unsigned char c) { return c >= 0x20 && c != 0x7f && c != '"' && c != '\\'; }
+
+// The value of a Cookie or Set-Cookie header quoted in a text ("Cookie: sid=...; theme=dark"):
+// the word in any case at a word boundary, a colon, and the rest of the header's line, unless
+// that is empty or already redacted. The search goes from colon to colon, each looked at from
+// the word before it: colons are rarer than the word's letters, and the blanks looked back over
+// are never those of an earlier colon.
+std::optional<Span> find_cookie_value(std::string_view text, std::size_t from) {
+    static constexpr std::string_view kWord = "cookie";
+    for (std::size_t colon = text.find(':', from); colon != std::string_view::npos; colon = text.find(':', colon + 1)) {
+        std::size_t w = colon;
+        while (w > from && is_blank(static_cast<unsigned char>(text[w - 1]))) --w;
+        if (w < from + kWord.size()) continue;
+        w -= kWord.size();
+        bool word = !word_char_before(text, w);
+        for (std::size_t k = 0; word && k < kWord.size(); ++k) word = (text[w + k] | 0x20) == kWord[k];
+        if (!word) continue;
+        const std::size_t p = run_end(text, colon + 1, is_blank);
+        const std::size_t e = run_end(text, p, is_header_value_char);
+        const std::string_view value = text.substr(p, e - p);
+        if (!value.empty() && value != kRedacted) return Span{p, e};
+    }
+    return std::nullopt;
+}
+
+struct Rule {
+    std::string_view name;  // what the export's self-check calls what it found
+    std::string_view replacement;
+    std::optional<Span> (*find)(std::string_view text, std::size_t from);
+};
+
+// Applied in this order, each to the result of the one before.
+constexpr Rule kRules[] = {
+    {"bearer token", "Bearer [REDACTED]", find_bearer},
+    {"JSON web token", kRedacted, find_jwt},
+    {"e-mail address", kRedacted, find_address},
+    {"e-mail address", kRedacted, find_local_address},
+    {"sensitive query parameter", kRedacted, find_query_value},
+    {"cookie value", kRedacted, find_cookie_value},
+};
+
+// Appends `text` with every rule applied, uncut.
+void append_redacted(std::string& out, std::string_view text) {
+    std::string_view current = text;
+    std::string owned;  // the text as changed so far, once a rule matched
+    for (const Rule& rule : kRules) {
+        if (auto changed = replace_matches(current, rule.replacement, rule.find)) {
+            owned = std::move(*changed);
+            current = owned;
+        }
+    }
+    out.append(current);
+}
+
+// The leftmost match of any rule.
+std::optional<Span> first_match(std::string_view text) {
+    std::optional<Span> first;
+    for (const Rule& rule : kRules) {
+        const std::optional<Span> m = rule.find(text, 0);
+        if (m && (!first || m->begin < first->begin)) first = m;
+    }
+    return first;
+}
+
+constexpr std::string_view kEllipsis = "\xE2\x80\xA6";  // …
+
+// The longest beginning of a redacted text of more than 2000 bytes that, with "…" after it, holds
+// nothing the rules replace: a cut can make the start of one out of what was none ("?code=[REDAC",
+// or "fn@quill" of a URL), and the cut moves back to before it.
+std::string cut_redacted(std::string_view text) {
+    std::size_t keep = support::utf8_prefix(text, kRedactMaxTextBytes).size();
+    for (;;) {
+        std::string cut(text.substr(0, keep));
+        cut.append(kEllipsis);
+        const std::optional<Span> m = first_match(cut);
+        if (!m || keep == 0) return cut;
+        std::size_t back = std::min(m->begin, keep);
+        if (back == keep) {  // it starts at the "…": one character less
+            do --back;
+            while (back > 0 && (static_cast<unsigned char>(text[back]) & 0xC0) == 0x80);
+        }
+        keep = back;
+    }
+}
+
 }  // namespace
 
-bool holds_sensitive_query_value(std::string_view text) { return find_query_value(text, 0).has_value(); }
+std::optional<std::string_view> redactable_part(std::string_view text) {
+    for (const Rule& rule : kRules) {
+        if (rule.find(text, 0)) return rule.name;
+    }
+    return std::nullopt;
+}
+
+bool is_sensitive_query_name(std::string_view name) {
+    if (is_sensitive_member_name(name)) return true;
+    if (name.size() < 3 || name.size() > 17) return false;
+    const std::string lower = support::ascii_lower(name);
+    for (std::string_view s : kSensitiveQueryNames) {
+        if (s == lower) return true;
+    }
+    return false;
+}
 
 bool is_sensitive_member_name(std::string_view name) {
     if (name.size() < 4 || name.size() > 16) return false;
@@ -347,22 +491,22 @@ bool is_sensitive_member_name(std::string_view name) {
 }
 
 std::string redact_text(std::string_view text) {
-    std::string_view current = text;
-    std::string owned;  // the text as changed so far, once a rule matched
-    const auto apply = [&](std::string_view replacement, auto find) {
-        if (auto changed = replace_matches(current, replacement, find)) {
-            owned = std::move(*changed);
-            current = owned;
-        }
-    };
-    apply("Bearer [REDACTED]", find_bearer);
-    apply(kRedacted, find_jwt);
-    apply(kRedacted, find_address);
-    apply(kRedacted, find_query_value);
-    if (current.size() <= kRedactMaxTextBytes) return std::string(current);
-    std::string cut(support::utf8_prefix(current, kRedactMaxTextBytes));
-    cut.append("\xE2\x80\xA6");  // …
-    return cut;
+    std::string out;
+    append_redacted(out, text);
+    if (out.size() <= kRedactMaxTextBytes) return out;
+    return cut_redacted(out);
+}
+
+std::string redact_lines(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        append_redacted(out, text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos) return out;
+        out.push_back('\n');
+        start = end + 1;
+    }
 }
 
 Json redact_json(Json value, unsigned depth) {

@@ -34,9 +34,8 @@ Result<FileReplacement> FileReplacement::begin(const std::filesystem::path& path
     }
     std::filesystem::path tmp = path;
     tmp += ".tmp";
-    const int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (options.owner_only ? O_NOFOLLOW : 0);
-    UniqueFd fd(::open(tmp.c_str(), flags, options.others_may_read ? 0644 : 0600));
-    if (!fd.valid()) return err(support::last_os_error_text());
+    const int flags = O_WRONLY | O_CREAT | O_TRUNC | (options.owner_only ? O_NOFOLLOW : 0);
+    UniqueFd fd = QM_TRY(open_regular_file(tmp, flags, options.others_may_read ? 0644 : 0600));
     FileReplacement file(std::move(fd), path, std::move(tmp), options.sync_folder);
     if (options.owner_only && ::fchmod(file.fd(), 0600) != 0) return err(support::last_os_error_text());
     return file;
@@ -80,10 +79,8 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
 
 Status replace_file_with_copy(const std::filesystem::path& path, const std::filesystem::path& source,
                               ReplaceOptions options) {
-    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) return err(support::last_os_error_text());
     struct stat st {};
-    if (::fstat(in.get(), &st) != 0) return err(support::last_os_error_text());
+    UniqueFd in = QM_TRY(open_regular_file(source, O_RDONLY, 0, &st));
     return replace_through_temp(path, options, [&in, &st, &options](int fd) -> Status {
         // Like a copy, the new file keeps the source's permissions.
         if (!options.owner_only && ::fchmod(fd, st.st_mode & 07777) != 0) return err(support::last_os_error_text());

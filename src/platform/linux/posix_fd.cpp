@@ -1,5 +1,6 @@
 #include "platform/posix_fd.hpp"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -22,6 +23,42 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
 }
 
 bool UniqueFd::close() { return ::close(release()) == 0; }
+
+namespace {
+
+// Anything a path can name but a regular file or a folder.
+bool is_special(mode_t mode) { return !S_ISREG(mode) && !S_ISDIR(mode); }
+
+Error not_regular(const std::filesystem::path& path) { return err(path.string() + " is not a regular file"); }
+
+}  // namespace
+
+Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode, struct stat* status) {
+    // O_NONBLOCK: a FIFO with no other end would hold the open; O_NOCTTY: a terminal would
+    // become the program's.
+    UniqueFd fd(::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+    struct stat st {};
+    if (!fd.valid()) {
+        const int e = errno;
+        // A FIFO without a reader turns a writer away (ENXIO), as a socket does.
+        if (::stat(path.c_str(), &st) == 0 && is_special(st.st_mode)) return not_regular(path);
+        return err(support::os_error_text(e));
+    }
+    if (::fstat(fd.get(), &st) != 0) return err(support::last_os_error_text());
+    if (S_ISDIR(st.st_mode)) return err(support::os_error_text(EISDIR));
+    if (!S_ISREG(st.st_mode)) return not_regular(path);
+    // Reads and writes of a regular file never wait anyway; the flag goes for what comes after.
+    const int fl = ::fcntl(fd.get(), F_GETFL);
+    if (fl >= 0) (void)::fcntl(fd.get(), F_SETFL, fl & ~O_NONBLOCK);
+    if (status) *status = st;
+    return fd;
+}
+
+Status refuse_special_file(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && is_special(st.st_mode)) return not_regular(path);
+    return ok_status();
+}
 
 Result<std::string> read_all(int fd) {
     std::string out;

@@ -31,8 +31,12 @@ std::FILE* open_private_file(const std::filesystem::path& path, FileOpen how) {
 }
 
 Status append_whole(const std::filesystem::path& path, std::string_view data) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, kPrivateFile));
-    if (!fd.valid()) return err(support::last_os_error_text());
+    struct stat st {};
+    UniqueFd fd = QM_TRY(open_regular_file(path, O_WRONLY | O_CREAT | O_APPEND, kPrivateFile, &st));
+    // A file others may read (left by an older version, or copied in) is the user's alone from
+    // its next line on. Where the file system keeps no modes (a disk of another system behind a
+    // link), the line is written all the same.
+    if ((st.st_mode & 077) != 0) (void)::fchmod(fd.get(), kPrivateFile);
     // Its own loop, not write_all: it has to know where its first byte landed to cut a short
     // write back off.
     off_t start = -1;  // where our first byte landed
@@ -60,8 +64,7 @@ Status append_whole(const std::filesystem::path& path, std::string_view data) {
 }
 
 Status create_private_file(const std::filesystem::path& path) {
-    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kPrivateFile));
-    if (!fd.valid()) return err(support::last_os_error_text());
+    QM_TRY(open_regular_file(path, O_WRONLY | O_CREAT, kPrivateFile));
     return ok_status();
 }
 

@@ -496,7 +496,11 @@ Status create_window(State* s, const WindowConfig& c) {
     g_signal_connect(w->view, "context-menu", G_CALLBACK(on_context_menu), raw);
     g_signal_connect(w->view, "close", G_CALLBACK(on_view_close), raw);
     g_signal_connect(w->view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
-    if (c.bridge) gtk::keep_to_app_origin(w->view, c.url, c.open_elsewhere, c.frame_allowed);
+    if (c.bridge) {
+        gtk::keep_to_app_origin(w->view, c.url, c.open_elsewhere, c.frame_allowed);
+    } else {
+        gtk::refuse_app_pages_in_frames(w->view);
+    }
     if (c.hooks) {
         gtk::connect_window_hooks(w->view, c.label, c.hooks, [s](const std::string& label) -> WebKitWebView* {
             auto it = s->windows.find(label);

@@ -96,22 +96,36 @@ void hand_elsewhere(const AppOnlyRec& rec, const std::string& uri) {
         0);
 }
 
+std::string response_target(WebKitResponsePolicyDecision* response) {
+    WebKitURIRequest* req = webkit_response_policy_decision_get_request(response);
+    const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
+    return uri ? uri : "";
+}
+
+// No page of ours in a frame, in any window: its Origin would be ours. The pages' policy says
+// frame-ancestors 'none', which WebKit does not apply to pages of a custom scheme.
+gboolean refuse_app_page_in_frame(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    if (!is_app_url(response_target(response))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+gboolean on_frame_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    return refuse_app_page_in_frame(decision, type);
+}
+
 gboolean on_app_only_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                             gpointer data) {
     auto* rec = static_cast<AppOnlyRec*>(data);
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
         // A frame's navigation is let through to here, where the top frame's is told apart.
+        if (refuse_app_page_in_frame(decision, type)) return TRUE;
         auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-        WebKitURIRequest* req = webkit_response_policy_decision_get_request(response);
-        const char* uri = req ? webkit_uri_request_get_uri(req) : nullptr;
-        const std::string target = uri ? uri : "";
-        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-            // No page of ours in a frame: its Origin would be ours. The pages' policy says
-            // frame-ancestors 'none', which WebKit does not apply to pages of a custom scheme.
-            if (!is_app_url(target)) return FALSE;
-            webkit_policy_decision_ignore(decision);
-            return TRUE;
-        }
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        const std::string target = response_target(response);
         if (is_app_url(target)) return FALSE;
         webkit_policy_decision_ignore(decision);
         if (rec->pending_gesture && target == rec->pending_url) hand_elsewhere(*rec, target);
@@ -194,6 +208,10 @@ void keep_to_app_origin(WebKitWebView* view, const std::string& start_url,
     g_signal_connect(view, "decide-policy", G_CALLBACK(on_app_only_policy), rec);
     g_signal_connect(view, "notify::uri", G_CALLBACK(on_app_only_uri), rec);
     g_signal_connect(view, "load-changed", G_CALLBACK(on_app_only_load), rec);
+}
+
+void refuse_app_pages_in_frames(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(on_frame_policy), nullptr);
 }
 
 void add_init_scripts(WebKitUserContentManager* ucm, const WindowHooks& hooks) {

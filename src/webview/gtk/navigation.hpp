@@ -29,6 +29,10 @@ void keep_to_app_origin(WebKitWebView* view, const std::string& start_url,
                         std::function<void(const std::string& url)> open_elsewhere,
                         std::function<bool(const std::string& url)> frame_allowed);
 
+// For a window without the bridge (a sign-in window showing a foreign site): no page of ours
+// shows in a frame of it either.
+void refuse_app_pages_in_frames(WebKitWebView* view);
+
 // Appends the submenus to `bar`; `add_items` fills one submenu's GtkMenu with its items.
 void add_submenus(GtkMenuShell* bar, const WindowMenu& menu,
                   const std::function<void(GtkMenuShell*, const Menu&)>& add_items);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "common/child_process.hpp"
 #include "platform/random.hpp"
 #include "platform/user_sealer.hpp"
 #include "common/test_home.hpp"
@@ -172,6 +173,31 @@ TEST_F(SecretFiles, AnUnusableSecretsFolderIsAnError) {
     auto r = get_or_create_secret(kOfflineKeyName, 32);
     ASSERT_FALSE(r.ok());
     EXPECT_NE(r.error().find(" (os error "), std::string::npos) << r.error();
+}
+
+// A sealed file that is a FIFO or a device is an error that names it, given at once: the token
+// read would otherwise wait for the FIFO's other end (and so would every call after it). A
+// sealed file moved elsewhere behind a link is read through it.
+TEST_F(SecretFiles, OnlyARegularFileIsRead) {
+    fs::create_directories(home_.secrets());
+    const fs::path fifo = home_.secrets() / "auth_jwt_v1.bin";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path device = home_.secrets() / "auth_refresh_v1.bin";
+    fs::create_symlink("/dev/null", device);
+    for (const fs::path& path : {fifo, device}) {
+        const auto said = testing::in_child_within(std::chrono::seconds(5), [&] {
+            auto r = read_sealed_file(path);
+            return r ? "read " + *r : r.error();
+        });
+        ASSERT_TRUE(said) << "the read waited at " << path;
+        EXPECT_EQ(*said, path.string() + " is not a regular file");
+    }
+    const fs::path moved = home_.root() / "other-disk" / "auth_jwt_v1.bin";
+    fs::create_directories(moved.parent_path());
+    ASSERT_TRUE(write_secret_file(moved, "token"));
+    const fs::path link = home_.secrets() / "linked.bin";
+    fs::create_symlink(moved, link);
+    EXPECT_EQ(*read_sealed_file(link), "token");
 }
 
 // Separate processes, as two starts of the program would be; each child reports the key it got.

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <set>
 
+#include "common/child_process.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "common/test_home.hpp"
@@ -84,7 +85,7 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
         std::vector<std::pair<std::string, std::string>> entries;
         const char* error;  // empty: passes
     } cases[] = {
-        {{{"system-info.json", "{}"}, {"logs/app.log", "Bearer [REDACTED] bearer eyJ"}}, ""},
+        {{{"system-info.json", "{}"}, {"logs/app.log", "Bearer [REDACTED] bearer [REDACTED] eyJ"}}, ""},
         {{{"logs/app.log", R"({"refresh_token":"[REDACTED]"})"}},
          "ZIP entry `logs/app.log` contains forbidden pattern: refresh_token literal"},
         {{{"logs/app.log", "Authorization: Bearer eyAbc"}}, "ZIP entry `logs/app.log` contains forbidden pattern: bearer prefix"},
@@ -102,7 +103,7 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
          "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
         {{{"logs/app.log", "https://h/#Access_Token=x"}},
          "ZIP entry `logs/app.log` contains forbidden pattern: sensitive query parameter"},
-        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=abc&codes=1 code=5"}}, ""},
+        {{{"logs/app.log", "https://h/cb?code=[REDACTED]&token=&state=[REDACTED]&codes=1&states=2 code=5"}}, ""},
         {{{"logs/Offline.DB", "x"}}, "ZIP contains forbidden file: logs/Offline.DB"},
         {{{"logs\\sub\\keychain.txt", "x"}}, "ZIP contains forbidden file: logs\\sub\\keychain.txt"},
         {{{"logs/credentials/", ""}}, "ZIP contains forbidden file: logs/credentials/"},
@@ -116,6 +117,41 @@ TEST(ExportSelfCheck, ForbiddenNamesAndPatterns) {
     testing::write_file(zip, "not a zip at all");
     EXPECT_FALSE(check_diagnostics_zip(zip).ok());
     EXPECT_EQ(check_diagnostics_zip(dir.path() / "missing.zip").error(), "No such file or directory (os error 2)");
+}
+
+// The self-check refuses whatever redaction would have replaced, in the texts of a record as the
+// writer had them (escapes undone, a stack line by line), in a line that is no record, and in
+// the records of a rotated archive; what only looks like a secret in the escaped form passes.
+TEST(ExportSelfCheck, RefusesWhatRedactionWouldHaveReplaced) {
+    testing::TempDir dir;
+    const fs::path zip = dir.path() / "check.zip";
+    const std::string e = "ZIP entry `logs/app.log` contains forbidden pattern: ";
+    struct Case {
+        std::string content;
+        std::string error;  // empty: passes
+    } cases[] = {
+        {R"({"level":"ERROR","stack":"Error\n    at f (x.js:1:2)\nfor ana@example.com"})" "\n", e + "e-mail address"},
+        {R"({"context":{"message":"sent Cookie: sid=1"}})" "\n", e + "cookie value"},
+        {R"({"context":{"url":"https://h/cb?id_token=x"}})" "\n", e + "sensitive query parameter"},
+        {R"({"error_code":"bearer abc"})" "\n", e + "bearer token"},
+        {R"({"stack":"eyJabcdefghijk.a.b"})" "\n", e + "JSON web token"},
+        {R"({"module":"ui"})" "\n" "root@localhost wrote a line that is no record\n", e + "e-mail address"},
+        {R"({"stack":"Decorators:\n@Component\n@quillmar-app://localhost/x.js:1:2\nrender@quillmar-app://localhost/x.js:3:4",)"
+         R"("context":{"tab":"\t@localhost","Cookie: [REDACTED]":"Bearer [REDACTED]"}})" "\n",
+         ""},
+        {R"({"context":{"url":"https://h/?code=[REDACTED]&state=[REDACTED]"}})" "\n", ""},
+    };
+    for (const Case& c : cases) {
+        testing::write_zip(zip, {{"logs/app.log", c.content}});
+        Status s = check_diagnostics_zip(zip);
+        EXPECT_EQ(s.ok() ? std::string() : s.error(), c.error) << c.content;
+    }
+    const std::string archived = R"({"module":"ui","context":{"message":"for ana@example.com"}})" "\n";
+    testing::write_zip(zip, {{"logs/app.log.20261216-083000.gz", testing::gzip_bytes(archived)}});
+    EXPECT_EQ(check_diagnostics_zip(zip).error(),
+              "ZIP entry `logs/app.log.20261216-083000.gz` contains forbidden pattern: e-mail address");
+    testing::write_zip(zip, {{"logs/app.log.20261216-083000.gz", testing::gzip_bytes(R"({"module":"ui"})" "\n")}});
+    EXPECT_TRUE(check_diagnostics_zip(zip).ok());
 }
 
 // Exports of a log folder whose content each test sets.
@@ -275,13 +311,80 @@ TEST_F(Export, DestinationErrors) {
     EXPECT_EQ(*trimmed, (out_ / "t.zip").string());
 }
 
-TEST_F(Export, SelfCheckFailureNamesTheEntryAndKeepsTheArchive) {
-    testing::write_file(logs_ / "leak.log", R"({"context":{"refresh_token":"[REDACTED]"}})" "\n");
-    auto path = export_diagnostics_zip((out_ / "leak.zip").string());
-    ASSERT_FALSE(path.ok());
-    EXPECT_EQ(path.error(), "ZIP entry `logs/leak.log` contains forbidden pattern: refresh_token literal");
-    auto names = testing::zip_names(out_ / "leak.zip");
-    EXPECT_NE(std::find(names.begin(), names.end(), "logs/leak.log"), names.end());
+// A refused export leaves no file, in the log folder or elsewhere: its archive would hold what
+// the check found.
+TEST_F(Export, ARefusedExportLeavesNoFile) {
+    struct Case {
+        const char* content;
+        const char* error;
+    } cases[] = {
+        {R"({"context":{"refresh_token":"[REDACTED]"}})" "\n",
+         "ZIP entry `logs/leak.log` contains forbidden pattern: refresh_token literal"},
+        // A record of an older version, which wrote the stack as given.
+        {R"({"stack":"Error: refresh failed\nBearer 0.AUIA-x7\nfor ana@example.com"})" "\n",
+         "ZIP entry `logs/leak.log` contains forbidden pattern: bearer token"},
+    };
+    for (const Case& c : cases) {
+        testing::write_file(logs_ / "leak.log", c.content);
+        for (const std::optional<std::string>& dest : {std::optional<std::string>((out_ / "leak.zip").string()),
+                                                       std::optional<std::string>()}) {
+            auto path = export_diagnostics_zip(dest);
+            ASSERT_FALSE(path.ok());
+            EXPECT_EQ(path.error(), c.error);
+            EXPECT_EQ(testing::entry_names(out_), std::vector<std::string>{}) << "left in the destination folder";
+            for (const std::string& name : testing::entry_names(logs_)) {
+                EXPECT_TRUE(name == "leak.log" || name == "app.log") << "left in the log folder: " << name;
+            }
+        }
+    }
+}
+
+// An existing file at the destination is replaced only when it is an earlier export (or empty):
+// a path typed wrong, or chosen by a page, wipes no document, waits for no FIFO, and a link to an
+// earlier export is followed.
+TEST_F(Export, ReplacesOnlyAnEarlierExport) {
+    testing::write_file(logs_ / "app.log", "{}\n");
+    const fs::path earlier = out_ / "support.zip";
+    ASSERT_TRUE(export_diagnostics_zip(earlier.string()).ok());
+    const fs::path link = out_ / "latest.zip";
+    fs::create_symlink(earlier, link);
+    testing::write_file(out_ / "empty.zip", "");
+    testing::write_file(out_ / "notes.txt", "my notes");
+    testing::write_zip(out_ / "photos.zip", {{"a.jpg", "jpeg"}});
+    ASSERT_EQ(::mkfifo((out_ / "pipe.zip").c_str(), 0600), 0);
+    fs::create_directory(out_ / "folder.zip");
+    const auto refused = [](const fs::path& p) { return "Not replaced: " + p.string() + " is not an earlier diagnostics export"; };
+    struct Case {
+        fs::path dest;
+        std::string result;  // "exported", or the error
+    } cases[] = {
+        {earlier, "exported"},
+        {link, "exported"},
+        {out_ / "empty.zip", "exported"},
+        {out_ / "notes.txt", refused(out_ / "notes.txt")},
+        {out_ / "photos.zip", refused(out_ / "photos.zip")},
+        {out_ / "pipe.zip", refused(out_ / "pipe.zip")},
+        {out_ / "folder.zip", "Is a directory (os error 21)"},
+    };
+    for (const Case& c : cases) {
+        const std::string before = fs::is_regular_file(c.dest) ? testing::read_file(c.dest) : "";
+        const auto said = testing::in_child_within(std::chrono::seconds(10), [&] {
+            auto r = export_diagnostics_zip(c.dest.string());
+            return r ? std::string("exported") : r.error();
+        });
+        ASSERT_TRUE(said) << "the export waited at " << c.dest;
+        EXPECT_EQ(*said, c.result) << c.dest;
+        if (c.result == "exported") {
+            EXPECT_EQ(testing::zip_names(c.dest).at(0), "system-info.json") << c.dest;
+        } else if (fs::is_regular_file(c.dest)) {
+            EXPECT_TRUE(testing::read_file(c.dest) == before) << c.dest << " was changed";
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_fifo(out_ / "pipe.zip"));
+    for (const std::string& name : testing::entry_names(out_)) {
+        EXPECT_EQ(name.find(".part"), std::string::npos) << "a temporary file was left: " << name;
+    }
 }
 
 TEST_F(Export, LinkLoopIsWalkedOnce) {

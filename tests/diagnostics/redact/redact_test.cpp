@@ -10,6 +10,12 @@
 namespace quillmar::diagnostics {
 namespace {
 
+// A text and what redaction makes of it.
+struct InOut {
+    std::string in;
+    std::string out;
+};
+
 TEST(RedactText, ReplacesBearerTokensJwtsAndAddresses) {
     const std::string jwt = "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2lnbmF0dXJl";
     struct Case {
@@ -38,7 +44,6 @@ TEST(RedactText, ReplacesBearerTokensJwtsAndAddresses) {
         {"eyJ1234567890.a.b", "[REDACTED]"},       // 13 characters
         {"eyJ1234567890.a", "eyJ1234567890.a"},    // two parts
         {"mail a.b+c_%-d@mail.example.co.uk now", "mail [REDACTED] now"},
-        {"user@localhost", "user@localhost"},  // no full stop in the domain
         {"user@example.c", "user@example.c"},  // one-letter top-level part
         {"a@b.io and c@d.io", "[REDACTED] and [REDACTED]"},
         {"Bearer tok for a@b.io", "Bearer [REDACTED] for [REDACTED]"},
@@ -212,6 +217,7 @@ TEST(RedactText, AgreesWithTheEarlierRulesOnMixedInput) {
     const std::vector<std::string> pieces = {
         "a", "Z", "0", "_", "-", ".", "@", "%", "+", "=", "/", "~", " ", "\t", "\n", "?", "&", "#", ";",
         "eyJ", "eyJabcdefghij", ".a", "Bearer", "bEaReR", "x@y.io", "a.b", "io", "code=", "token=",
+        "Cookie", ":", "state=", "fn@quillmar-app:", "@localhost",
         "[REDACTED]", "é", "e\u0301",  // a combining acute accent (a mark, not a word character)
         "\u0301", "İ", "ǅ", "\u2160", "\u0660", "\U0001D7D8", "\u00b7", "\u02bc", "\u200d", "\ufeff",
         "\u00a0", "\u3000", "\u2028", "\u180e", "\u200b", "\u1680", "\U0001F600", "\xff", "\x80", "\xc3",
@@ -223,7 +229,11 @@ TEST(RedactText, AgreesWithTheEarlierRulesOnMixedInput) {
     for (int i = 0; i < 40'000; ++i) {
         std::string in;
         for (int k = count(rng); k > 0; --k) in += pieces[piece(rng)];
-        ASSERT_EQ(redact_text(in), redact_before::redact_text(in)) << ::testing::PrintToString(in);
+        // The rules added since only replace more: applied to the reference's result, they give ours.
+        const std::string out = redact_text(in);
+        ASSERT_EQ(out, redact_text(redact_before::redact_text(in))) << ::testing::PrintToString(in);
+        // What the writer keeps, the export's check lets through.
+        ASSERT_EQ(redactable_part(out), std::nullopt) << ::testing::PrintToString(in);
     }
 }
 
@@ -261,7 +271,7 @@ TEST(RedactText, SensitiveQueryParameterValues) {
         std::string in;
         std::string out;
     } cases[] = {
-        {"GET https://h/cb?code=4/0AbC-x&state=s1 failed", "GET https://h/cb?code=[REDACTED]&state=s1 failed"},
+        {"GET https://h/cb?code=4/0AbC-x&state=s1 failed", "GET https://h/cb?code=[REDACTED]&state=[REDACTED] failed"},
         {"https://h/#access_token=abc&token_type=bearer", "https://h/#access_token=[REDACTED]&token_type=bearer"},
         {"https://h/?a=1&Refresh_Token=r;x", "https://h/?a=1&Refresh_Token=[REDACTED];x"},
         {"\"https://h/?token=t\"", "\"https://h/?token=[REDACTED]\""},
@@ -275,8 +285,78 @@ TEST(RedactText, SensitiveQueryParameterValues) {
         {"??&&##code=v", "??&&##code=[REDACTED]"},
     };
     for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
-    EXPECT_TRUE(holds_sensitive_query_value("x?token=abc"));
-    EXPECT_FALSE(holds_sensitive_query_value("x?token=[REDACTED]&code=&other=1"));
+    EXPECT_EQ(redactable_part("x?token=abc"), "sensitive query parameter");
+    EXPECT_EQ(redactable_part("x?token=[REDACTED]&code=&other=1"), std::nullopt);
+}
+
+// The names sign-in flows and signed links carry secrets under, a Cookie header quoted in a
+// text, and an address of a host without a domain; what only looks like them stays.
+TEST(RedactText, SignInQueryNamesCookieHeadersAndLocalAddresses) {
+    const InOut cases[] = {
+        {"https://h/cb?id_token=a&authorizationCode=b&exchangeCode=c",
+         "https://h/cb?id_token=[REDACTED]&authorizationCode=[REDACTED]&exchangeCode=[REDACTED]"},
+        {"?code_verifier=v&PkceVerifier=w&state=s&session=t",
+         "?code_verifier=[REDACTED]&PkceVerifier=[REDACTED]&state=[REDACTED]&session=[REDACTED]"},
+        {"https://cdn/x.png#key=k;sig=s&signature=x&jwt=j&AUTH=a",
+         "https://cdn/x.png#key=[REDACTED];sig=[REDACTED]&signature=[REDACTED]&jwt=[REDACTED]&AUTH=[REDACTED]"},
+        {"?keys=1&signed=2&author=3&states=4&sessions=5", "?keys=1&signed=2&author=3&states=4&sessions=5"},
+        {"Cookie: sid=abc; theme=dark", "Cookie: [REDACTED]"},
+        {"set-cookie:sid=abc; Path=/\r\nHost: h", "set-cookie:[REDACTED]\r\nHost: h"},
+        {"sent {\"Cookie: a=b\", \"Accept: */*\"}", "sent {\"Cookie: [REDACTED]\", \"Accept: */*\"}"},
+        {"cookie\t:\tx=1", "cookie\t:\t[REDACTED]"},
+        {"Cookie: [REDACTED]", "Cookie: [REDACTED]"},
+        {"Cookie:", "Cookie:"},
+        {"Cookies: 3 kept", "Cookies: 3 kept"},
+        {"xCookie: a=b", "xCookie: a=b"},
+        {"user@localhost", "[REDACTED]"},
+        {"write to root@intranet.", "write to [REDACTED]."},
+        {"postgres://admin@db-1:5432/x", "postgres://[REDACTED]:5432/x"},
+        // A stack frame of WebKit's script engine: a function, "@" and the script's URL.
+        {"render@quillmar-app://localhost/assets/index-4f2a.js:12:40",
+         "render@quillmar-app://localhost/assets/index-4f2a.js:12:40"},
+        {"run@blob:quillmar-app://localhost/5e1b:1:2", "run@blob:quillmar-app://localhost/5e1b:1:2"},
+        {"forEach@[native code]", "forEach@[native code]"},
+        {"react@18.2.0 and ws@8", "react@18.2.0 and ws@8"},  // package versions
+        {"user@example.c", "user@example.c"},                // a one-letter top-level part, as before
+        {"user@host_name", "user@host_name"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_text(c.in), c.out) << c.in;
+    EXPECT_TRUE(is_sensitive_query_name("authorizationCode"));
+    EXPECT_FALSE(is_sensitive_member_name("state")) << "a context member of that name stays readable";
+}
+
+// A cut never leaves the start of something the rules replace: the text ends before it.
+TEST(RedactText, TheCutLeavesNoHalfOfASecret) {
+    const std::string ell = "\u2026";
+    const InOut cases[] = {
+        // "?code=[REDACTED]" cut inside the marker.
+        {std::string(1993, 'a') + "?code=tok", std::string(1993, 'a') + "?code" + ell},
+        // A stack frame cut inside the script's scheme would read as an address.
+        {std::string(1995, 'a') + " fn@quillmar-app://x", std::string(1995, 'a') + " " + ell},
+        {std::string(1990, 'a') + " Cookie: a=b c=d", std::string(1990, 'a') + " Cookie" + ell},
+    };
+    for (const auto& c : cases) {
+        const std::string got = redact_text(c.in);
+        EXPECT_EQ(got, c.out) << c.in.substr(1980);
+        EXPECT_EQ(redactable_part(got), std::nullopt) << got.substr(1980);
+    }
+}
+
+// A stack keeps its lines: each is redacted on its own, and nothing is cut.
+TEST(RedactLines, EachLineOnItsOwnWithItsLineEnd) {
+    const InOut cases[] = {
+        {"Error: sign-in failed for a@b.io\n    at signIn (quillmar-app://localhost/a.js?code=c:3:9)\n",
+         "Error: sign-in failed for [REDACTED]\n    at signIn (quillmar-app://localhost/a.js?code=[REDACTED])\n"},
+        {"Cookie: s=1\nnext line", "Cookie: [REDACTED]\nnext line"},
+        {"\n\nBearer abc\n", "\n\nBearer [REDACTED]\n"},
+        {"", ""},
+        {"render@quillmar-app://localhost/x.js:1:2\n@quillmar-app://localhost/x.js:3:4",
+         "render@quillmar-app://localhost/x.js:1:2\n@quillmar-app://localhost/x.js:3:4"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(redact_lines(c.in), c.out) << c.in;
+    std::string frames;
+    for (int i = 0; i < 500; ++i) frames += "f" + std::to_string(i) + "@quillmar-app://localhost/x.js:" + std::to_string(i) + ":1\n";
+    EXPECT_EQ(redact_lines(frames), frames) << "a long stack is not cut";
 }
 
 TEST(RedactText, HostileInputsGiveTheExpectedResult) {

@@ -871,6 +871,43 @@ TEST_F(GtkSmoke, TheMainWindowFollowsNoRedirectIntoTheAppAndFramesNoAppPage) {
     EXPECT_GE(foreign.requests().size(), 2u) << "the frame and the top frame asked the foreign server";
 }
 
+// No window shows a page of ours in a frame: a foreign page in a window without the bridge (a
+// sign-in window) that frames one gets nothing of it. The framed page would have our origin;
+// here its call would reach the permission check.
+TEST_F(GtkSmoke, NoWindowShowsAnAppPageInAFrame) {
+    const std::string framing = "<!doctype html><iframe src=\"quillmar-app://localhost/framed.html\"></iframe>";
+    quillmar::testing::LoopbackServer foreign({quillmar::testing::LoopbackServer::reply(200, framing, "Content-Type: text/html\r\n"),
+                                               quillmar::testing::LoopbackServer::reply(404, "")});
+    std::vector<std::string> asked;  // command|label
+    AppConfig c = bridged_main_window();
+    WindowConfig signin;
+    signin.label = "signin";
+    signin.url = foreign.base_url() + "/sign-in";
+    c.windows.push_back(signin);
+    c.permission_check = [&](const CallOrigin& o) {
+        asked.push_back(std::string(o.command) + "|" + std::string(o.window_label));
+        return false;
+    };
+    c.app_scheme = [](const SchemeRequest& r) {
+        if (r.path == "/framed.html") {
+            return html("<!doctype html><script>fetch('ipc://localhost/framed', {method: 'POST',"
+                        " headers: {'Content-Type': 'application/json'}, body: '{}'})</script>");
+        }
+        return html("<!doctype html><p>main</p>");
+    };
+    AppBuilder b;
+    b.setup([&](App& app) {
+        exit_after(app, 30);
+        loop_until(4, [&] { return !asked.empty(); });  // a framed page calls at once
+        app.exit(0);
+    });
+    auto app = b.build(std::move(c));
+    ASSERT_TRUE(app.ok()) << app.error();
+    ASSERT_EQ((*app)->run(), 0);
+    ASSERT_FALSE(foreign.requests().empty()) << "the sign-in window never loaded the foreign page";
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), "framed|signin"), 0) << "an app page ran in a frame of the sign-in window";
+}
+
 TEST_F(GtkSmoke, SecondInstanceHandsOver) {
     ChildProcess first({kDemo, "--first"});
     ASSERT_EQ(first.read_line(30000), "ready");
