@@ -43,7 +43,7 @@ void check_readers(const CommandArgs& args, std::string_view key) {
         for (std::size_t i = 0; i < l->size(); ++i) QM_FUZZ_CHECK((*m)[i].is_number_integer() && (*m)[i] == (*l)[i]);
     }
     if (auto l = read_i64_list(args, key)) QM_FUZZ_CHECK(m && m->is_array() && m->size() == l->size());
-    if (auto r = read_record(args, key)) QM_FUZZ_CHECK(m && *m == *r);
+    if (auto r = read_record_value(args, key, NonRecord::refused)) QM_FUZZ_CHECK(m && *m == *r);
 }
 
 void check_record(const Json& v) {
