@@ -64,9 +64,9 @@ void check_record(const Json& v) {
         QM_FUZZ_CHECK(tag.is_string() && tag.get<std::string>() == t->kind);
         for (std::string_view f : kKinds[t->kind_index].fields) (void)t->fields.get(f);
     }
-    if (auto p = launch::decode_launch_payload(v)) {
+    if (auto p = commands::launch::decode_launch_payload(v)) {
         const Json& tag = v.is_array() ? v.at(0) : v.at("kind");
-        QM_FUZZ_CHECK(tag == launch::launch_kind_name(*p));
+        QM_FUZZ_CHECK(tag == commands::launch::launch_kind_name(*p));
     }
     if (auto p = store_install_resolve::decode_resolve_store_payload(v)) {
         const Json& tag = v.is_array() ? v.at(0) : v.at("kind");

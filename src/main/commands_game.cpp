@@ -24,9 +24,9 @@ std::vector<CommandEntry> game_commands() {
         // Asynchronous: a local launch may wait for the user's answer in a dialog on the main thread.
         {"launch_game", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             auto payload = QM_TRY(read_record_arg<launch::LaunchPayload>(args, "payload", launch::decode_launch_payload));
+             auto payload = QM_TRY(read_record_arg<commands::launch::LaunchPayload>(args, "payload", commands::launch::decode_launch_payload));
              return [payload = std::move(payload), app = ctx.app]() -> CommandResult {
-                 return launch::to_json(QM_TRY(launch::launch_game(payload, device_launch_consent(app))));
+                 return commands::launch::to_json(QM_TRY(commands::launch::launch_game(payload, device_launch_consent(app))));
              };
          },
          // A local program may wait for the user's answer in the shell's dialog: its own lane,
