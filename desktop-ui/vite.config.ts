@@ -2,6 +2,7 @@ import { resolve } from 'node:path';
 import { defineConfig } from 'vite';
 
 import { buildSettingsFile, readBuildSettings, settingsDefines } from './src/config/readBuildSettings';
+import { dependencyFile } from './src/document/dependencyFile';
 import { documentShell } from './src/document/plugin';
 import { PAGES } from './src/document/pages';
 
@@ -16,7 +17,8 @@ export default defineConfig({
   root: resolve(here, 'pages'),
   publicDir: resolve(here, 'public'),
   base: '/',
-  plugins: [documentShell()],
+  // The shell's build passes QM_UI_DEPFILE and the stamp it stands for (see src/manifest/build.cmake).
+  plugins: [documentShell(), dependencyFile(here, process.env.QM_UI_DEPFILE, process.env.QM_UI_STAMP)],
   define: settingsDefines(readBuildSettings(buildSettingsFile(import.meta.dirname))),
   build: {
     outDir: process.env.QM_UI_OUT_DIR || resolve(here, 'dist'),

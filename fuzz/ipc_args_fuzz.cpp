@@ -43,7 +43,7 @@ void check_readers(const CommandArgs& args, std::string_view key) {
         for (std::size_t i = 0; i < l->size(); ++i) QM_FUZZ_CHECK((*m)[i].is_number_integer() && (*m)[i] == (*l)[i]);
     }
     if (auto l = read_i64_list(args, key)) QM_FUZZ_CHECK(m && m->is_array() && m->size() == l->size());
-    if (auto r = read_record(args, key)) QM_FUZZ_CHECK(m && *m == *r);
+    if (auto r = read_record_value(args, key, NonRecord::refused)) QM_FUZZ_CHECK(m && *m == *r);
 }
 
 void check_record(const Json& v) {
@@ -64,9 +64,9 @@ void check_record(const Json& v) {
         QM_FUZZ_CHECK(tag.is_string() && tag.get<std::string>() == t->kind);
         for (std::string_view f : kKinds[t->kind_index].fields) (void)t->fields.get(f);
     }
-    if (auto p = launch::decode_launch_payload(v)) {
+    if (auto p = commands::launch::decode_launch_payload(v)) {
         const Json& tag = v.is_array() ? v.at(0) : v.at("kind");
-        QM_FUZZ_CHECK(tag == launch::launch_kind_name(*p));
+        QM_FUZZ_CHECK(tag == commands::launch::launch_kind_name(*p));
     }
     if (auto p = store_install_resolve::decode_resolve_store_payload(v)) {
         const Json& tag = v.is_array() ? v.at(0) : v.at("kind");

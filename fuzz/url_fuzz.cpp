@@ -30,11 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const support::FormPairs pairs = support::form_urldecode(in);
     QM_FUZZ_CHECK(support::form_urldecode(support::form_urlencode(pairs)) == pairs);
 
-    if (launch::validate_launch_uri(in)) {
+    if (commands::launch::validate_launch_uri(in)) {
         const std::string_view t = support::trim_white_space(in);
         QM_FUZZ_CHECK(!t.empty() && t.front() != '-');
         auto s = support::absolute_url_scheme(t);
-        QM_FUZZ_CHECK(s && launch::is_allowed_launch_scheme(*s));
+        QM_FUZZ_CHECK(s && commands::launch::is_allowed_launch_scheme(*s));
     }
 
     return 0;

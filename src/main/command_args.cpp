@@ -89,9 +89,9 @@ Result<std::vector<std::int64_t>> read_i64_list(const CommandArgs& args, std::st
     });
 }
 
-Result<Json> read_record(const CommandArgs& args, std::string_view key) {
-    return read_with<Json>(args, key, [](const Json& v) -> Result<Json> {
-        if (v.is_object() || v.is_array()) return v;
+Result<Json> read_record_value(const CommandArgs& args, std::string_view key, NonRecord non_record) {
+    return read_with<Json>(args, key, [non_record](const Json& v) -> Result<Json> {
+        if (v.is_object() || v.is_array() || non_record == NonRecord::to_reader) return v;
         return err(type_error(v, "a record (an object or an array of its members)"));
     });
 }

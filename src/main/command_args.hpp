@@ -40,14 +40,19 @@ Result<std::int64_t> read_i64(const CommandArgs& args, std::string_view key);
 Result<std::vector<std::string>> read_text_list(const CommandArgs& args, std::string_view key);
 Result<std::vector<std::uint32_t>> read_u32_list(const CommandArgs& args, std::string_view key);
 Result<std::vector<std::int64_t>> read_i64_list(const CommandArgs& args, std::string_view key);
-// The member's value for a record argument (object, or the array form), to be decoded by the
-// record's own reader; absent or null fails. Wrap the reader's error with arg_error, or use
-// read_record_arg, which does both.
-Result<Json> read_record(const CommandArgs& args, std::string_view key);
+// A record argument (an object, or the array form of its members), decoded by the record's own
+// reader; the reader's error is named against the key and the command. A value that is no record
+// (a text, a number, null) is refused as such, or, with NonRecord::to_reader, handed to the reader
+// too, for the records whose reader names itself in that error (the store payload's enum, the art
+// input). An absent key or a bytes payload fails as for every kind.
+enum class NonRecord { refused, to_reader };
+
+Result<Json> read_record_value(const CommandArgs& args, std::string_view key, NonRecord non_record);
 
 template <class T, class Decode>
-Result<T> read_record_arg(const CommandArgs& args, std::string_view key, Decode&& decode) {
-    Json value = QM_TRY(read_record(args, key));
+Result<T> read_record_arg(const CommandArgs& args, std::string_view key, Decode&& decode,
+                          NonRecord non_record = NonRecord::refused) {
+    Json value = QM_TRY(read_record_value(args, key, non_record));
     Result<T> r = decode(static_cast<const Json&>(value));
     if (!r) return err(arg_error(args.command, key, r.error()));
     return r;

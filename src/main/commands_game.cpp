@@ -24,11 +24,9 @@ std::vector<CommandEntry> game_commands() {
         // Asynchronous: a local launch may wait for the user's answer in a dialog on the main thread.
         {"launch_game", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             Json raw = QM_TRY(read_record(args, "payload"));
-             Result<launch::LaunchPayload> payload = launch::decode_launch_payload(raw);
-             if (!payload) return err(arg_error(args.command, "payload", payload.error()));
-             return [payload = std::move(payload).value(), app = ctx.app]() -> CommandResult {
-                 return launch::to_json(QM_TRY(launch::launch_game(payload, device_launch_consent(app))));
+             auto payload = QM_TRY(read_record_arg<commands::launch::LaunchPayload>(args, "payload", commands::launch::decode_launch_payload));
+             return [payload = std::move(payload), app = ctx.app]() -> CommandResult {
+                 return commands::launch::to_json(QM_TRY(commands::launch::launch_game(payload, device_launch_consent(app))));
              };
          },
          // A local program may wait for the user's answer in the shell's dialog: its own lane,

@@ -13,17 +13,6 @@ CommandResult path_reply(const std::optional<std::string>& path) {
     return path ? OrderedJson(*path) : OrderedJson(nullptr);
 }
 
-// The payload's own reader names the enum and its kinds; read_record would name a generic
-// record instead, so it is used only for the missing-key and bytes answers.
-Result<store_install_resolve::ResolveStoreExePayload> read_store_payload(const CommandArgs& args) {
-    if (!args.body || !args.body->is_object() || !args.body->contains("payload")) {
-        return std::move(read_record(args, "payload")).take_error();
-    }
-    auto decoded = store_install_resolve::decode_resolve_store_payload(args.body->at("payload"));
-    if (!decoded) return err(arg_error(args.command, "payload", decoded.error()));
-    return decoded;
-}
-
 }  // namespace
 
 std::vector<CommandEntry> store_commands() {
@@ -36,7 +25,9 @@ std::vector<CommandEntry> store_commands() {
          Lane::stores},
         {"resolve_store_executable", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-             store_install_resolve::ResolveStoreExePayload payload = QM_TRY(read_store_payload(args));
+             // Its reader names the enum and its kinds, also for a value that is no record.
+             auto payload = QM_TRY(read_record_arg<store_install_resolve::ResolveStoreExePayload>(
+                 args, "payload", store_install_resolve::decode_resolve_store_payload, NonRecord::to_reader));
              return [payload] { return path_reply(store_install_resolve::resolve_store_executable(payload)); };
          },
          Lane::stores},

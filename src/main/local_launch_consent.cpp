@@ -11,7 +11,7 @@ namespace quillmar::main_app {
 
 namespace secrets = commands::secrets_store;
 
-launch::ConfirmationFile sealed_launch_confirmations() {
+commands::launch::ConfirmationFile sealed_launch_confirmations() {
     return {
         .read = []() -> Result<std::optional<std::string>> {
             const std::filesystem::path path = QM_TRY(secrets::secret_file_path(kConfirmedLaunchesName));
@@ -48,7 +48,7 @@ Result<bool> ask_over_main_window(webview::App* app, const webview::ConfirmDialo
     }
 }
 
-launch::LocalLaunchConsent device_launch_consent(webview::App* app) {
+commands::launch::LocalLaunchConsent device_launch_consent(webview::App* app) {
     return {
         .confirmations = sealed_launch_confirmations(),
         .ask = [app](const webview::ConfirmDialog& dialog) { return ask_over_main_window(app, dialog); },

@@ -26,12 +26,15 @@ if(QM_WEBUI)
     COMMENT "Installing the web UI's packages (npm ci)"
     VERBATIM)
 
-  file(GLOB_RECURSE QM_UI_SOURCES CONFIGURE_DEPENDS
-    ${QM_UI_DIR}/src/* ${QM_UI_DIR}/public/* ${QM_UI_DIR}/pages/*)
+  # The pages' modules count through the dependency file the build writes (the files it read),
+  # so a test or a fake of the web UI is no input of the program's. The copied files and the
+  # configuration are listed here.
+  file(GLOB_RECURSE QM_UI_SOURCES CONFIGURE_DEPENDS ${QM_UI_DIR}/public/* ${QM_UI_DIR}/pages/*)
   file(GLOB QM_UI_CONFIG CONFIGURE_DEPENDS ${QM_UI_DIR}/*.ts ${QM_UI_DIR}/*.json ${QM_UI_DIR}/*.html)
   set(QM_UI_SITE ${QM_UI_OUT}/dist)
   set(QM_UI_BUILT ${QM_UI_OUT}/dist.stamp)
-  set(QM_UI_ENV QM_UI_OUT_DIR=${QM_UI_SITE})
+  set(QM_UI_DEPFILE ${QM_UI_OUT}/dist.d)
+  set(QM_UI_ENV QM_UI_OUT_DIR=${QM_UI_SITE} QM_UI_DEPFILE=${QM_UI_DEPFILE} QM_UI_STAMP=${QM_UI_BUILT})
   foreach(v IN LISTS QM_WEBUI_SETTINGS)
     list(APPEND QM_UI_ENV "${v}=${${v}}")
   endforeach()
@@ -40,6 +43,7 @@ if(QM_WEBUI)
     COMMAND ${CMAKE_COMMAND} -E env ${QM_UI_ENV} ${QM_NPM} run --silent build
     COMMAND ${CMAKE_COMMAND} -E touch ${QM_UI_BUILT}
     DEPENDS ${QM_UI_INSTALLED} ${QM_UI_SOURCES} ${QM_UI_CONFIG} ${CMAKE_SOURCE_DIR}/cmake/build_settings.cmake
+    DEPFILE ${QM_UI_DEPFILE}
     WORKING_DIRECTORY ${QM_UI_DIR}
     COMMENT "Building the web UI"
     VERBATIM)

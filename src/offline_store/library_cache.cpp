@@ -9,9 +9,8 @@ namespace quillmar::offline_store {
 
 namespace {
 
+// Called with the store's lock held.
 Status save_rows(OfflineDb& store, const std::vector<CachedLibraryRow>& rows) {
-    auto guard = store.lock.lock();
-    if (guard.poisoned()) return err(support::kPoisonedLockText);
     if (!store.db) return err(kNoActiveUserText);
     sqlite::Connection& db = *store.db;
 
@@ -38,8 +37,11 @@ Status set_library(OfflineDb& store, std::string_view entries_json) {
     // An empty list never clears the cache.
     if (rows.empty()) return ok_status();
 
+    // Held through the records too, as every operation on the store: they describe this save.
+    auto guard = store.lock.lock();
+    if (guard.poisoned()) return err(support::kPoisonedLockText);
     const platform::SteadyTime start = platform::steady_now();
-    QM_TRY(save_rows(store, rows));  // the lock is released on return
+    QM_TRY(save_rows(store, rows));
     const std::uint64_t duration_ms = platform::elapsed_whole_ms(start, platform::steady_now());
 
     const Json context{{"durationMs", duration_ms}, {"rowCount", rows.size()}};

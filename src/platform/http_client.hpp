@@ -1,7 +1,9 @@
 #pragma once
 // A blocking HTTP(S) client on libcurl: one request per call, a total time-out for the whole
 // exchange, headers sent in the order given, redirects never followed, only http and https.
-// Proxies: none, unless the client is built to use the system's (see HttpProxy).
+// Proxies: none, unless the client is built to use the system's (see HttpProxy). The default
+// for clients built without saying is one setting of the process, `set_default_http_proxy`:
+// off, and turned to the system's proxy once, by the program's start (main/run_app.cpp).
 //
 //   auto client = QM_TRY(build_http_client({.total_timeout = 25s}));
 //   auto reply = send_http_request(client, {.method = HttpMethod::Get, .url = url,

@@ -24,8 +24,10 @@ namespace quillmar::webview {
 
 namespace {
 
-// IPC bodies from this size on are parsed off the main thread.
-constexpr std::size_t kParseOffThreadFrom = 256u << 10;
+// IPC bodies from this size on are parsed off the main thread. Below it even a hostile shape
+// (an object of distinct keys) parses in a few milliseconds on a loaded machine; at 256 KiB it
+// took up to 60 ms.
+constexpr std::size_t kParseOffThreadFrom = 64u << 10;
 
 // Runs a handler of the program's; nothing it throws may reach the backend's callback.
 // Returns false when the handler threw.

@@ -108,7 +108,7 @@ TEST(CommandArgs, ListsFailAsAWhole) {
 TEST(CommandArgs, RawBytesBodyFailsEveryReadArgument) {
     CommandArgs args{"offline_set_library", nullptr};
     for (auto r : {read_text(args, "entriesJson").ok(), read_optional_text(args, "x").ok(),
-                   read_u32(args, "x").ok(), read_record(args, "x").ok()}) {
+                   read_u32(args, "x").ok(), read_record_value(args, "x", NonRecord::to_reader).ok()}) {
         EXPECT_FALSE(r);
     }
     EXPECT_EQ(read_text(args, "entriesJson").error(),
@@ -116,11 +116,19 @@ TEST(CommandArgs, RawBytesBodyFailsEveryReadArgument) {
               "expected a value for key entriesJson but the IPC call used a bytes payload");
 }
 
-TEST(CommandArgs, RecordArgumentsNeedAnObjectOrArray) {
+// A value that is no record is refused as such, or goes to the record's reader when that reader
+// names itself in the error; an absent key fails either way.
+TEST(CommandArgs, RecordArgumentsNeedAnObjectOrArrayUnlessTheReaderTakesAnyValue) {
     Json body = parse(R"({"o":{"a":1},"a":[1],"s":"x","n":null})");
-    EXPECT_TRUE(read_record({"c", &body}, "o").ok());
-    EXPECT_TRUE(read_record({"c", &body}, "a").ok());
-    for (const char* key : {"s", "n", "absent"}) EXPECT_FALSE(read_record({"c", &body}, key).ok()) << key;
+    for (NonRecord non_record : {NonRecord::refused, NonRecord::to_reader}) {
+        EXPECT_TRUE(read_record_value({"c", &body}, "o", non_record).ok());
+        EXPECT_TRUE(read_record_value({"c", &body}, "a", non_record).ok());
+        EXPECT_FALSE(read_record_value({"c", &body}, "absent", non_record).ok());
+    }
+    for (const char* key : {"s", "n"}) {
+        EXPECT_FALSE(read_record_value({"c", &body}, key, NonRecord::refused).ok()) << key;
+        EXPECT_EQ(read_record_value({"c", &body}, key, NonRecord::to_reader).value(), body[key]) << key;
+    }
 }
 
 // A record argument's decoding error is wrapped with the key and the command.

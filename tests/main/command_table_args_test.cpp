@@ -56,7 +56,11 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         {"resolve_store_executable", R"({"payload":{"kind":"gog","gog_product_id":1.0}})", "invalid args `payload` for command `resolve_store_executable`: ", "floating point"},
         {"launch_game", R"({"payload":{"kind":"Steam","steam_app_id":440}})", "invalid args `payload` for command `launch_game`: ", "unknown variant `Steam`"},
         {"launch_game", R"({"payload":{"kind":"local"}})", "invalid args `payload` for command `launch_game`: ", "executable_path"},
-        {"launch_game", R"({"payload":"steam"})", "invalid args `payload` for command `launch_game`: ", ""},
+        {"launch_game", R"({"payload":"steam"})", "invalid args `payload` for command `launch_game`: ", "expected a record"},
+        // These records' readers name themselves for a value that is no record at all.
+        {"resolve_store_executable", R"({"payload":"steam"})", "invalid args `payload` for command `resolve_store_executable`: ", "internally tagged enum ResolveStoreExePayload"},
+        {"cache_game_artwork", R"({"input":"x"})", "invalid args `input` for command `cache_game_artwork`: ", "struct CacheGameArtworkInput"},
+        {"open_oauth_window", R"({"url":"https://a.test/","windowLabel":7,"codeQueryParam":"code"})", "invalid args `windowLabel` for command `open_oauth_window`: ", "integer `7`"},
         {"cache_game_artwork", R"({"input":{"coverUrl":"https://a/b.jpg"}})", "invalid args `input` for command `cache_game_artwork`: ", "gameId"},
         {"diag_log", R"({"record":{"level":"INFO","module":"ui"}})", "invalid args `record` for command `diag_log`: ", "event"},
         {"diag_log", R"({"record":["INFO","ui","e",null,null,null,"x"]})", "invalid args `record` for command `diag_log`: ", ""},

@@ -100,7 +100,7 @@ TEST_F(GameCommands, LaunchRecords) {
         {{{"kind", "local"}, {"executable_path", game.string()}}, std::nullopt, std::nullopt, {}},
     };
     // Confirmed on this device before: the game starts without a question.
-    ASSERT_TRUE(launch::remember_confirmed(sealed_launch_confirmations(), {game.string(), std::nullopt, {}}).ok());
+    ASSERT_TRUE(commands::launch::remember_confirmed(sealed_launch_confirmations(), {game.string(), std::nullopt, {}}).ok());
     for (Case& c : cases) {
         log_.mark();
         opener_error = c.opener_error;
@@ -143,7 +143,7 @@ TEST_F(GameCommands, UnconfirmedLocalProgramNeverStarts) {
     EXPECT_EQ(Json(new_records()),
               Json(std::vector<Json>{
                   Json::array({"launch_started", "INFO", "", {{"kind", "local"}}}),
-                  Json::array({"local_spawn_failed", "ERROR", "QM-SHELL-LAUNCH-003", {{"executable", launch::shorten_path_for_log(game.string())}}}),
+                  Json::array({"local_spawn_failed", "ERROR", "QM-SHELL-LAUNCH-003", {{"executable", commands::launch::shorten_path_for_log(game.string())}}}),
                   Json::array({"invoke_failed", "ERROR", "QM-SHELL-IPC-001", {{"cmd", "launch_game"}, {"message", r.error()}}})}));
 }
 
@@ -268,7 +268,7 @@ TEST_F(LaunchInApp, TheQuestionNeedsTheMainWindow) {
     // Waits on a thread of its own, as the command does, while this thread plays the main loop.
     auto ask = [this](webview::App* app) {
         auto answer = std::async(std::launch::async, [app] {
-            return ask_over_main_window(app, launch::launch_confirm_dialog({"/x", std::nullopt, {}}));
+            return ask_over_main_window(app, commands::launch::launch_confirm_dialog({"/x", std::nullopt, {}}));
         });
         while (answer.wait_for(std::chrono::milliseconds(2)) != std::future_status::ready) fake_->drain();
         return answer.get();

@@ -3,13 +3,11 @@ add_executable(smoke_tests ${CMAKE_SOURCE_DIR}/tests/smoke/smoke_main.cpp)
 target_link_libraries(smoke_tests PRIVATE quillmar_lib GTest::gtest X11)
 target_include_directories(smoke_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 add_dependencies(smoke_tests quillmar)
-foreach(t MainWindowRecordsAndSecondStart CommandFromThePageRoundTrips EverythingARunCreatesIsPrivate
-          AStartThatCannotHandOverEndsInsteadOfRunningTwice WithoutARuntimeFolderTheGuardHoldsInTheDataRoot)
-  add_test(NAME Smoke.${t}
-           COMMAND xvfb-run -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:smoke_tests> $<TARGET_FILE:quillmar>
-                   --gtest_filter=Smoke.${t})
-  set_tests_properties(Smoke.${t} PROPERTIES LABELS xvfb TIMEOUT 180)
-endforeach()
+target_compile_definitions(smoke_tests PRIVATE QM_PROGRAM="$<TARGET_FILE:quillmar>")
+# Every TEST of the program becomes a ctest test of its own, each on its own display.
+set_target_properties(smoke_tests PROPERTIES CROSSCOMPILING_EMULATOR ${QM_XVFB_TEST})
+gtest_discover_tests(smoke_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS xvfb TIMEOUT 180 ENVIRONMENT QM_TEST_SCREEN=1600x1000x24)
 
 # The start-up benchmark reads the window's pixels through Xlib; benchmark targets are defined
 # after this file, so link it at the end of the configuration.

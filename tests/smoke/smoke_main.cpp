@@ -507,12 +507,8 @@ class HomePerTest : public ::testing::EmptyTestEventListener {
 }  // namespace quillmar::smoke
 
 int main(int argc, char** argv) {
-    namespace fs = std::filesystem;
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: smoke_tests <quillmar binary> [gtest flags]\n");
-        return 64;
-    }
-    quillmar::smoke::g_binary = fs::canonical(argv[1]).string();
+    // Compared with the executables of running processes: links resolved.
+    quillmar::smoke::g_binary = std::filesystem::weakly_canonical(QM_PROGRAM).string();
     // The program uses the machine's proxy settings; here it must reach 127.0.0.1 directly.
     for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "no_proxy", "NO_PROXY",
                              "all_proxy", "ALL_PROXY"}) {

@@ -30,18 +30,11 @@ target_link_libraries(webview_gtk_smoke PRIVATE quillmar_lib GTest::gtest)
 target_include_directories(webview_gtk_smoke PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_compile_definitions(webview_gtk_smoke PRIVATE QM_TEST_BIN_DIR="${CMAKE_BINARY_DIR}")
 add_dependencies(webview_gtk_smoke webview_demo_app)
-foreach(t IpcRoundTripAndRefusals LargeIpcBodies TrayAndWindows SecondInstanceHandsOver Automation AutomationOutlivesAClosingPopup
-          ConfirmDialog TheMainWindowFollowsNoRedirectIntoTheAppAndFramesNoAppPage)
-  add_test(NAME WebviewGtk.${t} COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.${t})
-  # xvfb-run -a can pick the same display for two simultaneous runs: one at a time.
-  set_tests_properties(WebviewGtk.${t} PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
-endforeach()
-# The tray's hosts are looked for on the program's own private session bus (see its main).
-add_test(NAME WebviewGtk.StatusNotifierItemAnswersItsHost
-         COMMAND xvfb-run -a $<TARGET_FILE:webview_gtk_smoke> --gtest_filter=GtkSmoke.StatusNotifierItemAnswersItsHost)
+# Every TEST of the program becomes a ctest test of its own, each on its own display. The tray's
+# hosts are looked for on the program's own private session bus (see its main).
+set_target_properties(webview_gtk_smoke PROPERTIES CROSSCOMPILING_EMULATOR ${QM_XVFB_TEST})
+gtest_discover_tests(webview_gtk_smoke DISCOVERY_TIMEOUT 60 TEST_FILTER -*.WindowFitsTheWorkArea
+                     PROPERTIES LABELS xvfb TIMEOUT 120)
 # A laptop's screen, where the window asked for does not fit under a panel.
-add_test(NAME WebviewGtk.WindowFitsTheWorkArea
-         COMMAND xvfb-run -a -s "-screen 0 1366x768x24" $<TARGET_FILE:webview_gtk_smoke>
-                 --gtest_filter=GtkSmoke.WindowFitsTheWorkArea)
-set_tests_properties(WebviewGtk.StatusNotifierItemAnswersItsHost WebviewGtk.WindowFitsTheWorkArea
-                     PROPERTIES LABELS xvfb TIMEOUT 120 RESOURCE_LOCK xvfb)
+gtest_discover_tests(webview_gtk_smoke DISCOVERY_TIMEOUT 60 TEST_FILTER *.WindowFitsTheWorkArea
+                     PROPERTIES LABELS xvfb TIMEOUT 120 ENVIRONMENT QM_TEST_SCREEN=1366x768x24)

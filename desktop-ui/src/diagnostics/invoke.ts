@@ -6,10 +6,8 @@ const log = createLogger('ui.ipc');
 
 export const IPC_ERROR_CODE = 'QM-UI-IPC-001';
 
-export interface InvokeLogOptions {
-  slowMs?: number;
-  errorCode?: string;
-}
+/** A call this long or longer is logged as slow. */
+const SLOW_MS = 500;
 
 export function errorMessage(e: unknown): string {
   return e instanceof Error ? e.message : String(e);
@@ -19,20 +17,17 @@ export async function withLoggedInvoke<T>(
   call: (cmd: string, args?: Record<string, unknown>) => Promise<T>,
   cmd: string,
   args?: Record<string, unknown>,
-  options: InvokeLogOptions = {},
 ): Promise<T> {
-  const slowMs = options.slowMs ?? 500;
-  const errorCode = options.errorCode ?? IPC_ERROR_CODE;
   const started = performance.now();
   try {
     const value = await call(cmd, args);
     const durationMs = Math.round(performance.now() - started);
-    if (durationMs >= slowMs) log.warn('invoke_slow', { cmd, durationMs }, IPC_ERROR_CODE);
+    if (durationMs >= SLOW_MS) log.warn('invoke_slow', { cmd, durationMs }, IPC_ERROR_CODE);
     else log.debug('invoke_ok', { cmd, durationMs });
     return value;
   } catch (e) {
     const durationMs = Math.round(performance.now() - started);
-    log.error('invoke_failed', { cmd, durationMs, message: errorMessage(e) }, e, errorCode);
+    log.error('invoke_failed', { cmd, durationMs, message: errorMessage(e) }, e, IPC_ERROR_CODE);
     throw e;
   }
 }

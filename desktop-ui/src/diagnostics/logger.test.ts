@@ -132,13 +132,13 @@ describe('withLoggedInvoke', () => {
 
   it('logs a text rejection redacted and passes the same text on', async () => {
     const call = timed(12, () => Promise.reject('token refresh_token=abc failed'));
-    await expect(withLoggedInvoke(call, 'auth_x', {}, { errorCode: 'QM-UI-AUTH-001' })).rejects.toBe('token refresh_token=abc failed');
+    await expect(withLoggedInvoke(call, 'auth_x')).rejects.toBe('token refresh_token=abc failed');
     expect(sent).toEqual([
       {
         level: 'ERROR',
         module: 'ui.ipc',
         event: 'invoke_failed',
-        errorCode: 'QM-UI-AUTH-001',
+        errorCode: 'QM-UI-IPC-001',
         context: { cmd: 'auth_x', durationMs: 12, message: '[REDACTED]' },
         stack: 'token refresh_token=abc failed',
       },

@@ -19,14 +19,25 @@ function walk(dir: string): string[] {
   });
 }
 
+let depDir = '';
+
 beforeAll(async () => {
   outDir = mkdtempSync(join(tmpdir(), 'qm-webui-'));
-  await build({ configFile: join(root, 'vite.config.ts'), logLevel: 'silent', build: { outDir } });
+  depDir = mkdtempSync(join(tmpdir(), 'qm-webui-deps-'));
+  // As the shell's build runs it: with the dependency file asked for.
+  process.env.QM_UI_DEPFILE = join(depDir, 'dist.d');
+  process.env.QM_UI_STAMP = join(depDir, 'dist.stamp');
+  try {
+    await build({ configFile: join(root, 'vite.config.ts'), logLevel: 'silent', build: { outDir } });
+  } finally {
+    delete process.env.QM_UI_DEPFILE;
+    delete process.env.QM_UI_STAMP;
+  }
   files = walk(outDir);
 }, 60_000);
 
 afterAll(() => {
-  if (outDir) rmSync(outDir, { recursive: true, force: true });
+  for (const dir of [outDir, depDir]) if (dir) rmSync(dir, { recursive: true, force: true });
 });
 
 describe('the built site', () => {
@@ -65,6 +76,34 @@ describe('the built site', () => {
   it('pre-renders the boot screen on the index page', () => {
     expect(readFileSync(join(outDir, 'index.html'), 'utf8')).toContain('Starting Quillmar…');
     expect(readFileSync(join(outDir, NOT_FOUND_FILE), 'utf8')).toContain('This page could not be found.');
+  });
+});
+
+describe('the dependency file for the shell\'s build', () => {
+  const listed = () => {
+    const text = readFileSync(join(depDir, 'dist.d'), 'utf8');
+    const [target, deps] = text.split(/:\s/, 2);
+    return { target, deps: deps.split(/\s*\\\n\s*|\s+/).filter(Boolean).map((f) => relative(root, f)) };
+  };
+
+  it('names the stamp and the pages, modules, style sheets and configuration the build read', () => {
+    const { target, deps } = listed();
+    expect(target).toBe(join(depDir, 'dist.stamp'));
+    expect(deps).toEqual(
+      expect.arrayContaining([
+        'pages/login/index.html',
+        'src/document/shell.ts',
+        'src/account/AccountPage.tsx',
+        'src/account/AccountPage.css',
+        'vite.config.ts',
+        'src/config/readBuildSettings.ts',
+      ]),
+    );
+  });
+
+  it('leaves out tests, fakes and installed packages, which no page reads', () => {
+    const { deps } = listed();
+    expect(deps.filter((f) => /\.test\.|(^|\/)testing[./]|fake|node_modules|^\.\./.test(f))).toEqual([]);
   });
 });
 

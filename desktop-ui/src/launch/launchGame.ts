@@ -1,5 +1,8 @@
 // Starting a library entry: one launch per game at a time, through the shell's launch command,
 // announced with a window event that the play-session tracker listens for.
+//
+// Module state: `launchSlots`, the launch running for each game, taken and given back only by
+// withLaunchSlot and cleared by abortLaunchForGame, both below.
 import {
   buildStoreLaunchUri,
   epicLauncherUri,

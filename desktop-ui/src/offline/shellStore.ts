@@ -1,5 +1,10 @@
 // Wrappers of the shell's per-user offline store. They never pass a failure on: a failed command
 // is logged and answered with a neutral value, and outside the shell nothing is called.
+//
+// Module state: `offlineUser`, the user the shell's store is open for (null: none, and nothing is
+// written), is set only by switchOfflineUser, which the sign-in code calls at start-up
+// (auth/useAuthBootstrap.ts), at sign-in (auth/useAuthActions.ts) and at sign-out
+// (auth/useAuthSession.ts).
 import { waitForAuthSessionReady } from '../api/sessionGate';
 import type { LibraryEntry } from '../api/libraryEntry';
 import { qmInvoke } from '../diagnostics/invoke';

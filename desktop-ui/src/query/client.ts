@@ -1,3 +1,5 @@
+// The page's one query client. Module state: `pageClient`, made by createPageQueryClient, which the
+// page's providers (app/Providers.tsx) call once per page.
 import { QueryClient } from '@tanstack/react-query';
 
 /** Unused queries stay cached for a week; the per-user offline copy refills a fresh page. */

@@ -5,7 +5,7 @@
 
 #include "support/json.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 namespace {
 
@@ -91,4 +91,4 @@ Status remember_confirmed(const ConfirmationFile& file, const LocalCommandLine& 
     return file.write(support::dump_json(doc));
 }
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -18,7 +18,7 @@
 
 #include "support/result.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 // Exactly what a local launch starts: compared byte for byte, nothing normalised.
 struct LocalCommandLine {
@@ -45,4 +45,4 @@ Result<bool> is_confirmed(const ConfirmationFile& file, const LocalCommandLine& 
 // cannot be read is replaced by one holding only `line`: what it held can no longer be used.
 Status remember_confirmed(const ConfirmationFile& file, const LocalCommandLine& line);
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

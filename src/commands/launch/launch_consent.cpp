@@ -5,7 +5,7 @@
 #include "diagnostics/log_writer.hpp"
 #include "support/visible_quote.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 namespace {
 
@@ -56,4 +56,4 @@ Status check_local_launch(const LocalLaunchConsent& consent, const LocalCommandL
     return ok_status();
 }
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -16,7 +16,7 @@
 #include "support/result.hpp"
 #include "webview/confirm_dialog.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 inline constexpr const char* kLaunchDeclined = "Launch cancelled: this program was not confirmed on this device.";
 // Followed by the reason and ").".
@@ -38,4 +38,4 @@ Status check_local_launch(const LocalLaunchConsent& consent, const LocalCommandL
 // that the text shown is exactly what will run.
 webview::ConfirmDialog launch_confirm_dialog(const LocalCommandLine& line);
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

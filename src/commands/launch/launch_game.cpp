@@ -11,7 +11,7 @@
 #include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::string shorten_path_for_log(std::string_view path) {
 
 void wait_for_child_exit(platform::ChildProcess child) { platform::wait_for_process_exit(child); }
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -17,7 +17,7 @@
 #include "platform/spawn.hpp"
 #include "support/result.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 // The body of the launch_game command (the dispatcher adds the instrumentation). A local launch
 // may wait for the user's answer: never call it on the main thread. Without a consent nothing
@@ -48,4 +48,4 @@ std::string shorten_path_for_log(std::string_view path);
 // The waiter thread's body: blocks until the game exits and releases it.
 void wait_for_child_exit(platform::ChildProcess child);
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -4,7 +4,7 @@
 
 #include "support/json_record.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 namespace {
 
@@ -52,4 +52,4 @@ OrderedJson to_json(const LaunchResult& result) {
     return j;
 }
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -13,7 +13,7 @@
 #include "support/json.hpp"
 #include "support/result.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 
 struct SteamLaunch {
     std::uint32_t steam_app_id = 0;
@@ -42,4 +42,4 @@ std::string_view launch_kind_name(const LaunchPayload& payload);
 
 OrderedJson to_json(const LaunchResult& result);
 
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

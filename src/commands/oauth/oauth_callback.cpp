@@ -6,7 +6,7 @@
 #include "support/text.hpp"
 #include "webview/app.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 namespace {
 
@@ -168,4 +168,4 @@ bool deliver_oauth_result(const OAuthAppOps& ops, const std::string& root, const
     return false;
 }
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

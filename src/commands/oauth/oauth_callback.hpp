@@ -25,7 +25,7 @@ namespace quillmar::webview {
 class App;
 }
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 inline constexpr std::string_view kOAuthCodeEvent = "oauth-code";
 inline constexpr std::string_view kPopupLabelInfix = "-nw-";
@@ -71,4 +71,4 @@ bool deliver_oauth_result(const OAuthAppOps& ops, const std::string& root_label,
                           const support::Url& target, const std::string& code,
                           const std::shared_ptr<std::atomic<bool>>& delivered);
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

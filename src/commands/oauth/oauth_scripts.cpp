@@ -1,6 +1,6 @@
 #include "commands/oauth/oauth_scripts.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 std::string_view context_menu_block_script() {
     static constexpr std::string_view kScript =
@@ -60,4 +60,4 @@ std::string_view epic_bridge_script() {
     return kScript;
 }
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

@@ -2,7 +2,7 @@
 // Page scripts of the sign-in windows.
 #include <string_view>
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 // Initialization script of every sign-in and popup window: the page's own right-click menus
 // never open.
@@ -14,4 +14,4 @@ std::string_view context_menu_block_script();
 // Retries every 120 ms, 25 times, while the page fills in.
 std::string_view epic_bridge_script();
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

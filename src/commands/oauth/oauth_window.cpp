@@ -11,7 +11,7 @@
 #include "support/uuid.hpp"
 #include "webview/app.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 namespace {
 
@@ -139,4 +139,4 @@ void run_epic_bridge_script(webview::Window& window, const support::Url& url, we
     (void)window.eval(std::string(epic_bridge_script()));
 }
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

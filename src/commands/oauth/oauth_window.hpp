@@ -20,7 +20,7 @@
 #include "support/url.hpp"
 #include "webview/navigation.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 inline constexpr std::string_view kOAuthWindowTitle = "Sign in - Steam / Epic (Navigation \u2192 Back or Alt+Left)";
 inline constexpr int kOAuthWindowWidth = 600;
@@ -62,4 +62,4 @@ webview::NewWindowAnswer open_oauth_popup_window(const OAuthWindowHandlerState& 
 // The page-load handler: on a finished load of Epic's redirect page, runs the bridge script.
 void run_epic_bridge_script(webview::Window& window, const support::Url& url, webview::PageLoad event);
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

@@ -5,7 +5,7 @@
 #include "support/poison_mutex.hpp"
 #include "support/text.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 namespace {
 
@@ -39,4 +39,4 @@ std::optional<std::string> take_pkce_verifier(std::string_view label) {
     return v;
 }
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

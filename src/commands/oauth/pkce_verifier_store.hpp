@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 
 inline constexpr std::size_t kMinPkceVerifierBytes = 43;
 inline constexpr std::size_t kMaxPkceVerifierBytes = 512;
@@ -19,4 +19,4 @@ void store_pkce_verifier(std::string_view label, std::string_view verifier);
 // Removes and returns the verifier of `label`; none when there is none or the lock is poisoned.
 std::optional<std::string> take_pkce_verifier(std::string_view label);
 
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

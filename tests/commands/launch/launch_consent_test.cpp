@@ -6,7 +6,7 @@
 
 #include "common/logging_test.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 namespace {
 
 // The plaintext of the sealed file, in memory; its reads and writes can be made to fail.
@@ -221,4 +221,4 @@ TEST(LaunchConfirmDialog, ShowsTheProgramEveryArgumentAndTheFolderQuoted) {
 }
 
 }  // namespace
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

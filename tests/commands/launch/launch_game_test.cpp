@@ -16,7 +16,7 @@
 #include "support/text.hpp"
 #include "common/temp_dir.hpp"
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 namespace {
 
 namespace fs = std::filesystem;
@@ -353,4 +353,4 @@ TEST_F(LaunchLocal, AConfirmedCommandLineStartsWithoutAskingAgain) {
 }
 
 }  // namespace
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quillmar::launch {
+namespace quillmar::commands::launch {
 namespace {
 
 TEST(LaunchPayload, DecodesEachKindInBothForms) {
@@ -73,4 +73,4 @@ TEST(LaunchResult, PidOrNull) {
 }
 
 }  // namespace
-}  // namespace quillmar::launch
+}  // namespace quillmar::commands::launch

@@ -10,7 +10,7 @@
 #include "commands/oauth/pkce_verifier_store.hpp"
 #include "support/text.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 namespace {
 
 const std::string kSite = build_settings::kWebSiteUrl;
@@ -202,4 +202,4 @@ TEST(PkceVerifierStore, KeepsTrimmedVerifiersOf43To512Bytes) {
 }
 
 }  // namespace
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

@@ -24,7 +24,7 @@
 #include "webview/fake/fake_backend.hpp"
 #include "webview/fake/fake_navigation.hpp"
 
-namespace quillmar::oauth {
+namespace quillmar::commands::oauth {
 namespace {
 
 using webview::NewWindowAnswer;
@@ -279,4 +279,4 @@ TEST_F(SignIn, TheCommandRepliesFromItsTaskOnceTheWindowIsOpen) {
 }
 
 }  // namespace
-}  // namespace quillmar::oauth
+}  // namespace quillmar::commands::oauth

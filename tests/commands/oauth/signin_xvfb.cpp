@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
                     "http://127.0.0.1:" + std::to_string(port) + (popup ? "/opener" : "/start");
                 // As the command does: off the main thread, window work marshalled to it.
                 std::thread([app, url, &open_error, &opened] {
-                    Status s = oauth::open_oauth_window(*app, {url, kLabel, "code", std::nullopt},
-                                                        oauth::run_on_main_thread_and_wait(*app));
+                    Status s = commands::oauth::open_oauth_window(*app, {url, kLabel, "code", std::nullopt},
+                                                        commands::oauth::run_on_main_thread_and_wait(*app));
                     app->run_on_main_thread([s, &open_error, &opened] {
                         opened = s.ok();
                         if (!s) open_error = s.error();

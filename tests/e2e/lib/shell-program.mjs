@@ -1,6 +1,7 @@
 // The real shell under Xvfb, driven through WebKitWebDriver with selenium-webdriver. Everything
 // runs with a temporary HOME; stop() ends the driver's whole process group by its pid.
 import { spawn } from 'node:child_process';
+import { readFileSync } from 'node:fs';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -31,9 +32,18 @@ async function waitForDriver(url, child, timeoutMs) {
   throw new Error('WebKitWebDriver did not start');
 }
 
-// The real-program build (scripts/test.d/webui-e2e-real) has its API base on this loopback port;
-// its suites start the fake service there with startFakeApi({ port: e2eApiPort }).
-export const e2eApiPort = Number(process.env.QM_E2E_API_PORT || 47615);
+// The real-program build (scripts/test.d/webui-e2e-real) has its API base on this loopback port,
+// which the runner passes on and keeps beside the build; its suites start the fake service there
+// with startFakeApi({ port: e2eApiPort }).
+function builtApiPort() {
+  if (process.env.QM_E2E_API_PORT) return Number(process.env.QM_E2E_API_PORT);
+  try {
+    return Number(readFileSync(join(buildDir, 'e2e-api-port'), 'utf8').trim());
+  } catch {
+    throw new Error(`no ${join(buildDir, 'e2e-api-port')}: run the suite through scripts/test.d/webui-e2e-real`);
+  }
+}
+export const e2eApiPort = builtApiPort();
 
 /** Calls a shell command from the page, as the web UI does; its answer, or throws its error. */
 export async function invokeShell(driver, cmd, args = {}) {
