@@ -70,6 +70,18 @@ auto no_arguments(Body body) {
     return [body](const CommandArgs&, const CommandContext&) -> BoundCommand { return CommandBody(body); };
 }
 
+// The bind of a command that reads one argument (`read(args, key)`, one of command_args.hpp's
+// readers) and no managed state; the body gets the value.
+//
+//   {"open_url_in_system_browser", ..., one_argument(read_text, "url", [](const std::string& url) {...}), ...}
+template <class Read, class Body>
+auto one_argument(Read read, std::string_view key, Body body) {
+    return [read, key, body](const CommandArgs& args, const CommandContext&) -> BoundCommand {
+        auto value = QM_TRY(read(args, key));
+        return CommandBody([value = std::move(value), body] { return body(value); });
+    };
+}
+
 std::vector<CommandEntry> diagnostics_commands();     // diag_*, export, URLs, startup preferences
 std::vector<CommandEntry> file_commands();            // is_existing_file_path
 std::vector<CommandEntry> game_commands();            // launch_game and the process checks

@@ -37,10 +37,8 @@ std::vector<CommandEntry> auth_commands() {
         {"auth_get_refresh_token", kSecureAuthStorage, Logged::yes,
          no_arguments([] { return to_reply(secrets::auth_get_refresh_token()); }), Lane::state},
         {"auth_set_refresh_token", kSecureAuthStorage, Logged::yes,
-         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-             std::string token = QM_TRY(read_text(args, "token"));
-             return [token] { return to_reply(secrets::auth_set_refresh_token(token)); };
-         },
+         one_argument(read_text, "token",
+                      [](const std::string& token) { return to_reply(secrets::auth_set_refresh_token(token)); }),
          Lane::state},
         {"auth_clear_refresh_token", kSecureAuthStorage, Logged::yes,
          no_arguments([] { return to_reply(secrets::auth_clear_refresh_token()); }), Lane::state},

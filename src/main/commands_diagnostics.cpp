@@ -60,16 +60,16 @@ std::vector<CommandEntry> diagnostics_commands() {
         {"diag_get_correlation_id", kDiagnostics, Logged::no,
          no_arguments([] { return to_reply(diagnostics::diag_get_correlation_id()); }), Lane::state},
         {"export_diagnostics_zip", kDiagnostics, Logged::yes,
-         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
-             std::optional<std::string> dest = QM_TRY(read_optional_text(a, "destination"));
-             return [dest] { return to_reply(diagnostics::export_diagnostics_zip(dest)); };
-         },
+         one_argument(read_optional_text, "destination",
+                      [](const std::optional<std::string>& dest) {
+                          return to_reply(diagnostics::export_diagnostics_zip(dest));
+                      }),
          Lane::export_zip},
         {"open_url_in_system_browser", kOpenSystemBrowser, Logged::yes,
-         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
-             std::string url = QM_TRY(read_text(a, "url"));
-             return [url] { return to_reply(platform_commands::open_url_in_system_browser(url)); };
-         },
+         one_argument(read_text, "url",
+                      [](const std::string& url) {
+                          return to_reply(platform_commands::open_url_in_system_browser(url));
+                      }),
          Lane::programs},
         {"set_startup_preferences", kStartupPreferences, Logged::yes,
          [](const CommandArgs& a, const CommandContext&) -> BoundCommand {

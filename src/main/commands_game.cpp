@@ -33,11 +33,11 @@ std::vector<CommandEntry> game_commands() {
          // so URLs and folders still open meanwhile.
          Lane::launches},
         {"is_process_running", kLaunchGame, Logged::yes,
-         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-             std::uint32_t pid = QM_TRY(read_u32(args, "pid"));
-             // The check answers a plain bool: the command never fails.
-             return [pid] { return CommandResult(OrderedJson(process_snapshot::is_process_running(pid))); };
-         },
+         // The check answers a plain bool: the command never fails.
+         one_argument(read_u32, "pid",
+                      [](std::uint32_t pid) {
+                          return CommandResult(OrderedJson(process_snapshot::is_process_running(pid)));
+                      }),
          Lane::processes},
         {"is_executable_path_running", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {

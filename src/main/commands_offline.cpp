@@ -21,31 +21,43 @@ CommandResult status_reply(Result<offline::TelemetryQueueStatus> status) {
     return offline::to_json(*status);
 }
 
+// The bind of a command on the offline store: the body gets the store, and the value of the one
+// argument it reads, if any.
+template <class Body>
+auto on_store(Body body) {
+    return [body](const CommandArgs&, const CommandContext& ctx) -> BoundCommand {
+        return CommandBody([db = ctx.offline_db, body] { return body(*db); });
+    };
+}
+
+template <class Read, class Body>
+auto on_store(Read read, std::string_view key, Body body) {
+    return [read, key, body](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
+        auto value = QM_TRY(read(args, key));
+        return CommandBody([db = ctx.offline_db, value = std::move(value), body] { return body(*db, value); });
+    };
+}
+
 }  // namespace
 
 std::vector<CommandEntry> offline_commands() {
     return {
         {"offline_switch_user", kOfflineStore, Logged::yes,
-         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             std::optional<std::string> user_id = QM_TRY(read_optional_text(args, "userId"));
-             return [db = ctx.offline_db, user_id] {
-                 std::optional<std::string_view> id;
-                 if (user_id) id = *user_id;
-                 return to_reply(offline::switch_user(*db, id));
-             };
-         },
+         on_store(read_optional_text, "userId",
+                  [](offline::OfflineDb& db, const std::optional<std::string>& user_id) {
+                      std::optional<std::string_view> id;
+                      if (user_id) id = *user_id;
+                      return to_reply(offline::switch_user(db, id));
+                  }),
          Lane::state},
         {"offline_set_library", kOfflineStore, Logged::yes,
-         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             std::string entries = QM_TRY(read_text(args, "entriesJson"));
-             return [db = ctx.offline_db, entries] { return to_reply(offline::set_library(*db, entries)); };
-         },
+         on_store(read_text, "entriesJson",
+                  [](offline::OfflineDb& db, const std::string& entries) {
+                      return to_reply(offline::set_library(db, entries));
+                  }),
          Lane::state},
         {"offline_get_library", kOfflineStore, Logged::yes,
-         [](const CommandArgs&, const CommandContext& ctx) -> BoundCommand {
-             return [db = ctx.offline_db] { return to_reply(offline::get_library(*db)); };
-         },
-         Lane::state},
+         on_store([](offline::OfflineDb& db) { return to_reply(offline::get_library(db)); }), Lane::state},
         {"offline_enqueue_telemetry", kOfflineStore, Logged::yes,
          [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
              std::string event_type = QM_TRY(read_text(args, "eventType"));
@@ -56,21 +68,19 @@ std::vector<CommandEntry> offline_commands() {
          },
          Lane::state},
         {"offline_get_pending_telemetry", kOfflineStore, Logged::yes,
-         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             std::int64_t limit = QM_TRY(read_i64(args, "limit"));
-             return [db = ctx.offline_db, limit] { return rows_reply(offline::get_pending_telemetry(*db, limit)); };
-         },
+         on_store(read_i64, "limit",
+                  [](offline::OfflineDb& db, std::int64_t limit) {
+                      return rows_reply(offline::get_pending_telemetry(db, limit));
+                  }),
          Lane::state},
         {"offline_mark_telemetry_synced", kOfflineStore, Logged::yes,
-         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             std::vector<std::int64_t> ids = QM_TRY(read_i64_list(args, "ids"));
-             return [db = ctx.offline_db, ids] { return to_reply(offline::mark_telemetry_synced(*db, ids)); };
-         },
+         on_store(read_i64_list, "ids",
+                  [](offline::OfflineDb& db, const std::vector<std::int64_t>& ids) {
+                      return to_reply(offline::mark_telemetry_synced(db, ids));
+                  }),
          Lane::state},
         {"offline_telemetry_queue_status", kOfflineStore, Logged::yes,
-         [](const CommandArgs&, const CommandContext& ctx) -> BoundCommand {
-             return [db = ctx.offline_db] { return status_reply(offline::telemetry_queue_status(*db)); };
-         },
+         on_store([](offline::OfflineDb& db) { return status_reply(offline::telemetry_queue_status(db)); }),
          Lane::state},
     };
 }

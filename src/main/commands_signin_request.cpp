@@ -23,13 +23,11 @@ std::vector<CommandEntry> signin_request_commands() {
                        },
                        Lane::signin});
     entries.push_back({"exchange_epic_authorization_code", kEpicOAuthExchange, Logged::yes,
-                       [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-                           std::string code = QM_TRY(read_text(args, "code"));
-                           return [code] {
-                               return respond_epic_exchange_result(
-                                   signin::request_epic_token(code, signin::epic_token_endpoint_from_build()));
-                           };
-                       },
+                       one_argument(read_text, "code",
+                                    [](const std::string& code) {
+                                        return respond_epic_exchange_result(signin::request_epic_token(
+                                            code, signin::epic_token_endpoint_from_build()));
+                                    }),
                        Lane::signin});
     return entries;
 }

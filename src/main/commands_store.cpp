@@ -18,10 +18,8 @@ CommandResult path_reply(const std::optional<std::string>& path) {
 std::vector<CommandEntry> store_commands() {
     return {
         {"resolve_steam_app_executable", kLaunchGame, Logged::yes,
-         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-             std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));
-             return [id] { return path_reply(steam_install::find_steam_app_executable(id)); };
-         },
+         one_argument(read_u32, "steamAppId",
+                      [](std::uint32_t id) { return path_reply(steam_install::find_steam_app_executable(id)); }),
          Lane::stores},
         {"resolve_store_executable", kLaunchGame, Logged::yes,
          [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
