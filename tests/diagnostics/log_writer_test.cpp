@@ -22,13 +22,7 @@ namespace quillmar::diagnostics {
 namespace {
 
 using namespace std::chrono;
-using quillmar::testing::file_names;
-using quillmar::testing::gzip_bytes;
-using quillmar::testing::read_file;
-using quillmar::testing::read_lines;
-using quillmar::testing::FreshState;
-using quillmar::testing::TestHome;
-using quillmar::testing::write_file;
+using namespace quillmar::testing;
 
 const platform::SystemTime kNow = sys_days{2026y / 12 / 16} + 8h + 31min + 37s + 123ms;
 

@@ -51,6 +51,19 @@ struct Startup : ::testing::Test {
         }
         return false;
     }
+    // A run with a plain file where the data root's folder `folder` must be.
+    testing::ChildResult run_with_file_for(const std::string& folder) {
+        fs::create_directories(root);
+        std::ofstream(root / folder) << "not a folder";
+        return run("run");
+    }
+    // Standard error must be one line that starts with `prefix`; `rest` gets what follows it.
+    static void one_line_after(const std::string& err, const std::string& prefix, std::string& rest) {
+        auto err_lines = lines(err);
+        ASSERT_EQ(err_lines.size(), 1u) << err;
+        ASSERT_TRUE(err_lines[0].starts_with(prefix)) << err;
+        rest = err_lines[0].substr(prefix.size());
+    }
     void write_preferences(const std::string& text) {
         fs::create_directories(root / "settings");
         std::ofstream(root / "settings" / "startup-preferences.json") << text;
@@ -169,13 +182,10 @@ TEST_F(Startup, MissingVersionIsReportedAsZero) {
 }
 
 TEST_F(Startup, UnreadableOfflineKeyEndsWithOneBeforeAnyWindow) {
-    fs::create_directories(root);
-    std::ofstream(root / "secrets") << "not a folder";
-    auto r = run("run");
+    auto r = run_with_file_for("secrets");
     EXPECT_EQ(r.exit_code, 1);
-    auto err_lines = lines(r.err);
-    ASSERT_EQ(err_lines.size(), 1u) << r.err;
-    EXPECT_TRUE(err_lines[0].starts_with("[quillmar] Failed to load offline encryption key: ")) << r.err;
+    std::string message;
+    ASSERT_NO_FATAL_FAILURE(one_line_after(r.err, "[quillmar] Failed to load offline encryption key: ", message));
     EXPECT_TRUE(r.err.ends_with("\n"));
     EXPECT_EQ(r.out, "") << "no window was created";
     auto crash = records("crash.log");
@@ -183,7 +193,6 @@ TEST_F(Startup, UnreadableOfflineKeyEndsWithOneBeforeAnyWindow) {
     EXPECT_EQ(crash[0]["event"], "offline_key_load_failed");
     EXPECT_EQ(crash[0]["level"], "FATAL");
     EXPECT_EQ(crash[0]["error_code"], "QM-SHELL-SQLITE-001");
-    const std::string message = err_lines[0].substr(std::string("[quillmar] Failed to load offline encryption key: ").size());
     EXPECT_EQ(crash[0]["context"], (Json{{"message", message}}));
     EXPECT_EQ(events(records("startup.log")), (std::vector<std::string>{"app_boot", "offline_key_load_failed"}));
 }
@@ -251,13 +260,10 @@ TEST_F(Startup, UnusableMasterKeyNamesTheFileAndTheRemedy) {
 }
 
 TEST_F(Startup, DiagnosticsFailureIsPrintedAndTheProgramStillRuns) {
-    fs::create_directories(root);
-    std::ofstream(root / "logs") << "not a folder";
-    auto r = run("run");
+    auto r = run_with_file_for("logs");
     EXPECT_EQ(r.exit_code, 0);
-    auto err_lines = lines(r.err);
-    ASSERT_EQ(err_lines.size(), 1u) << r.err;
-    EXPECT_TRUE(err_lines[0].starts_with("[quillmar] diagnostics init failed: ")) << r.err;
+    std::string reason;
+    ASSERT_NO_FATAL_FAILURE(one_line_after(r.err, "[quillmar] diagnostics init failed: ", reason));
     EXPECT_TRUE(has_line(r.out, "op create main")) << r.out;
     EXPECT_TRUE(fs::is_regular_file(root / "logs")) << "nothing was written in its place";
 }

@@ -201,20 +201,30 @@ TEST(AddCspNonces, CreatesTheDirectiveAndAddsSelfOnlyWhenNeeded) {
               std::string::npos);
 }
 
+// What `f` makes of each text, against what the case wants.
+template <class F>
+void expect_each(F f, std::initializer_list<std::pair<std::string_view, std::string_view>> cases) {
+    for (const auto& [text, want] : cases) EXPECT_EQ(f(text), want) << text;
+}
+
 TEST(AssetKeyFromPath, JoinsPartsWithSlash) {
-    EXPECT_EQ(asset_key_from_path("login/index.html"), "/login/index.html");
-    EXPECT_EQ(asset_key_from_path("login\\index.html"), "/login/index.html");
-    EXPECT_EQ(asset_key_from_path("a//b/"), "/a/b");
-    EXPECT_EQ(asset_key_from_path("index.html"), "/index.html");
-    EXPECT_EQ(asset_key_from_path(""), "/");
+    expect_each(asset_key_from_path, {
+        {"login/index.html", "/login/index.html"},
+        {"login\\index.html", "/login/index.html"},
+        {"a//b/", "/a/b"},
+        {"index.html", "/index.html"},
+        {"", "/"},
+    });
 }
 
 TEST(PercentDecode, ReplacesWhatIsNotUtf8) {
-    EXPECT_EQ(percent_decode_lossy("a%20b%2f%5C"), "a b/\\");
-    EXPECT_EQ(percent_decode_lossy("%C3%A9"), "\xC3\xA9");
-    EXPECT_EQ(percent_decode_lossy("%FF"), "\xEF\xBF\xBD");
-    EXPECT_EQ(percent_decode_lossy("%4"), "%4");
-    EXPECT_EQ(percent_decode_lossy("%%41"), "%A");
+    expect_each(percent_decode_lossy, {
+        {"a%20b%2f%5C", "a b/\\"},
+        {"%C3%A9", "\xC3\xA9"},
+        {"%FF", "\xEF\xBF\xBD"},
+        {"%4", "%4"},
+        {"%%41", "%A"},
+    });
 }
 
 }  // namespace

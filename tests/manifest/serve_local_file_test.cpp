@@ -114,13 +114,21 @@ TEST_F(ServeLocalFile, ServesTheBytesWithAnImageTypeOnly) {
 }
 
 TEST(LocalFileContentType, SignatureFirstThenImageExtensions) {
-    EXPECT_EQ(local_file_content_type("a.bin", "\x89PNG\r\n\x1a\nxxxx"), "image/png");
-    EXPECT_EQ(local_file_content_type("a.jpg", std::string("RIFF\0\0\0\0WEBPVP8 ", 16)), "image/webp");
-    EXPECT_EQ(local_file_content_type("a.png", "GIF89a..."), "image/gif");
-    EXPECT_EQ(local_file_content_type("a.jpg", "<html>"), "application/octet-stream");
-    EXPECT_EQ(local_file_content_type("a.JPG", ""), "image/jpeg");
-    EXPECT_EQ(local_file_content_type("a.html", ""), "application/octet-stream");
-    EXPECT_EQ(local_file_content_type("a.svg", ""), "application/octet-stream");
+    struct Case {
+        const char* name;
+        std::string head;  // the file's first bytes
+        const char* type;
+    };
+    const Case cases[] = {
+        {"a.bin", "\x89PNG\r\n\x1a\nxxxx", "image/png"},
+        {"a.jpg", std::string("RIFF\0\0\0\0WEBPVP8 ", 16), "image/webp"},
+        {"a.png", "GIF89a...", "image/gif"},
+        {"a.jpg", "<html>", "application/octet-stream"},
+        {"a.JPG", "", "image/jpeg"},
+        {"a.html", "", "application/octet-stream"},
+        {"a.svg", "", "application/octet-stream"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(local_file_content_type(c.name, c.head), c.type) << c.name << " " << c.head;
 }
 
 TEST_F(ServeLocalFile, ByteRanges) {

@@ -16,9 +16,7 @@ namespace quillmar::webview {
 namespace {
 
 using namespace std::chrono_literals;
-using quillmar::testing::FakeApp;
-using quillmar::testing::ScopedEnv;
-using quillmar::testing::TempDir;
+using namespace quillmar::testing;
 
 struct StandIn {
     bool present = true;

@@ -16,9 +16,7 @@ namespace quillmar::webview {
 namespace {
 
 using namespace std::chrono_literals;
-using quillmar::testing::LoopbackServer;
-using quillmar::testing::MinisignKeys;
-using quillmar::testing::TempDir;
+using namespace quillmar::testing;
 
 constexpr const char* kFeedPath = "/public/desktop-updater/latest.json";
 

@@ -1,49 +1,27 @@
 // The account page in headless Chromium with the recording fake bridge and the fake service API:
 // the start-up setting through the shell, the support package and log files, account deletion.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { beforeEach, describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
+import { USER, useUiSuite } from '../lib/ui-suite.mjs';
 
-let api;
-let site;
-let browser;
-
-const USER = {
-  id: 'u-1',
-  email: 'ana@example.com',
-  displayName: 'Ana Lima',
-  avatarUrl: null,
-  createdAt: '2026-01-01T00:00:00Z',
-  shareActivityScheduleWithFriends: true,
-  activityTimezone: 'UTC',
-};
 const ZIP = '/home/ana/.local/share/Quillmar/logs/quillmar-diagnostics-20261216-120000.zip';
 const LOGS = { logDir: '/home/ana/.local/share/Quillmar/logs', correlationId: 'c0ffee00-1111-4222-8333-444455556666', files: [{ name: 'app.log', sizeBytes: 100 }] };
 
-let suite;
-before(async () => {
-  suite = await startUiSuite('account');
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
+const suite = useUiSuite('account', { user: { ...USER, shareActivityScheduleWithFriends: true, activityTimezone: 'UTC' } });
 
 beforeEach(() => {
-  api.reset();
-  api.answer('GET', '/auth/me', { body: USER });
-  api.answer('GET', '/users/me/notification-preferences', {
+  suite.api.answer('GET', '/users/me/notification-preferences', {
     body: { emailEnabled: true, inAppEnabled: true, desktopOsEnabled: false, reminderOffsetsMinutes: [60], startingSoonOffsetMinutes: 15, eventChannelPrefs: {} },
   });
-  api.answer('GET', '/discord/configured', { body: { configured: false } });
-  api.answer('GET', '/platforms/status', { body: [] });
+  suite.api.answer('GET', '/discord/configured', { body: { configured: false } });
+  suite.api.answer('GET', '/platforms/status', { body: [] });
 });
 
 async function openAccount(answers = {}) {
-  const s = await browser.newPage({
+  const s = await suite.openSignedIn('/account/index.html', {
     answers: {
-      auth_get_token: { value: 'tok-1' },
       auth_set_token: { value: null },
       auth_set_refresh_token: { value: null },
       auth_clear_token: { value: null },
@@ -55,8 +33,6 @@ async function openAccount(answers = {}) {
       ...answers,
     },
   });
-  await s.page.goto(site.url + '/account/index.html');
-  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
   await s.page.locator('.account-page').waitFor({ timeout: 10_000 });
   return s;
 }
@@ -119,14 +95,14 @@ describe('account page', () => {
   }
 
   it('deletes the account with the password in the body, then goes to the sign-in page', async () => {
-    api.answer('DELETE', '/users/me', { status: 200, body: {} });
+    suite.api.answer('DELETE', '/users/me', { status: 200, body: {} });
     const { page } = await openAccount();
     const del = page.locator('[data-section="delete"]');
     await del.getByLabel('Password').fill('correct horse');
     await del.getByRole('button', { name: 'Delete account' }).click();
     const dialog = page.getByRole('alertdialog');
     assert.equal(await dialog.getByRole('heading').textContent(), 'Delete Quillmar account permanently? This action cannot be undone.');
-    assert.equal(api.requestsTo('DELETE', '/users/me').length, 0, 'nothing is sent before the question is answered');
+    assert.equal(suite.api.requestsTo('DELETE', '/users/me').length, 0, 'nothing is sent before the question is answered');
     await dialog.getByRole('button', { name: 'Confirm' }).click();
     // Sign-out sends the page to /login/ from two places (the page and the launcher's guard);
     // the second load aborts the first, so wait for where the page ends up, not for one load.
@@ -135,7 +111,7 @@ describe('account page', () => {
       assert.ok(Date.now() < end, `still on ${page.url()}`);
       await new Promise((r) => setTimeout(r, 100));
     }
-    const sent = api.requestsTo('DELETE', '/users/me');
+    const sent = suite.api.requestsTo('DELETE', '/users/me');
     assert.equal(sent.length, 1);
     assert.deepEqual(sent[0].json, { password: 'correct horse' });
     await page.close();

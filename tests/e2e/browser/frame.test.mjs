@@ -1,41 +1,20 @@
 // The page frame in headless Chromium, served under the shell's page policy, with a recording
 // fake of the shell bridge and the fake service API.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
+import { USER, useUiSuite } from '../lib/ui-suite.mjs';
 
-let api;
-let site;
-let browser;
-
-const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
-
-let suite;
-before(async () => {
-  suite = await startUiSuite('frame');
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
-
-beforeEach(() => api.reset());
+const suite = useUiSuite('frame');
+const { openSignedIn } = suite;
 
 const diagRecords = (calls) => calls.filter((c) => c.cmd === 'diag_log').map((c) => c.args.record);
 
-async function openSignedIn(path, extra = {}, viewport = undefined) {
-  api.answer('GET', '/auth/me', { body: USER });
-  const s = await browser.newPage({ viewport, answers: { auth_get_token: { value: 'tok-1' }, ...extra } });
-  await s.page.goto(site.url + path);
-  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
-  return s;
-}
-
 describe('boot', () => {
   it('goes from / to the sign-in page with no session, inside the shell', async () => {
-    const { page, calls, errors } = await browser.newPage();
-    await page.goto(site.url + '/');
+    const { page, calls, errors } = await suite.browser.newPage();
+    await page.goto(suite.site.url + '/');
     await page.waitForURL(/\/login\/index\.html$/, { timeout: 10_000 });
     assert.equal(await page.title(), 'Quillmar');
     assert.ok(calls.some((c) => c.cmd === 'auth_get_token'));
@@ -50,8 +29,8 @@ describe('boot', () => {
 
   it('goes to /login/ in an ordinary browser, and from /index.html too', async () => {
     for (const path of ['/', '/index.html']) {
-      const { page, errors } = await browser.newPage({ shell: false });
-      await page.goto(site.url + path);
+      const { page, errors } = await suite.browser.newPage({ shell: false });
+      await page.goto(suite.site.url + path);
       await page.waitForURL(/\/login\/$/, { timeout: 10_000 });
       assert.deepEqual(errors, []);
       await page.close();
@@ -59,19 +38,19 @@ describe('boot', () => {
   });
 
   it('goes to the dashboard page with a session, reading the user from the service', async () => {
-    api.answer('GET', '/auth/me', { body: USER });
-    const { page } = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
-    await page.goto(site.url + '/');
+    suite.api.answer('GET', '/auth/me', { body: USER });
+    const { page } = await suite.browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    await page.goto(suite.site.url + '/');
     await page.waitForURL(/\/dashboard\/index\.html$/, { timeout: 10_000 });
-    const me = api.requestsTo('GET', '/auth/me');
+    const me = suite.api.requestsTo('GET', '/auth/me');
     assert.ok(me.length >= 1);
     assert.equal(me[0].headers.authorization, 'Bearer tok-1');
     await page.close();
   });
 
   it('sends a launcher page without a session to /login/', async () => {
-    const { page } = await browser.newPage();
-    await page.goto(site.url + '/games/index.html');
+    const { page } = await suite.browser.newPage();
+    await page.goto(suite.site.url + '/games/index.html');
     await page.waitForURL(/\/login\/index\.html$/, { timeout: 10_000 });
     await page.close();
   });
@@ -99,12 +78,12 @@ describe('launcher tabs', () => {
     // All five views stay mounted once warm, so a switch keeps each view's state.
     assert.equal(await page.locator('[data-tab-panel]').count(), 5);
     assert.equal(await page.evaluate(() => window.__samePage), true);
-    assert.equal(api.requestsTo('GET', '/auth/me').length, 1);
+    assert.equal(suite.api.requestsTo('GET', '/auth/me').length, 1);
     await page.close();
   });
 
   it('gives each tab back its own scroll position', async () => {
-    const { page } = await openSignedIn('/dashboard/index.html', {}, { width: 1280, height: 600 });
+    const { page } = await openSignedIn('/dashboard/index.html', { viewport: { width: 1280, height: 600 } });
     const nav = page.getByRole('navigation', { name: 'Navigation' });
     const main = page.locator('.launcher-main');
     // Every panel taller than the window, whatever its screen shows with the fake service.
@@ -173,17 +152,17 @@ describe('launcher tabs', () => {
 
   it('prefetches the five tab pages and the participant picker once signed in', async () => {
     const violations = [];
-    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
+    const s = await suite.browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
     await s.page.exposeFunction('__qmViolation', (v) => violations.push(v));
     await s.page.addInitScript(() =>
       document.addEventListener('securitypolicyviolation', (e) => window.__qmViolation(`${e.violatedDirective} ${e.blockedURI}`)),
     );
-    api.answer('GET', '/auth/me', { body: USER });
-    await s.page.goto(site.url + '/dashboard/index.html');
+    suite.api.answer('GET', '/auth/me', { body: USER });
+    await s.page.goto(suite.site.url + '/dashboard/index.html');
     await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
     const links = await s.page.locator('link[rel="prefetch"]').evaluateAll((ls) => ls.map((l) => l.getAttribute('href')));
     for (const tab of ['dashboard', 'games', 'friends', 'sessions', 'account']) assert.ok(links.includes(`/${tab}/index.html`), tab);
-    await waitFor(() => api.requestsTo('GET', '/friends').some((r) => r.query.limit === '200'), 'the picker page of 200');
+    await waitFor(() => suite.api.requestsTo('GET', '/friends').some((r) => r.query.limit === '200'), 'the picker page of 200');
     assert.deepEqual(violations, []);
     await s.page.close();
   });
@@ -200,14 +179,14 @@ describe('live or offline', () => {
   const GAME = { userGameId: 'ug-1', gameId: 'g-1', title: 'Hades', launchSources: [] };
 
   it('with the service unreachable the screens show the saved copy and say so; the next answer makes them live again', async () => {
-    const s = await browser.newPage({
+    const s = await suite.browser.newPage({
       answers: { auth_get_token: { value: 'tok-1' }, offline_switch_user: { value: null }, offline_get_library: { value: [JSON.stringify(GAME)] } },
     });
     const { page } = s;
     await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
     // The service is down: every request to it fails without an answer.
-    await page.route(`${api.url}/**`, (route) => route.abort('connectionrefused'));
-    await page.goto(site.url + '/dashboard/index.html');
+    await page.route(`${suite.api.url}/**`, (route) => route.abort('connectionrefused'));
+    await page.goto(suite.site.url + '/dashboard/index.html');
     await page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
     const card = page.getByRole('button', { name: 'Account & profile' });
     await waitFor(async () => /Offline/.test(await card.textContent()), 'the sidebar to say Offline');
@@ -217,8 +196,8 @@ describe('live or offline', () => {
     await page.getByRole('button', { name: 'All games' }).click();
     await page.locator('[data-tab-panel="games"]').getByRole('button', { name: 'Hades' }).waitFor();
 
-    await page.unroute(`${api.url}/**`);
-    api.answer('GET', '/notifications', { body: { items: [] } });
+    await page.unroute(`${suite.api.url}/**`);
+    suite.api.answer('GET', '/notifications', { body: { items: [] } });
     await page.getByRole('button', { name: 'Notifications' }).click();
     await waitFor(async () => /Online/.test(await card.textContent()), 'the sidebar to say Online again');
     await waitFor(async () => (await notice.count()) === 0, 'the offline notice gone');
@@ -227,13 +206,7 @@ describe('live or offline', () => {
 });
 
 describe('social rail, dock and sheet', () => {
-  async function openAt(width, height) {
-    api.answer('GET', '/auth/me', { body: USER });
-    const s = await browser.newPage({ viewport: { width, height }, answers: { auth_get_token: { value: 'tok-1' } } });
-    await s.page.goto(site.url + '/dashboard/index.html');
-    await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
-    return s;
-  }
+  const openAt = (width, height) => openSignedIn('/dashboard/index.html', { viewport: { width, height } });
 
   it('shows the rail as a column on a wide window, with no dock and no sheet button', async () => {
     const { page } = await openAt(1440, 900);
@@ -277,9 +250,9 @@ describe('social rail, dock and sheet', () => {
 
 describe('title bar', () => {
   it('calls the window commands and follows the maximised state', async () => {
-    const s = await browser.newPage();
+    const s = await suite.browser.newPage();
     const { page } = s;
-    await page.goto(site.url + '/login/index.html');
+    await page.goto(suite.site.url + '/login/index.html');
     const bar = page.locator('.title-bar');
     await bar.waitFor();
     await page.getByTitle('Minimize').click();
@@ -312,8 +285,8 @@ describe('title bar', () => {
   });
 
   it('records a failing window command as an unhandled rejection', async () => {
-    const s = await browser.newPage({ answers: { 'plugin:window|minimize': { error: 'window is gone' } } });
-    await s.page.goto(site.url + '/login/index.html');
+    const s = await suite.browser.newPage({ answers: { 'plugin:window|minimize': { error: 'window is gone' } } });
+    await s.page.goto(suite.site.url + '/login/index.html');
     await s.page.getByTitle('Minimize').click();
     const rec = await waitFor(
       () => diagRecords(s.calls).find((r) => r.event === 'unhandled_rejection' && r.context?.reason === 'window is gone'),
@@ -331,8 +304,8 @@ describe('title bar', () => {
   });
 
   it('is not drawn in an ordinary browser', async () => {
-    const { page } = await browser.newPage({ shell: false });
-    await page.goto(site.url + '/login/index.html');
+    const { page } = await suite.browser.newPage({ shell: false });
+    await page.goto(suite.site.url + '/login/index.html');
     await page.waitForLoadState('networkidle');
     await page.locator('#root > *').first().waitFor();
     assert.equal(await page.locator('.title-bar').count(), 0);
@@ -342,8 +315,8 @@ describe('title bar', () => {
 
 describe('context menu', () => {
   it('opens clamped inside the window, and not inside a text field', async () => {
-    const { page } = await browser.newPage({ viewport: { width: 800, height: 600 } });
-    await page.goto(site.url + '/login/index.html');
+    const { page } = await suite.browser.newPage({ viewport: { width: 800, height: 600 } });
+    await page.goto(suite.site.url + '/login/index.html');
     await page.locator('.title-bar').waitFor();
     await page.mouse.click(799, 599, { button: 'right' });
     const menu = page.getByRole('menu');
@@ -370,8 +343,8 @@ describe('context menu', () => {
   });
 
   it('reloads the page with Refresh', async () => {
-    const { page } = await browser.newPage();
-    await page.goto(site.url + '/login/index.html');
+    const { page } = await suite.browser.newPage();
+    await page.goto(suite.site.url + '/login/index.html');
     await page.locator('.title-bar').waitFor();
     await page.evaluate(() => {
       window.__beforeRefresh = true;
@@ -388,8 +361,8 @@ describe('errors', () => {
   async function openErrorScreen(answers = {}) {
     // Fault injection: the sidebar card's initials ("Boom Render" -> "BR") throw while the
     // launcher renders, so the whole page must give way to the error screen.
-    api.answer('GET', '/auth/me', { body: { ...USER, displayName: 'Boom Render' } });
-    const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
+    suite.api.answer('GET', '/auth/me', { body: { ...USER, displayName: 'Boom Render' } });
+    const s = await suite.browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
     await s.page.addInitScript(() => {
       const upper = String.prototype.toUpperCase;
       String.prototype.toUpperCase = function () {
@@ -397,7 +370,7 @@ describe('errors', () => {
         return upper.call(this);
       };
     });
-    await s.page.goto(site.url + '/dashboard/index.html');
+    await s.page.goto(suite.site.url + '/dashboard/index.html');
     const screen = s.page.locator('.error-screen');
     await screen.waitFor({ timeout: 10_000 });
     return { ...s, screen };
@@ -450,8 +423,8 @@ describe('errors', () => {
   });
 
   it('records uncaught errors as FATAL, redacted', async () => {
-    const s = await browser.newPage();
-    await s.page.goto(site.url + '/login/index.html');
+    const s = await suite.browser.newPage();
+    await s.page.goto(suite.site.url + '/login/index.html');
     await s.page.locator('.title-bar').waitFor();
     await s.page.evaluate(() => setTimeout(() => {
       throw new Error('boom for ana@example.com');
@@ -467,9 +440,9 @@ describe('errors', () => {
 
 describe('pages', () => {
   it('shows the designed not-found page at an unknown path, as at /404.html', async () => {
-    const { page } = await browser.newPage();
+    const { page } = await suite.browser.newPage();
     const look = async (path) => {
-      await page.goto(site.url + path);
+      await page.goto(suite.site.url + path);
       const box = page.locator('.not-found');
       await box.waitFor();
       return box.evaluate((el) => {
@@ -484,17 +457,17 @@ describe('pages', () => {
   });
 
   it('loads every page under the shell policy without a policy violation', async () => {
-    const { page, errors } = await browser.newPage({ shell: false });
+    const { page, errors } = await suite.browser.newPage({ shell: false });
     const violations = [];
     await page.exposeFunction('__qmViolation', (v) => violations.push(v));
     await page.addInitScript(() =>
       document.addEventListener('securitypolicyviolation', (e) => window.__qmViolation(`${e.violatedDirective} ${e.blockedURI}`)),
     );
     for (const path of ['/404.html', '/register/', '/forgot-password/', '/reset-password/', '/auth/callback/']) {
-      await page.goto(site.url + path);
+      await page.goto(suite.site.url + path);
       await page.waitForLoadState('networkidle');
     }
-    assert.match(site.policy, /default-src/);
+    assert.match(suite.site.policy, /default-src/);
     assert.deepEqual(violations, []);
     assert.deepEqual(errors, []);
     await page.close();

@@ -5,13 +5,9 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { useUiSuite } from '../lib/ui-suite.mjs';
+import { ACCESS, REFRESH, USER, useUiSuite } from '../lib/ui-suite.mjs';
 
 const live = useUiSuite('links');
-
-const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
-const b64url = (s) => Buffer.from(s).toString('base64url');
-const ACCESS = `${b64url('{"alg":"none"}')}.${b64url(JSON.stringify({ sub: USER.id, exp: Math.floor(Date.now() / 1000) + 3600 }))}.sig`;
 
 /** The signed-in user's service, with `statuses` as the linked stores. */
 function scriptService(statuses = []) {
@@ -31,16 +27,32 @@ async function openSignedIn(path, storage = {}) {
   await s.page.goto(live.site.url + '/404.html');
   await s.page.evaluate(() => localStorage.clear());
   await s.page.addInitScript(
-    ([token, extra]) => {
+    ([token, refresh, extra]) => {
       localStorage.setItem('quillmar_token', token);
-      localStorage.setItem('quillmar_refresh_v1', 'refresh-token-0123456789');
+      localStorage.setItem('quillmar_refresh_v1', refresh);
       for (const [k, v] of Object.entries(extra)) localStorage.setItem(k, v);
     },
-    [ACCESS, storage],
+    [ACCESS, REFRESH, storage],
   );
   await s.page.goto(live.site.url + path);
   await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
   return s;
+}
+
+/** Discord set up at the service, whose link goes through a stand-in page that answers `standIn`. */
+function scriptDiscord(status, standIn) {
+  const { api } = live;
+  api.answer('GET', '/discord/configured', { body: { configured: true } });
+  api.answer('GET', '/discord/status', status);
+  api.answer('GET', '/discord/oauth/start', { body: { url: `${api.url}/stand-in/discord` } });
+  api.answer('GET', '/stand-in/discord', standIn);
+}
+
+/** One visit to the Discord stand-in, its return path spent, and no page errors. */
+async function assertDiscordRoundTrip(page, errors) {
+  assert.equal(live.api.requestsTo('GET', '/stand-in/discord').length, 1);
+  assert.equal(await page.evaluate(() => sessionStorage.getItem('quillmar:discordLinkReturnTo')), null);
+  assert.deepEqual(errors, []);
 }
 
 const where = (page) => page.evaluate(() => location.pathname + location.search);
@@ -67,43 +79,36 @@ describe('account links in an ordinary browser', () => {
 
   it('Discord: the return path written before leaving brings the page back where the link started', async () => {
     scriptService([{ platform: 'steam', linked: true, accountId: '7656' }]);
-    const { api, site } = live;
+    const { site } = live;
     let linked = false;
-    api.answer('GET', '/discord/configured', { body: { configured: true } });
-    api.answer('GET', '/discord/status', () => ({ body: linked ? { linked: true, discordUsername: 'ana', discordGlobalName: 'Ana' } : { linked: false } }));
-    api.answer('GET', '/discord/oauth/start', { body: { url: `${api.url}/stand-in/discord` } });
     // The service sends a browser's Discord link back to the account page.
-    api.answer('GET', '/stand-in/discord', () => {
-      linked = true;
-      return { status: 302, headers: { Location: `${site.url}/account/?discordLinked=1` } };
-    });
+    scriptDiscord(
+      () => ({ body: linked ? { linked: true, discordUsername: 'ana', discordGlobalName: 'Ana' } : { linked: false } }),
+      () => {
+        linked = true;
+        return { status: 302, headers: { Location: `${site.url}/account/?discordLinked=1` } };
+      },
+    );
     const { page, errors } = await openSignedIn('/dashboard/');
     // The setup banner's second step holds the Discord panel; its way back is the dashboard.
     await page.getByText('1. Link your Discord account').waitFor({ timeout: 15_000 });
     await page.getByRole('button', { name: 'Connect Discord' }).click();
     await page.getByText('Connected as Ana (@ana)').waitFor({ timeout: 20_000 });
     assert.equal(await where(page), '/dashboard/');
-    assert.equal(api.requestsTo('GET', '/stand-in/discord').length, 1);
-    assert.equal(await page.evaluate(() => sessionStorage.getItem('quillmar:discordLinkReturnTo')), null);
-    assert.deepEqual(errors, []);
+    await assertDiscordRoundTrip(page, errors);
     await page.close();
   });
 
   it('Discord: a link that fails brings the page back where it started, which says so', async () => {
     scriptService();
-    const { api, site } = live;
-    api.answer('GET', '/discord/configured', { body: { configured: true } });
-    api.answer('GET', '/discord/status', { body: { linked: false } });
-    api.answer('GET', '/discord/oauth/start', { body: { url: `${api.url}/stand-in/discord` } });
+    const { site } = live;
     // The user turns Discord down; the service sends a browser's Discord link back to the account page.
-    api.answer('GET', '/stand-in/discord', { status: 302, headers: { Location: `${site.url}/account/?discordError=access_denied` } });
+    scriptDiscord({ body: { linked: false } }, { status: 302, headers: { Location: `${site.url}/account/?discordError=access_denied` } });
     const { page, errors } = await openSignedIn('/account/');
     await page.getByRole('button', { name: 'Connect Discord for invites' }).click();
     await page.getByText('Could not connect Discord. Try again from Account.').waitFor({ timeout: 20_000 });
     assert.equal(await page.evaluate(() => location.pathname), '/account/');
-    assert.equal(api.requestsTo('GET', '/stand-in/discord').length, 1);
-    assert.equal(await page.evaluate(() => sessionStorage.getItem('quillmar:discordLinkReturnTo')), null);
-    assert.deepEqual(errors, []);
+    await assertDiscordRoundTrip(page, errors);
     await page.close();
   });
 

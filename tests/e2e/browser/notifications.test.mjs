@@ -4,33 +4,12 @@
 import assert from 'node:assert/strict';
 import { mkdir } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
+import { USER, useUiSuite } from '../lib/ui-suite.mjs';
 
-let api;
-let site;
-let browser;
-
-const USER = {
-  id: 'u-1',
-  email: 'ana@example.com',
-  displayName: 'Ana Lima',
-  avatarUrl: null,
-  createdAt: '2026-01-01T00:00:00Z',
-  activityTimezone: 'Asia/Tokyo',
-};
-
-let suite;
-before(async () => {
-  suite = await startUiSuite('notify');
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
-
-beforeEach(() => api.reset());
+const suite = useUiSuite('notify', { user: { ...USER, activityTimezone: 'Asia/Tokyo' } });
 
 async function shot(page, name) {
   const dir = process.env.QM_SCREENSHOT_DIR;
@@ -39,18 +18,10 @@ async function shot(page, name) {
   await page.screenshot({ path: join(dir, `${name}.png`) });
 }
 
-async function openSignedIn(path, { answers = {}, storage = {} } = {}) {
-  api.answer('GET', '/auth/me', { body: USER });
-  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' }, ...answers } });
-  if (Object.keys(storage).length > 0) {
-    await s.page.addInitScript((items) => {
-      for (const [k, v] of Object.entries(items)) localStorage.setItem(k, v);
-    }, storage);
-  }
-  await s.page.goto(site.url + path);
-  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 10_000 });
-  return s;
+/** Signed in with an empty library. */
+function openSignedIn(path, options) {
+  suite.api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+  return suite.openSignedIn(path, options);
 }
 
 const ITEMS = [
@@ -67,10 +38,10 @@ const ITEMS = [
 
 describe('the bell', () => {
   it('shows "99+" above 99 and a popover of the service texts as text, in the user zone', async () => {
-    api.answer('GET', '/notifications/unread-count', { body: { count: 150 } });
-    api.answer('GET', '/notifications', { body: { items: ITEMS } });
-    api.answer('GET', '/users/me/notification-preferences', { body: { desktopOsEnabled: false } });
-    api.answer('POST', '/notifications/read-all', { body: {} });
+    suite.api.answer('GET', '/notifications/unread-count', { body: { count: 150 } });
+    suite.api.answer('GET', '/notifications', { body: { items: ITEMS } });
+    suite.api.answer('GET', '/users/me/notification-preferences', { body: { desktopOsEnabled: false } });
+    suite.api.answer('POST', '/notifications/read-all', { body: {} });
     const { page, errors } = await openSignedIn('/dashboard/');
     const bell = page.getByRole('button', { name: 'Notifications' });
     await waitFor(async () => (await bell.textContent())?.includes('99+'), 'the 99+ badge');
@@ -81,20 +52,20 @@ describe('the bell', () => {
     // 23:30 UTC is 08:30 the next morning in Tokyo.
     await popover.getByText('Dec 17, 2026, 08:30').waitFor();
     // The popover's own list of 40 (the unread watcher asks for the 10 latest).
-    assert.ok(api.requestsTo('GET', '/notifications').some((r) => r.query.limit === '40'));
+    assert.ok(suite.api.requestsTo('GET', '/notifications').some((r) => r.query.limit === '40'));
     await shot(page, 'bell-popover');
 
     await popover.getByRole('button', { name: 'Mark all read' }).click();
-    await waitFor(() => api.requestsTo('POST', '/notifications/read-all').length === 1, 'POST /notifications/read-all');
+    await waitFor(() => suite.api.requestsTo('POST', '/notifications/read-all').length === 1, 'POST /notifications/read-all');
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   it('shows no badge and no "Mark all read" at 0', async () => {
-    api.answer('GET', '/notifications/unread-count', { body: { count: 0 } });
-    api.answer('GET', '/notifications', { body: { items: [] } });
+    suite.api.answer('GET', '/notifications/unread-count', { body: { count: 0 } });
+    suite.api.answer('GET', '/notifications', { body: { items: [] } });
     const { page } = await openSignedIn('/dashboard/');
-    await waitFor(() => api.requestsTo('GET', '/notifications/unread-count').length > 0, 'the unread count');
+    await waitFor(() => suite.api.requestsTo('GET', '/notifications/unread-count').length > 0, 'the unread count');
     await page.getByRole('button', { name: 'Notifications' }).click();
     await page.getByText('No notifications yet.').waitFor();
     assert.equal(await page.getByRole('button', { name: 'Mark all read' }).count(), 0);
@@ -121,9 +92,9 @@ describe('the update button', () => {
 
 describe('first-run setup', () => {
   it('starts from onboarding=1, saves the picked hours and moves on to the stores', async () => {
-    api.answer('PUT', '/users/me/onboarding-play-slots', { body: {} });
-    api.answer('GET', '/platforms/status', { body: [] });
-    api.answer('GET', '/discord/configured', { body: { configured: false } });
+    suite.api.answer('PUT', '/users/me/onboarding-play-slots', { body: {} });
+    suite.api.answer('GET', '/platforms/status', { body: [] });
+    suite.api.answer('GET', '/discord/configured', { body: { configured: false } });
     const { page, errors } = await openSignedIn('/dashboard/?onboarding=1');
     const dialog = page.getByRole('dialog', { name: 'When do you usually play?' });
     await dialog.waitFor();
@@ -133,7 +104,7 @@ describe('first-run setup', () => {
     await shot(page, 'onboarding-schedule');
     await dialog.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('dialog', { name: 'Add games' }).waitFor();
-    const [put] = api.requestsTo('PUT', '/users/me/onboarding-play-slots');
+    const [put] = suite.api.requestsTo('PUT', '/users/me/onboarding-play-slots');
     assert.deepEqual(put.json, { slots: [{ dayOfWeek: 2, hourUtc: 19 }] });
     await shot(page, 'onboarding-games');
     await page.getByRole('button', { name: 'Add games later' }).click();
@@ -148,8 +119,8 @@ describe('first-run setup', () => {
   });
 
   it('shows the setup banner on the dashboard at the step the stores call for', async () => {
-    api.answer('GET', '/platforms/status', { body: [{ platform: 'steam', linked: true }] });
-    api.answer('GET', '/discord/configured', { body: { configured: false } });
+    suite.api.answer('GET', '/platforms/status', { body: [{ platform: 'steam', linked: true }] });
+    suite.api.answer('GET', '/discord/configured', { body: { configured: false } });
     const { page } = await openSignedIn('/dashboard/', { storage: { 'quillmar.onboarding.step:u-1': 'done' } });
     const banner = page.locator('.setup-banner');
     await banner.getByText('Invite friends').waitFor();

@@ -12,9 +12,6 @@ import { coveredPoints, size, useOnScreenSuite, USER, VIEWPORTS } from '../lib/o
 const { suite, answer, realisticAccount, libraryGames, openSignedIn } = useOnScreenSuite('on-screen-states');
 
 const GAME = { userGameId: 'ug-1', gameId: 'g-1', title: 'Hades', launchSources: [] };
-// A token the page reads as unexpired, so that only the service's 401 can end the session.
-const b64url = (s) => Buffer.from(s).toString('base64url');
-const ACCESS = `${b64url('{"alg":"none"}')}.${b64url(JSON.stringify({ sub: USER.id, exp: Math.floor(Date.now() / 1000) + 3600 }))}.sig`;
 
 describe('states on screen', () => {
   for (const viewport of VIEWPORTS) {
@@ -99,21 +96,7 @@ describe('states on screen', () => {
     });
 
     it(`the note of a session the service ended, on the sign-in page at ${size(viewport)}`, async () => {
-      answer('GET', '/auth/me', { status: 401, body: { message: 'Unauthorized' } });
-      answer('POST', '/auth/refresh', { status: 401, body: { message: 'Invalid refresh token' } });
-      const { page } = await suite.browser.newPage({
-        viewport,
-        answers: {
-          auth_get_token: { value: ACCESS },
-          auth_get_refresh_token: { value: 'refresh-token-0123456789' },
-          offline_switch_user: { value: null },
-          offline_get_library: { value: [] },
-          offline_telemetry_queue_status: { value: { pending: 0, oldestPendingAgeMs: null } },
-        },
-      });
-      await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
-      await page.goto(suite.site.url + '/dashboard/index.html');
-      await page.waitForURL(/\/login\//, { timeout: 15_000 });
+      const { page } = await suite.openEndedSession({ viewport });
       const note = page.getByText('Your session ended. Sign in again to continue.');
       await note.waitFor();
       assert.deepEqual(await coveredPoints(note), []);

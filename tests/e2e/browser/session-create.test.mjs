@@ -2,47 +2,36 @@
 // emulated: the heatmap's fallback range and the date-time picker are wall-clock times in that
 // zone, and the service must receive the exact UTC instants.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
+import { USER, useUiSuite } from '../lib/ui-suite.mjs';
 
 const ZONE = 'Asia/Kolkata'; // UTC+05:30, no daylight saving
 // Wednesday 3 January 2024, 17:30 in Kolkata.
 const NOW = new Date('2024-01-03T12:00:00Z');
-const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2023-01-01T00:00:00Z' };
+// Signed up before the test's clock.
+const ANA = { ...USER, createdAt: '2023-01-01T00:00:00Z' };
 const FRIEND = { id: 'f-1', displayName: 'Bruno Costa', avatarUrl: null };
 const grid = () => Array.from({ length: 7 }, () => Array(24).fill(0));
 
-let api;
-let site;
-let browser;
-
-let suite;
-before(async () => {
-  suite = await startUiSuite('create', { browserOptions: { timezoneId: ZONE } });
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
-
-beforeEach(() => api.reset());
+const suite = useUiSuite('create', { browserOptions: { timezoneId: ZONE } });
 
 function scriptService() {
-  api.answer('GET', '/auth/me', { body: USER });
-  api.answer('GET', '/friends', {
+  suite.api.answer('GET', '/auth/me', { body: ANA });
+  suite.api.answer('GET', '/friends', {
     body: { friends: [FRIEND], pendingIncoming: [], pendingOutgoing: [] },
     headers: { 'x-friends-total': '1' },
   });
-  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  api.answer('POST', '/games/shared', {
+  suite.api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+  suite.api.answer('POST', '/games/shared', {
     body: [
       { id: 'g-1', title: 'Valheim', genre: 'Survival', coverUrl: null, storeMaxPlayers: 10, steamStoreCategories: [], epicCategoryPaths: [] },
       { id: 'g-2', title: 'Deep Rock Galactic', genre: 'Co-op', coverUrl: null, storeMaxPlayers: 4, steamStoreCategories: [], epicCategoryPaths: [] },
     ],
   });
   // Nobody has played yet: the range falls back to Friday 18:00 to 21:00.
-  api.answer('GET', '/telemetry/weekly-activity', {
+  suite.api.answer('GET', '/telemetry/weekly-activity', {
     body: {
       layers: [
         { userId: 'u-1', included: true, grid: grid(), totalMinutes: 0, scheduleMaturity: 'observed' },
@@ -52,23 +41,23 @@ function scriptService() {
       windowDays: 28,
     },
   });
-  api.answer('GET', '/discord/configured', { body: { configured: false } });
+  suite.api.answer('GET', '/discord/configured', { body: { configured: false } });
 }
 
 describe('session creation', () => {
   it('posts Friday 18:00 in the emulated zone as its UTC instant, stays on a failed channel post, then posts the picked start', async () => {
     scriptService();
-    api.answer(
+    suite.api.answer(
       'POST',
       '/sessions',
       { status: 201, body: { id: 's-1', discordChannelPost: 'failed', discordChannelPostError: 'Missing Access' } },
       { times: 1 },
     );
-    api.answer('POST', '/sessions', { status: 201, body: { id: 's-2' } });
-    const { page, errors } = await browser.newPage({ shell: false });
+    suite.api.answer('POST', '/sessions', { status: 201, body: { id: 's-2' } });
+    const { page, errors } = await suite.browser.newPage({ shell: false });
     await page.clock.setFixedTime(NOW);
     await page.addInitScript(() => localStorage.setItem('quillmar_token', 'tok-1'));
-    await page.goto(site.url + '/sessions/new/');
+    await page.goto(suite.site.url + '/sessions/new/');
 
     await page.getByRole('heading', { name: 'Plan a game' }).waitFor({ timeout: 15_000 });
     // Chromium reports the zone by its older name.
@@ -92,7 +81,7 @@ describe('session creation', () => {
 
     await page.getByRole('button', { name: 'Create session for Valheim' }).click();
     await page.getByText(/^Session was saved\. Discord channel post did not go through: Missing Access\./).waitFor();
-    const first = api.requestsTo('POST', '/sessions')[0];
+    const first = suite.api.requestsTo('POST', '/sessions')[0];
     assert.deepEqual(first.json, {
       gameId: 'g-1',
       scheduledAt: '2024-01-05T12:30:00.000Z',
@@ -118,8 +107,8 @@ describe('session creation', () => {
       'Sat, Jan 6, 2024, 20:35',
     );
     await page.getByRole('button', { name: 'Create session for Valheim' }).click();
-    await waitFor(() => api.requestsTo('POST', '/sessions').length === 2 || undefined, 'the second create');
-    assert.equal(api.requestsTo('POST', '/sessions')[1].json.scheduledAt, '2024-01-06T15:05:00.000Z');
+    await waitFor(() => suite.api.requestsTo('POST', '/sessions').length === 2 || undefined, 'the second create');
+    assert.equal(suite.api.requestsTo('POST', '/sessions')[1].json.scheduledAt, '2024-01-06T15:05:00.000Z');
     await page.waitForURL(/\/sessions\/(index\.html)?#session-s-2$/);
     assert.deepEqual(errors, []);
     await page.close();

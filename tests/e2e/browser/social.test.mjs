@@ -2,48 +2,28 @@
 // service: the user search with its debounce, sending an invitation, answering a request with the
 // list refetched, and the sessions list with the drawer opened from the URL fragment.
 import assert from 'node:assert/strict';
-import { after, before, beforeEach, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { startUiSuite } from '../lib/ui-suite.mjs';
+import { useUiSuite } from '../lib/ui-suite.mjs';
 
-let api;
-let site;
-let browser;
-
-const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const friend = (id, displayName) => ({ id, displayName, avatarUrl: null });
 const SESSION_ID = '0f8fad5b-d9cb-469f-a165-70867728950e';
 
-let suite;
-before(async () => {
-  suite = await startUiSuite('social');
-  ({ api, site, browser } = suite);
-});
-
-after(() => suite?.stop());
-
-beforeEach(() => api.reset());
-
-async function openSignedIn(path) {
-  api.answer('GET', '/auth/me', { body: USER });
-  const s = await browser.newPage({ answers: { auth_get_token: { value: 'tok-1' } } });
-  await s.page.goto(site.url + path);
-  await s.page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
-  return s;
-}
+const suite = useUiSuite('social');
+const { openSignedIn } = suite;
 
 const tabPanel = (page, tab) => page.locator(`[data-tab-panel="${tab}"]`);
 
 describe('friends page', () => {
   it('searches from two characters, sends an invitation and refetches the friends', async () => {
     let friends = [friend('f-1', 'Bruno Costa')];
-    api.answer('GET', '/friends', () => ({
+    suite.api.answer('GET', '/friends', () => ({
       body: { friends, pendingIncoming: [], pendingOutgoing: [] },
       headers: { 'x-friends-total': String(friends.length) },
     }));
-    api.answer('GET', '/users/search', (req) => ({ body: { users: req.query.displayName === 'Ca' ? [{ id: 'u-9', displayName: 'Carla Dias' }] : [] } }));
-    api.answer('POST', '/friends/request', () => {
+    suite.api.answer('GET', '/users/search', (req) => ({ body: { users: req.query.displayName === 'Ca' ? [{ id: 'u-9', displayName: 'Carla Dias' }] : [] } }));
+    suite.api.answer('POST', '/friends/request', () => {
       friends = [...friends, friend('u-9', 'Carla Dias')];
       return { status: 201, body: {} };
     });
@@ -55,33 +35,33 @@ describe('friends page', () => {
     await input.fill('C');
     // Well past the 300 ms wait: one character never searches.
     await new Promise((r) => setTimeout(r, 700));
-    assert.equal(api.requestsTo('GET', '/users/search').length, 0);
+    assert.equal(suite.api.requestsTo('GET', '/users/search').length, 0);
 
     await input.fill('Ca');
     const result = panel.locator('.friend-search__result', { hasText: 'Carla Dias' });
     await result.waitFor();
-    assert.deepEqual(api.requestsTo('GET', '/users/search').map((r) => r.query.displayName), ['Ca']);
+    assert.deepEqual(suite.api.requestsTo('GET', '/users/search').map((r) => r.query.displayName), ['Ca']);
 
-    const listedBefore = api.requestsTo('GET', '/friends').length;
+    const listedBefore = suite.api.requestsTo('GET', '/friends').length;
     await result.getByRole('button', { name: 'Send invitation' }).click();
     await panel.getByRole('status').filter({ hasText: 'Invitation sent.' }).waitFor();
-    assert.deepEqual(api.requestsTo('POST', '/friends/request')[0].json, { userId: 'u-9' });
+    assert.deepEqual(suite.api.requestsTo('POST', '/friends/request')[0].json, { userId: 'u-9' });
     assert.equal(await input.inputValue(), '');
     await panel.locator('.friends-list__name', { hasText: 'Carla Dias' }).waitFor();
-    assert.ok(api.requestsTo('GET', '/friends').length > listedBefore, 'the friends list was fetched again');
+    assert.ok(suite.api.requestsTo('GET', '/friends').length > listedBefore, 'the friends list was fetched again');
     assert.deepEqual(errors, []);
     await page.close();
   });
 
   it('accepts an incoming request and shows the list the service sends next', async () => {
     let accepted = false;
-    api.answer('GET', '/friends', () => ({
+    suite.api.answer('GET', '/friends', () => ({
       body: accepted
         ? { friends: [friend('f-2', 'Dora Eze')], pendingIncoming: [], pendingOutgoing: [] }
         : { friends: [], pendingIncoming: [{ id: 'req-7', sender: { displayName: 'Dora Eze' } }], pendingOutgoing: [] },
       headers: { 'x-friends-total': accepted ? '1' : '0' },
     }));
-    api.answer('POST', '/friends/req-7/accept', () => {
+    suite.api.answer('POST', '/friends/req-7/accept', () => {
       accepted = true;
       return { body: {} };
     });
@@ -91,7 +71,7 @@ describe('friends page', () => {
     await panel.locator('.request-list__row', { hasText: 'Dora Eze' }).getByRole('button', { name: 'Accept' }).click();
     await panel.locator('.friends-list__name', { hasText: 'Dora Eze' }).waitFor();
     await panel.getByText('No pending invitations.').waitFor();
-    assert.equal(api.requestsTo('POST', '/friends/req-7/accept').length, 1);
+    assert.equal(suite.api.requestsTo('POST', '/friends/req-7/accept').length, 1);
     await page.close();
   });
 });
@@ -100,7 +80,7 @@ describe('sessions page', () => {
   it('opens the drawer of the fragment and refetches the sessions after Accept', async () => {
     let status = 'INVITED';
     const scheduledAt = new Date(Date.now() + 3 * 86_400_000).toISOString();
-    api.answer('GET', '/sessions', () => ({
+    suite.api.answer('GET', '/sessions', () => ({
       body: [
         {
           id: SESSION_ID,
@@ -118,7 +98,7 @@ describe('sessions page', () => {
       ],
       headers: { 'x-sessions-total': '1' },
     }));
-    api.answer('PATCH', `/sessions/${SESSION_ID}/participation`, () => {
+    suite.api.answer('PATCH', `/sessions/${SESSION_ID}/participation`, () => {
       status = 'ACCEPTED';
       return { body: {} };
     });
@@ -127,11 +107,11 @@ describe('sessions page', () => {
     await drawer.waitFor();
     await drawer.getByText('Bring snacks').waitFor();
     await drawer.getByText('Pending').waitFor();
-    const before = api.requestsTo('GET', '/sessions').length;
+    const before = suite.api.requestsTo('GET', '/sessions').length;
     await drawer.getByRole('button', { name: 'Accept' }).click();
     await drawer.getByText('Accepted', { exact: true }).waitFor();
-    assert.deepEqual(api.requestsTo('PATCH', `/sessions/${SESSION_ID}/participation`)[0].json, { status: 'ACCEPTED' });
-    await waitFor(() => api.requestsTo('GET', '/sessions').length > before || undefined, 'the sessions refetched');
+    assert.deepEqual(suite.api.requestsTo('PATCH', `/sessions/${SESSION_ID}/participation`)[0].json, { status: 'ACCEPTED' });
+    await waitFor(() => suite.api.requestsTo('GET', '/sessions').length > before || undefined, 'the sessions refetched');
     await tabPanel(page, 'sessions').locator(`#session-${SESSION_ID} .session-badge`, { hasText: 'Joined' }).waitFor();
 
     await drawer.getByRole('button', { name: 'Close' }).click();

@@ -1,8 +1,8 @@
 // What the on-screen suites share: a realistic signed-in account on the fake service, pages opened
 // at a wide and a small window, and the check that nothing is drawn on top of an element.
-import { useUiSuite } from './ui-suite.mjs';
+import { USER, useUiSuite } from './ui-suite.mjs';
 
-export const USER = { id: 'u-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
+export { USER };
 // Ids handed out in sequence, as the service does: neighbours differ in their last character only.
 export const FRIENDS = [
   { id: 'u-2', displayName: 'Bruno Costa', avatarUrl: null },

@@ -65,25 +65,42 @@ export async function signInThroughForm(driver, email) {
 }
 
 /**
- * For a suite: before it, the fake service with `user` able to sign in and the real program
- * signed in as that user (through the sign-in form), on the dashboard; after it, both ended.
- * The returned record gets `api` and `shell` once the suite starts.
+ * For a suite: before it, the fake service, with the answers `answer(api)` sets, and the real
+ * program started against it, then `ready(shell)` (one hook: the runner does not wait for one
+ * top-level hook before it starts the next); after it, both ended. The returned record gets `api`
+ * and `shell` once the suite starts.
  */
-export function signedInShellForSuite(user) {
+export function shellForSuite({ answer = () => {}, ready = () => {} } = {}) {
   const suite = {};
   before(async () => {
-    const api = await startFakeApi({ port: e2eApiPort });
-    suite.api = api;
-    const token = accessTokenFor(user.id);
-    api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: `refresh-${user.id}-0123456789`, user } });
-    api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: user } : { status: 401, body: {} }));
-    api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+    suite.api = await startFakeApi({ port: e2eApiPort });
+    await answer(suite.api);
     suite.shell = await startShellProgram();
-    await signInThroughForm(suite.shell.driver, user.email);
+    await ready(suite.shell);
   });
   after(async () => {
     await suite.shell?.stop();
     await suite.api?.stop();
   });
   return suite;
+}
+
+/**
+ * shellForSuite with `user` able to sign in and the program signed in as that user (through the
+ * sign-in form), on the dashboard, before `ready`.
+ */
+export function signedInShellForSuite(user, { answer = () => {}, ready = () => {} } = {}) {
+  return shellForSuite({
+    answer: async (api) => {
+      const token = accessTokenFor(user.id);
+      api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: `refresh-${user.id}-0123456789`, user } });
+      api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: user } : { status: 401, body: {} }));
+      api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
+      await answer(api);
+    },
+    ready: async (shell) => {
+      await signInThroughForm(shell.driver, user.email);
+      await ready(shell);
+    },
+  });
 }

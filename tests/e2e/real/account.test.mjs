@@ -3,12 +3,10 @@
 import assert from 'node:assert/strict';
 import { readFile, readdir, stat } from 'node:fs/promises';
 import { dirname, join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { requireDep } from '../lib/deps.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
-import { accessTokenFor, eventually, onPage, signInThroughForm } from '../lib/real-wait.mjs';
+import { eventually, signedInShellForSuite } from '../lib/real-wait.mjs';
 
 const { By } = requireDep('selenium-webdriver');
 
@@ -21,9 +19,6 @@ const USER = {
   shareActivityScheduleWithFriends: true,
   activityTimezone: 'UTC',
 };
-const REFRESH = 'refresh-token-e2e-account-0123456789';
-
-const accessToken = () => accessTokenFor(USER.id);
 
 // The page's one message, wherever the action that set it placed it.
 const pageMessage = (driver) =>
@@ -55,52 +50,38 @@ async function scrollIntoView(driver, el) {
   );
 }
 
-let api;
-let shell;
-
-before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
-  const token = accessToken();
-  api.answer('POST', '/auth/login', { body: { accessToken: token, refreshToken: REFRESH, user: USER } });
-  api.answer('GET', '/auth/me', (req) => (req.headers.authorization === `Bearer ${token}` ? { body: USER } : { status: 401, body: {} }));
-  api.answer('GET', '/games', { body: [], headers: { 'x-library-total': '0' } });
-  api.answer('GET', '/platforms/status', { body: [] });
-  api.answer('GET', '/discord/configured', { body: { configured: false } });
-  api.answer('GET', '/users/me/notification-preferences', {
-    body: { emailEnabled: true, inAppEnabled: true, desktopOsEnabled: false, reminderOffsetsMinutes: [60], startingSoonOffsetMinutes: 15, eventChannelPrefs: {} },
-  });
-
-  shell = await startShellProgram();
-  const { driver } = shell;
-  // Signed in through the real sign-in page, as a user would.
-  await signInThroughForm(driver, USER.email);
+const suite = signedInShellForSuite(USER, {
+  answer: (api) => {
+    api.answer('GET', '/platforms/status', { body: [] });
+    api.answer('GET', '/discord/configured', { body: { configured: false } });
+    api.answer('GET', '/users/me/notification-preferences', {
+      body: { emailEnabled: true, inAppEnabled: true, desktopOsEnabled: false, reminderOffsetsMinutes: [60], startingSoonOffsetMinutes: 15, eventChannelPrefs: {} },
+    });
+  },
   // The account tab, through the sidebar, once the launcher has shown itself.
-  await eventually(
-    () => driver.executeScript(`return !!document.querySelector('.launcher__frame:not(.launcher__frame--hidden) [data-tab="account"]')`),
-    'the launcher with its sidebar',
-  );
-  await driver.findElement(By.css('[data-tab="account"]')).click();
-  await eventually(
-    () => driver.executeScript(`return !!document.querySelector('[data-tab-panel="account"]:not([hidden]) .account-page [data-logs-box]')`),
-    'the account page with its logs box',
-  );
-});
-
-after(async () => {
-  await shell?.stop();
-  await api?.stop();
+  ready: async ({ driver }) => {
+    await eventually(
+      () => driver.executeScript(`return !!document.querySelector('.launcher__frame:not(.launcher__frame--hidden) [data-tab="account"]')`),
+      'the launcher with its sidebar',
+    );
+    await driver.findElement(By.css('[data-tab="account"]')).click();
+    await eventually(
+      () => driver.executeScript(`return !!document.querySelector('[data-tab-panel="account"]:not([hidden]) .account-page [data-logs-box]')`),
+      'the account page with its logs box',
+    );
+  },
 });
 
 describe('account page on the real program', () => {
   it('exports the support package: the page shows its path and the ZIP is on disk in the log folder', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     await clickButton(driver, 'Export support package');
     const shown = await eventually(async () => {
       const m = await pageMessage(driver);
       return m && m.startsWith('Support package saved: ') ? m : null;
     }, 'the export message');
     const path = shown.slice('Support package saved: '.length);
-    assert.equal(dirname(path), shell.logsDir);
+    assert.equal(dirname(path), suite.shell.logsDir);
     assert.match(path, /\/quillmar-diagnostics-\d{8}-\d{6}\.zip$/);
     const info = await stat(path);
     assert.ok(info.isFile() && info.size > 22, `a ZIP of ${info.size} bytes`);
@@ -108,22 +89,22 @@ describe('account page on the real program', () => {
     assert.deepEqual([...head], [0x50, 0x4b, 0x03, 0x04], 'a ZIP archive');
     // The page lists the log folder and the run's support reference; the ZIP is among the files.
     const box = await driver.executeScript(`return document.querySelector('[data-logs-box]').innerText`);
-    assert.ok(box.includes(shell.logsDir), box);
+    assert.ok(box.includes(suite.shell.logsDir), box);
     assert.match(box, /Support reference: [0-9a-f-]{36}/);
-    const names = await readdir(shell.logsDir);
-    assert.ok(names.includes(path.slice(shell.logsDir.length + 1)), names.join(', '));
+    const names = await readdir(suite.shell.logsDir);
+    assert.ok(names.includes(path.slice(suite.shell.logsDir.length + 1)), names.join(', '));
   });
 
   it('saves the start-up setting into the shell, which writes the settings file and the autostart entry', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     const box = await driver.findElement(By.css('[data-section="desktop"] input[type="checkbox"]'));
     await scrollIntoView(driver, box);
     if (!(await box.isSelected())) await box.click();
     await clickButton(driver, 'Save desktop settings');
     await eventually(async () => (await pageMessage(driver)) === 'Desktop settings saved.', 'the saved message');
-    const file = join(shell.dirs.XDG_DATA_HOME, 'Quillmar', 'settings', 'startup-preferences.json');
+    const file = join(suite.shell.dirs.XDG_DATA_HOME, 'Quillmar', 'settings', 'startup-preferences.json');
     assert.deepEqual(JSON.parse(await readFile(file, 'utf8')), { launchOnStartup: true, startMinimized: true });
-    const autostart = await readdir(join(shell.dirs.XDG_CONFIG_HOME, 'autostart'));
+    const autostart = await readdir(join(suite.shell.dirs.XDG_CONFIG_HOME, 'autostart'));
     assert.equal(autostart.length, 1, autostart.join(', '));
 
     // And back off: the entry goes, the file says so.
@@ -133,6 +114,6 @@ describe('account page on the real program', () => {
       const stored = JSON.parse(await readFile(file, 'utf8'));
       return stored.launchOnStartup === false && stored.startMinimized === false;
     }, 'the setting switched off on disk');
-    assert.deepEqual(await readdir(join(shell.dirs.XDG_CONFIG_HOME, 'autostart')).catch(() => []), []);
+    assert.deepEqual(await readdir(join(suite.shell.dirs.XDG_CONFIG_HOME, 'autostart')).catch(() => []), []);
   });
 });

@@ -3,28 +3,15 @@
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, startShellProgram } from '../lib/shell-program.mjs';
-import { eventually } from '../lib/real-wait.mjs';
+import { eventually, shellForSuite } from '../lib/real-wait.mjs';
 
-let api;
-let shell;
-
-before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
-  shell = await startShellProgram();
-});
-
-after(async () => {
-  await shell?.stop();
-  await api?.stop();
-});
+const suite = shellForSuite();
 
 async function logRecords(file) {
   try {
-    const text = await readFile(join(shell.logsDir, file), 'utf8');
+    const text = await readFile(join(suite.shell.logsDir, file), 'utf8');
     return text.split('\n').filter(Boolean).map((l) => JSON.parse(l));
   } catch (e) {
     if (e.code === 'ENOENT') return [];
@@ -34,7 +21,7 @@ async function logRecords(file) {
 
 describe('real shell', () => {
   it('starts on the boot page and, with no session, goes on to sign-in', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     const url = await eventually(async () => {
       const u = await driver.getCurrentUrl();
       return u.includes('/login/') ? u : null;
@@ -54,7 +41,7 @@ describe('real shell', () => {
   });
 
   it('writes the page records into app.log with the shell stamp, redacted', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     const ok = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       window.__QUILLMAR__.invoke('diag_log', { record: {
@@ -82,7 +69,7 @@ describe('real shell', () => {
   });
 
   it('rejects a record without its required members and writes nothing for it', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     const res = await driver.executeAsyncScript(`
       const done = arguments[arguments.length - 1];
       window.__QUILLMAR__.invoke('diag_log', { record: { level: 'INFO', event: 'e2e_no_module' } })

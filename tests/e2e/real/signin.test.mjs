@@ -5,12 +5,11 @@
 // with the verifier the shell kept for the window.
 import assert from 'node:assert/strict';
 import { createHash } from 'node:crypto';
-import { after, before, describe, it } from 'node:test';
+import { describe, it } from 'node:test';
 
 import { requireDep } from '../lib/deps.mjs';
-import { startFakeApi } from '../lib/fake-api.mjs';
-import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/shell-program.mjs';
-import { eventually } from '../lib/real-wait.mjs';
+import { invokeShell as invoke } from '../lib/shell-program.mjs';
+import { eventually, shellForSuite } from '../lib/real-wait.mjs';
 
 const USER = { id: 'u-e2e-1', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const CODE = 'e2e-discord-code';
@@ -28,25 +27,17 @@ const STAND_IN_PAGE = `<!doctype html><html><head><title>Sign in</title></head><
   setTimeout(() => { location.href = to + '?code=${CODE}'; }, 300);
 </script></body></html>`;
 
-let api;
-let shell;
-
-before(async () => {
-  api = await startFakeApi({ port: e2eApiPort });
-  api.answer('GET', '/auth/v1/authorize', { body: STAND_IN_PAGE, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
-  api.answer('POST', '/auth/oauth/exchange', { body: { accessToken: ACCESS, refreshToken: REFRESH, user: USER } });
-  api.answer('GET', '/auth/me', { body: USER });
-  shell = await startShellProgram();
-});
-
-after(async () => {
-  await shell?.stop();
-  await api?.stop();
+const suite = shellForSuite({
+  answer: (api) => {
+    api.answer('GET', '/auth/v1/authorize', { body: STAND_IN_PAGE, headers: { 'Content-Type': 'text/html; charset=utf-8' } });
+    api.answer('POST', '/auth/oauth/exchange', { body: { accessToken: ACCESS, refreshToken: REFRESH, user: USER } });
+    api.answer('GET', '/auth/me', { body: USER });
+  },
 });
 
 describe('Discord sign-in in the real shell', () => {
   it('signs the user in through the sign-in window and the loopback callback', async () => {
-    const { driver } = shell;
+    const { driver } = suite.shell;
     await eventually(async () => (await driver.getCurrentUrl()).includes('/login/'), 'the sign-in page');
     const { By } = requireDep('selenium-webdriver');
     const button = await eventually(async () => {
@@ -57,14 +48,14 @@ describe('Discord sign-in in the real shell', () => {
 
     await eventually(async () => (await driver.getCurrentUrl()).includes('/dashboard/'), 'the dashboard after sign-in', 60_000);
 
-    const [authorize] = api.requestsTo('GET', '/auth/v1/authorize');
+    const [authorize] = suite.api.requestsTo('GET', '/auth/v1/authorize');
     assert.ok(authorize, 'the sign-in window opened the hosted sign-in page');
     assert.equal(authorize.query.provider, 'discord');
     assert.equal(authorize.query.redirect_to, LOOPBACK);
     assert.equal(authorize.query.scopes, 'identify email');
     assert.equal(authorize.query.code_challenge_method, 's256');
 
-    const [exchange] = api.requestsTo('POST', '/auth/oauth/exchange');
+    const [exchange] = suite.api.requestsTo('POST', '/auth/oauth/exchange');
     assert.ok(exchange, 'the page exchanged the code');
     assert.equal(exchange.json.code, CODE);
     assert.equal(exchange.json.redirectTo, LOOPBACK);
