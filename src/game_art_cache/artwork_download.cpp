@@ -11,7 +11,6 @@
 #include "platform/atomic_file.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
-#include "platform/posix_fd.hpp"
 #include "support/os_error.hpp"
 
 namespace quillmar::game_art_cache {
@@ -78,7 +77,7 @@ Status fetch_into(std::string_view url, const fs::path& target, const ArtworkDow
         return true;
     };
     sink.on_data = [&](std::string_view chunk) {
-        if (Status s = platform::write_all(file->fd(), chunk); !s) {
+        if (Status s = file->file().write(chunk); !s) {
             file_error = s.error();
             return false;
         }

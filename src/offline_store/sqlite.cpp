@@ -1,6 +1,6 @@
 #include "offline_store/sqlite.hpp"
 
-#include "platform/posix_fd.hpp"
+#include "platform/file.hpp"
 #include "platform/private_files.hpp"
 #include "support/text.hpp"
 

@@ -11,12 +11,12 @@
 // Content that arrives bit by bit (a download) goes through a FileReplacement:
 //
 //   auto part = QM_TRY(platform::FileReplacement::begin(target, {.own_temporary = true}));
-//   QM_TRY(platform::write_all(part.fd(), chunk));   // as often as chunks come
-//   QM_TRY(part.commit());                           // or let it go: the target stays as it was
+//   QM_TRY(part.file().write(chunk));   // as often as chunks come
+//   QM_TRY(part.commit());              // or let it go: the target stays as it was
 #include <filesystem>
 #include <string_view>
 
-#include "platform/posix_fd.hpp"
+#include "platform/file.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::platform {
@@ -46,7 +46,7 @@ Status replace_file_atomically(const std::filesystem::path& path, std::string_vi
 Status replace_file_with_copy(const std::filesystem::path& path, const std::filesystem::path& source,
                               ReplaceOptions options = {});
 
-// A replacement being written: the temporary file is open on fd() until commit() puts it in
+// A replacement being written: the temporary file is open as file() until commit() puts it in
 // place. Destroyed without a commit, it removes the temporary file and the target stays as it was.
 class FileReplacement {
 public:
@@ -57,17 +57,22 @@ public:
     FileReplacement& operator=(FileReplacement&&) = delete;
     ~FileReplacement();
 
-    int fd() const { return fd_.get(); }
+    // The temporary file, open for writing (and seeking) until the commit.
+    File& file() { return file_; }
     // Where the content is until the commit, for a check of the whole of it before it counts.
     const std::filesystem::path& temp_path() const { return temp_; }
+    // The new file takes the permissions of the file it replaces, so that a program stays
+    // runnable by whom it was; with nothing there yet, a program's usual ones (the user may
+    // write it, everyone may read and run it).
+    Status keep_program_mode();
     // Flushes the content to the disk, closes the file and renames it over the path (then
     // flushes the folder when asked). On failure the temporary file is removed. Called once.
     Status commit();
 
 private:
-    FileReplacement(UniqueFd fd, std::filesystem::path path, std::filesystem::path temp, bool sync_folder);
+    FileReplacement(File file, std::filesystem::path path, std::filesystem::path temp, bool sync_folder);
 
-    UniqueFd fd_;
+    File file_;
     std::filesystem::path path_;
     std::filesystem::path temp_;  // empty once it is in place (or gone)
     bool sync_folder_ = false;

@@ -22,7 +22,7 @@ std::FILE* open_private_file(const std::filesystem::path& path, FileOpen how);
 // Appends all of `data` to the file (created private when missing) or none of it: when a write
 // stops short (a full disk, a size limit) the part written is cut off again, so the file never
 // ends in half a line. Only a regular file is written (links followed): a FIFO or a device there
-// is an error that names it (posix_fd.hpp). An existing file that others may read becomes 0600.
+// is an error that names it (file.hpp). An existing file that others may read becomes 0600.
 // The error is otherwise the OS text.
 Status append_whole(const std::filesystem::path& path, std::string_view data);
 

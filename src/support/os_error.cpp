@@ -1,15 +1,12 @@
 #include "support/os_error.hpp"
 
 #include <cerrno>
-#include <cstring>
 
 namespace quillmar::support {
 
 std::string os_error_text(int code) {
-    char buf[256];
-    // GNU strerror_r returns the message pointer (which may or may not be buf).
-    const char* msg = strerror_r(code, buf, sizeof buf);
-    return std::string(msg) + " (os error " + std::to_string(code) + ")";
+    // The C library's own text for the number (strerror's), read safely from any thread.
+    return std::generic_category().message(code) + " (os error " + std::to_string(code) + ")";
 }
 
 std::string os_error_text(const std::error_code& ec) {

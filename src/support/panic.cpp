@@ -1,13 +1,16 @@
 #include "support/panic.hpp"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <mutex>
+#include <thread>
 
 namespace quillmar::support {
 
 namespace {
+// Set while the program's statics are made, which is on the main thread.
+const std::thread::id g_main_thread = std::this_thread::get_id();
+thread_local std::string t_thread_name;
+
 std::mutex& hook_mutex() {
     static std::mutex m;
     return m;
@@ -27,9 +30,12 @@ PanicInfo make_info(std::optional<std::string> message, const std::source_locati
 }
 }  // namespace
 
+void name_this_thread(std::string name) { t_thread_name = std::move(name); }
+
 void default_panic_hook(const PanicInfo& info) {
-    char name[64] = "<unnamed>";
-    pthread_getname_np(pthread_self(), name, sizeof name);
+    const char* name = !t_thread_name.empty()                          ? t_thread_name.c_str()
+                       : std::this_thread::get_id() == g_main_thread ? "main"
+                                                                      : "<unnamed>";
     std::fprintf(stderr, "\nthread '%s' panicked at %s:%u:%u:\n%s\n", name, info.file.c_str(), info.line,
                  info.column, info.message ? info.message->c_str() : "Box<dyn Any>");
     std::fflush(stderr);

@@ -37,7 +37,11 @@ private:
 };
 
 // The hook that prints "thread '<name>' panicked at <file>:<line>:<col>:\n<message>" to stderr.
+// The name is the one the thread was given (name_this_thread), "main" on the main thread, and
+// "<unnamed>" on any other.
 void default_panic_hook(const PanicInfo& info);
+// Names the calling thread in panic reports; the platform's thread starters name theirs.
+void name_this_thread(std::string name);
 // Removes the installed hook and returns it (the default hook when none was installed).
 PanicHook take_panic_hook();
 void set_panic_hook(PanicHook hook);

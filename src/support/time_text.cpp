@@ -1,5 +1,6 @@
 #include "support/time_text.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -11,16 +12,21 @@ struct Parts {
     long long nanos = 0;  // within the second, 0..999'999'999
 };
 
+// The calendar date and the time of day in UTC (std::gmtime's parts, without its shared state).
 Parts split(SystemTime t) {
     using namespace std::chrono;
-    auto ns = duration_cast<nanoseconds>(t.time_since_epoch()).count();
-    long long secs = ns / 1'000'000'000;
-    long long rem = ns % 1'000'000'000;
-    if (rem < 0) { rem += 1'000'000'000; --secs; }
+    const sys_time<nanoseconds> ns = time_point_cast<nanoseconds>(t);
+    const sys_days day = floor<days>(ns);
+    const year_month_day date{day};
+    const hh_mm_ss<nanoseconds> time{ns - day};
     Parts p;
-    std::time_t tt = static_cast<std::time_t>(secs);
-    gmtime_r(&tt, &p.tm);
-    p.nanos = rem;
+    p.tm.tm_year = static_cast<int>(date.year()) - 1900;
+    p.tm.tm_mon = static_cast<int>(static_cast<unsigned>(date.month())) - 1;
+    p.tm.tm_mday = static_cast<int>(static_cast<unsigned>(date.day()));
+    p.tm.tm_hour = static_cast<int>(time.hours().count());
+    p.tm.tm_min = static_cast<int>(time.minutes().count());
+    p.tm.tm_sec = static_cast<int>(time.seconds().count());
+    p.nanos = time.subseconds().count();
     return p;
 }
 

@@ -1,11 +1,10 @@
 #include "webview/app.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <set>
@@ -49,11 +48,11 @@ std::string resolve_window_url(const std::string& url) {
     return std::string(kAppOrigin) + "/" + std::string(path);
 }
 
+// Empty when it cannot be read (it was removed, or is out of reach).
 std::string current_dir() {
-    std::string buf(4096, '\0');
-    if (::getcwd(buf.data(), buf.size()) == nullptr) return {};
-    buf.resize(std::char_traits<char>::length(buf.c_str()));
-    return buf;
+    std::error_code ec;
+    std::filesystem::path dir = std::filesystem::current_path(ec);
+    return ec ? std::string() : dir.string();
 }
 
 }  // namespace

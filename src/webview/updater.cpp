@@ -1,16 +1,10 @@
 #include "webview/updater.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <thread>
 
 #include "platform/atomic_file.hpp"
 #include "platform/http_client.hpp"
-#include "platform/posix_fd.hpp"
-#include "support/os_error.hpp"
 #include "support/text.hpp"
 #include "webview/updater_signature.hpp"
 
@@ -18,7 +12,6 @@ namespace quillmar::webview {
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kKeptReleases = 8;
@@ -78,7 +71,7 @@ Result<std::optional<std::string>> fetch_feed(const std::string& url, std::chron
     return std::optional<std::string>(std::move(body));
 }
 
-Status download_to(int fd, const UpdaterSettings& settings, const UpdateRelease& release,
+Status download_to(platform::File& file, const UpdaterSettings& settings, const UpdateRelease& release,
                    std::chrono::milliseconds timeout, const DownloadEvents& events) {
     const auto client = QM_TRY(client_for(timeout));
     std::optional<std::uint64_t> length;
@@ -92,7 +85,7 @@ Status download_to(int fd, const UpdaterSettings& settings, const UpdateRelease&
         return true;
     };
     sink.on_data = [&](std::string_view chunk) {
-        if (Status w = platform::write_all(fd, chunk); !w) {
+        if (Status w = file.write(chunk); !w) {
             write_error = w.error();
             return false;
         }
@@ -130,16 +123,13 @@ Status download_to(int fd, const UpdaterSettings& settings, const UpdateRelease&
                    std::to_string(*out->content_length) + " bytes");
     }
     // Flushed here, so that a disk that cannot keep it is a failed save, not a failed install.
-    if (::fsync(fd) != 0) return err("Could not save the update: " + support::last_os_error_text());
+    if (Status s = file.sync(); !s) return err("Could not save the update: " + s.error());
     return ok_status();
 }
 
 // The new program keeps the mode of the one it replaces.
-Status install(platform::FileReplacement& file, const fs::path& target) {
-    struct stat st{};
-    mode_t mode = 0755;
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-    if (::fchmod(file.fd(), mode) != 0) return err("Could not install the update: " + support::last_os_error_text());
+Status install(platform::FileReplacement& file) {
+    if (Status s = file.keep_program_mode(); !s) return err("Could not install the update: " + s.error());
     if (Status s = file.commit(); !s) return err("Could not install the update: " + s.error());
     return ok_status();
 }
@@ -277,10 +267,10 @@ Status download_and_install_update(const UpdaterSettings& settings, const Update
     // the disk with the folder.
     auto file = platform::FileReplacement::begin(settings.target, {.sync_folder = true, .own_temporary = true});
     if (!file) return err("Could not save the update: " + file.error());
-    QM_TRY(download_to(file->fd(), settings, release, timeout, events));
+    QM_TRY(download_to(file->file(), settings, release, timeout, events));
     if (events.finished) events.finished();
     QM_TRY(verify_minisign_file(key, sig, file->temp_path()));
-    return install(*file, settings.target);
+    return install(*file);
 }
 
 std::shared_ptr<UpdaterState> make_updater(UpdaterSettings settings) {

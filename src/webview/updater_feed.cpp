@@ -1,7 +1,5 @@
 #include "webview/updater_feed.hpp"
 
-#include <arpa/inet.h>
-
 #include "platform/http_client.hpp"
 #include "support/base64.hpp"
 #include "support/json.hpp"
@@ -73,10 +71,7 @@ bool is_allowed_update_url(std::string_view url) {
     if (!target) return false;
     if (target->scheme == "https") return true;
     if (target->scheme != "http") return false;
-    const std::string& h = target->host;
-    in_addr v4{};
-    if (::inet_pton(AF_INET, h.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
-    return h == "localhost" || h == "::1";
+    return platform::is_loopback_host(target->host);
 }
 
 Result<UpdateRelease> parse_update_feed(std::string_view body) {

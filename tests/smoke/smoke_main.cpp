@@ -24,7 +24,7 @@
 
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "support/json.hpp"
 
 // Last: Xlib defines macros (None, Status, Bool) that clash with the headers above.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace quillmar::support {
@@ -65,6 +66,40 @@ TEST_F(Panic, TakingTheHookLeavesTheDefaultInPlace) {
     EXPECT_NE(err.find("panicked at "), std::string::npos) << err;
     EXPECT_NE(err.find("to stderr"), std::string::npos) << err;
     EXPECT_EQ(seen_.size(), 1u);
+}
+
+// The report names the thread as it was named when started; threads of others have no name.
+TEST(PanicReport, NamesTheThread) {
+    struct Case {
+        const char* what;
+        bool own_thread;
+        const char* given;  // the name the thread gives itself, if any
+        const char* named;
+    } cases[] = {
+        {"the main thread", false, nullptr, "main"},
+        {"a thread nobody named", true, nullptr, "<unnamed>"},
+        {"a named thread", true, "qm-worker", "qm-worker"},
+    };
+    PanicInfo info;
+    info.message = "broken";
+    info.file = "src/x.cpp";
+    info.line = 3;
+    info.column = 7;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto report = [&] {
+            if (c.given) name_this_thread(c.given);
+            default_panic_hook(info);
+        };
+        testing::internal::CaptureStderr();
+        if (c.own_thread) {
+            std::thread(report).join();
+        } else {
+            report();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("\nthread '") + c.named + "' panicked at src/x.cpp:3:7:\nbroken\n");
+    }
 }
 
 TEST(PanicDebugText, HoldsTheLocationAndFlagsButNeverTheMessage) {

@@ -34,7 +34,8 @@ TEST(UpdateFeedUrl, OnlyHttpsOrLoopbackHttp) {
         bool allowed;
     } cases[] = {
         {"https://dl.quillmar.app/q", true}, {"http://127.0.0.1:8080/q", true}, {"http://localhost/q", true},
-        {"http://[::1]/q", true},            {"http://dl.quillmar.app/q", false}, {"http://127.evil.test/q", false},
+        {"http://[::1]/q", true},            {"http://LOCALHOST/q", true},        {"http://127.1/q", true},
+        {"http://dl.quillmar.app/q", false}, {"http://127.evil.test/q", false},
         {"ftp://dl.quillmar.app/q", false},  {"file:///tmp/q", false},           {"not a url", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_allowed_update_url(c.url), c.allowed) << c.url;

@@ -1,17 +1,13 @@
 #include "commands/secrets_store/secret_files.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 #include "app_data/app_data_root.hpp"
 #include "platform/atomic_file.hpp"
-#include "platform/posix_fd.hpp"
+#include "platform/file.hpp"
+#include "platform/folder_lock.hpp"
 #include "platform/random.hpp"
 #include "platform/user_sealer.hpp"
 #include "support/os_error.hpp"
@@ -31,17 +27,6 @@ Result<std::filesystem::path> path_in_secrets(std::string_view name) {
 Status check_blob_name(std::string_view name) {
     if (name != kOfflineKeyName) return err(kInvalidBlobKey);
     return ok_status();
-}
-
-// An exclusive lock on the secrets folder while the descriptor is open (closing releases it),
-// so that two first starts at the same moment make one key between them.
-Result<platform::UniqueFd> lock_folder(const std::filesystem::path& dir) {
-    platform::UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd.valid()) return err(support::last_os_error_text());
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) return err(support::last_os_error_text());
-    }
-    return fd;
 }
 
 std::string new_uuid_key(std::size_t wanted_len) {
@@ -64,16 +49,16 @@ Result<std::filesystem::path> key_blob_path(std::string_view name) { return path
 Result<std::filesystem::path> secret_file_path(std::string_view name) { return path_in_secrets(name); }
 
 Result<bool> sealed_file_exists(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return true;
-    if (errno == ENOENT) return false;
-    return err(support::last_os_error_text());
+    std::error_code ec;
+    (void)std::filesystem::status(path, ec);
+    if (!ec) return true;
+    if (ec == std::errc::no_such_file_or_directory) return false;
+    return err(support::os_error_text(ec));
 }
 
 Result<std::string> read_sealed_file(const std::filesystem::path& path) {
     // A FIFO would hold the read until someone opened its other end, a device would never end.
-    const platform::UniqueFd fd = QM_TRY(platform::open_regular_file(path, O_RDONLY));
-    const std::string blob = QM_TRY(platform::read_all(fd.get()));
+    const std::string blob = QM_TRY(platform::read_regular_file(path));
     return platform::unseal_for_user(blob);
 }
 
@@ -101,8 +86,9 @@ Status write_key_blob(std::string_view name, std::string_view bytes) {
 Result<std::string> get_or_create_secret(std::string_view name, std::size_t wanted_len) {
     QM_TRY(check_blob_name(name));
     std::filesystem::path dir = QM_TRY(app_data::resolve_secrets_dir());
-    // Held across read and write: a second start waits, then reads the key the first one made.
-    const platform::UniqueFd lock = QM_TRY(lock_folder(dir));
+    // Held across read and write, so that two first starts at the same moment make one key
+    // between them: the second waits, then reads the key the first one made.
+    const platform::FolderLock lock = QM_TRY(platform::lock_folder(dir));
     std::optional<std::string> stored = QM_TRY(read_key_blob(name));
     if (stored && stored->size() == wanted_len) return std::move(*stored);
     std::string fresh = new_uuid_key(wanted_len);

@@ -1,14 +1,11 @@
 #include "commands/secrets_store/token_store.hpp"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 
 #include "commands/secrets_store/secret_files.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/credential_store.hpp"
-#include "support/os_error.hpp"
+#include "platform/file.hpp"
 #include "support/text.hpp"
 
 namespace quillmar::commands::secrets_store {
@@ -122,10 +119,9 @@ Status delete_secret(std::string_view name) {
     std::filesystem::path path = QM_TRY(secret_file_path(name));
     // A token that stays on disk must not be reported as cleared (sign-out would be undone on the
     // next start), so only "no such file" counts as done.
-    int removed = ::unlink(path.c_str());
-    int remove_errno = errno;
+    const Result<bool> removed = platform::remove_file(path);
     delete_legacy_keyring_entry(name);
-    if (removed != 0 && remove_errno != ENOENT) return err(support::os_error_text(remove_errno));
+    if (!removed) return err(removed.error());
     return ok_status();
 }
 

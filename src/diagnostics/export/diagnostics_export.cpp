@@ -1,17 +1,15 @@
 #include "diagnostics/export/diagnostics_export.hpp"
 
-#include <fcntl.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
-#include <sys/stat.h>
 #include <zlib.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 #include <vector>
@@ -20,6 +18,8 @@
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
 #include "platform/atomic_file.hpp"
+#include "platform/file.hpp"
+#include "platform/file_identity.hpp"
 #include "support/contains_nul.hpp"
 #include "support/json.hpp"
 #include "support/os_error.hpp"
@@ -56,33 +56,56 @@ std::string unicode_lower(std::string_view text) {
     return out;
 }
 
-// minizip works on an already opened FILE, so opening errors are the file system's own texts.
-struct OpenFile {
-    FILE* file = nullptr;
-    bool closed = false;
+// minizip works on a file already open (so opening errors are the file system's own texts) and
+// reports a failed read, write or seek only as a number: the text is kept here.
+struct ZipFile {
+    platform::File* file = nullptr;
+    std::optional<std::string> error;  // the first failure
+
+    template <class T>
+    std::optional<T> check(Result<T> r) {
+        if (r) return std::move(*r);
+        if (!error) error = r.error();
+        return std::nullopt;
+    }
+    bool check(Status s) {
+        if (!s && !error) error = s.error();
+        return static_cast<bool>(s);
+    }
 };
 
-voidpf ZCALLBACK open_cb(voidpf opaque, const void*, int) { return static_cast<OpenFile*>(opaque)->file; }
+voidpf ZCALLBACK open_cb(voidpf opaque, const void*, int) { return opaque; }
 uLong ZCALLBACK read_cb(voidpf, voidpf stream, void* buf, uLong size) {
-    return static_cast<uLong>(std::fread(buf, 1, size, static_cast<FILE*>(stream)));
+    auto* f = static_cast<ZipFile*>(stream);
+    uLong done = 0;
+    while (done < size) {  // minizip takes a short read for the end
+        const std::optional<std::size_t> n =
+            f->check(f->file->read(static_cast<char*>(buf) + done, size - done));
+        if (!n || *n == 0) break;
+        done += static_cast<uLong>(*n);
+    }
+    return done;
 }
 uLong ZCALLBACK write_cb(voidpf, voidpf stream, const void* buf, uLong size) {
-    return static_cast<uLong>(std::fwrite(buf, 1, size, static_cast<FILE*>(stream)));
+    auto* f = static_cast<ZipFile*>(stream);
+    return f->check(f->file->write(std::string_view(static_cast<const char*>(buf), size))) ? size : 0;
 }
 ZPOS64_T ZCALLBACK tell_cb(voidpf, voidpf stream) {
-    return static_cast<ZPOS64_T>(ftello(static_cast<FILE*>(stream)));
+    auto* f = static_cast<ZipFile*>(stream);
+    return f->check(f->file->position()).value_or(static_cast<ZPOS64_T>(-1));
 }
 long ZCALLBACK seek_cb(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    int whence = origin == ZLIB_FILEFUNC_SEEK_CUR ? SEEK_CUR : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_SET;
-    return fseeko(static_cast<FILE*>(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+    auto* f = static_cast<ZipFile*>(stream);
+    std::optional<std::uint64_t> base = 0;
+    if (origin == ZLIB_FILEFUNC_SEEK_CUR) base = f->check(f->file->position());
+    if (origin == ZLIB_FILEFUNC_SEEK_END) base = f->check(f->file->size());
+    return base && f->check(f->file->seek(*base + offset)) ? 0 : -1;
 }
-int ZCALLBACK close_cb(voidpf opaque, voidpf stream) {
-    static_cast<OpenFile*>(opaque)->closed = true;
-    return std::fclose(static_cast<FILE*>(stream));
-}
-int ZCALLBACK error_cb(voidpf, voidpf stream) { return std::ferror(static_cast<FILE*>(stream)); }
+// The file's owner closes it.
+int ZCALLBACK close_cb(voidpf, voidpf) { return 0; }
+int ZCALLBACK error_cb(voidpf, voidpf stream) { return static_cast<ZipFile*>(stream)->error ? 1 : 0; }
 
-zlib_filefunc64_def file_functions(OpenFile* f) {
+zlib_filefunc64_def file_functions(ZipFile* f) {
     zlib_filefunc64_def d{};
     d.zopen64_file = open_cb;
     d.zread_file = read_cb;
@@ -95,11 +118,14 @@ zlib_filefunc64_def file_functions(OpenFile* f) {
     return d;
 }
 
-// minizip reports numbers; ZIP_ERRNO / UNZ_ERRNO mean the file operation failed and errno says why.
-std::string zip_error_text(int code, int saved_errno) {
+// The text of a failed read, write or seek.
+std::string io_error_text(const ZipFile& f) { return f.error.value_or(support::os_error_text(EIO)); }
+
+// minizip reports numbers; ZIP_ERRNO / UNZ_ERRNO mean a file operation failed (the file says why).
+std::string zip_error_text(int code, const ZipFile& f) {
     switch (code) {
         case ZIP_ERRNO:
-            return support::os_error_text(saved_errno ? saved_errno : EIO);
+            return io_error_text(f);
         case ZIP_PARAMERROR:
             return "invalid argument to the ZIP component (code -102)";
         case ZIP_BADZIPFILE:
@@ -122,36 +148,28 @@ bool is_ascii(std::string_view s) {
     return true;
 }
 
-struct FileId {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    bool operator==(const FileId&) const = default;
-};
-
 struct ZipWriter {
+    ZipFile file;
     zipFile zip = nullptr;
-    zip_fileinfo info{};  // one set of options for every entry
-    FileId archive;       // the file being written: never taken into itself
+    zip_fileinfo info{};                             // one set of options for every entry
+    std::optional<platform::FileIdentity> archive;  // the file being written: never taken into itself
 };
 
 Status add_entry(ZipWriter& w, const std::string& name, std::string_view bytes) {
-    errno = 0;
     const unsigned long flags = is_ascii(name) ? 0 : kUtf8NameFlag;
     const int zip64 = bytes.size() >= 0xffffffffULL ? 1 : 0;
     int rc = zipOpenNewFileInZip4_64(w.zip, name.c_str(), &w.info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0,
                                      -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0, flags, zip64);
-    if (rc != ZIP_OK) return err(zip_error_text(rc, errno));
+    if (rc != ZIP_OK) return err(zip_error_text(rc, w.file));
     std::size_t off = 0;
     do {
         const unsigned chunk = static_cast<unsigned>(std::min<std::size_t>(bytes.size() - off, 1u << 30));
-        errno = 0;
         rc = zipWriteInFileInZip(w.zip, bytes.data() + off, chunk);
-        if (rc != ZIP_OK) return err(support::os_error_text(errno ? errno : EIO));
+        if (rc != ZIP_OK) return err(io_error_text(w.file));
         off += chunk;
     } while (off < bytes.size());
-    errno = 0;
     rc = zipCloseFileInZip(w.zip);
-    if (rc != ZIP_OK) return err(support::os_error_text(errno ? errno : EIO));
+    if (rc != ZIP_OK) return err(io_error_text(w.file));
     return {};
 }
 
@@ -168,15 +186,15 @@ Result<std::string> read_whole_file(const fs::path& path) {
 // archive holding all the ones before it.
 bool is_earlier_export(std::string_view name) { return support::ends_with(unicode_lower(name), ".zip"); }
 
-Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& prefix, std::vector<FileId>& walk) {
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0) return {};
-    const FileId self{st.st_dev, st.st_ino};
+Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& prefix,
+                      std::vector<platform::FileIdentity>& walk) {
+    const std::optional<platform::FileIdentity> self = platform::file_identity(dir);
+    if (!self) return {};
     // A link back up the tree would otherwise be walked until paths grow too long.
-    for (const FileId& id : walk) {
-        if (id == self) return {};
+    for (const platform::FileIdentity& id : walk) {
+        if (id == *self) return {};
     }
-    walk.push_back(self);
+    walk.push_back(*self);
 
     std::error_code ec;
     fs::directory_iterator it(dir, ec);
@@ -186,14 +204,15 @@ Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& pref
         const std::string name = support::utf8_lossy(it->path().filename().string());
         if (!is_exportable_log_file(name)) continue;
         const std::string entry_name = prefix + "/" + name;
-        struct stat est {};
-        if (::stat(it->path().c_str(), &est) != 0) continue;
-        if (S_ISDIR(est.st_mode)) {
+        std::error_code entry_ec;
+        const fs::file_status entry = fs::status(it->path(), entry_ec);  // links followed
+        if (entry_ec) continue;
+        if (fs::is_directory(entry)) {
             QM_TRY(add_dir_to_zip(w, it->path(), entry_name, walk));
-        } else if (S_ISREG(est.st_mode)) {
+        } else if (fs::is_regular_file(entry)) {
             // An archive whose rotated file is still beside it may be incomplete; the rotated
             // file goes in with every line.
-            if (FileId{est.st_dev, est.st_ino} == w.archive || is_earlier_export(name) ||
+            if ((w.archive && platform::file_identity(it->path()) == w.archive) || is_earlier_export(name) ||
                 is_unfinished_archive(it->path())) {
                 continue;
             }
@@ -312,44 +331,37 @@ std::string_view last_name_part(std::string_view name) {
 }  // namespace
 
 Status check_diagnostics_zip(const fs::path& archive) {
-    OpenFile f;
-    f.file = std::fopen(archive.c_str(), "rb");
-    if (!f.file) return err(support::last_os_error_text());
+    platform::File in = QM_TRY(platform::File::open_for_reading(archive));
+    ZipFile f{&in, {}};
     zlib_filefunc64_def funcs = file_functions(&f);
-    errno = 0;
     unzFile uz = unzOpen2_64("archive", &funcs);
-    if (!uz) {
-        const int e = errno;
-        if (!f.closed) std::fclose(f.file);
-        return err(e ? support::os_error_text(e) : zip_error_text(UNZ_BADZIPFILE, 0));
-    }
+    if (!uz) return err(f.error ? *f.error : zip_error_text(UNZ_BADZIPFILE, f));
     struct Closer {
         unzFile uz;
         ~Closer() { unzClose(uz); }
     } closer{uz};
 
     for (int rc = unzGoToFirstFile(uz); rc != UNZ_END_OF_LIST_OF_FILE; rc = unzGoToNextFile(uz)) {
-        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        if (rc != UNZ_OK) return err(zip_error_text(rc, f));
         unz_file_info64 info{};
         rc = unzGetCurrentFileInfo64(uz, &info, nullptr, 0, nullptr, 0, nullptr, 0);
-        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        if (rc != UNZ_OK) return err(zip_error_text(rc, f));
         std::string name(info.size_filename, '\0');
         rc = unzGetCurrentFileInfo64(uz, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr, 0);
-        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        if (rc != UNZ_OK) return err(zip_error_text(rc, f));
 
         if (!is_exportable_log_file(last_name_part(name))) return err("ZIP contains forbidden file: " + name);
         if (name.empty() || name.back() == '/') continue;
 
-        errno = 0;
         rc = unzOpenCurrentFile(uz);
-        if (rc != UNZ_OK) return err(zip_error_text(rc, errno));
+        if (rc != UNZ_OK) return err(zip_error_text(rc, f));
         std::string content;
         char buf[65536];
         int n = 0;
         while ((n = unzReadCurrentFile(uz, buf, sizeof buf)) > 0) content.append(buf, static_cast<std::size_t>(n));
         const int close_rc = unzCloseCurrentFile(uz);
-        if (n < 0) return err(n == UNZ_ERRNO ? support::os_error_text(errno ? errno : EIO) : "ZIP entry cannot be decompressed (code " + std::to_string(n) + ")");
-        if (close_rc != UNZ_OK) return err(zip_error_text(close_rc, errno));
+        if (n < 0) return err(n == UNZ_ERRNO ? io_error_text(f) : "ZIP entry cannot be decompressed (code " + std::to_string(n) + ")");
+        if (close_rc != UNZ_OK) return err(zip_error_text(close_rc, f));
         const std::optional<std::string> inflated = gunzip(content);
         QM_TRY(check_entry_content(name, inflated ? *inflated : content));
     }
@@ -391,15 +403,12 @@ namespace {
 
 // Whether the ZIP archive at `path` begins as an export does: its two description entries.
 bool holds_an_earlier_export(const fs::path& path) {
-    OpenFile f;
-    f.file = std::fopen(path.c_str(), "rbe");
-    if (!f.file) return false;
+    Result<platform::File> in = platform::File::open_for_reading(path);
+    if (!in) return false;
+    ZipFile f{&*in, {}};
     zlib_filefunc64_def funcs = file_functions(&f);
     unzFile uz = unzOpen2_64("archive", &funcs);
-    if (!uz) {
-        if (!f.closed) std::fclose(f.file);
-        return false;
-    }
+    if (!uz) return false;
     std::vector<std::string> names;
     for (int rc = unzGoToFirstFile(uz); rc == UNZ_OK && names.size() < 2; rc = unzGoToNextFile(uz)) {
         char name[32] = {};
@@ -413,25 +422,16 @@ bool holds_an_earlier_export(const fs::path& path) {
 // An export replaces what is at its path only when that is an earlier export or an empty file:
 // a path typed wrong, or chosen by a page, costs no document, and a FIFO there is not waited on.
 Status check_replaceable(const fs::path& archive) {
-    struct stat st {};
+    std::error_code ec;
+    const fs::file_status st = fs::status(archive, ec);  // links followed
     // Nothing there, or a folder that cannot be looked into: making the file says why.
-    if (::stat(archive.c_str(), &st) != 0) return {};
-    if (S_ISDIR(st.st_mode)) return err(support::os_error_text(EISDIR));
-    if (S_ISREG(st.st_mode) && (st.st_size == 0 || holds_an_earlier_export(archive))) return {};
-    return err("Not replaced: " + archive.string() + " is not an earlier diagnostics export");
-}
-
-// The stream minizip writes through, on a descriptor of its own.
-std::FILE* stream_on(int fd) {
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return nullptr;
-    std::FILE* f = ::fdopen(own, "wb");
-    if (!f) {
-        const int e = errno;
-        ::close(own);
-        errno = e;
+    if (ec) return {};
+    if (fs::is_directory(st)) return err(support::os_error_text(EISDIR));
+    if (fs::is_regular_file(st)) {
+        const std::uintmax_t size = fs::file_size(archive, ec);
+        if (!ec && (size == 0 || holds_an_earlier_export(archive))) return {};
     }
-    return f;
+    return err("Not replaced: " + archive.string() + " is not an earlier diagnostics export");
 }
 
 }  // namespace
@@ -453,20 +453,12 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
     // Written beside its path under a name of its own and put there only once it passed its
     // check: a refused or broken export leaves no file, and an earlier one stays until then.
     platform::FileReplacement part = QM_TRY(platform::FileReplacement::begin(target, {.own_temporary = true}));
-    OpenFile f;
-    f.file = stream_on(part.fd());
-    if (!f.file) return err(support::last_os_error_text());
     ZipWriter w;
-    struct stat st {};
-    if (::fstat(fileno(f.file), &st) == 0) w.archive = FileId{st.st_dev, st.st_ino};
-    zlib_filefunc64_def funcs = file_functions(&f);
-    errno = 0;
+    w.file.file = &part.file();
+    w.archive = platform::file_identity(part.temp_path());
+    zlib_filefunc64_def funcs = file_functions(&w.file);
     w.zip = zipOpen2_64("archive", APPEND_STATUS_CREATE, nullptr, &funcs);
-    if (!w.zip) {
-        const int e = errno;
-        if (!f.closed) std::fclose(f.file);
-        return err(zip_error_text(ZIP_ERRNO, e));
-    }
+    if (!w.zip) return err(zip_error_text(ZIP_ERRNO, w.file));
     w.info.tmz_date.tm_year = 1980;
     w.info.tmz_date.tm_mon = 0;
     w.info.tmz_date.tm_mday = 1;
@@ -475,16 +467,12 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
                          system_info_json(platform::system_now(), app_version, environment, correlation_id));
     if (s) s = add_entry(w, "build-info.json", build_info_json());
     if (s) {
-        std::vector<FileId> walk;
+        std::vector<platform::FileIdentity> walk;
         s = add_dir_to_zip(w, logs, "logs", walk);
     }
-    errno = 0;
     const int rc = zipClose(w.zip, nullptr);
-    const int close_errno = errno;
-    const bool closed = f.closed || std::fclose(f.file) == 0;
     if (!s) return s;
-    if (rc != ZIP_OK) return err(zip_error_text(rc, close_errno));
-    if (!closed) return err(support::last_os_error_text());
+    if (rc != ZIP_OK) return err(zip_error_text(rc, w.file));
     QM_TRY(check_diagnostics_zip(part.temp_path()));
     return part.commit();
 }

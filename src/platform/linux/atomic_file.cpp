@@ -9,6 +9,7 @@
 #include <functional>
 #include <utility>
 
+#include "platform/linux/posix_fd.hpp"
 #include "support/os_error.hpp"
 
 namespace quillmar::platform {
@@ -19,7 +20,7 @@ namespace {
 Status replace_through_temp(const std::filesystem::path& path, const ReplaceOptions& options,
                             const std::function<Status(int fd)>& fill) {
     FileReplacement file = QM_TRY(FileReplacement::begin(path, options));
-    QM_TRY(fill(file.fd()));
+    QM_TRY(fill(fd_of(file.file())));
     return file.commit();
 }
 
@@ -30,23 +31,23 @@ Result<FileReplacement> FileReplacement::begin(const std::filesystem::path& path
         std::string name = path.string() + ".XXXXXX.part";
         UniqueFd fd(::mkostemps(name.data(), 5, O_CLOEXEC));  // 0600, O_EXCL
         if (!fd.valid()) return err(support::last_os_error_text());
-        return FileReplacement(std::move(fd), path, std::move(name), options.sync_folder);
+        return FileReplacement(File(fd.release()), path, std::move(name), options.sync_folder);
     }
     std::filesystem::path tmp = path;
     tmp += ".tmp";
     const int flags = O_WRONLY | O_CREAT | O_TRUNC | (options.owner_only ? O_NOFOLLOW : 0);
     UniqueFd fd = QM_TRY(open_regular_file(tmp, flags, options.others_may_read ? 0644 : 0600));
-    FileReplacement file(std::move(fd), path, std::move(tmp), options.sync_folder);
-    if (options.owner_only && ::fchmod(file.fd(), 0600) != 0) return err(support::last_os_error_text());
+    FileReplacement file(File(fd.release()), path, std::move(tmp), options.sync_folder);
+    if (options.owner_only && ::fchmod(fd_of(file.file_), 0600) != 0) return err(support::last_os_error_text());
     return file;
 }
 
-FileReplacement::FileReplacement(UniqueFd fd, std::filesystem::path path, std::filesystem::path temp,
+FileReplacement::FileReplacement(File file, std::filesystem::path path, std::filesystem::path temp,
                                  bool sync_folder)
-    : fd_(std::move(fd)), path_(std::move(path)), temp_(std::move(temp)), sync_folder_(sync_folder) {}
+    : file_(std::move(file)), path_(std::move(path)), temp_(std::move(temp)), sync_folder_(sync_folder) {}
 
 FileReplacement::FileReplacement(FileReplacement&& o) noexcept
-    : fd_(std::move(o.fd_)),
+    : file_(std::move(o.file_)),
       path_(std::move(o.path_)),
       temp_(std::exchange(o.temp_, {})),
       sync_folder_(o.sync_folder_) {}
@@ -55,10 +56,17 @@ FileReplacement::~FileReplacement() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
 }
 
+Status FileReplacement::keep_program_mode() {
+    struct stat st {};
+    mode_t mode = 0755;
+    if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    if (::fchmod(fd_of(file_), mode) != 0) return err(support::last_os_error_text());
+    return ok_status();
+}
+
 Status FileReplacement::commit() {
-    Status s = ok_status();
-    if (::fsync(fd_.get()) != 0) s = err(support::last_os_error_text());
-    if (!fd_.close() && s) s = err(support::last_os_error_text());
+    Status s = file_.sync();
+    if (Status closed = file_.close(); !closed && s) s = closed;
     if (s && ::rename(temp_.c_str(), path_.c_str()) != 0) s = err(support::last_os_error_text());
     if (!s) {
         ::unlink(temp_.c_str());

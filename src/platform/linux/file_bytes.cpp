@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 
 namespace quillmar::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "support/os_error.hpp"
 
 namespace quillmar::platform {

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "platform/linux/exe_link.hpp"
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "platform/wine_prefix.hpp"
 #include "support/text.hpp"
 

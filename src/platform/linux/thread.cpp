@@ -17,31 +17,63 @@ struct Start {
     std::function<void()> body;
 };
 
-void* thread_main(void* arg) {
-    std::unique_ptr<Start> start(static_cast<Start*>(arg));
-    pthread_setname_np(pthread_self(), start->name.c_str());
+// The body of every thread: named for the system's tools and for panic reports.
+void run_named(const std::string& name, const std::function<void()>& body) {
+    pthread_setname_np(pthread_self(), name.c_str());
+    support::name_this_thread(name);
     try {
-        start->body();
+        body();
     } catch (...) {
         support::report_escaped_exception(std::current_exception());
     }
+}
+
+void* detached_main(void* arg) {
+    std::unique_ptr<Start> start(static_cast<Start*>(arg));
+    run_named(start->name, start->body);
     return nullptr;
+}
+
+void* waited_main(void* arg) {
+    const Start& start = *static_cast<const Start*>(arg);
+    run_named(start.name, start.body);
+    return nullptr;
+}
+
+// Starts the thread on `start`, detached or to be joined; the error is the system's number.
+int start_posix_thread(std::size_t stack_bytes, bool detached, void* (*main)(void*), Start* start,
+                       pthread_t& thread) {
+    pthread_attr_t attr;
+    int rc = pthread_attr_init(&attr);
+    if (rc != 0) return rc;
+    rc = pthread_attr_setstacksize(&attr, stack_bytes);
+    if (rc == 0 && detached) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    if (rc == 0) rc = pthread_create(&thread, &attr, main, start);
+    pthread_attr_destroy(&attr);
+    return rc;
 }
 
 }  // namespace
 
 Status start_thread(const std::string& name, std::size_t stack_bytes, std::function<void()> body) {
     auto start = std::make_unique<Start>(Start{name.substr(0, 15), std::move(body)});
-    pthread_attr_t attr;
-    int rc = pthread_attr_init(&attr);
-    if (rc != 0) return err(support::os_error_text(rc));
-    rc = pthread_attr_setstacksize(&attr, stack_bytes);
-    if (rc == 0) rc = pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
-    if (rc == 0) rc = pthread_create(&thread, &attr, thread_main, start.get());
-    pthread_attr_destroy(&attr);
-    if (rc != 0) return err(support::os_error_text(rc));
+    if (int rc = start_posix_thread(stack_bytes, true, detached_main, start.get(), thread);
+        rc != 0) {
+        return err(support::os_error_text(rc));
+    }
     start.release();  // the thread owns it now
+    return ok_status();
+}
+
+Status run_thread(const std::string& name, std::size_t stack_bytes,
+                  const std::function<void()>& body) {
+    Start start{name.substr(0, 15), body};
+    pthread_t thread;
+    if (int rc = start_posix_thread(stack_bytes, false, waited_main, &start, thread); rc != 0) {
+        return err(support::os_error_text(rc));
+    }
+    pthread_join(thread, nullptr);
     return ok_status();
 }
 

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <optional>
 
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "platform/random.hpp"
 
 namespace quillmar::platform {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "support/os_error.hpp"
 #include "support/panic.hpp"
 

@@ -25,7 +25,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 #include "support/result.hpp"
 #include "webview/app.hpp"
 #include "webview/backend.hpp"

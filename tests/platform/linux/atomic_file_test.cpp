@@ -106,10 +106,10 @@ TEST(FileReplacement, TwoWritersOfOneFileKeepTheirContentApart) {
     EXPECT_EQ(mode_of(first->temp_path()), 0600u);
     // Their chunks arrive in turns, as two downloads' would.
     const std::string a(3000, 'a'), b(1000, 'b');
-    ASSERT_TRUE(write_all(first->fd(), a.substr(0, 1500)));
-    ASSERT_TRUE(write_all(second->fd(), b.substr(0, 500)));
-    ASSERT_TRUE(write_all(first->fd(), a.substr(1500)));
-    ASSERT_TRUE(write_all(second->fd(), b.substr(500)));
+    ASSERT_TRUE(first->file().write(a.substr(0, 1500)));
+    ASSERT_TRUE(second->file().write(b.substr(0, 500)));
+    ASSERT_TRUE(first->file().write(a.substr(1500)));
+    ASSERT_TRUE(second->file().write(b.substr(500)));
     EXPECT_EQ(read(target), "old") << "nothing counts before a commit";
 
     ASSERT_TRUE(first->commit());
@@ -138,7 +138,7 @@ TEST(FileReplacement, WhatIsNotCommittedLeavesTheOldFileAndNoTemporary) {
         {
             auto part = FileReplacement::begin(target, c.options);
             ASSERT_TRUE(part) << part.error();
-            ASSERT_TRUE(write_all(part->fd(), "half of the new"));
+            ASSERT_TRUE(part->file().write("half of the new"));
             EXPECT_TRUE(fs::exists(part->temp_path()));
             if (c.rename_fails) {
                 Status s = part->commit();

@@ -1,6 +1,6 @@
 // Whole reads and writes on descriptors: content past one buffer, a socket whose peer has gone
 // (an error, not a SIGPIPE that ends the test), and the owner closing what it held.
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include "common/temp_dir.hpp"
 #include "common/test_home.hpp"
 #include "common/child_process.hpp"
-#include "platform/posix_fd.hpp"
+#include "platform/linux/posix_fd.hpp"
 
 namespace quillmar::webview {
 namespace {

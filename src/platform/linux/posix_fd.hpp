@@ -1,7 +1,8 @@
 #pragma once
 // An owned POSIX file descriptor, reading or writing the whole of one, and opening a file only
-// when it is a regular one. For the code that works on descriptors itself (the key files, /proc,
-// the single-instance socket); plain file jobs have their own headers (atomic_file.hpp).
+// when it is a regular one. For the backends, which work on descriptors themselves (the key
+// files, /proc, the single-instance socket); portable code has platform/file.hpp and
+// atomic_file.hpp.
 //
 //   platform::UniqueFd fd = QM_TRY(platform::open_regular_file(path, O_RDONLY));
 //   std::string content = QM_TRY(platform::read_all(fd.get()));
@@ -12,9 +13,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::platform {
+
+// The descriptor of a File the Linux backend opened.
+inline int fd_of(const File& file) { return static_cast<int>(file.native_handle()); }
 
 class UniqueFd {
 public:
@@ -44,10 +49,6 @@ private:
 // before. `status`, when given, receives the opened file's metadata.
 Result<UniqueFd> open_regular_file(const std::filesystem::path& path, int flags, mode_t mode = 0600,
                                    struct stat* status = nullptr);
-
-// The same check without opening: fine when nothing is there, or a regular file or a folder.
-// For a file another library opens (SQLite).
-Status refuse_special_file(const std::filesystem::path& path);
 
 // Reads to the end, resuming after interruptions. The error is the OS text.
 Result<std::string> read_all(int fd);
