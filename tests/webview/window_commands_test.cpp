@@ -9,7 +9,7 @@
 namespace quillmar::webview {
 namespace {
 
-const std::string kOrigin(kAppOrigin);
+using quillmar::testing::kOrigin;
 
 struct WindowCommands : testing::FakeAppTest {
     void SetUp() override {
