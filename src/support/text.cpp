@@ -183,18 +183,6 @@ std::string ascii_lower(std::string_view text) {
     return out;
 }
 
-std::string url_scheme(std::string_view text) {
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0) return {};
-    for (std::size_t i = 0; i < colon; ++i) {
-        const char c = text[i];
-        const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-        const bool digit_or_sign = (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-        if (!alpha && (i == 0 || !digit_or_sign)) return {};
-    }
-    return ascii_lower(text.substr(0, colon));
-}
-
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 bool ends_with(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;

@@ -36,10 +36,6 @@ void append_utf8(std::string& out, char32_t cp);
 // Longest prefix of `text` of at most `max_bytes` that ends on a character boundary.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
-// The scheme that `text` starts with ("https" of "HTTPS://x"), lower-cased and without ":"; ""
-// when it starts with none (no ":", or a character no scheme has before it).
-std::string url_scheme(std::string_view text);
-
 // ASCII-only case folding (A-Z to a-z).
 std::string ascii_lower(std::string_view text);
 bool starts_with(std::string_view text, std::string_view prefix);

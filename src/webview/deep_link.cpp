@@ -6,6 +6,22 @@ namespace quillmar::webview {
 
 namespace {
 
+bool is_scheme_char(char c, bool first) {
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (first) return alpha;
+    return alpha || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The scheme of `text` in lower case, or "" when it does not start with one.
+std::string scheme_of(std::string_view text) {
+    const std::size_t colon = text.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    for (std::size_t i = 0; i < colon; ++i) {
+        if (!is_scheme_char(text[i], i == 0)) return {};
+    }
+    return support::ascii_lower(text.substr(0, colon));
+}
+
 bool has_control_char(std::string_view s) {
     for (unsigned char c : s) {
         if (c < 0x20 || c == 0x7f) return true;
@@ -26,7 +42,7 @@ std::vector<std::string> deep_link_urls(const std::vector<std::string>& argv, co
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
         if (!support::is_valid_utf8(arg) || has_control_char(arg)) continue;
-        const std::string scheme = support::url_scheme(arg);
+        const std::string scheme = scheme_of(arg);
         if (scheme.empty()) continue;
         for (const auto& s : schemes) {
             if (support::ascii_lower(s) == scheme) {

@@ -110,18 +110,5 @@ TEST(Text, AsciiOnlyLowerCase) {
     EXPECT_EQ(ascii_lower("AbC-\u0130\u00c9Z"), "abc-\u0130\u00c9z");
 }
 
-TEST(Text, UrlSchemeIsTheLeadingSchemeLowerCased) {
-    const struct {
-        const char* in;
-        const char* out;
-    } cases[] = {
-        {"HTTPS://example.com/a:b", "https"}, {"mailto:me@example.com", "mailto"}, {"web+quillmar:x", "web+quillmar"},
-        {"about:blank", "about"},             {"C:\\Games\\x.exe", "c"},          {"no scheme here", ""},
-        {":x", ""},                           {"1http://x", ""},                     {"ht tp://x", ""},
-        {"/path/with:colon", ""},             {"", ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(url_scheme(c.in), c.out) << c.in;
-}
-
 }  // namespace
 }  // namespace quillmar::support

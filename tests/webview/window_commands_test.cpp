@@ -9,7 +9,7 @@
 namespace quillmar::webview {
 namespace {
 
-using quillmar::testing::kOrigin;
+const std::string kOrigin(kAppOrigin);
 
 struct WindowCommands : testing::FakeAppTest {
     void SetUp() override {

@@ -6,6 +6,10 @@
 
 namespace quillmar::commands::secrets_store {
 
+namespace {
+constexpr const char* kKeyringModule = "shell.keyring";
+}
+
 Result<std::optional<std::string>> auth_get_token() {
     auto r = read_secret(kAccessTokenName);
     if (!r) return err(log_keychain_read_failure("get_access", std::move(r).take_error().message));

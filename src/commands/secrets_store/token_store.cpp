@@ -13,6 +13,7 @@ namespace quillmar::commands::secrets_store {
 namespace {
 
 constexpr const char* kInvalidSecretKey = "Invalid secret key";
+constexpr const char* kKeyringModule = "shell.keyring";
 
 Status check_secret_name(std::string_view name) {
     if (name != kAccessTokenName && name != kRefreshTokenName) return err(kInvalidSecretKey);

@@ -18,8 +18,6 @@ inline constexpr const char* kAccessTokenName = "auth_jwt_v1";
 inline constexpr const char* kRefreshTokenName = "auth_refresh_v1";
 // The service under which earlier versions kept the tokens in the credential store.
 inline constexpr const char* kLegacyService = "com.quillmar.desktop";
-// The module of the token records.
-inline constexpr const char* kKeyringModule = "shell.keyring";
 
 // The token; none when there is none or it is blank. A read error is never turned into none.
 Result<std::optional<std::string>> read_secret(std::string_view name);

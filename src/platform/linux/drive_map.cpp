@@ -26,11 +26,9 @@ char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 
 bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-}  // namespace
-
 // One listing of a folder: every name, in listing order. `listed` is false when the folder could
-// not be listed. Outside the anonymous namespace, as a member of DriveMap::Listings holds it.
-struct DriveListing {
+// not be listed.
+struct Listing {
     bool listed = false;
     std::vector<std::string> entries;
     std::unordered_set<std::string_view> names;  // of `entries`
@@ -53,18 +51,20 @@ private:
     mutable std::unordered_map<std::string, std::string_view> by_lower_name_;
 };
 
+}  // namespace
+
 struct DriveMap::Listings {
     std::mutex mutex;
-    std::unordered_map<std::string, std::shared_ptr<const DriveListing>> folders;  // by host path
+    std::unordered_map<std::string, std::shared_ptr<const Listing>> folders;  // by host path
 
-    std::shared_ptr<const DriveListing> find(const fs::path& dir) {
+    std::shared_ptr<const Listing> find(const fs::path& dir) {
         std::lock_guard<std::mutex> g(mutex);
         auto it = folders.find(dir.native());
         return it == folders.end() ? nullptr : it->second;
     }
 
-    std::shared_ptr<const DriveListing> list(const fs::path& dir) {
-        auto listing = std::make_shared<DriveListing>();
+    std::shared_ptr<const Listing> list(const fs::path& dir) {
+        auto listing = std::make_shared<Listing>();
         std::error_code ec;
         fs::directory_iterator it(dir, ec);
         listing->listed = !ec;
@@ -86,7 +86,7 @@ namespace {
 // answers both; a folder that cannot be listed is asked for the exact name alone.
 std::optional<std::string> resolve_child(DriveMap::Listings& listings, const fs::path& dir, std::string_view name) {
     std::string exact(name);
-    std::shared_ptr<const DriveListing> listing = listings.find(dir);
+    std::shared_ptr<const Listing> listing = listings.find(dir);
     if (!listing) listing = listings.list(dir);
     if (listing->names.count(exact)) return exact;
     if (!listing->listed) {

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-unsigned lstat_mode_of(const fs::path& p) {
+unsigned mode_of(const fs::path& p) {
     struct stat st {};
     EXPECT_EQ(::lstat(p.c_str(), &st), 0) << p;
     return st.st_mode & 0777;
@@ -37,8 +37,8 @@ TEST(UserSealer, RoundTripsAndKeepsTheMasterKeyPrivate) {
 
     const fs::path dir = home.config() / "quillmar-user-key";
     EXPECT_EQ(*user_key_dir(), dir);
-    EXPECT_EQ(lstat_mode_of(dir), 0700u);
-    EXPECT_EQ(lstat_mode_of(dir / "master.key"), 0600u);
+    EXPECT_EQ(mode_of(dir), 0700u);
+    EXPECT_EQ(mode_of(dir / "master.key"), 0600u);
     EXPECT_EQ(fs::file_size(dir / "master.key"), 32u);
     // Nothing of the key lies in the application-data root.
     EXPECT_FALSE(fs::exists(home.data() / "quillmar-user-key"));
