@@ -14,18 +14,16 @@ target_link_libraries(asset_table_gen PRIVATE PkgConfig::QM_GEN_DEPS)
 
 if(QM_WEBUI)
   find_program(QM_NPM npm REQUIRED)
-  # npm ci only when node_modules is missing or older than the lock file: npm writes
-  # node_modules/.package-lock.json, which then stands for the installed tree. The tree is shared
-  # by every build folder of this checkout, so a new build folder checks it rather than installing
-  # it again under the feet of another build (the stamp is this folder's own).
-  set(QM_UI_INSTALLED ${QM_UI_OUT}/packages.stamp)
+  # npm ci only when node_modules is missing or the lock file changed: npm writes
+  # node_modules/.package-lock.json, which then stands for the installed tree.
+  set(QM_UI_INSTALLED ${QM_UI_DIR}/node_modules/.package-lock.json)
   add_custom_command(
     OUTPUT ${QM_UI_INSTALLED}
-    COMMAND sh -c "[ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] && [ ! package.json -nt node_modules/.package-lock.json ] || { ${QM_NPM} ci --no-audit --no-fund --prefer-offline && touch node_modules/.package-lock.json; }"
+    COMMAND ${QM_NPM} ci --no-audit --no-fund --prefer-offline
     COMMAND ${CMAKE_COMMAND} -E touch ${QM_UI_INSTALLED}
     DEPENDS ${QM_UI_DIR}/package-lock.json ${QM_UI_DIR}/package.json
     WORKING_DIRECTORY ${QM_UI_DIR}
-    COMMENT "Checking the web UI's packages (npm ci when the lock file is newer)"
+    COMMENT "Installing the web UI's packages (npm ci)"
     VERBATIM)
 
   # The pages' modules count through the dependency file the build writes (the files it read),
