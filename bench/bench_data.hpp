@@ -103,7 +103,7 @@ inline std::vector<platform::ProcessInfo> fake_process_table(std::size_t n) {
             parent = pid > 1 ? std::optional<platform::Pid>(pid / 2) : std::nullopt;
             exe = "C:\\Program Files\\Vendor " + std::to_string(pid % 97) + "\\Service" + std::to_string(pid) + ".exe";
         }
-        out.push_back({pid, parent, exe});
+        out.push_back({pid, parent, exe, std::nullopt});
     }
     return out;
 }

@@ -1,11 +1,14 @@
 // A full snapshot refresh of this machine's /proc, and the play-session check over fake tables of
-// 1,000 and 5,000 processes (a launcher tree of 50 among unrelated ones).
+// 1,000 and 5,000 processes (a launcher tree of 50 among unrelated ones), also when the watched
+// path reaches the game's file only through a link.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench_data.hpp"
+#include "common/temp_dir.hpp"
 #include "platform/process_table.hpp"
 #include "play_session_watch/play_session_check.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
@@ -44,6 +47,28 @@ void BM_CheckLocalPlaySession(benchmark::State& state) {
 }
 BENCHMARK(BM_CheckLocalPlaySession)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// The poll of a game whose launcher has gone, watched by a path through a linked folder: no
+// spelling matches, so the watched path is looked up on the disk at each poll.
+void BM_CheckLocalPlaySessionThroughALink(benchmark::State& state) {
+    const std::size_t n = static_cast<std::size_t>(state.range(0));
+    testing::TempDir tmp;
+    const std::filesystem::path game = tmp.write("library/steamapps/common/Drifter/drifter.exe", "MZ");
+    std::filesystem::create_directory_symlink(tmp.path() / "library", tmp.path() / "games");
+    std::vector<platform::ProcessInfo> procs = bench::fake_process_table(n);
+    procs.back() = {procs.back().pid, std::nullopt, game.string(), platform::file_identity(game)};
+    platform::ScopedProcessSource source(bench::fake_process_source(procs));
+    process_snapshot::ProcessSnapshotCache cache;
+    process_snapshot::refresh_process_snapshot(cache, platform::steady_now() + std::chrono::hours(1));
+    play_session_watch::PlaySessionRequest request{
+        static_cast<platform::Pid>(n) + 1, (tmp.path() / "games/steamapps/common/Drifter/drifter.exe").string(), {}, {}};
+    for (auto _ : state) {
+        auto status = play_session_watch::check_local_play_session(cache, request);
+        if (!status.running) state.SkipWithError("the game was not seen");
+        benchmark::DoNotOptimize(status.running);
+    }
+}
+BENCHMARK(BM_CheckLocalPlaySessionThroughALink)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
 // The same check when the snapshot is due for its full refresh: the whole table is read again.
 void BM_CheckLocalPlaySessionFullRefresh(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
@@ -66,7 +91,7 @@ void BM_EvaluatePlaySession1000(benchmark::State& state) {
     process_snapshot::refresh_process_snapshot(cache, platform::steady_now());
     play_session_watch::PlaySessionRequest request{951, std::nullopt, {}, {}};
     for (auto _ : state) {
-        auto status = play_session_watch::evaluate_play_session(cache.process_table, cache.exe_paths, request);
+        auto status = play_session_watch::evaluate_play_session(cache, request);
         benchmark::DoNotOptimize(status.tree_pids.size());
     }
 }

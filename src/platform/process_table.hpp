@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_identity.hpp"
 #include "platform/scoped_backend.hpp"
 
 namespace quillmar::platform {
@@ -27,6 +28,8 @@ struct ProcessInfo {
     Pid pid = 0;
     std::optional<Pid> parent_pid;        // none when the system reports no parent
     std::optional<std::string> exe_path;  // UTF-8 (lossy); none when it cannot be read
+    // The file `exe_path` names, whatever path reaches it; none when unknown.
+    std::optional<FileIdentity> exe_file;
 };
 
 // Where a table reads processes from. An empty member means the real system.

@@ -5,6 +5,7 @@
 #include <deque>
 #include <unordered_map>
 
+#include "platform/launch_group.hpp"
 #include "support/normalize_exe_path.hpp"
 #include "support/text.hpp"
 
@@ -109,22 +110,26 @@ bool is_riot_client_process(std::string_view path) {
     return name && one_of(kRiotClientExes, *name);
 }
 
-PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
-                                        const std::unordered_set<std::string>& exe_paths,
-                                        const PlaySessionRequest& request,
-                                        const process_snapshot::ExePathKeys& keys) {
+PlaySessionStatus evaluate_play_session(const process_snapshot::ProcessSnapshotCache& snapshot,
+                                        const PlaySessionRequest& request, std::span<const platform::Pid> group) {
+    const platform::ProcessTable& table = snapshot.process_table;
+    const std::unordered_set<std::string>& exe_paths = snapshot.exe_paths;
+    const process_snapshot::ExePathKeys& keys = snapshot.path_keys;
     std::unordered_set<std::string> candidates;
     for (const std::string& p : request.known_exe_paths) {
         std::string n = keys.key(p);
         if (!n.empty()) candidates.insert(std::move(n));
     }
 
-    // Seeds: the root first, then the known pids, each once.
+    // Seeds: the root first, then the known pids, then the launch's group, each once.
     std::vector<platform::Pid> seeds;
     {
         std::unordered_set<platform::Pid> seen;
         if (seen.insert(request.root_pid).second) seeds.push_back(request.root_pid);
         for (std::uint32_t pid : request.known_pids) {
+            if (seen.insert(pid).second) seeds.push_back(pid);
+        }
+        for (platform::Pid pid : group) {
             if (seen.insert(pid).second) seeds.push_back(pid);
         }
     }
@@ -175,12 +180,30 @@ PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
         }
     }
 
+    auto counts = [&](const std::string& c) {
+        return !(riot_mode && (c == *watched || one_of(kRiotClientExes, file_name_of_normalised(c))));
+    };
     bool path_match = false;
     for (const std::string& c : candidates) {
-        if (riot_mode && (c == *watched || one_of(kRiotClientExes, file_name_of_normalised(c)))) continue;
-        if (exe_paths.contains(c)) {
+        if (counts(c) && exe_paths.contains(c)) {
             path_match = true;
             break;
+        }
+    }
+    // A path of the request may reach a running program's file by another name: a linked
+    // folder, another drive. Looked up only now, each once, as it reads the disk.
+    if (!path_match) {
+        std::vector<const std::string*> named;
+        if (watched) named.push_back(&*request.watch_path);
+        for (const std::string& p : request.known_exe_paths) named.push_back(&p);
+        std::unordered_set<std::string> asked;
+        for (const std::string* p : named) {
+            std::string n = keys.key(*p);
+            if (n.empty() || !counts(n) || !asked.insert(n).second) continue;
+            if (process_snapshot::runs_named_file(snapshot, *p)) {
+                path_match = true;
+                break;
+            }
         }
     }
 
@@ -204,28 +227,34 @@ PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
 
 PlaySessionStatus run_play_session_check(process_snapshot::ProcessSnapshotCache& cache,
                                          const std::vector<platform::Pid>& refresh_pids,
-                                         const PlaySessionRequest& request) {
+                                         const PlaySessionRequest& request, std::span<const platform::Pid> group) {
     // A lock poisoned by an earlier panic is taken over.
     auto guard = cache.lock.lock();
     if (!process_snapshot::refresh_if_stale(cache)) {
         cache.process_table.refresh_pids(refresh_pids);
         for (platform::Pid pid : refresh_pids) {
-            const platform::ProcessInfo* info = cache.process_table.find(pid);
-            if (!info || !info->exe_path) continue;
-            std::string n = cache.path_keys.key(*info->exe_path);
-            if (!n.empty()) cache.exe_paths.insert(std::move(n));
+            if (const platform::ProcessInfo* info = cache.process_table.find(pid)) {
+                process_snapshot::add_running_executable(cache, *info);
+            }
         }
     }
-    return evaluate_play_session(cache.process_table, cache.exe_paths, request, cache.path_keys);
+    return evaluate_play_session(cache, request, group);
 }
 
 PlaySessionStatus check_local_play_session(process_snapshot::ProcessSnapshotCache& cache,
                                            const PlaySessionRequest& request) {
+    // Only this run's launches are known by their launched pid; after a restart of the shell
+    // the page passes back the pid that stands for the group, found by an earlier answer.
+    std::vector<platform::Pid> group;
+    if (std::optional<platform::Pid> g = platform::launch_group_of(request.root_pid)) {
+        group = platform::launch_group_processes(*g);
+    }
     std::vector<platform::Pid> refresh;
-    refresh.reserve(request.known_pids.size() + 1);
+    refresh.reserve(request.known_pids.size() + group.size() + 1);
     refresh.push_back(request.root_pid);
     refresh.insert(refresh.end(), request.known_pids.begin(), request.known_pids.end());
-    return run_play_session_check(cache, refresh, request);
+    refresh.insert(refresh.end(), group.begin(), group.end());
+    return run_play_session_check(cache, refresh, request, group);
 }
 
 }  // namespace quillmar::play_session_watch

@@ -1,6 +1,8 @@
 #pragma once
 // Whether a game started by the shell is still running: the process tree below the launched
-// pid, executable paths found by earlier answers, and the executable the page watches. The
+// pid and below everything its launch started (its launch group, which a game that detached from
+// its launcher stays in), executable paths found by earlier answers, and the executable the page
+// watches; a path counts when it reaches a running program's file, whatever its spelling. The
 // Riot Games client's launcher processes outlive the game, so while a Riot client executable
 // is watched only the game itself, or another known executable, counts.
 //
@@ -9,6 +11,7 @@
 //   reply(to_json(s));   // {"running":..,"treeExePaths":[..],"treePids":[..]}
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -30,12 +33,15 @@ struct PlaySessionRequest {
 struct PlaySessionStatus {
     bool running = false;
     std::vector<std::string> tree_exe_paths;  // normalised (ExePathKeys keys), each once
-    std::vector<std::uint32_t> tree_pids;     // each once, in the order the walk reached them
+    // Each once, in the order the walk reached them; may hold the pid that stands for the launch
+    // group, which names no executable: passed back in knownPids, it finds the group again.
+    std::vector<std::uint32_t> tree_pids;
 };
 
 OrderedJson to_json(const PlaySessionStatus& status);
 
-// Refreshes the snapshot for rootPid and knownPids and evaluates the request.
+// Refreshes the snapshot for rootPid, knownPids and the live processes of rootPid's launch group,
+// and evaluates the request.
 PlaySessionStatus check_local_play_session(process_snapshot::ProcessSnapshotCache& cache,
                                            const PlaySessionRequest& request);
 
@@ -43,13 +49,15 @@ PlaySessionStatus check_local_play_session(process_snapshot::ProcessSnapshotCach
 // (their paths are added to exe_paths), then the evaluation.
 PlaySessionStatus run_play_session_check(process_snapshot::ProcessSnapshotCache& cache,
                                          const std::vector<platform::Pid>& refresh_pids,
-                                         const PlaySessionRequest& request);
+                                         const PlaySessionRequest& request,
+                                         std::span<const platform::Pid> group = {});
 
-// Reads the snapshot only. `keys`: the form `exe_paths` holds (the cache's path_keys).
-PlaySessionStatus evaluate_play_session(const platform::ProcessTable& table,
-                                        const std::unordered_set<std::string>& exe_paths,
+// Reads the snapshot (the cache's members, its lock held) and changes nothing in it; a path of
+// the request that matches no running executable's normalised form is looked up on the disk.
+// `group`: the live processes of the launch's group, walked from beside the request's pids.
+PlaySessionStatus evaluate_play_session(const process_snapshot::ProcessSnapshotCache& snapshot,
                                         const PlaySessionRequest& request,
-                                        const process_snapshot::ExePathKeys& keys = {});
+                                        std::span<const platform::Pid> group = {});
 
 // The last component of the normalised path; none when that is empty.
 std::optional<std::string> exe_file_name(std::string_view path);

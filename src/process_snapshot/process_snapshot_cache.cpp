@@ -10,11 +10,21 @@ void refresh_process_snapshot(ProcessSnapshotCache& cache, platform::SteadyTime 
     cache.last_full_refresh = now;
     cache.path_keys = ExePathKeys::of_active_prefix();
     cache.exe_paths.clear();
-    for (const auto& [pid, info] : cache.process_table.processes()) {
-        if (!info.exe_path) continue;
-        std::string n = cache.path_keys.key(*info.exe_path);
-        if (!n.empty()) cache.exe_paths.insert(std::move(n));
-    }
+    cache.exe_files.clear();
+    for (const auto& [pid, info] : cache.process_table.processes()) add_running_executable(cache, info);
+}
+
+void add_running_executable(ProcessSnapshotCache& cache, const platform::ProcessInfo& process) {
+    if (!process.exe_path) return;
+    std::string n = cache.path_keys.key(*process.exe_path);
+    if (!n.empty()) cache.exe_paths.insert(std::move(n));
+    if (process.exe_file) cache.exe_files.insert(*process.exe_file);
+}
+
+bool runs_named_file(const ProcessSnapshotCache& cache, std::string_view path) {
+    if (cache.exe_files.empty()) return false;
+    std::optional<platform::FileIdentity> file = platform::named_file_identity(path);
+    return file && cache.exe_files.contains(*file);
 }
 
 bool refresh_if_stale(ProcessSnapshotCache& cache) {
@@ -38,7 +48,7 @@ Result<bool> check_executable_path_running(ProcessSnapshotCache& cache, std::str
     // A lock poisoned by an earlier panic is taken over: the data it guards stays usable.
     auto guard = cache.lock.lock();
     refresh_if_stale(cache);
-    return cache.exe_paths.contains(cache.path_keys.fold(std::move(wanted)));
+    return cache.exe_paths.contains(cache.path_keys.fold(std::move(wanted))) || runs_named_file(cache, trimmed);
 }
 
 bool is_process_running(std::uint32_t pid) {

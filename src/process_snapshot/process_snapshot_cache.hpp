@@ -2,6 +2,8 @@
 // ProcessSnapshotCache: managed state of game integration: one lock around a snapshot of the
 // processes, the time of its last full refresh and the set of normalised executable paths seen.
 // A full refresh happens at most once per 2.5 s, and only when a check finds the snapshot stale.
+// A path is running when its normalised form is one of the running executables' or, failing that,
+// when it reaches the file one of them runs from (through a linked folder, another drive's name).
 //
 //   ProcessSnapshotCache cache;                                   // start-up: empty, never refreshed
 //   Result<bool> r = check_executable_path_running(cache, "C:/Games/x.exe");
@@ -14,6 +16,7 @@
 #include <unordered_set>
 
 #include "platform/clock.hpp"
+#include "platform/file_identity.hpp"
 #include "process_snapshot/exe_path_key.hpp"
 #include "platform/process_table.hpp"
 #include "support/poison_mutex.hpp"
@@ -30,11 +33,20 @@ struct ProcessSnapshotCache {
     platform::ProcessTable process_table;
     std::optional<platform::SteadyTime> last_full_refresh;
     std::unordered_set<std::string> exe_paths;  // ExePathKeys keys, never empty
+    // The files the processes of exe_paths run from, kept the same way.
+    std::unordered_set<platform::FileIdentity, platform::FileIdentityHash> exe_files;
     // The key form of the last full refresh: every lookup in exe_paths uses it.
     ExePathKeys path_keys;
 };
 
-// Full refresh with the lock held: re-reads every process and rebuilds exe_paths.
+// With the lock held: adds what `process` runs from to exe_paths and exe_files.
+void add_running_executable(ProcessSnapshotCache& cache, const platform::ProcessInfo& process);
+
+// With the lock held: whether the file `path` names (platform::named_file_identity) is one that a
+// process of the snapshot runs from. Reads the disk: ask only when no normalised form matched.
+bool runs_named_file(const ProcessSnapshotCache& cache, std::string_view path);
+
+// Full refresh with the lock held: re-reads every process and rebuilds exe_paths and exe_files.
 void refresh_process_snapshot(ProcessSnapshotCache& cache, platform::SteadyTime now);
 
 // With the lock held: a full refresh when never refreshed or at least 2.5 s old.

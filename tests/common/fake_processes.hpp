@@ -30,8 +30,9 @@ public:
                           return it->second;
                       }}) {}
 
-    void add(platform::Pid pid, std::optional<platform::Pid> parent, std::optional<std::string> exe) {
-        procs[pid] = platform::ProcessInfo{pid, parent, std::move(exe)};
+    void add(platform::Pid pid, std::optional<platform::Pid> parent, std::optional<std::string> exe,
+             std::optional<platform::FileIdentity> file = std::nullopt) {
+        procs[pid] = platform::ProcessInfo{pid, parent, std::move(exe), file};
     }
     void remove(platform::Pid pid) { procs.erase(pid); }
 

@@ -6,10 +6,12 @@
 
 #include "common/fake_processes.hpp"
 #include "common/prefix_fixture.hpp"
+#include "common/temp_dir.hpp"
 
 namespace quillmar::play_session_watch {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platform::Pid;
 
@@ -210,6 +212,56 @@ TEST(PlaySessionCheck, PathsOnADriveMappedToTheHostRootMatchTheHostPath) {
         for (const Proc& p : c.procs) procs.add(p.pid, p.parent, p.exe);
         EXPECT_EQ(check_local_play_session(cache, c.request).running, c.running);
     }
+}
+
+// A path of the request that reaches a running program's file under another spelling counts as
+// that program by the same rules as its spelling: never the watched Riot client in Riot mode.
+TEST(PlaySessionCheck, APathCountsByTheFileItReaches) {
+    quillmar::testing::TempDir tmp;
+    const fs::path real = tmp.path() / "real";
+    const fs::path game = tmp.write("real/Games/game.exe", "MZ");
+    const fs::path riot = tmp.write("real/Riot Games/Riot Client/RiotClientServices.exe", "MZ");
+    const fs::path other = tmp.write("other/Games/game.exe", "MZ");
+    fs::create_directory_symlink(real, tmp.path() / "link");
+    const std::string link = (tmp.path() / "link").string();
+    const struct {
+        const char* name;
+        std::vector<Proc> procs;
+        fs::path file;  // of the first process
+        PlaySessionRequest request;
+        bool running;
+    } cases[] = {
+        {"game watched through a link", {{101, 100, game.string()}}, game, req(100, link + "/Games/game.exe"), true},
+        {"game known through a link", {{101, 100, game.string()}}, game,
+         req(100, std::nullopt, {link + "/Games/game.exe"}), true},
+        {"a file of the same name elsewhere", {{101, 100, other.string()}}, other, req(100, link + "/Games/game.exe"),
+         false},
+        {"riot client watched through a link", {{300, 1, riot.string()}}, riot,
+         req(300, link + "/Riot Games/Riot Client/RiotClientServices.exe"), false},
+        {"riot mode: the client known through a link", {{301, 1, riot.string()}}, riot,
+         req(300, link + "/Riot Games/Riot Client/RiotClientServices.exe",
+             {link + "/Riot Games/Riot Client/RiotClientServices.exe"}),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeProcesses procs;
+        const Proc& p = c.procs.front();
+        procs.add(p.pid, p.parent, p.exe, platform::file_identity(c.file));
+        process_snapshot::ProcessSnapshotCache cache;
+        EXPECT_EQ(check_local_play_session(cache, c.request).running, c.running);
+    }
+
+    // A fresh snapshot learns the file of a process when the partial refresh reads its pid.
+    testing::FakeProcesses procs;
+    testing::FakeSteadyClock clock;
+    process_snapshot::ProcessSnapshotCache cache;
+    ASSERT_FALSE(check_local_play_session(cache, req(100, link + "/Games/game.exe")).running);
+    procs.add(101, 100, game.string(), platform::file_identity(game));
+    clock.advance(1s);
+    EXPECT_FALSE(check_local_play_session(cache, req(100, link + "/Games/game.exe")).running);
+    EXPECT_TRUE(check_local_play_session(cache, req(100, link + "/Games/game.exe", {}, {101})).running);
+    EXPECT_EQ(procs.full_reads, 1);
 }
 
 TEST(PlaySessionCheck, RiotRootAndFileName) {

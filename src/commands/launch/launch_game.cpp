@@ -152,12 +152,16 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
     // The path and arguments come from the library, that is from the service: only what the user
     // confirmed on this device runs.
     QM_TRY(check_local_launch(consent, {program.string(), dir, request.args}));
-    Result<platform::ChildProcess> child = platform::spawn_process(request);
-    if (!child) return err("Could not launch: " + child.error());
+    Result<platform::LaunchGroup> launch = platform::spawn_in_launch_group(request);
+    if (!launch) return err("Could not launch: " + launch.error());
+    if (launch->no_group) {
+        // The game runs, but what it leaves behind once its own tree has ended is not followed.
+        log_launch("WARN", "launch_group_unavailable", "QM-SHELL-LAUNCH-004", Json{{"reason", *launch->no_group}});
+    }
 
-    const std::uint32_t pid = child->pid;
+    const std::uint32_t pid = launch->pid;
     try {
-        std::thread(wait_for_child_exit, *child).detach();
+        std::thread(wait_for_child_exit, *launch).detach();
     } catch (const std::system_error&) {
         // The game runs either way; without a waiter it is reaped only when the shell ends.
     }
@@ -187,6 +191,6 @@ std::string shorten_path_for_log(std::string_view path) {
     return out;
 }
 
-void wait_for_child_exit(platform::ChildProcess child) { platform::wait_for_process_exit(child); }
+void wait_for_child_exit(const platform::LaunchGroup& launch) { platform::wait_for_launch_group(launch); }
 
 }  // namespace quillmar::commands::launch

@@ -14,7 +14,7 @@
 
 #include "commands/launch/launch_consent.hpp"
 #include "commands/launch/launch_payload.hpp"
-#include "platform/spawn.hpp"
+#include "platform/launch_group.hpp"
 #include "support/result.hpp"
 
 namespace quillmar::commands::launch {
@@ -29,7 +29,8 @@ Status validate_launch_uri(std::string_view uri);
 bool is_allowed_launch_scheme(std::string_view lower_scheme);
 
 // Starts the executable (relative paths need a working folder) once the command line is
-// confirmed on this device, and leaves a detached thread waiting for it to exit. Returns its pid.
+// confirmed on this device, in a launch group of its own, and leaves a detached thread waiting
+// for the group to end. Returns the executable's pid.
 Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
                                              const std::optional<std::string>& working_dir,
                                              const std::optional<std::string>& launch_args,
@@ -45,7 +46,8 @@ std::vector<std::string> split_launch_args(std::string_view launch_args);
 // The last three components after "…/" when there are more; short paths stay as given.
 std::string shorten_path_for_log(std::string_view path);
 
-// The waiter thread's body: blocks until the game exits and releases it.
-void wait_for_child_exit(platform::ChildProcess child);
+// The waiter thread's body: blocks until the game and everything it started have exited, and
+// releases them.
+void wait_for_child_exit(const platform::LaunchGroup& launch);
 
 }  // namespace quillmar::commands::launch

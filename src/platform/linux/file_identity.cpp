@@ -3,12 +3,29 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
+#include "platform/drive_map.hpp"
+#include "platform/wine_prefix.hpp"
+#include "support/contains_nul.hpp"
+#include "support/text.hpp"
+
 namespace quillmar::platform {
 
 std::optional<FileIdentity> file_identity(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<FileIdentity> named_file_identity(std::string_view raw) {
+    const std::string_view path = support::trim_white_space(raw);
+    // The system would cut the name at a NUL and answer for another file.
+    if (path.empty() || support::contains_nul(path)) return std::nullopt;
+    if (path.front() == '/') return file_identity(std::string(path));
+    const std::optional<std::filesystem::path> on_drive = DriveMap(active_wine_prefix()).to_host(path);
+    if (!on_drive) return std::nullopt;
+    return file_identity(*on_drive);
 }
 
 }  // namespace quillmar::platform

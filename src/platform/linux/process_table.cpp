@@ -1,17 +1,22 @@
 // The process list from /proc: the parent pid from stat, the executable from the exe link.
 // A program on a drive of the active Wine prefix is named by its Windows path, as the store
-// lookups name it; a Wine-hosted program runs from the Wine loader and is named by the
-// Windows image path Wine gives it as the first word of its command line.
+// lookups name it; a Wine-hosted program runs from the Wine loader and is named by the path of
+// its image that Wine gives as the first word of its command line. Each process also gives the
+// identity of the file it runs from, so that a path reaching that file through links is seen.
 #include "platform/process_table.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
 #include "platform/linux/exe_link.hpp"
+#include "platform/file_identity.hpp"
+#include "platform/launch_group.hpp"
 #include "platform/linux/posix_fd.hpp"
 #include "platform/wine_prefix.hpp"
 #include "support/text.hpp"
@@ -61,23 +66,41 @@ StatParent parent_from_stat(std::string_view stat) {
     return {true, *ppid};
 }
 
-std::optional<std::string> exe_from_link(int dir_fd) {
+// The target of a /proc link of the process ("exe", "cwd"); none when it cannot be read.
+std::optional<std::string> link_target(int dir_fd, const char* link) {
     std::string buf(512, '\0');
     for (;;) {
-        ssize_t n = ::readlinkat(dir_fd, "exe", buf.data(), buf.size());
+        ssize_t n = ::readlinkat(dir_fd, link, buf.data(), buf.size());
         if (n < 0) return std::nullopt;  // kernel thread, another user's process, or gone
         if (static_cast<std::size_t>(n) < buf.size()) {
             buf.resize(static_cast<std::size_t>(n));
-            break;
+            return buf;
         }
         if (buf.size() >= 65536) return std::nullopt;
         buf.resize(buf.size() * 2);
     }
-    // A replaced or removed executable still names the file it was started from.
-    buf = without_deleted_suffix(std::move(buf));
-    if (buf.empty()) return std::nullopt;
-    return support::utf8_lossy(buf);
 }
+
+std::optional<std::string> exe_from_link(int dir_fd) {
+    std::optional<std::string> target = link_target(dir_fd, "exe");
+    if (!target) return std::nullopt;
+    // A replaced or removed executable still names the file it was started from.
+    std::string path = without_deleted_suffix(std::move(*target));
+    if (path.empty()) return std::nullopt;
+    return support::utf8_lossy(path);
+}
+
+// The file a process runs from: the exe link's target, even once that file has been replaced.
+std::optional<FileIdentity> exe_file_at(int dir_fd) {
+    struct stat st {};
+    if (::fstatat(dir_fd, "exe", &st, 0) != 0) return std::nullopt;
+    return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+struct ProgramName {
+    std::string path;
+    std::optional<FileIdentity> file;
+};
 
 // The drives of the active Wine prefix, read once for a whole refresh.
 class WineNames {
@@ -85,16 +108,14 @@ public:
     WineNames() : drives_(active_wine_prefix()), resolved_(drives_.resolved(/*skip_host_root=*/true)) {}
 
     // The Windows name of the process's image, or its host path when it has none.
-    std::string image_name(int dir_fd, std::string host_path) const {
-        if (resolved_.empty()) return host_path;
+    ProgramName program(int dir_fd, std::string host_path) const {
         const std::filesystem::path host(host_path);
         if (is_wine_loader(host.filename().string())) {
-            if (std::optional<std::string> image = first_argument(dir_fd)) {
-                if (std::optional<std::string> w = windows_name(*image)) return *w;
-            }
-            return host_path;
+            if (std::optional<ProgramName> image = wine_image(dir_fd)) return std::move(*image);
+        } else if (!resolved_.empty()) {
+            if (std::optional<std::string> w = resolved_.to_windows(host)) host_path = std::move(*w);
         }
-        return resolved_.to_windows(host).value_or(std::move(host_path));
+        return {std::move(host_path), exe_file_at(dir_fd)};
     }
 
 private:
@@ -110,12 +131,30 @@ private:
         return support::utf8_lossy(first);
     }
 
-    // A drive path of this prefix as Wine gives it, or a host path on one of its drives.
-    std::optional<std::string> windows_name(const std::string& image) const {
-        const bool drive_path = image.size() > 3 && image[1] == ':' && (image[2] == '\\' || image[2] == '/');
-        if (drive_path) return drives_.has_drive(image[0]) ? std::optional<std::string>(image) : std::nullopt;
-        if (support::starts_with(image, "/")) return resolved_.to_windows(image);
-        return std::nullopt;
+    // The program a Wine loader runs, as the first word of its command line names it: a drive
+    // path of this prefix as Wine gives it, or the host path it was started by (`wine
+    // /mnt/games/x/game.exe`; a relative one from the process's folder).
+    std::optional<ProgramName> wine_image(int dir_fd) const {
+        std::optional<std::string> image = first_argument(dir_fd);
+        if (!image) return std::nullopt;
+        const std::string& i = *image;
+        if (i.size() > 3 && i[1] == ':' && (i[2] == '\\' || i[2] == '/')) {
+            if (!drives_.has_drive(i[0])) return std::nullopt;
+            std::optional<std::filesystem::path> host = drives_.to_host(i);
+            return ProgramName{i, host ? file_identity(*host) : std::nullopt};
+        }
+        std::filesystem::path host(i);
+        if (host.is_relative()) {
+            // Wine reads a relative name as a Windows one.
+            std::string relative = i;
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            std::optional<std::string> folder = link_target(dir_fd, "cwd");
+            if (!folder) return std::nullopt;
+            host = std::filesystem::path(*folder) / relative;
+        }
+        host = host.lexically_normal();
+        return ProgramName{resolved_.to_windows(host).value_or(support::utf8_lossy(host.string())),
+                           file_identity(host)};
     }
 
     DriveMap drives_;
@@ -129,9 +168,16 @@ std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* na
     if (!stat) return std::nullopt;
     const StatParent parent = parent_from_stat(*stat);
     if (!parent.readable) return std::nullopt;
+    ProcessInfo info{pid, parent.parent, std::nullopt, std::nullopt};
     std::optional<std::string> exe = exe_from_link(dir.get());
-    if (exe) exe = wine.image_name(dir.get(), std::move(*exe));
-    return ProcessInfo{pid, parent.parent, std::move(exe)};
+    // A launch group's keeper is in every group: its path would match every other launch.
+    if (exe && std::filesystem::path(*exe).filename() == kLaunchKeeperName) exe.reset();
+    if (exe) {
+        ProgramName program = wine.program(dir.get(), std::move(*exe));
+        info.exe_path = std::move(program.path);
+        info.exe_file = program.file;
+    }
+    return info;
 }
 
 // /proc/<tid> exists for every thread, though readdir lists only processes: a thread id is a

@@ -1,24 +1,21 @@
 // Local executables started with posix_spawn (no shell) and reaped with waitpid.
 #include "platform/spawn.hpp"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <thread>
 
+#include "platform/linux/program_argv.hpp"
 #include "platform/linux/spawn_setup.hpp"
 #include "support/contains_nul.hpp"
 #include "support/os_error.hpp"
 
-extern char** environ;
-
 namespace quillmar::platform {
 
-Result<ChildProcess> spawn_process(const SpawnRequest& request) {
+Result<ProgramArgv> program_argv(const SpawnRequest& request) {
     // The system reads each text only up to a NUL, which would cut an argument short.
     bool nul = support::contains_nul(request.program.string()) ||
                (request.working_dir && support::contains_nul(request.working_dir->string()));
@@ -28,37 +25,28 @@ Result<ChildProcess> spawn_process(const SpawnRequest& request) {
     // The child changes folder before it executes the program, so a relative program path
     // would be looked up in the new folder: fix it against the shell's folder first. A bare
     // name to be found in PATH stays as it is.
-    const bool search = request.search_path && request.program.string().find('/') == std::string::npos;
+    ProgramArgv out;
+    out.search_path = request.search_path && request.program.string().find('/') == std::string::npos;
     std::filesystem::path program = request.program;
-    if (!search) {
+    if (!out.search_path) {
         std::error_code ec;
         program = std::filesystem::absolute(request.program, ec);
         if (ec) return err(support::os_error_text(ec));
     }
+    out.texts.reserve(request.args.size() + 1);
+    out.texts.push_back(program.string());
+    out.texts.insert(out.texts.end(), request.args.begin(), request.args.end());
+    if (request.working_dir) out.working_dir = request.working_dir->string();
+    return out;
+}
 
-    SpawnSetup setup;
-    if (!setup.ok()) return err(support::os_error_text(ENOMEM));
-    if (request.working_dir) {
-        int rc = ::posix_spawn_file_actions_addchdir_np(setup.actions(), request.working_dir->c_str());
-        if (rc != 0) return err(support::os_error_text(rc));
-    }
-    if (request.null_stdio) {
-        ::posix_spawn_file_actions_addopen(setup.actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        ::posix_spawn_file_actions_addopen(setup.actions(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    }
-    if (int rc = setup.detach_from_shell(); rc != 0) return err(support::os_error_text(rc));
-
-    std::string program_text = program.string();
-    std::vector<char*> argv;
-    argv.reserve(request.args.size() + 2);
-    argv.push_back(program_text.data());
-    std::vector<std::string> args = request.args;  // posix_spawn takes non-const pointers
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
+Result<ChildProcess> spawn_process(const SpawnRequest& request) {
+    ProgramArgv argv = QM_TRY(program_argv(request));
     pid_t pid = 0;
-    int rc = search ? ::posix_spawnp(&pid, program_text.c_str(), setup.actions(), setup.attr(), argv.data(), environ)
-                    : ::posix_spawn(&pid, program_text.c_str(), setup.actions(), setup.attr(), argv.data(), environ);
+    const int rc = start_program(&pid, argv.pointers().data(),
+                                 {.working_dir = argv.working_dir ? argv.working_dir->c_str() : nullptr,
+                                  .search_path = argv.search_path,
+                                  .null_stdio = request.null_stdio});
     if (rc != 0) return err(support::os_error_text(rc));
     return ChildProcess{static_cast<Pid>(pid)};
 }

@@ -15,6 +15,7 @@
 #include "process_snapshot/process_snapshot_cache.hpp"
 #include "support/text.hpp"
 #include "common/temp_dir.hpp"
+#include "local_launch_fixture.hpp"
 
 namespace quillmar::commands::launch {
 namespace {
@@ -148,90 +149,6 @@ TEST(ShortenPathForLog, Table) {
     };
     for (const Case& c : cases) EXPECT_EQ(shorten_path_for_log(c.in), c.out) << c.in;
 }
-
-// Local launches start a tiny script that reports its arguments and folder, then waits to be
-// ended by the test (by its pid). The user confirms every command line asked about, unless a test
-// says otherwise; the confirmations are kept in memory.
-class LaunchLocal : public ::testing::Test {
-protected:
-    testing::TempDir tmp_;
-    std::vector<std::uint32_t> started_;
-    std::optional<std::string> confirmations_;
-    bool user_confirms_ = true;
-    std::vector<std::string> asked_;  // the details of each question
-
-    LocalLaunchConsent consent() {
-        return {
-            .confirmations = {[this]() -> Result<std::optional<std::string>> { return confirmations_; },
-                              [this](const std::string& p) -> Status {
-                                  confirmations_ = p;
-                                  return ok_status();
-                              }},
-            .ask = [this](const webview::ConfirmDialog& d) -> Result<bool> {
-                asked_.push_back(d.details);
-                return user_confirms_;
-            },
-        };
-    }
-
-    ~LaunchLocal() override {
-        for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
-    }
-
-    fs::path write_file(const fs::path& rel, const std::string& text, bool executable = true) {
-        fs::path p = tmp_.path() / rel;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-        ::chmod(p.c_str(), executable ? 0755 : 0644);
-        return p;
-    }
-
-    // The script writes its arguments (NUL-separated) and folder into `report`, then sleeps.
-    fs::path write_script(const fs::path& rel) {
-        fs::path report = tmp_.path() / "report";
-        std::string r = report.string();
-        return write_file(rel, "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + r + ".args'\n"
-                               "pwd > '" + r + ".cwd'\n"
-                               "if [ -e /proc/$$/fd/200 ]; then echo open; else echo closed; fi > '" + r + ".fd'\n"
-                               "touch '" + r + ".ready'\n"
-                               "exec sleep 60\n");
-    }
-
-    Result<std::uint32_t> start(LocalLaunch l) {
-        auto r = launch_game(std::move(l), consent());
-        if (!r) return std::move(r).take_error();
-        EXPECT_TRUE(r->pid.has_value());
-        started_.push_back(*r->pid);
-        return *r->pid;
-    }
-
-    bool wait_for(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000; ++i) {
-            if (done()) return true;
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-
-    struct Report {
-        std::vector<std::string> args;
-        std::string cwd;
-        std::string fd200;  // "open" or "closed" in the game
-    };
-    Report read_report() {
-        fs::path report = tmp_.path() / "report";
-        EXPECT_TRUE(wait_for([&] { return fs::exists(report.string() + ".ready"); })) << "the script never ran";
-        Report out;
-        std::ifstream a(report.string() + ".args", std::ios::binary);
-        for (std::string arg; std::getline(a, arg, '\0');) out.args.push_back(arg);
-        std::ifstream c(report.string() + ".cwd");
-        std::getline(c, out.cwd);
-        std::ifstream f(report.string() + ".fd");
-        std::getline(f, out.fd200);
-        return out;
-    }
-};
 
 TEST_F(LaunchLocal, AbsolutePathStartsWithArgumentsInTheShellsFolder) {
     fs::path exe = write_script("Game/GAME.EXE");

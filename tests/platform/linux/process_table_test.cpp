@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
@@ -14,12 +15,14 @@
 #include "platform/system_memory.hpp"
 #include "platform/wine_prefix.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
+#include "common/running_program.hpp"
 #include "common/temp_dir.hpp"
 
 namespace quillmar::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RunningProgram;
 
 const ProcessInfo* find_in(const std::vector<ProcessInfo>& all, Pid pid) {
     for (const ProcessInfo& p : all) {
@@ -100,37 +103,6 @@ TEST(LinuxProcessTable, AwkwardNameAndDeletedExecutable) {
     EXPECT_EQ(table.find(child->pid), nullptr);
 }
 
-// A started program, waited for until its process shows `exe`, and ended by its pid at scope end.
-class RunningProgram {
-public:
-    RunningProgram(SpawnRequest request, const fs::path& exe) {
-        Result<ChildProcess> child = spawn_process(request);
-        if (!child.ok()) {
-            ADD_FAILURE() << child.error();
-            return;
-        }
-        child_ = *child;
-        // The exec happens after the spawn returns.
-        for (int i = 0; i < 500; ++i) {
-            std::error_code ec;
-            if (fs::read_symlink("/proc/" + std::to_string(child_->pid) + "/exe", ec) == exe) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ADD_FAILURE() << "the program did not start: " << exe;
-    }
-    ~RunningProgram() {
-        if (!child_) return;
-        ::kill(static_cast<pid_t>(child_->pid), SIGKILL);
-        wait_for_process_exit(*child_);
-    }
-    RunningProgram(const RunningProgram&) = delete;
-    RunningProgram& operator=(const RunningProgram&) = delete;
-    Pid pid() const { return child_ ? child_->pid : 0; }
-
-private:
-    std::optional<ChildProcess> child_;
-};
-
 // With a Wine prefix active, a program on one of its drives is named as the store lookups name
 // it: its Windows path, and for a Wine-hosted program the image path Wine puts first on its
 // command line. Programs elsewhere keep their host path, even with a drive mapped to "/".
@@ -192,6 +164,63 @@ TEST(LinuxProcessTable, ProgramsOnAPrefixDriveHaveTheirWindowsPath) {
         Result<bool> running = process_snapshot::check_executable_path_running(cache, resolved);
         ASSERT_TRUE(running.ok()) << running.error();
         EXPECT_TRUE(*running) << resolved;
+    }
+}
+
+// Wine started by a host path (`wine /mnt/games/x/game.exe`, or a name relative to the folder it
+// was started in) runs from its loader with that path first on its command line: it is named by
+// the file that path reaches, so the game is seen by its host form and by its name on z:.
+TEST(LinuxProcessTable, WineProgramsStartedByAHostPathAreNamedByIt) {
+    testing::TempDir tmp;
+    const fs::path prefix = tmp.path() / "prefix";
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directories(prefix / "drive_c" / "Games");
+    fs::create_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    fs::create_symlink("/", prefix / "dosdevices" / "z:");
+    const fs::path games = tmp.path() / "games" / "x";
+    fs::create_directories(games);
+    std::ofstream(games / "game.exe") << "MZ";
+    std::ofstream(prefix / "drive_c" / "Games" / "other.exe") << "MZ";
+    fs::create_directories(tmp.path() / "wine");
+    const fs::path loader = tmp.path() / "wine" / "wine64";
+    fs::copy_file("/bin/sleep", loader);
+    ScopedWinePrefix active(prefix);
+
+    auto started_as = [&](const std::string& image, std::optional<fs::path> folder) {
+        return SpawnRequest{"/bin/bash", {"-c", "exec -a \"$0\" \"$1\" 60", image, loader.string()}, folder};
+    };
+    const std::string host = (games / "game.exe").string();
+    RunningProgram by_host_path(started_as(host, std::nullopt), loader);
+    RunningProgram relative(started_as("game.exe", games), loader);
+    RunningProgram relative_up(started_as("../x/game.exe", games), loader);
+    RunningProgram on_drive_c(started_as((prefix / "drive_c" / "Games" / "other.exe").string(), std::nullopt), loader);
+    RunningProgram no_such_file(started_as("missing.exe", games), loader);
+
+    const struct {
+        const char* what;
+        Pid pid;
+        std::string expected;
+    } cases[] = {
+        {"host path", by_host_path.pid(), host},
+        {"path relative to its folder", relative.pid(), host},
+        {"relative path through ..", relative_up.pid(), host},
+        {"host path on a drive of the prefix", on_drive_c.pid(), "C:\\Games\\other.exe"},
+        {"a name that reaches no file", no_such_file.pid(), (games / "missing.exe").string()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ProcessInfo> one = read_system_process(c.pid);
+        ASSERT_TRUE(one.has_value());
+        EXPECT_EQ(one->exe_path, c.expected);
+    }
+
+    std::string on_z = "Z:" + host;
+    std::replace(on_z.begin(), on_z.end(), '/', '\\');
+    process_snapshot::ProcessSnapshotCache cache;
+    for (const std::string& path : {host, on_z}) {
+        Result<bool> running = process_snapshot::check_executable_path_running(cache, path);
+        ASSERT_TRUE(running.ok()) << running.error();
+        EXPECT_TRUE(*running) << path;
     }
 }
 
