@@ -3,6 +3,7 @@
 // path reaches the game's file only through a link.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "bench_data.hpp"
 #include "common/temp_dir.hpp"
 #include "platform/process_table.hpp"
+#include "platform/wine_prefix.hpp"
 #include "play_session_watch/play_session_check.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
@@ -48,26 +50,38 @@ void BM_CheckLocalPlaySession(benchmark::State& state) {
 BENCHMARK(BM_CheckLocalPlaySession)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 // The poll of a game whose launcher has gone, watched by a path through a linked folder: no
-// spelling matches, so the watched path is looked up on the disk at each poll.
+// spelling matches, so the watched path is looked up on the disk at each poll. Second argument 1:
+// the path is written on z:, the drive a stock Wine prefix maps to "/".
 void BM_CheckLocalPlaySessionThroughALink(benchmark::State& state) {
     const std::size_t n = static_cast<std::size_t>(state.range(0));
     testing::TempDir tmp;
     const std::filesystem::path game = tmp.write("library/steamapps/common/Drifter/drifter.exe", "MZ");
     std::filesystem::create_directory_symlink(tmp.path() / "library", tmp.path() / "games");
+    std::filesystem::create_directories(tmp.path() / "prefix" / "dosdevices");
+    std::filesystem::create_directory_symlink("/", tmp.path() / "prefix" / "dosdevices" / "z:");
+    platform::ScopedWinePrefix prefix(tmp.path() / "prefix");
     std::vector<platform::ProcessInfo> procs = bench::fake_process_table(n);
     procs.back() = {procs.back().pid, std::nullopt, game.string(), platform::file_identity(game)};
     platform::ScopedProcessSource source(bench::fake_process_source(procs));
     process_snapshot::ProcessSnapshotCache cache;
     process_snapshot::refresh_process_snapshot(cache, platform::steady_now() + std::chrono::hours(1));
-    play_session_watch::PlaySessionRequest request{
-        static_cast<platform::Pid>(n) + 1, (tmp.path() / "games/steamapps/common/Drifter/drifter.exe").string(), {}, {}};
+    std::string watched = (tmp.path() / "games/steamapps/common/Drifter/drifter.exe").string();
+    if (state.range(1) == 1) {
+        std::replace(watched.begin(), watched.end(), '/', '\\');
+        watched = "Z:" + watched;
+    }
+    play_session_watch::PlaySessionRequest request{static_cast<platform::Pid>(n) + 1, watched, {}, {}};
     for (auto _ : state) {
         auto status = play_session_watch::check_local_play_session(cache, request);
         if (!status.running) state.SkipWithError("the game was not seen");
         benchmark::DoNotOptimize(status.running);
     }
 }
-BENCHMARK(BM_CheckLocalPlaySessionThroughALink)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CheckLocalPlaySessionThroughALink)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({5000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // The same check when the snapshot is due for its full refresh: the whole table is read again.
 void BM_CheckLocalPlaySessionFullRefresh(benchmark::State& state) {

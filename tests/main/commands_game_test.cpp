@@ -126,33 +126,41 @@ TEST_F(GameCommands, LaunchRecords) {
     for (std::uint32_t pid : started_) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
-// Without its keeper (a build or an install that lacks it) a game still starts, alone: it is
-// followed as far as its own tree reaches, and the log says why.
+// Without its keeper (a build or an install that lacks it, or a keeper that ends without a word)
+// a game still starts, alone: it is followed as far as its own tree reaches, and the log says why.
 TEST_F(GameCommands, WithoutTheKeeperOfItsGroupAGameStartsAloneAndTheLogSaysWhy) {
     testing::TempDir tmp;
     const fs::path game = tmp.path() / "game.sh";
     std::ofstream(game) << "#!/bin/sh\nexec sleep 60\n";
     ::chmod(game.c_str(), 0755);
     ASSERT_TRUE(commands::launch::remember_confirmed(sealed_launch_confirmations(), {game.string(), std::nullopt, {}}).ok());
-    platform::ScopedLaunchGroupKeeper missing({tmp.path() / "no-keeper"});
-
-    log_.mark();
-    CommandResult r = call("launch_game", {{"payload", {{"kind", "local"}, {"executable_path", game.string()}}}});
-    ASSERT_TRUE(r.ok()) << r.error();
-    const std::uint32_t pid = (*r)["pid"].get<std::uint32_t>();
-    started_.push_back(pid);
-    EXPECT_EQ(Json(new_records()),
-              Json(std::vector<Json>{
-                  Json::array({"launch_started", "INFO", "", {{"kind", "local"}}}),
-                  Json::array({"launch_group_unavailable", "WARN", "QM-SHELL-LAUNCH-004",
-                               {{"reason", "the keeper could not be started: No such file or directory (os error 2)"}}}),
-                  Json::array({"launch_completed", "INFO", "", {{"kind", "local"}, {"pid", pid}}}),
-                  Json::array({"invoke_ok", "DEBUG", "", {{"cmd", "launch_game"}}})}));
-    Json poll = {{"rootPid", pid}, {"knownExePaths", Json::array()}, {"knownPids", Json::array()}};
-    CommandResult status = call("check_local_play_session", poll);
-    ASSERT_TRUE(status.ok()) << status.error();
-    EXPECT_EQ((*status)["running"], true);
-    EXPECT_EQ((*status)["treePids"].front(), pid);
+    const struct {
+        fs::path keeper;
+        const char* reason;
+    } keepers[] = {
+        {tmp.path() / "no-keeper", "the keeper could not be started: No such file or directory (os error 2)"},
+        {"/bin/true", "the keeper ended without starting the program"},
+    };
+    for (const auto& k : keepers) {
+        SCOPED_TRACE(k.keeper);
+        platform::ScopedLaunchGroupKeeper keeper({k.keeper});
+        log_.mark();
+        CommandResult r = call("launch_game", {{"payload", {{"kind", "local"}, {"executable_path", game.string()}}}});
+        ASSERT_TRUE(r.ok()) << r.error();
+        const std::uint32_t pid = (*r)["pid"].get<std::uint32_t>();
+        started_.push_back(pid);
+        EXPECT_EQ(Json(new_records()),
+                  Json(std::vector<Json>{
+                      Json::array({"launch_started", "INFO", "", {{"kind", "local"}}}),
+                      Json::array({"launch_group_unavailable", "WARN", "QM-SHELL-LAUNCH-004", {{"reason", k.reason}}}),
+                      Json::array({"launch_completed", "INFO", "", {{"kind", "local"}, {"pid", pid}}}),
+                      Json::array({"invoke_ok", "DEBUG", "", {{"cmd", "launch_game"}}})}));
+        Json poll = {{"rootPid", pid}, {"knownExePaths", Json::array()}, {"knownPids", Json::array()}};
+        CommandResult status = call("check_local_play_session", poll);
+        ASSERT_TRUE(status.ok()) << status.error();
+        EXPECT_EQ((*status)["running"], true);
+        EXPECT_EQ((*status)["treePids"].front(), pid);
+    }
 }
 
 // A program that the library names but nobody confirmed on this device: without a window to
