@@ -36,8 +36,9 @@ struct LaunchGroup {
 };
 
 // Starts the program as spawn_process does (the same arguments, folder, environment and
-// handles), inside a new group. When no group can be made the program is started alone, and
-// `no_group` says why. The error is the system's text for the program itself.
+// handles), inside a new group; a launched program is a path that keeps the standard handles, so
+// `search_path` and `null_stdio` do not apply. When no group can be made the program is started
+// alone, and `no_group` says why. The error is the system's text for the program itself.
 Result<LaunchGroup> spawn_in_launch_group(const SpawnRequest& request);
 
 // Blocks until every process of the group has ended (without a group: the program), then

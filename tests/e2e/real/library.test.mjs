@@ -3,9 +3,9 @@
 // script made by the test in the temporary HOME; every process it starts is ended by its pid.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmod, copyFile, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, readFile, readlink, rm, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 
 import { startFakeApi } from '../lib/fake-api.mjs';
@@ -48,6 +48,14 @@ after(async () => {
 
 /** The shell's form of a host path, as its play-session check reports it. */
 const normalised = (path) => path.toLowerCase().replace(/\//g, '\\');
+
+/** The parent of a game the shell started: the keeper of its launch group, which the check walks. */
+async function keeperOf(pid) {
+  const stat = await readFile(`/proc/${pid}/stat`, 'utf8');
+  const keeper = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+  assert.equal(basename(await readlink(`/proc/${keeper}/exe`)), 'quillmar-launch-keeper');
+  return keeper;
+}
 
 /**
  * Makes a game (a script of `scriptBody(marker, engine)` beside `engine`, a copy of sleep) in a
@@ -123,7 +131,8 @@ describe('launching a local game on the real program', () => {
     // The shell sees the game running, from its own executable.
     const seen = await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: null, knownExePaths: [], knownPids: [] });
     assert.equal(seen.running, true);
-    assert.deepEqual(seen.treePids, [gamePid]);
+    // The game, and the keeper of its launch group, which names no executable.
+    assert.deepEqual(seen.treePids, [gamePid, await keeperOf(gamePid)]);
     assert.deepEqual(seen.treeExePaths, [normalised(engine)]);
     assert.equal(await invoke(driver, 'is_process_running', { pid: gamePid }), true);
     assert.equal(api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length, 0, 'the session stays open while the game runs');
@@ -149,10 +158,10 @@ describe('launching a local game on the real program', () => {
     // The script and its engine make the tree; only the engine is the game's executable.
     const seen = await eventually(async () => {
       const s = await invoke(driver, 'check_local_play_session', { rootPid: gamePid, watchPath: null, knownExePaths: [], knownPids: [] });
-      return s.treePids.length === 2 ? s : null;
+      return s.treePids.length === 3 ? s : null;
     }, 'the engine below the script');
     assert.equal(seen.running, true);
-    assert.equal(seen.treePids[0], gamePid);
+    assert.deepEqual(seen.treePids.slice(0, 2), [gamePid, await keeperOf(gamePid)]);
     assert.deepEqual(seen.treeExePaths, [normalised(engine)]);
     assert.equal(api.requestsTo('POST', `/telemetry/play-sessions/${sessionId}/end`).length, 0, 'the session stays open while the game runs');
 
