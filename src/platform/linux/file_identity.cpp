@@ -9,6 +9,7 @@
 #include "platform/wine_prefix.hpp"
 #include "support/contains_nul.hpp"
 #include "support/text.hpp"
+#include "support/windows_path.hpp"
 
 namespace quillmar::platform {
 
@@ -23,6 +24,12 @@ std::optional<FileIdentity> named_file_identity(std::string_view raw) {
     // The system would cut the name at a NUL and answer for another file.
     if (path.empty() || support::contains_nul(path)) return std::nullopt;
     if (path.front() == '/') return file_identity(std::string(path));
+    // Only a drive, UNC or verbatim path names a file through the drives: a relative name, or the
+    // rooted form a check reports for a host path, builds no map.
+    const bool on_a_drive = path.size() >= 3 && path[1] == ':' && support::is_windows_separator(path[2]);
+    const bool unc =
+        path.size() >= 2 && support::is_windows_separator(path[0]) && support::is_windows_separator(path[1]);
+    if (!on_a_drive && !unc) return std::nullopt;
     const std::optional<std::filesystem::path> on_drive = DriveMap(active_wine_prefix()).to_host(path);
     if (!on_drive) return std::nullopt;
     return file_identity(*on_drive);
