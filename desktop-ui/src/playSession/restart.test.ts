@@ -126,6 +126,19 @@ describe('a page that starts after the game ended', () => {
   });
 });
 
+describe('a stored session this page cannot read', () => {
+  it('is let go of, and ends or resumes nothing', async () => {
+    closePage();
+    shell.playSessions.set('u1', { sessionJson: '{"version":1,"detail":{}}', savedAt: performance.now(), boot: shell.boot });
+    page = await openPage('u1');
+    expect(shell.playSessions.size).toBe(0);
+    expect(shell.telemetry).toEqual([]);
+    expect(page.view().banner).toBeNull();
+    await launch(local);
+    expect(page.view().banner?.sessionId).toBe('ps-1');
+  });
+});
+
 describe('another user', () => {
   it("never ends or resumes a session: the store is the user's own, and read only once switched to", async () => {
     await launch(local);
