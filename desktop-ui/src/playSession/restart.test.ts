@@ -8,7 +8,7 @@ import type { LaunchedEventDetail } from '../library/types';
 import type { FakeApi } from '../testing/fakeApi';
 import type { FakeShell } from '../testing/fakeShell';
 
-import { SIGHTING_SAVE_MS } from './playSessionTracker';
+import { PATH_NEVER_SEEN_LIMIT_MS, SIGHTING_SAVE_MS } from './playSessionTracker';
 import { closePage, installTrackerFakes, launch, openPage, removeTrackerFakes, type TrackerFakes, type TrackerPage } from './testPages';
 
 let fake: FakeApi;
@@ -78,6 +78,21 @@ describe('a page that starts while the game still runs', () => {
     if (offline) expect(queued('end')).toEqual([{ userGameId: detail.userGameId, source: detail.source, clientTimestamp: expect.any(String) }]);
     else expect(sent('/end')).toEqual([`POST /telemetry/play-sessions/${id}/end`]);
     expect(shell.playSessions.size).toBe(0);
+  });
+
+  it('a path not seen yet goes on after a reload, and still ends at its limit, at the launch', async () => {
+    game.running = false;
+    await launch(steam);
+    await vi.advanceTimersByTimeAsync(300_000);
+    closePage();
+    page = await openPage('u1');
+    expect(page.view().banner?.sessionId).toBe('ps-1');
+    await vi.advanceTimersByTimeAsync(PATH_NEVER_SEEN_LIMIT_MS - elapsed() - 10_000);
+    expect(page.view().banner).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(20_000);
+    expect(page.view().banner).toBeNull();
+    expect(page.view().notice).not.toBeNull();
+    expect(queued('end')).toEqual([{ sessionId: 'ps-1', userGameId: 'ug-2', source: 'STEAM', clientTimestamp: at(0) }]);
   });
 
   it('a game with nothing to watch is ended at its last save after the machine restarted', async () => {
