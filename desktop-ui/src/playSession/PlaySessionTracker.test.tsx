@@ -174,3 +174,31 @@ it.each([
   view.unmount();
   removeFakeShell();
 });
+
+it('says where the banner was that tracking stopped for a path never seen running, until dismissed', async () => {
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'performance'] });
+  const shell = installFakeShell();
+  await switchOfflineUser('u-1');
+  shell.answerValue('is_executable_path_running', false);
+  const view = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <PlaySessionTracker />
+    </QueryClientProvider>,
+  );
+  await act(async () => {
+    dispatchQuillmarLaunched({ userGameId: 'ug-6', gameTitle: 'Moss Gate', source: 'STEAM', pid: null, watchExePath: 'C:\\Games\\moss.exe' });
+  });
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+  });
+  expect(screen.queryByText('Moss Gate')).toBeNull();
+  const notice = screen.getByRole('status');
+  expect(notice.className).toContain('play-session-notice');
+  expect(notice.textContent).toContain('Play time tracking stopped: Moss Gate was not seen running.');
+  await act(async () => {
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+  });
+  expect(screen.queryByRole('status')).toBeNull();
+  view.unmount();
+  removeFakeShell();
+});
