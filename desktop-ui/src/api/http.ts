@@ -16,6 +16,8 @@ export interface RequestConfig {
   _qmReqStart?: number;
   /** Set once the request has been re-sent after a 401. */
   _qmRetry401?: boolean;
+  /** The request goes out only with the session's token: without one it fails unsent. */
+  requireBearer?: boolean;
 }
 
 export interface ApiResponse<T = unknown> {
@@ -28,6 +30,8 @@ export interface ApiResponse<T = unknown> {
 export const ERR_TIMEOUT = 'ECONNABORTED';
 export const ERR_NETWORK = 'ERR_NETWORK';
 export const ERR_BAD_RESPONSE = 'ERR_BAD_RESPONSE';
+/** A request that needs the session's token, refused before it went out because there is none. */
+export const ERR_NO_TOKEN = 'ERR_NO_TOKEN';
 
 export class HttpError extends Error {
   readonly isHttpError = true;
@@ -56,6 +60,7 @@ export interface RequestOptions {
   params?: Record<string, QueryValue>;
   headers?: Record<string, string>;
   timeout?: number;
+  requireBearer?: boolean;
 }
 
 type RequestHook = (config: RequestConfig) => RequestConfig | Promise<RequestConfig>;
@@ -165,6 +170,7 @@ export function createHttpClient(options: { baseURL: string; timeout: number }):
     params: o.params,
     data,
     timeout: o.timeout ?? options.timeout,
+    ...(o.requireBearer ? { requireBearer: true } : {}),
   });
 
   return {

@@ -4,7 +4,7 @@
 import { api } from '../api/client';
 import { isApiOriginRequest, isPublicAuthPath, requestPath } from '../api/requestPaths';
 import { waitForAuthSessionReady } from '../api/sessionGate';
-import { isHttpError } from '../api/http';
+import { ERR_NO_TOKEN, HttpError, isHttpError } from '../api/http';
 import { refreshSessionIfNeeded, synchronizedRefresh } from './refresh';
 import { getToken, initAuthTokenStorage } from './tokenStore';
 
@@ -26,6 +26,7 @@ export function installApiAuthHooks(): void {
     await refreshSessionIfNeeded();
     const token = getToken()?.trim() ?? '';
     if (token && isApiOriginRequest(config)) return { ...config, headers: { ...config.headers, Authorization: `Bearer ${token}` } };
+    if (config.requireBearer) throw new HttpError('No session token', ERR_NO_TOKEN, config);
     return config;
   });
 

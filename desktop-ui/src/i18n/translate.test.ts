@@ -29,8 +29,8 @@ describe('translate', () => {
 });
 
 describe('text table', () => {
-  it('holds 870 texts in 25 groups, in their declared order', () => {
-    expect(leaves(EN)).toHaveLength(870);
+  it('holds 871 texts in 25 groups, in their declared order', () => {
+    expect(leaves(EN)).toHaveLength(871);
     expect(Object.keys(EN)).toEqual([
       'common', 'nav', 'auth', 'productScope', 'onboarding', 'session', 'heatmap', 'launch', 'api', 'telemetry',
       'friends', 'account', 'platforms', 'addGame', 'gameDetail', 'library', 'updater', 'app', 'calendar', 'shell',

@@ -48,11 +48,25 @@ describe('shell wrappers', () => {
     ['enqueueTelemetry', (s) => s.enqueueTelemetry('start', {}), 'offline_enqueue_telemetry', null],
     ['getPendingTelemetry', (s) => s.getPendingTelemetry(), 'offline_get_pending_telemetry', []],
     ['markTelemetrySynced', (s) => s.markTelemetrySynced([1]), 'offline_mark_telemetry_synced', false],
+    ['setPlaySession', (s) => s.setPlaySession('{}'), 'offline_set_play_session', false],
+    ['getPlaySession', (s) => s.getPlaySession(), 'offline_get_play_session', null],
   ])('%s answers its neutral value when the command fails and outside the shell', async (_n, call, cmd, neutral) => {
     shell.failing.set(cmd, 'No active offline user');
     await expect(call(store)).resolves.toEqual(neutral);
     removeFakeShell();
     await expect(call(store)).resolves.toEqual(neutral);
+  });
+
+  it.each<[string, unknown, unknown]>([
+    ['a session saved on this boot', { sessionJson: '{"a":1}', sinceSavedMs: 1500 }, { sessionJson: '{"a":1}', sinceSavedMs: 1500 }],
+    ['a session saved before a restart', { sessionJson: '{"a":1}', sinceSavedMs: null }, { sessionJson: '{"a":1}', sinceSavedMs: null }],
+    ['nothing stored', null, null],
+    // What cannot be told apart from another boot is taken as one: the session cannot still run.
+    ['an elapsed time that is no count', { sessionJson: '{}', sinceSavedMs: -5 }, { sessionJson: '{}', sinceSavedMs: null }],
+    ['no text', { sessionJson: 7, sinceSavedMs: 0 }, null],
+  ])('the stored play session: %s', async (_n, answer, read) => {
+    shell.answerValue('offline_get_play_session', answer);
+    await expect(store.getPlaySession()).resolves.toEqual(read);
   });
 
   it('an empty library write calls nothing; a stored library reads back as entries', async () => {

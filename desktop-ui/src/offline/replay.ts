@@ -136,10 +136,11 @@ async function sendTelemetryBatch(rows: readonly TelemetryRow[]): Promise<{ proc
   if (events.length === 0) return { processed: 0, sent: false, marked };
   const ids = sendable.map((r) => r.id);
   holdBatch(ids);
+  // Play time goes out only with the session's token (after a forced sign-out it waits for the user).
   const res = await api.post<{ processed?: unknown }>(
     '/telemetry/play-sessions/batch',
     { events },
-    { headers: { 'X-Idempotency-Key': idempotencyKeyFor(sendable) } },
+    { headers: { 'X-Idempotency-Key': idempotencyKeyFor(sendable) }, requireBearer: true },
   );
   const processed = typeof res.data?.processed === 'number' ? res.data.processed : 0;
   if (processed < events.length) log.warn('telemetry_batch_partial', { processed, sent: events.length });

@@ -85,6 +85,19 @@ async function guardedWrite<T>(call: () => Promise<T>, neutral: T, event: string
   return shellCall(call, neutral, event, context);
 }
 
+/** A write the shell answers with nothing: whether it took it (false outside the shell and on failure). */
+function guardedDone(cmd: string, args: Record<string, unknown>, event: string, context: Record<string, unknown>): Promise<boolean> {
+  return guardedWrite(
+    async () => {
+      await qmInvoke(cmd, args);
+      return true;
+    },
+    false,
+    event,
+    context,
+  );
+}
+
 async function shellCall<T>(call: () => Promise<T>, neutral: T, event: string, context: Record<string, unknown>): Promise<T> {
   try {
     return await call();
@@ -204,13 +217,32 @@ export function getPendingTelemetry(limit = 50): Promise<TelemetryRow[]> {
 
 /** Answers whether the rows are now marked (false outside the shell and when the command fails). */
 export function markTelemetrySynced(ids: readonly number[]): Promise<boolean> {
-  return guardedWrite(
+  return guardedDone('offline_mark_telemetry_synced', { ids }, 'mark_telemetry_synced_failed', { count: ids.length });
+}
+
+/** The open play session the shell keeps for the user, and the time since it was saved (null: the machine has restarted since). */
+export interface StoredPlaySession {
+  sessionJson: string;
+  sinceSavedMs: number | null;
+}
+
+/** Stores the user's open play session (null: removes it); answers whether the shell took it. */
+export function setPlaySession(sessionJson: string | null): Promise<boolean> {
+  return guardedDone('offline_set_play_session', { sessionJson }, 'set_play_session_failed', { cleared: sessionJson === null });
+}
+
+export function getPlaySession(): Promise<StoredPlaySession | null> {
+  return guarded(
     async () => {
-      await qmInvoke('offline_mark_telemetry_synced', { ids });
-      return true;
+      const answer = await qmInvoke<{ sessionJson?: unknown; sinceSavedMs?: unknown } | null>('offline_get_play_session');
+      if (!answer || typeof answer.sessionJson !== 'string') return null;
+      const since = answer.sinceSavedMs;
+      // An elapsed time that is no count cannot be told from another boot.
+      const sinceSavedMs = typeof since === 'number' && Number.isFinite(since) && since >= 0 ? since : null;
+      return { sessionJson: answer.sessionJson, sinceSavedMs };
     },
-    false,
-    'mark_telemetry_synced_failed',
-    { count: ids.length },
+    null,
+    'get_play_session_failed',
+    {},
   );
 }

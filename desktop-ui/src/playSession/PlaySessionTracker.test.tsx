@@ -118,16 +118,87 @@ it('quitting from the window closes the running game\'s session before the progr
     await switchOfflineUser('u-1');
     const order: string[] = [];
     shell.answer('plugin:process|exit', () => void order.push('exit'));
+    shell.answer('offline_set_play_session', (a) => void (a.sessionJson === null && order.push(`clear after ${shell.telemetry.length} queued`)));
     fake.on('POST /telemetry/play-sessions/ps-1/end', () => {
       order.push('end');
       return online ? json(200, {}) : 'network-error';
     });
     const view = await trackLaunch('ug-4', 'Ember Line');
     await act(async () => quitApp());
-    expect(order).toEqual(['end', 'exit']);
+    // The stored session is let go only once its end is sent or queued, and before the exit.
+    expect(order).toEqual(['end', `clear after ${online ? 0 : 1} queued`, 'exit']);
     expect(shell.telemetry.map((r) => r.eventType)).toEqual(online ? [] : ['end']);
     if (!online) expect(JSON.parse(shell.telemetry[0].payloadJson)).toMatchObject({ sessionId: 'ps-1', userGameId: 'ug-4' });
     view.unmount();
     removeFakeShell();
   }
+});
+
+it.each([
+  ['reaches the service', true, ['start', 'end', 'exit'], []],
+  ['fails', false, ['start', 'exit'], ['start', 'end']],
+])('a quit while the start is on its way waits for it, then ends that session: the start %s', async (_n, online, order, queued) => {
+  const shell = installFakeShell();
+  await switchOfflineUser('u-1');
+  const seen: string[] = [];
+  shell.answer('plugin:process|exit', () => void seen.push('exit'));
+  let release!: () => void;
+  const held = new Promise<void>((r) => (release = r));
+  fake.on('POST /telemetry/play-sessions', async () => {
+    await held;
+    seen.push('start');
+    return online ? json(200, { id: 'ps-1' }) : 'network-error';
+  });
+  fake.on('POST /telemetry/play-sessions/ps-1/end', () => {
+    seen.push('end');
+    return json(200, {});
+  });
+  const view = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <PlaySessionTracker />
+    </QueryClientProvider>,
+  );
+  await act(async () => {
+    dispatchQuillmarLaunched({ userGameId: 'ug-5', gameTitle: 'Glass Harbor', source: 'STEAM', pid: null, watchExePath: null });
+  });
+  let quit!: Promise<void>;
+  await act(async () => {
+    quit = quitApp();
+    await Promise.resolve();
+    release();
+    await quit;
+  });
+  expect(seen).toEqual(order);
+  expect(shell.telemetry.map((r) => r.eventType)).toEqual(queued);
+  expect(shell.playSessions.size).toBe(0);
+  view.unmount();
+  removeFakeShell();
+});
+
+it('says where the banner was that tracking stopped for a path never seen running, until dismissed', async () => {
+  vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'performance'] });
+  const shell = installFakeShell();
+  await switchOfflineUser('u-1');
+  shell.answerValue('is_executable_path_running', false);
+  const view = render(
+    <QueryClientProvider client={new QueryClient()}>
+      <PlaySessionTracker />
+    </QueryClientProvider>,
+  );
+  await act(async () => {
+    dispatchQuillmarLaunched({ userGameId: 'ug-6', gameTitle: 'Moss Gate', source: 'STEAM', pid: null, watchExePath: 'C:\\Games\\moss.exe' });
+  });
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(30 * 60_000);
+  });
+  expect(screen.queryByText('Moss Gate')).toBeNull();
+  const notice = screen.getByRole('status');
+  expect(notice.className).toContain('play-session-notice');
+  expect(notice.textContent).toContain('Play time tracking stopped: Moss Gate was not seen running.');
+  await act(async () => {
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+  });
+  expect(screen.queryByRole('status')).toBeNull();
+  view.unmount();
+  removeFakeShell();
 });

@@ -2,6 +2,8 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useEffect, useState } from 'react';
 
 import { DRAG_ATTR } from '../frame/dragRegion';
+import '../i18n/texts/common';
+import { translate } from '../i18n/translate';
 import { startOfflineSync } from '../offline/replay';
 import { attachPlaySessionTracking } from './pageTracking';
 import type { PlaySessionTrackerCore, TrackerView } from './playSessionTracker';
@@ -10,7 +12,7 @@ import './playSession.css';
 export function PlaySessionTracker() {
   const queryClient = useQueryClient();
   const [tracker, setTracker] = useState<PlaySessionTrackerCore | null>(null);
-  const [view, setView] = useState<TrackerView>({ banner: null, toast: null });
+  const [view, setView] = useState<TrackerView>({ banner: null, toast: null, notice: null });
 
   useEffect(() => {
     startOfflineSync();
@@ -29,6 +31,14 @@ export function PlaySessionTracker() {
           </span>
           <button type="button" onClick={() => void tracker?.endPlaySession()}>
             End
+          </button>
+        </div>
+      )}
+      {view.notice && (
+        <div className="play-session-toast play-session-notice" role="status" {...{ [DRAG_ATTR]: 'false' }}>
+          <span>{view.notice}</span>
+          <button type="button" onClick={() => tracker?.dismissNotice()}>
+            {translate('common.dismiss')}
           </button>
         </div>
       )}

@@ -3,8 +3,11 @@
 // Only a new user (or sign-out) ends it, as the tracking belongs to that user's play time: the open
 // session is ended first, while the user's queue can still take its end, and a watched game that
 // still runs when the same user is back gets a new session.
-// Quitting the program from the window closes the open session first, so its end is sent (or
-// queued) rather than lost with the page.
+// A session that an earlier page of the user left open (a reload, a crash, the program ended
+// without quitting) is taken up once the store has been switched to that user, never before:
+// until then the shell's store may still be another user's.
+// Quitting the program closes the open session first, so its end is sent (or queued) rather than
+// lost with the page.
 import { registerQuitStep } from '../frame/appQuit';
 import { QUILLMAR_LAUNCHED } from '../launch/launchGame';
 import { QUILLMAR_TELEMETRY_SYNCED } from '../offline/replay';
@@ -35,7 +38,12 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
   // Tracking opened before the start-up check belongs to the user it then switches to; a switch
   // that failed for that user still leaves the game tracked with the service.
   let owner = activeOfflineUser();
+  let restored = false;
   const resumeFor = (userId: string) => {
+    if (!restored && activeOfflineUser() === userId) {
+      restored = true;
+      void core.restoreStored();
+    }
     const game = takeSuspendedGame(userId);
     if (game) void core.resume(game);
   };
@@ -53,7 +61,7 @@ function startTracking(queryClient: QueryClientLike): PageTracking {
     stopPlaySessionTracking();
   });
   if (owner !== null) resumeFor(owner);
-  const stopQuitStep = registerQuitStep(() => core.endPlaySession());
+  const stopQuitStep = registerQuitStep(() => core.quit());
   const tracking: PageTracking = {
     core,
     queryClient,

@@ -4,7 +4,7 @@ import type { LaunchedEventDetail } from '../library/types';
 import { switchOfflineUser } from '../offline/shellStore';
 import { flush, installFakeApi, json, type FakeApi, type SeenRequest } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
-import { PlaySessionTrackerCore } from './playSessionTracker';
+import { PATH_NEVER_SEEN_LIMIT_MS, PlaySessionTrackerCore, SIGHTING_SAVE_MS } from './playSessionTracker';
 
 // How the service answers: unreachable (`down`), failing only heartbeats, the start and end
 // answers, and a start held back until released.
@@ -53,6 +53,7 @@ beforeEach(() => {
   vi.setSystemTime(T0);
   fake = installFakeApi({ fallback: serve });
   shell = installFakeShell();
+  shell.offlineUser = 'u1';
   svc.down = false;
   svc.failHeartbeat = false;
   svc.endAnswer = {};
@@ -65,6 +66,8 @@ afterEach(() => {
 });
 
 const CHECK = 'check_local_play_session';
+const PATH_POLL = 10000;
+const HEARTBEAT = 180000;
 
 describe('local watch', () => {
   it('starts, beats at once and ends at the first poll after the grace when the game exited early', async () => {
@@ -167,6 +170,44 @@ describe('path watch', () => {
     expect(since(fake.seen.at(-1)!)).toBe(10000);
   });
 
+  // Steam may update the game (or show its own screens) before the game runs; a wrong path must
+  // not keep the session open for ever.
+  it.each([
+    ['with a service session', false, { sessionId: 'ps-1' }],
+    ['offline', true, {}],
+  ])('a path never seen ends its session %s after the limit, at the launch time, queued, and says so', async (_n, down, id) => {
+    shell.answerValue(RUNNING, false);
+    svc.down = down;
+    const { tracker } = setup();
+    await tracker.handleLaunched({ ...store, gameTitle: 'Tf' });
+    await vi.advanceTimersByTimeAsync(PATH_NEVER_SEEN_LIMIT_MS - PATH_POLL);
+    expect(tracker.view().banner).not.toBeNull();
+    await vi.advanceTimersByTimeAsync(PATH_POLL);
+    expect(tracker.view().banner).toBeNull();
+    expect(tracker.view().notice).toBe('Play time tracking stopped: Tf was not seen running.');
+    expect(ends()).toEqual([]);
+    const end = (await queued()).filter((q) => q.eventType === 'end');
+    expect(end.map((q) => q.payload)).toEqual([{ ...id, userGameId: 'ug-2', source: 'STEAM', clientTimestamp: new Date(T0).toISOString() }]);
+    // Nothing more goes out for it.
+    const before = fake.seen.length;
+    await vi.advanceTimersByTimeAsync(HEARTBEAT * 2);
+    expect(fake.seen.length).toBe(before);
+    // The next launch takes the notice away.
+    await tracker.handleLaunched({ ...store, watchExePath: null });
+    expect(tracker.view().notice).toBeNull();
+  });
+
+  it('a path first seen late keeps its session past the limit, and ends as usual once gone', async () => {
+    const seenFrom = PATH_NEVER_SEEN_LIMIT_MS - 60000;
+    const goneAt = PATH_NEVER_SEEN_LIMIT_MS + 60000;
+    shell.answer(RUNNING, () => Date.now() - T0 >= seenFrom && Date.now() - T0 < goneAt);
+    const { tracker } = setup();
+    await tracker.handleLaunched(store);
+    await vi.advanceTimersByTimeAsync(goneAt + PATH_POLL);
+    expect(ends().map(since)).toEqual([goneAt]);
+    expect(tracker.view().notice).toBeNull();
+  });
+
   it('ends after the grace once the seen executable is gone', async () => {
     const asked: unknown[] = [];
     shell.answer(RUNNING, (args) => {
@@ -181,8 +222,9 @@ describe('path watch', () => {
   });
 });
 
-// Watches count time on the page's monotonic clock; what goes to the service keeps the wall clock.
-describe('a clock set back', () => {
+// Watches count time on the page's monotonic clock, and the times sent are the session's start
+// plus that clock: a wall clock moved during the session moves neither.
+describe('a clock moved', () => {
   const steam: LaunchedEventDetail = { userGameId: 'ug-2', gameTitle: 'Tf', source: 'STEAM', pid: null, watchExePath: 'C:\\Steam\\tf.exe' };
   const TWO_HOURS = 2 * 3600_000;
   it.each<[string, LaunchedEventDetail, string, (n: number) => unknown, boolean]>([
@@ -204,7 +246,29 @@ describe('a clock set back', () => {
       return;
     }
     const end = (await queued()).find((q) => q.eventType === 'end');
-    expect(end?.payload.clientTimestamp).toBe(new Date(T0 + 120000 - TWO_HOURS).toISOString());
+    expect(end?.payload.clientTimestamp).toBe(new Date(T0 + 120000).toISOString());
+  });
+
+  it.each([
+    ['on', TWO_HOURS],
+    ['back', -TWO_HOURS],
+  ])('2 h %s mid-game offline: the queued heartbeat and end keep their monotonic times', async (_n, jump) => {
+    svc.down = true;
+    const t0 = performance.now();
+    // The game runs 300 s, then exits: four idle polls later (309 s) the session ends.
+    shell.answer(CHECK, () => ({ running: performance.now() - t0 < 300000, treeExePaths: [], treePids: [] }));
+    const { tracker } = setup();
+    await tracker.handleLaunched(local);
+    await vi.advanceTimersByTimeAsync(60000);
+    vi.setSystemTime(Date.now() + jump);
+    await vi.advanceTimersByTimeAsync(300000);
+    expect(tracker.view().banner).toBeNull();
+    const at = (ms: number) => new Date(T0 + ms).toISOString();
+    expect((await queued()).map((q) => [q.eventType, q.payload.clientTimestamp, q.payload.startClientTimestamp])).toEqual([
+      ['start', at(0), undefined],
+      ['heartbeat', at(180000), at(0)],
+      ['end', at(309000), undefined],
+    ]);
   });
 });
 
@@ -285,6 +349,59 @@ describe('ending', () => {
     await tracker.endPlaySession();
     expect(fake.seen).toEqual([]);
     expect(await queued()).toEqual([]);
+  });
+});
+
+// The open session is kept in the shell's store for its user, so that a later page can go on
+// with it; the tests of that are in restart.test.ts.
+describe('the stored session', () => {
+  const stored = () => shell.playSessions.get('u1');
+
+  it.each([
+    ['sent', false],
+    ['queued', true],
+  ])('is stored from the start and cleared only once the end is %s', async (_n, endFails) => {
+    const storedWhenEnding: boolean[] = [];
+    fake.on('POST /telemetry/play-sessions/ps-1/end', () => {
+      storedWhenEnding.push(stored() !== undefined);
+      return endFails ? 'network-error' : json(200, {});
+    });
+    shell.answer('offline_enqueue_telemetry', (a) => {
+      if (a.eventType === 'end') storedWhenEnding.push(stored() !== undefined);
+      return 1;
+    });
+    const { tracker } = setup();
+    await tracker.handleLaunched({ ...local, pid: null, watchExePath: null });
+    expect(stored()).toBeDefined();
+    await tracker.endPlaySession();
+    expect(storedWhenEnding).toEqual(endFails ? [true, true] : [true]);
+    expect(stored()).toBeUndefined();
+  });
+
+  it('an end that could be neither sent nor queued leaves the session stored', async () => {
+    const { tracker } = setup();
+    await tracker.handleLaunched({ ...local, pid: null, watchExePath: null });
+    svc.down = true;
+    shell.failing.set('offline_enqueue_telemetry', 'database is locked');
+    await tracker.endPlaySession();
+    expect(stored()).toBeDefined();
+  });
+
+  it('is saved again when the tree grows, and at most every 30 s while the game is seen running', async () => {
+    let pids = [100];
+    shell.answer(CHECK, () => ({ running: true, treeExePaths: [], treePids: pids }));
+    const { tracker } = setup();
+    await tracker.handleLaunched(local);
+    const saves = () => shell.args('offline_set_play_session').length;
+    await vi.advanceTimersByTimeAsync(9000);
+    const afterFirstPolls = saves();
+    pids = [100, 200];
+    await vi.advanceTimersByTimeAsync(3000);
+    expect(saves()).toBe(afterFirstPolls + 1);
+    const before = saves();
+    await vi.advanceTimersByTimeAsync(600000);
+    expect(saves() - before).toBeGreaterThanOrEqual(600000 / SIGHTING_SAVE_MS - 1);
+    expect(saves() - before).toBeLessThanOrEqual(600000 / SIGHTING_SAVE_MS + 1);
   });
 });
 

@@ -1,18 +1,21 @@
 // Turns each finished launch into a play session on the service: start, a heartbeat every three
 // minutes while the game runs, end when it exits. Without the service the same steps go to the
-// shell's telemetry queue and are replayed later.
+// shell's telemetry queue and are replayed later. The open session is also kept in the shell's
+// store for its user, so that a later page goes on with it (or ends it) when this page goes away
+// without ending it.
 import { patchLibraryEntryLastPlayedEnded } from '../library/lastPlayed';
-import { api, getApiErrorMessage } from '../api';
+import { api, getApiErrorMessage, type RequestOptions } from '../api';
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
 import '../i18n/texts/dashboard';
 import '../i18n/texts/telemetry';
 import { translate } from '../i18n/translate';
-import { enqueueTelemetry } from '../offline/shellStore';
+import { activeOfflineUser, enqueueTelemetry, getPlaySession, setPlaySession } from '../offline/shellStore';
 import type { QueryClientLike } from '../query/client';
 import { qk } from '../query/keys';
 import { isShellWebview } from '../shell/bridge';
 import type { LaunchedEventDetail } from '../library/types';
+import { decodeSessionRecord, encodeSessionRecord, type StoredSessionRecord } from './storedSession';
 
 export const HEARTBEAT_MS = 180000;
 export const LOCAL_POLL_MS = 3000;
@@ -20,6 +23,14 @@ export const PATH_POLL_MS = 10000;
 export const WATCH_GRACE_MS = 120000;
 export const IDLE_POLLS_TO_END = 4;
 export const INSIGHT_TOAST_MS = 5000;
+// A watched path never seen running ends its session after 30 minutes. Before the game runs,
+// Steam may update it, pre-cache its shaders or install what it needs, which commonly takes
+// minutes; a session ended this way ends at the launch, so the limit costs no play time, and a
+// wrong path heartbeats no longer than this.
+export const PATH_NEVER_SEEN_LIMIT_MS = 30 * 60_000;
+// A sighting of the game is saved at most every 30 s: a page that goes away without ending its
+// session loses no more than that of the time played.
+export const SIGHTING_SAVE_MS = 30_000;
 
 const log = createLogger('ui.session');
 
@@ -30,16 +41,30 @@ export interface PlaySessionBanner {
   watchExePath: string | null;
 }
 
-// Time since the launch is counted on the page's monotonic clock: a wall clock set back (or on)
-// must neither keep a session open nor end it early. What is sent keeps the wall clock.
-const monotonicNow = () => performance.now();
+// Every time of a session is its start (wall time, taken once) plus the page's monotonic clock: a
+// wall clock set back (or on) during the session neither keeps it open, nor ends it early, nor
+// moves the times sent for it.
+interface SessionClock {
+  startedAt: number;
+  /** performance.now() at session time 0. */
+  origin: number;
+}
+
+const sessionTime = (clock: SessionClock) => performance.now() - clock.origin;
+const stamp = (clock: SessionClock, time: number) => new Date(clock.startedAt + time).toISOString();
 
 interface ExeWatchState {
-  /** performance.now() at the launch. */
+  /** Session time at which the watch started. */
   launchedAt: number;
   seenProcess: boolean;
   idlePolls: number;
+  /** Session time at which the game was last seen running. */
+  lastSeenAt: number | null;
 }
+
+// No request of the tracker goes out without the session's token: without one it fails unsent,
+// and what it carried goes to the user's queue.
+const WITH_TOKEN: RequestOptions = { requireBearer: true };
 
 interface PlaySessionStatus {
   running: boolean;
@@ -68,7 +93,11 @@ export interface SuspendedGame {
   knownPids: number[];
 }
 
-interface Resumed {
+/** Where a watch starts from: a new launch, a suspended game seen running, or a stored session. */
+interface WatchStart {
+  launchedAt: number;
+  seenProcess: boolean;
+  lastSeenAt: number | null;
   knownExePaths: readonly string[];
   knownPids: readonly number[];
 }
@@ -76,23 +105,33 @@ interface Resumed {
 export interface TrackerView {
   banner: PlaySessionBanner | null;
   toast: string | null;
+  /** Said where the banner was when tracking stopped without the game having been seen. */
+  notice: string | null;
 }
+
+const titleOf = (detail: LaunchedEventDetail) => (detail.gameTitle ?? '').trim() || '-';
 
 export class PlaySessionTrackerCore {
   private banner: PlaySessionBanner | null = null;
   private toast: string | null = null;
+  private notice: string | null = null;
   private toastTimer: ReturnType<typeof setTimeout> | null = null;
   private serverSessionId: string | null = null;
   private offlineStart: { userGameId: string; source: string; startClientTimestamp: string } | null = null;
   private lastLaunch: { userGameId: string; source: string } | null = null;
   private launched: LaunchedEventDetail | null = null;
+  private clock: SessionClock | null = null;
   private heartbeatTimer: ReturnType<typeof setInterval> | null = null;
+  private firstBeatTimer: ReturnType<typeof setTimeout> | null = null;
   private watchTimer: ReturnType<typeof setInterval> | null = null;
   private watch: ExeWatchState | null = null;
   private knownExePaths = new Set<string>();
   private knownPids = new Set<number>();
   // Launches are handled one after the other so the previous session is closed first.
   private chain: Promise<void> = Promise.resolve();
+  // The writes of the stored session, one after the other, so that its removal comes last.
+  private storeWrites: Promise<void> = Promise.resolve();
+  private lastSave = -Infinity;
   private disposed = false;
 
   constructor(
@@ -101,7 +140,7 @@ export class PlaySessionTrackerCore {
   ) {}
 
   view(): TrackerView {
-    return { banner: this.banner, toast: this.toast };
+    return { banner: this.banner, toast: this.toast, notice: this.notice };
   }
 
   private changed() {
@@ -140,6 +179,68 @@ export class PlaySessionTrackerCore {
     });
   }
 
+  /** Ends the open session once a start still on its way has been answered (the program quits). */
+  quit(): Promise<void> {
+    return this.queue(() => this.endPlaySession());
+  }
+
+  /**
+   * Takes up the session that a page of this user left open: it goes on when the game still runs
+   * (or may still start), else its end is queued at the last time the game was seen.
+   */
+  restoreStored(): Promise<void> {
+    return this.queue(async () => {
+      if (this.lastLaunch || !isShellWebview()) return;
+      const stored = await getPlaySession();
+      if (!stored || this.disposed || this.lastLaunch) return;
+      const record = decodeSessionRecord(stored.sessionJson);
+      if (!record) {
+        log.warn('play_session_record_unreadable', {}, 'QM-UI-SESSION-003');
+        await this.writeStored(null);
+        return;
+      }
+      // Null: the machine has restarted since, so nothing of the session can still run.
+      const now = stored.sinceSavedMs === null ? null : record.savedAt + stored.sinceSavedMs;
+      const watch = record.watch;
+      const running =
+        now !== null && watch !== null && (await this.stillRunning({ detail: record.detail, knownExePaths: watch.knownExePaths, knownPids: watch.knownPids }));
+      if (this.disposed || this.lastLaunch) return;
+      const mayStillStart = now !== null && watch !== null && !watch.seen && now - watch.launchedAt < this.neverSeenLimit(record.detail);
+      if (now !== null && (watch === null || running || mayStillStart)) this.goOnWith(record, now, running);
+      else await this.endStored(record);
+    });
+  }
+
+  // How long a watch that has not seen its game yet goes on: the local watch ends such a session
+  // itself after its grace period.
+  private neverSeenLimit(detail: LaunchedEventDetail): number {
+    return detail.source === 'LOCAL' && detail.pid != null ? WATCH_GRACE_MS : PATH_NEVER_SEEN_LIMIT_MS;
+  }
+
+  private goOnWith(record: StoredSessionRecord, now: number, running: boolean): void {
+    const { detail, sessionId, offlineStartedAt } = record;
+    this.lastLaunch = { userGameId: detail.userGameId, source: detail.source };
+    this.launched = detail;
+    this.clock = { startedAt: record.startedAt, origin: performance.now() - now };
+    const watch = record.watch && {
+      ...record.watch,
+      seenProcess: record.watch.seen || running,
+      lastSeenAt: running ? now : record.watch.lastSeenAt,
+    };
+    this.run(detail, sessionId, offlineStartedAt, watch, true);
+  }
+
+  // The game is gone (or cannot run any more): the end goes to the queue with its own time.
+  private async endStored(record: StoredSessionRecord): Promise<void> {
+    const { detail, watch } = record;
+    const at = watch ? (watch.lastSeenAt ?? watch.launchedAt) : record.savedAt;
+    const clientTimestamp = new Date(record.startedAt + at).toISOString();
+    const end = { userGameId: detail.userGameId, source: detail.source, clientTimestamp };
+    await this.finish(detail.userGameId, clientTimestamp, async () =>
+      (await enqueueTelemetry('end', record.sessionId ? { sessionId: record.sessionId, ...end } : end)) !== null,
+    );
+  }
+
   // Only an answer that says so counts: a failed check resumes nothing.
   private async stillRunning(game: SuspendedGame): Promise<boolean> {
     const { source, pid } = game.detail;
@@ -160,67 +261,113 @@ export class PlaySessionTrackerCore {
     }
   }
 
-  private async open(detail: LaunchedEventDetail, resumed?: Resumed): Promise<void> {
+  private async open(detail: LaunchedEventDetail, resumed?: SuspendedGame): Promise<void> {
     await this.endPlaySession();
     const { userGameId, source } = detail;
-    const gameTitle = (detail.gameTitle ?? '').trim() || '-';
-    const watchExePath = detail.watchExePath ?? null;
     this.lastLaunch = { userGameId, source };
     this.launched = detail;
+    const clock = { startedAt: Date.now(), origin: performance.now() };
+    this.clock = clock;
+    if (this.notice) {
+      this.notice = null;
+      this.changed();
+    }
+    let id: string | null = null;
     try {
-      const answer = await api.post<{ id?: unknown } | null>('/telemetry/play-sessions', { userGameId, source });
-      const id = sessionIdOf(answer.data);
+      const answer = await api.post<{ id?: unknown } | null>('/telemetry/play-sessions', { userGameId, source }, WITH_TOKEN);
+      id = sessionIdOf(answer.data);
       // An answer without an id gives nothing to beat or end: keep the session in the queue instead.
       if (id === null) throw new Error('play session answer without an id');
-      // Disposed while the service answered: as after a reload, nothing more runs for it.
-      if (this.disposed) return;
-      this.serverSessionId = id;
-      this.banner = { sessionId: id, gameTitle, source, watchExePath };
-      this.changed();
-      const beat = () => {
-        api.patch(`/telemetry/play-sessions/${encodeURIComponent(id)}/heartbeat`).catch(() => {
-          void enqueueTelemetry('heartbeat', { sessionId: id, userGameId, source, clientTimestamp: new Date().toISOString() });
-        });
-      };
-      beat();
-      this.heartbeatTimer = setInterval(beat, HEARTBEAT_MS);
     } catch (error) {
-      if (this.disposed) return;
-      log.warn(
-        'play_session_start_failed',
-        { message: getApiErrorMessage(error, translate('telemetry.saveFailed')) },
-        'QM-UI-SESSION-001',
-      );
-      const t = new Date().toISOString();
-      this.offlineStart = { userGameId, source, startClientTimestamp: t };
-      void enqueueTelemetry('start', { userGameId, source, clientTimestamp: t });
-      this.banner = { sessionId: `offline-${Date.now()}`, gameTitle, source, watchExePath };
-      this.changed();
-      this.heartbeatTimer = setInterval(() => {
-        void enqueueTelemetry('heartbeat', { userGameId, source, startClientTimestamp: t, clientTimestamp: new Date().toISOString() });
-      }, HEARTBEAT_MS);
+      if (!this.disposed) {
+        log.warn(
+          'play_session_start_failed',
+          { message: getApiErrorMessage(error, translate('telemetry.saveFailed')) },
+          'QM-UI-SESSION-001',
+        );
+      }
     }
-    if (isShellWebview()) this.startProcessWatch(source, detail.pid, watchExePath, resumed);
+    // Disposed while the service answered: as after a reload, nothing more runs for it.
+    if (this.disposed) return;
+    let offlineStartedAt: string | null = null;
+    if (id === null) {
+      offlineStartedAt = stamp(clock, sessionTime(clock));
+      void enqueueTelemetry('start', { userGameId, source, clientTimestamp: offlineStartedAt });
+    }
+    // A resumed game was just seen running: its grace period is long over.
+    const now = sessionTime(clock);
+    const watch: WatchStart = resumed
+      ? { launchedAt: now - WATCH_GRACE_MS, seenProcess: true, lastSeenAt: now, knownExePaths: resumed.knownExePaths, knownPids: resumed.knownPids }
+      : { launchedAt: now, seenProcess: false, lastSeenAt: null, knownExePaths: [], knownPids: [] };
+    this.run(detail, id, offlineStartedAt, watch, false);
   }
 
-  // A resumed game was just seen running: its grace period is long over.
-  private startProcessWatch(source: string, pid: number | null, watchExePath: string | null, resumed?: Resumed) {
+  // The open session goes on: banner, heartbeats (the first at once for a new session with the
+  // service; a session taken up again keeps its 180 s steps), the watch, and its save.
+  private run(detail: LaunchedEventDetail, id: string | null, offlineStartedAt: string | null, watch: WatchStart | null, takenUp: boolean): void {
+    const clock = this.clock!;
+    const { userGameId, source } = detail;
+    const watchExePath = detail.watchExePath ?? null;
+    const now = () => stamp(clock, sessionTime(clock));
+    let beat: () => void;
+    if (id !== null) {
+      this.serverSessionId = id;
+      beat = () => {
+        api.patch(`/telemetry/play-sessions/${encodeURIComponent(id)}/heartbeat`, undefined, WITH_TOKEN).catch(() => {
+          void enqueueTelemetry('heartbeat', { sessionId: id, userGameId, source, clientTimestamp: now() });
+        });
+      };
+    } else {
+      const t = offlineStartedAt!;
+      this.offlineStart = { userGameId, source, startClientTimestamp: t };
+      beat = () => void enqueueTelemetry('heartbeat', { userGameId, source, startClientTimestamp: t, clientTimestamp: now() });
+    }
+    this.banner = { sessionId: id ?? `offline-${Date.parse(offlineStartedAt!)}`, gameTitle: titleOf(detail), source, watchExePath };
+    this.changed();
+    // Without a watch, a heartbeat is the only sign of play the session has: it is saved with it.
+    const tick = () => {
+      beat();
+      if (!this.watch) this.save();
+    };
+    if (!takenUp) {
+      if (id !== null) beat();
+      this.heartbeatTimer = setInterval(tick, HEARTBEAT_MS);
+    } else {
+      this.firstBeatTimer = setTimeout(() => {
+        this.firstBeatTimer = null;
+        tick();
+        this.heartbeatTimer = setInterval(tick, HEARTBEAT_MS);
+      }, HEARTBEAT_MS - (sessionTime(clock) % HEARTBEAT_MS));
+    }
+    if (isShellWebview() && watch) this.startProcessWatch(source, detail.pid, watchExePath, watch);
+    this.save();
+  }
+
+  private startProcessWatch(source: string, pid: number | null, watchExePath: string | null, start: WatchStart) {
     const path = (watchExePath ?? '').trim();
-    const newState = (): ExeWatchState =>
-      resumed
-        ? { launchedAt: monotonicNow() - WATCH_GRACE_MS, seenProcess: true, idlePolls: 0 }
-        : { launchedAt: monotonicNow(), seenProcess: false, idlePolls: 0 };
+    const state: ExeWatchState = { launchedAt: start.launchedAt, seenProcess: start.seenProcess, idlePolls: 0, lastSeenAt: start.lastSeenAt };
     if (source === 'LOCAL' && pid != null) {
-      this.knownExePaths = new Set(resumed?.knownExePaths);
-      this.knownPids = new Set([pid, ...(resumed?.knownPids ?? [])]);
-      const state = newState();
+      this.knownExePaths = new Set(start.knownExePaths);
+      this.knownPids = new Set([pid, ...start.knownPids]);
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollLocal(state, pid, path), LOCAL_POLL_MS);
     } else if (path) {
-      const state = newState();
       this.watch = state;
       this.watchTimer = setInterval(() => void this.pollPath(state, path), PATH_POLL_MS);
     }
+  }
+
+  /** Notes the game seen running; answers whether the sighting is due to be saved. */
+  private sighted(state: ExeWatchState): boolean {
+    const first = !state.seenProcess;
+    state.seenProcess = true;
+    state.idlePolls = 0;
+    state.lastSeenAt = this.clock ? sessionTime(this.clock) : null;
+    return first || performance.now() - this.lastSave >= SIGHTING_SAVE_MS;
+  }
+
+  private sinceWatchStart(state: ExeWatchState): number {
+    return this.clock ? sessionTime(this.clock) - state.launchedAt : 0;
   }
 
   private async pollLocal(state: ExeWatchState, pid: number, path: string) {
@@ -244,16 +391,15 @@ export class PlaySessionTrackerCore {
     }
     // The session may have closed while the shell was answering.
     if (this.watch !== state) return;
+    const known = this.knownExePaths.size + this.knownPids.size;
     for (const p of listOf(status.treeExePaths)) if (typeof p === 'string') this.knownExePaths.add(p);
     for (const p of listOf(status.treePids)) if (typeof p === 'number') this.knownPids.add(p);
+    let save = this.knownExePaths.size + this.knownPids.size !== known;
     // Idle polls count from the first poll, so a game that exited before it is ended too.
-    if (status.running) {
-      state.seenProcess = true;
-      state.idlePolls = 0;
-    } else {
-      state.idlePolls += 1;
-    }
-    if (monotonicNow() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (status.running) save = this.sighted(state) || save;
+    else state.idlePolls += 1;
+    if (save) this.save();
+    if (this.sinceWatchStart(state) < WATCH_GRACE_MS) return;
     if (state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
   }
 
@@ -267,19 +413,24 @@ export class PlaySessionTrackerCore {
       return;
     }
     if (this.watch !== state) return;
-    if (running) {
-      state.seenProcess = true;
-      state.idlePolls = 0;
-    }
-    if (monotonicNow() - state.launchedAt < WATCH_GRACE_MS) return;
+    if (running && this.sighted(state)) this.save();
+    const since = this.sinceWatchStart(state);
+    if (since < WATCH_GRACE_MS) return;
     if (state.seenProcess && !running) void this.endPlaySession();
+    // Never seen: the session ends at the launch, and the user is told that tracking stopped.
+    else if (!state.seenProcess && since >= PATH_NEVER_SEEN_LIMIT_MS) void this.close({ at: state.launchedAt, notice: true });
   }
 
-  async endPlaySession(): Promise<void> {
-    if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
-    if (this.watchTimer) clearInterval(this.watchTimer);
-    this.heartbeatTimer = null;
-    this.watchTimer = null;
+  endPlaySession(): Promise<void> {
+    return this.close();
+  }
+
+  /**
+   * Closes the open session, its end at `at` (a session time; else now). An end whose time is not
+   * now is queued, as the queued batch carries its time to the service.
+   */
+  private async close(end: { at?: number; notice?: boolean } = {}): Promise<void> {
+    this.stopTimers();
     this.watch = null;
     this.knownExePaths = new Set();
     this.knownPids = new Set();
@@ -287,50 +438,109 @@ export class PlaySessionTrackerCore {
     const serverId = this.serverSessionId;
     const offline = this.offlineStart;
     const last = this.lastLaunch;
+    const detail = this.launched;
+    const clock = this.clock;
     this.serverSessionId = null;
     this.offlineStart = null;
     this.lastLaunch = null;
     this.launched = null;
-    if (this.banner) {
-      this.banner = null;
-      this.changed();
-    }
+    this.clock = null;
+    const shown = this.banner !== null;
+    this.banner = null;
+    if (end.notice && detail) this.notice = translate('telemetry.trackingStopped', { game: titleOf(detail) });
+    if (shown || end.notice) this.changed();
+    if (!offline && !last) return;
 
-    const now = new Date().toISOString();
+    const now = clock ? stamp(clock, end.at ?? sessionTime(clock)) : new Date().toISOString();
     const userGameId = offline?.userGameId ?? last?.userGameId;
     const source = offline?.source ?? last?.source;
     const payload = { userGameId, source, clientTimestamp: now };
-    // Awaited, as the queued end, so that both reach the store before a sign-out switches it away.
-    const patched = userGameId ? patchLibraryEntryLastPlayedEnded(this.queryClient, userGameId, now).catch(() => {}) : null;
-
-    if (serverId && !serverId.startsWith('offline-')) {
-      try {
-        const answer = await api.post<{ scheduleInsight?: string } | null>(
-          `/telemetry/play-sessions/${encodeURIComponent(serverId)}/end`,
-        );
-        void this.queryClient.invalidateQueries({ queryKey: qk.telemetry.root });
-        const insight = answer.data?.scheduleInsight;
-        if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
-      } catch {
-        // Awaited, so the end is in the queue before whatever comes next (a new start, the quit).
-        await enqueueTelemetry('end', { sessionId: serverId, ...payload });
+    await this.finish(userGameId, now, async () => {
+      if (!serverId || serverId.startsWith('offline-')) return (await enqueueTelemetry('end', payload)) !== null;
+      if (end.at === undefined) {
+        try {
+          const answer = await api.post<{ scheduleInsight?: string } | null>(
+            `/telemetry/play-sessions/${encodeURIComponent(serverId)}/end`,
+            undefined,
+            WITH_TOKEN,
+          );
+          void this.queryClient.invalidateQueries({ queryKey: qk.telemetry.root });
+          const insight = answer.data?.scheduleInsight;
+          if (typeof insight === 'string' && insight !== '') this.showInsight(insight);
+          return true;
+        } catch {
+          // Unanswered: queued below, with its id.
+        }
       }
-    } else if (offline || last) {
-      await enqueueTelemetry('end', payload);
-    }
+      return (await enqueueTelemetry('end', { sessionId: serverId, ...payload })) !== null;
+    });
+  }
+
+  // Sends (or queues) a session's end and then lets go of its stored copy, both awaited, so that
+  // they are done before whatever comes next (a new start, a sign-out's switch, the quit). An end
+  // neither sent nor queued leaves the copy for a later page to end.
+  private async finish(userGameId: string | undefined, endedAt: string, sendEnd: () => Promise<boolean>): Promise<void> {
+    const patched = userGameId ? patchLibraryEntryLastPlayedEnded(this.queryClient, userGameId, endedAt).catch(() => {}) : null;
+    if (await sendEnd()) await this.writeStored(null);
+    else await this.storeWrites;
     await patched;
+  }
+
+  private save(): void {
+    const clock = this.clock;
+    const detail = this.launched;
+    // With no user's store open (a switch that failed) there is nowhere to keep it.
+    if (!clock || !detail || (!this.serverSessionId && !this.offlineStart) || activeOfflineUser() === null) return;
+    const w = this.watch;
+    const record: StoredSessionRecord = {
+      detail,
+      sessionId: this.serverSessionId,
+      offlineStartedAt: this.offlineStart?.startClientTimestamp ?? null,
+      startedAt: clock.startedAt,
+      savedAt: sessionTime(clock),
+      watch: w && { launchedAt: w.launchedAt, seen: w.seenProcess, lastSeenAt: w.lastSeenAt, knownExePaths: [...this.knownExePaths], knownPids: [...this.knownPids] },
+    };
+    this.lastSave = performance.now();
+    void this.writeStored(encodeSessionRecord(record));
+  }
+
+  private writeStored(sessionJson: string | null): Promise<void> {
+    this.storeWrites = this.storeWrites.then(async () => {
+      await setPlaySession(sessionJson);
+    });
+    return this.storeWrites;
+  }
+
+  private stopTimers(): void {
+    if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
+    if (this.firstBeatTimer) clearTimeout(this.firstBeatTimer);
+    if (this.watchTimer) clearInterval(this.watchTimer);
+    this.heartbeatTimer = null;
+    this.firstBeatTimer = null;
+    this.watchTimer = null;
+  }
+
+  /** Takes the notice that tracking stopped off the screen. */
+  dismissNotice(): void {
+    if (!this.notice) return;
+    this.notice = null;
+    this.changed();
   }
 
   private showInsight(insight: string) {
     if (this.disposed) return;
     api
-      .post('/telemetry/product-events', {
-        name: 'schedule_insight_shown',
-        timestamp: new Date().toISOString(),
-        screen: 'dashboard_rhythm',
-        pageNumber: 1,
-        queryLength: insight.length,
-      })
+      .post(
+        '/telemetry/product-events',
+        {
+          name: 'schedule_insight_shown',
+          timestamp: new Date().toISOString(),
+          screen: 'dashboard_rhythm',
+          pageNumber: 1,
+          queryLength: insight.length,
+        },
+        WITH_TOKEN,
+      )
       .catch(() => {});
     if (this.toastTimer) clearTimeout(this.toastTimer);
     this.toast = translate(INSIGHT_TEXT_KEYS[insight] ?? INSIGHT_DEFAULT_KEY);
@@ -352,11 +562,8 @@ export class PlaySessionTrackerCore {
   // way to the service starts nothing when it returns.
   dispose(): void {
     this.disposed = true;
-    if (this.heartbeatTimer) clearInterval(this.heartbeatTimer);
-    if (this.watchTimer) clearInterval(this.watchTimer);
+    this.stopTimers();
     if (this.toastTimer) clearTimeout(this.toastTimer);
-    this.heartbeatTimer = null;
-    this.watchTimer = null;
     this.toastTimer = null;
     this.watch = null;
   }

@@ -4,87 +4,32 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { LaunchedEventDetail } from '../library/types';
-import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
-import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
+import type { FakeShell } from '../testing/fakeShell';
 
-import type { TrackerView } from './playSessionTracker';
-
-type Store = typeof import('../offline/shellStore');
-type Tracking = typeof import('./pageTracking');
-
-interface Page {
-  store: Store;
-  tracking: Tracking;
-  view: () => TrackerView;
-}
+import { installTrackerFakes, launch, openPage, removeTrackerFakes, type TrackerFakes, type TrackerPage } from './testPages';
 
 let fake: FakeApi;
 let shell: FakeShell;
-let page: Page | undefined;
-const svc = { down: false, sessions: 0 };
-// What the shell's process check answers: is the game running, and its tree.
-const game = { running: true };
+let page: TrackerPage | undefined;
+let svc: TrackerFakes['svc'];
+let game: TrackerFakes['game'];
 
 const local: LaunchedEventDetail = { userGameId: 'ug-1', gameTitle: 'Hollow Pines', source: 'LOCAL', pid: 100, watchExePath: '/games/pines/start.sh' };
 const steam: LaunchedEventDetail = { userGameId: 'ug-2', gameTitle: 'Iron Tide', source: 'STEAM', pid: null, watchExePath: 'Z:\\mnt\\games\\tide.exe' };
 
-/** A fresh page: its own modules, the tracker attached, the user switched as the start-up check does. */
-async function openPage(userId: string | null): Promise<Page> {
-  page?.tracking.stopPlaySessionTracking();
-  vi.resetModules();
-  (await import('../api')).markAuthSessionReady();
-  const store = await import('../offline/shellStore');
-  const tracking = await import('./pageTracking');
-  let last: TrackerView = { banner: null, toast: null };
-  tracking.attachPlaySessionTracking({ invalidateQueries: () => {} }, (v) => (last = v));
-  if (userId !== null) await store.switchOfflineUser(userId);
-  await vi.advanceTimersByTimeAsync(0);
-  return { store, tracking, view: () => last };
-}
-
-async function launch(detail: LaunchedEventDetail) {
-  const { dispatchQuillmarLaunched } = await import('../launch/launchGame');
-  dispatchQuillmarLaunched(detail);
-  await vi.advanceTimersByTimeAsync(0);
-}
-
 const requests = () => fake.seen.map((r) => `${r.method} ${r.url.pathname}`);
 const starts = () => fake.seen.filter((r) => r.method === 'POST' && r.url.pathname === '/telemetry/play-sessions');
 // The calls in the order they reached the service or the shell.
-let order: string[] = [];
+let order: string[];
 
 beforeEach(async () => {
-  vi.useFakeTimers({ toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date', 'performance'] });
-  sessionStorage.clear();
-  svc.down = false;
-  svc.sessions = 0;
-  game.running = true;
-  order = [];
-  fake = installFakeApi({
-    fallback: (req) => {
-      order.push(`${req.method} ${req.url.pathname}`);
-      if (svc.down) return 'network-error';
-      if (req.url.pathname === '/telemetry/play-sessions') return json(200, { id: `ps-${++svc.sessions}` });
-      return json(200, {});
-    },
-  });
-  shell = installFakeShell();
-  shell.answer('check_local_play_session', () => ({ running: game.running, treeExePaths: game.running ? ['\\games\\pines\\engine'] : [], treePids: game.running ? [100, 101] : [] }));
-  shell.answer('is_executable_path_running', () => game.running);
-  const recordSwitch = (args: Record<string, unknown>) => {
-    order.push(`switch ${String(args.userId)}`);
-    return null;
-  };
-  shell.answer('offline_switch_user', recordSwitch);
+  ({ fake, shell, svc, game, order } = installTrackerFakes());
   page = undefined;
   page = await openPage('u1');
 });
 
-afterEach(() => {
-  page?.tracking.stopPlaySessionTracking();
-  vi.useRealTimers();
-  removeFakeShell();
-});
+afterEach(removeTrackerFakes);
 
 describe('sign-out while a game runs', () => {
   it.each([
@@ -148,5 +93,45 @@ describe('sign-out while a game runs', () => {
     expect(requests()).toContain('POST /telemetry/play-sessions/ps-1/end');
     page = await openPage('u1');
     expect(starts()).toHaveLength(1);
+  });
+});
+
+// The session declared invalid (here: a heartbeat answered 401 and the token refresh refused):
+// the tokens are gone before the sign-out's clean-up ends the session.
+describe('a forced sign-out while a game runs', () => {
+  it('queues the end for its user at once: no request of the tracker goes out without its token', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-0123456789' };
+    (await import('../auth/apiAuthHooks')).installApiAuthHooks();
+    const { endSession } = await import('../auth/useAuthSession');
+    const noop = () => {};
+    const onInvalidated = () => void endSession({ setUser: noop, setTokenState: noop, setLoading: noop, setSessionReady: noop });
+    window.addEventListener('quillmar:session-invalidated', onInvalidated);
+    try {
+      const launchedAt = Date.now();
+      fake.on('PATCH /telemetry/play-sessions/ps-1/heartbeat', (req) => {
+        order.push(`${req.method} ${req.url.pathname}`);
+        return Date.now() - launchedAt < 60_000 ? json(200, {}) : json(401, {});
+      });
+      fake.on('POST /auth/refresh', () => json(401, {}));
+      await launch(steam);
+      await vi.advanceTimersByTimeAsync(180_000);
+      await vi.advanceTimersByTimeAsync(1_000);
+
+      expect(order.at(-1)).toBe('switch null');
+      expect(page!.view().banner).toBeNull();
+      const tracker = fake.seen.filter((r) => r.url.pathname.startsWith('/telemetry/'));
+      expect(tracker.map((r) => [`${r.method} ${r.url.pathname}`, r.headers.Authorization?.startsWith('Bearer ') ?? false])).toEqual([
+        ['POST /telemetry/play-sessions', true],
+        ['PATCH /telemetry/play-sessions/ps-1/heartbeat', true],
+        ['PATCH /telemetry/play-sessions/ps-1/heartbeat', true],
+      ]);
+      const queued = shell.calls.findIndex((c) => c.cmd === 'offline_enqueue_telemetry' && c.args.eventType === 'end');
+      const switched = shell.calls.findIndex((c) => c.cmd === 'offline_switch_user' && c.args.userId === null);
+      expect(queued).toBeGreaterThan(-1);
+      expect(queued).toBeLessThan(switched);
+      expect(JSON.parse(String(shell.calls[queued].args.payloadJson))).toMatchObject({ sessionId: 'ps-1', userGameId: 'ug-2' });
+    } finally {
+      window.removeEventListener('quillmar:session-invalidated', onInvalidated);
+    }
   });
 });

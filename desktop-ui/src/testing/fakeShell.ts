@@ -35,6 +35,12 @@ export interface FakeShell {
   /** The offline library rows' `dataJson`. */
   library: string[];
   telemetry: StoredTelemetryRow[];
+  /** The user the store is open for: follows every switch the shell accepted. */
+  offlineUser: string | null;
+  /** The open play session stored per user, with the monotonic time (performance.now()) and the boot of its save. */
+  playSessions: Map<string, StoredPlaySession>;
+  /** The machine's boot; a new value stands for a restart of the machine (stored sessions can no longer run). */
+  boot: number;
   /** Delivers an event to its listeners. */
   emit(event: string, payload: unknown): void;
   /** Listeners of one event, or of all events. */
@@ -44,6 +50,12 @@ export interface FakeShell {
   invoke(cmd: string, args?: Record<string, unknown>): Promise<unknown>;
   listen(event: string, handler: (e: ShellEvent) => void): () => void;
   uninstall(): void;
+}
+
+export interface StoredPlaySession {
+  sessionJson: string;
+  savedAt: number;
+  boot: number;
 }
 
 export interface FakeShellOptions {
@@ -80,6 +92,18 @@ const BUILTIN: Record<string, Builtin> = {
     return null;
   },
   offline_switch_user: () => null,
+  offline_set_play_session: (s, a) => {
+    if (s.offlineUser === null) throw 'No active offline user';
+    if (a.sessionJson === null) s.playSessions.delete(s.offlineUser);
+    else s.playSessions.set(s.offlineUser, { sessionJson: String(a.sessionJson), savedAt: performance.now(), boot: s.boot });
+    return null;
+  },
+  offline_get_play_session: (s) => {
+    const stored = s.offlineUser === null ? undefined : s.playSessions.get(s.offlineUser);
+    if (!stored) return null;
+    const sinceSavedMs = stored.boot === s.boot ? Math.floor(performance.now() - stored.savedAt) : null;
+    return { sessionJson: stored.sessionJson, sinceSavedMs };
+  },
   offline_set_library: (s, a) => {
     const rows = JSON.parse(String(a.entriesJson)) as { dataJson: string }[];
     if (rows.length) s.library = rows.map((r) => r.dataJson);
@@ -115,6 +139,15 @@ export function installFakeShell(given: FakeShellOptions | FakeShellOptions['fal
   const options: FakeShellOptions = typeof given === 'function' ? { fallback: given } : given;
   const answers = new Map<string, ShellAnswer>();
   const handlers = new Map<string, Set<(e: ShellEvent) => void>>();
+  const answerOf = async (cmd: string, args: Record<string, unknown>): Promise<unknown> => {
+    const scripted = answers.get(cmd);
+    if (scripted) return scripted(args);
+    if (options.fallback) return options.fallback(cmd, args);
+    const builtin = BUILTIN[cmd];
+    if (builtin) return builtin(shell, args);
+    if (options.strict) throw `Unknown command: ${cmd}`;
+    return null;
+  };
   const shell: FakeShell = {
     calls: [],
     commands: () => shell.calls.map((c) => c.cmd),
@@ -126,6 +159,9 @@ export function installFakeShell(given: FakeShellOptions | FakeShellOptions['fal
     tokens: { access: null, refresh: null },
     library: [],
     telemetry: [],
+    offlineUser: null,
+    playSessions: new Map(),
+    boot: 1,
     emit(event, payload) {
       for (const h of [...(handlers.get(event) ?? [])]) h({ event, payload });
     },
@@ -136,13 +172,9 @@ export function installFakeShell(given: FakeShellOptions | FakeShellOptions['fal
       shell.calls.push({ cmd, args });
       const failure = shell.failing.get(cmd);
       if (failure !== undefined) throw failure;
-      const scripted = answers.get(cmd);
-      if (scripted) return scripted(args);
-      if (options.fallback) return options.fallback(cmd, args);
-      const builtin = BUILTIN[cmd];
-      if (builtin) return builtin(shell, args);
-      if (options.strict) throw `Unknown command: ${cmd}`;
-      return null;
+      const answer = await answerOf(cmd, args);
+      if (cmd === 'offline_switch_user') shell.offlineUser = typeof args.userId === 'string' && args.userId ? args.userId : null;
+      return answer;
     },
     listen(event, handler) {
       const set = handlers.get(event) ?? new Set();

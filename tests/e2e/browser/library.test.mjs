@@ -151,6 +151,35 @@ describe('play session from a launch', () => {
     await page.close();
   });
 
+  it('a reload mid-game goes on with the same session: no second start, the banner again, one end', async () => {
+    api.answer('POST', '/telemetry/play-sessions', { body: { id: 'ps-1' } });
+    api.answer('PATCH', '/telemetry/play-sessions/ps-1/heartbeat', { status: 204 });
+    api.answer('POST', '/telemetry/play-sessions/ps-1/end', { body: {} });
+    const { page, calls } = await launchFromCard(3);
+    const banner = page.getByRole('status').filter({ hasText: 'Play time tracking:' });
+    await banner.waitFor();
+    await advanceUntil(page, calls, () => pollsOf(calls).length >= 2, 'two polls', 5);
+
+    const beforeReload = calls.length;
+    await page.reload();
+    // The clock stays paused across the reload: the new page's start-up moves on as it is run.
+    await waitFor(async () => {
+      await page.clock.runFor(500);
+      return (await banner.filter({ hasText: GAME.title }).isVisible()) || undefined;
+    }, 'the banner of the same game again', 15_000);
+    const after = calls.slice(beforeReload).map((c) => c.cmd);
+    assert.ok(after.indexOf('offline_switch_user') < after.indexOf('offline_get_play_session'), 'the stored session is read once the store is the user\'s');
+    assert.equal(api.requestsTo('POST', '/telemetry/play-sessions').length, 1, 'no second start');
+
+    const ended = () => api.requestsTo('POST', '/telemetry/play-sessions/ps-1/end').length > 0;
+    await advanceUntil(page, calls, ended, 'end of the session', 60);
+    assert.equal(api.requestsTo('POST', '/telemetry/play-sessions').length, 1);
+    assert.equal(api.requests.filter((r) => r.path.endsWith('/end')).length, 1);
+    await banner.waitFor({ state: 'detached' });
+    assert.equal(await page.evaluate(() => window.__QUILLMAR__.invoke('offline_get_play_session')), null, 'the ended session is no longer stored');
+    await page.close();
+  });
+
   it('queues start, heartbeat and end in the shell when the service cannot be reached', async () => {
     api.answer('POST', '/telemetry/play-sessions', { status: 503, body: { message: 'down' } });
     // The game runs past the first heartbeat (180 s), then exits.
