@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "common/child_process.hpp"
@@ -906,6 +907,48 @@ TEST_F(GtkSmoke, NoWindowShowsAnAppPageInAFrame) {
     ASSERT_EQ((*app)->run(), 0);
     ASSERT_FALSE(foreign.requests().empty()) << "the sign-in window never loaded the foreign page";
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "framed|signin"), 0) << "an app page ran in a frame of the sign-in window";
+}
+
+// A logout's SIGTERM, the terminal's SIGINT and SIGHUP reach the application's handler on the
+// loop, as one more event, and end nothing by themselves while it runs; the delayed work of
+// run_after comes on the loop too. Once the application is gone they end the process again.
+TEST_F(GtkSmoke, EndSignalsArriveOnTheLoopWhileTheAppRuns) {
+    const auto disposition = [](int sig) {
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        return now.sa_handler == SIG_DFL ? "default" : "taken";
+    };
+    ASSERT_STREQ(disposition(SIGTERM), "default");
+    std::vector<std::string> seen;
+    const std::thread::id loop_thread = std::this_thread::get_id();
+    AppBuilder b;
+    b.on_end_requested([&](App&) {
+        seen.push_back(std::string("end request") + (g_main_current_source() && std::this_thread::get_id() == loop_thread
+                                                         ? " on the loop"
+                                                         : " elsewhere"));
+    });
+    b.setup([&](App& app) {
+        exit_after(app, 30);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            seen.push_back(std::string("SIGTERM ") + disposition(SIGTERM));
+            ::kill(::getpid(), sig);
+            ASSERT_TRUE(loop_until(10, [&] { return seen.back().starts_with("end request"); })) << sig;
+        }
+        app.run_after(std::chrono::milliseconds(200), [&] {
+            seen.push_back("after 200 ms");
+            app.exit(0);
+        });
+    });
+    {
+        auto app = b.build(one_plain_window());
+        ASSERT_TRUE(app.ok()) << app.error();
+        ASSERT_EQ((*app)->run(), 0);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"SIGTERM taken", "end request on the loop", "SIGTERM taken",
+                                              "end request on the loop", "SIGTERM taken", "end request on the loop",
+                                              "after 200 ms"}));
+    EXPECT_STREQ(disposition(SIGTERM), "default");
+    EXPECT_STREQ(disposition(SIGHUP), "default");
 }
 
 TEST_F(GtkSmoke, SecondInstanceHandsOver) {
