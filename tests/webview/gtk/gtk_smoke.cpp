@@ -25,6 +25,7 @@
 
 #include "common/child_process.hpp"
 #include "common/private_bus.hpp"
+#include "common/status_notifier_watcher.hpp"
 #include "common/loopback_server.hpp"
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
@@ -393,21 +394,6 @@ TEST_F(GtkSmoke, TrayAndWindows) {
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
 }
 
-// A StatusNotifierWatcher of our own on the session bus, on a connection of its own as a panel's
-// would be: it records who registers which item, and can leave and come back as a panel that
-// restarts would.
-constexpr const char* kWatcherXml = R"XML(<node>
-<interface name="org.kde.StatusNotifierWatcher">
-  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  <property name="ProtocolVersion" type="i" access="read"/>
-  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
-  <signal name="StatusNotifierHostRegistered"/>
-</interface></node>)XML";
-
 GDBusConnection* own_bus_connection() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address) return nullptr;
@@ -418,13 +404,16 @@ GDBusConnection* own_bus_connection() {
         nullptr, nullptr, nullptr);
 }
 
+// A StatusNotifierWatcher of our own on the session bus, on a connection of its own as a panel's
+// would be: it records who registers which item, and can leave and come back as a panel that
+// restarts would.
 struct FakeWatcher {
     GDBusConnection* bus = own_bus_connection();
     guint object = 0;
     std::vector<std::pair<std::string, std::string>> items;  // sender, what it registered
 
     FakeWatcher() {
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(quillmar::testing::kStatusNotifierWatcherXml, nullptr);
         static const GDBusInterfaceVTable vtable = {
             [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                GVariant* params, GDBusMethodInvocation* call, gpointer self) {
