@@ -29,13 +29,16 @@ webview::AppBuilder assemble_app(AssemblyParts parts) {
     b.single_instance([deep_links](webview::App& app, const webview::SecondInstance& second) {
         handle_second_instance(app, second, deep_links.get());
     });
-    b.on_window_event(window_event_handler());
+    // The window's close, the tray's Quit and the system's requests to end share one quit.
+    auto quit = std::make_shared<QuitRequest>();
+    b.on_window_event(window_event_handler(quit));
     b.on_menu_event(handle_menu_event);
+    b.on_end_requested([quit](webview::App& app) { request_quit(app, *quit); });
     if (deep_links) b.plugin(deep_links->plugin);
     for (webview::Plugin& p : parts.plugins) b.plugin(std::move(p));
     b.manage(std::move(parts.offline_db));
     b.manage(std::make_shared<process_snapshot::ProcessSnapshotCache>());
-    b.setup([deep_links, flags = parts.flags](webview::App& app) { setup_app(app, flags, deep_links.get()); });
+    b.setup([deep_links, flags = parts.flags, quit](webview::App& app) { setup_app(app, flags, deep_links.get(), quit); });
     b.invoke_handler(invoke_from_framework);
     return b;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The application's parts, registered in a fixed order: single-instance guard, window and menu
-// listeners, the framework plugins (deep links first), the managed state OfflineDb and
+// listeners, the listener of the system's requests to end, the framework plugins (deep links first), the managed state OfflineDb and
 // ProcessSnapshotCache, the setup step and the command handler.
 //
 //   webview::AppBuilder b = assemble_app({.argv = argv, .flags = {L, A}, .offline_db = db});

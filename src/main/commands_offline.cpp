@@ -1,6 +1,7 @@
 #include "main/command_table.hpp"
 #include "offline_store/library_cache.hpp"
 #include "offline_store/offline_db.hpp"
+#include "offline_store/play_session.hpp"
 #include "offline_store/telemetry_queue.hpp"
 
 namespace quillmar::main_app {
@@ -21,6 +22,11 @@ CommandResult status_reply(Result<offline::TelemetryQueueStatus> status) {
     return offline::to_json(*status);
 }
 
+CommandResult play_session_reply(Result<std::optional<offline::StoredPlaySession>> session) {
+    if (!session) return std::move(session).take_error();
+    return *session ? offline::to_json(**session) : OrderedJson(nullptr);
+}
+
 // The bind of a command on the offline store: the body gets the store, and the value of the one
 // argument it reads, if any.
 template <class Body>
@@ -38,17 +44,20 @@ auto on_store(Read read, std::string_view key, Body body) {
     };
 }
 
+// The bind of a command whose one argument is a text or null (absent counts as null).
+auto on_store_optional_text(std::string_view key, Status (*body)(offline::OfflineDb&, std::optional<std::string_view>)) {
+    return on_store(read_optional_text, key, [body](offline::OfflineDb& db, const std::optional<std::string>& text) {
+        std::optional<std::string_view> view;
+        if (text) view = *text;
+        return to_reply(body(db, view));
+    });
+}
+
 }  // namespace
 
 std::vector<CommandEntry> offline_commands() {
     return {
-        {"offline_switch_user", kOfflineStore, Logged::yes,
-         on_store(read_optional_text, "userId",
-                  [](offline::OfflineDb& db, const std::optional<std::string>& user_id) {
-                      std::optional<std::string_view> id;
-                      if (user_id) id = *user_id;
-                      return to_reply(offline::switch_user(db, id));
-                  }),
+        {"offline_switch_user", kOfflineStore, Logged::yes, on_store_optional_text("userId", offline::switch_user),
          Lane::state},
         {"offline_set_library", kOfflineStore, Logged::yes,
          on_store(read_text, "entriesJson",
@@ -81,6 +90,11 @@ std::vector<CommandEntry> offline_commands() {
          Lane::state},
         {"offline_telemetry_queue_status", kOfflineStore, Logged::yes,
          on_store([](offline::OfflineDb& db) { return status_reply(offline::telemetry_queue_status(db)); }),
+         Lane::state},
+        {"offline_set_play_session", kOfflineStore, Logged::yes,
+         on_store_optional_text("sessionJson", offline::set_play_session), Lane::state},
+        {"offline_get_play_session", kOfflineStore, Logged::yes,
+         on_store([](offline::OfflineDb& db) { return play_session_reply(offline::get_play_session(db)); }),
          Lane::state},
     };
 }

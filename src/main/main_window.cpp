@@ -25,23 +25,31 @@ void hide_main_window(webview::App& app) {
     }
 }
 
+void request_quit(webview::App& app, QuitRequest& quit) {
+    if (quit.asked) {
+        app.exit(0);
+        return;
+    }
+    quit.asked = true;
+    app.emit_to(kMainWindowLabel, kQuitRequestedEvent, Json(nullptr));
+    // A page that never answers (hung, crashed, or one without the listener) must not keep the
+    // program running; the end of the run still lets the page's last writes reach the disk.
+    app.run_after(kQuitBound, [&app] { app.exit(0); });
+}
+
 void handle_window_event(webview::Window& window, webview::WindowEvent& event, QuitRequest& quit) {
     if (window.label() != kMainWindowLabel || event.kind != webview::WindowEvent::Kind::close_requested) return;
     event.prevent_close();
     webview::App& app = window.app();
-    if (app.tray_shown()) {
-        quit.asked = false;
+    if (app.tray_shown() && !quit.asked) {
         (void)window.hide();
-    } else if (quit.asked) {
-        app.exit(0);
     } else {
-        quit.asked = true;
-        app.emit_to(kMainWindowLabel, kQuitRequestedEvent, Json(nullptr));
+        request_quit(app, quit);
     }
 }
 
-webview::WindowEventHandler window_event_handler() {
-    return [quit = std::make_shared<QuitRequest>()](webview::Window& window, webview::WindowEvent& event) {
+webview::WindowEventHandler window_event_handler(std::shared_ptr<QuitRequest> quit) {
+    return [quit = std::move(quit)](webview::Window& window, webview::WindowEvent& event) {
         handle_window_event(window, event, *quit);
     };
 }

@@ -7,11 +7,12 @@
 
 namespace quillmar::main_app {
 
-void setup_app(webview::App& app, SetupCapture flags, const DeepLinkService* deep_links) {
+void setup_app(webview::App& app, SetupCapture flags, const DeepLinkService* deep_links,
+               std::shared_ptr<QuitRequest> quit) {
     if (auto main = app.get_window(kMainWindowLabel)) disable_default_context_menu_body(*main);
 
     const bool hide_at_start = flags.launch_on_startup && flags.launched_from_autostart;
-    Status tray = build_tray_icon(app);
+    Status tray = build_tray_icon(app, std::move(quit));
     if (tray) {
         (void)diagnostics::write_log_record("INFO", kStartupModule, "tray_installed");
         if (hide_at_start) hide_main_window(app);

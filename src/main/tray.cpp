@@ -1,10 +1,8 @@
 #include "main/tray.hpp"
 
-#include "main/main_window.hpp"
-
 namespace quillmar::main_app {
 
-Status build_tray_icon(webview::App& app) {
+Status build_tray_icon(webview::App& app, std::shared_ptr<QuitRequest> quit) {
     webview::Menu menu = QM_TRY(webview::make_menu({
         {std::string(kTrayShowId), "Show Quillmar"},
         {std::string(kTrayQuitId), "Quit Quillmar"},
@@ -14,18 +12,20 @@ Status build_tray_icon(webview::App& app) {
     config.menu = std::move(menu);
     config.icon = app.default_window_icon();  // a copy; none leaves the icon without an image
     config.show_menu_on_left_click = false;
-    config.on_menu_event = handle_tray_menu_event;
+    config.on_menu_event = [quit = std::move(quit)](webview::App& a, const webview::MenuEvent& e) {
+        handle_tray_menu_event(a, e, *quit);
+    };
     config.on_tray_event = handle_tray_icon_event;
     config.on_shown_changed = handle_tray_shown_changed;
     QM_TRY(app.create_tray(std::move(config)));
     return ok_status();
 }
 
-void handle_tray_menu_event(webview::App& app, const webview::MenuEvent& event) {
+void handle_tray_menu_event(webview::App& app, const webview::MenuEvent& event, QuitRequest& quit) {
     if (event.id == kTrayShowId) {
         show_main_window(app);
     } else if (event.id == kTrayQuitId) {
-        app.exit(0);
+        request_quit(app, quit);
     }
 }
 

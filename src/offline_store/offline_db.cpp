@@ -191,7 +191,13 @@ constexpr const char* kSchema =
     "event_type TEXT NOT NULL, "
     "payload_json TEXT NOT NULL, "
     "created_at INTEGER NOT NULL, "
-    "synced INTEGER NOT NULL DEFAULT 0);";
+    "synced INTEGER NOT NULL DEFAULT 0);"
+    // At most one row: the user's open play session (play_session.hpp).
+    "CREATE TABLE IF NOT EXISTS play_session ("
+    "id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "session_json TEXT NOT NULL, "
+    "saved_monotonic_ms INTEGER NOT NULL, "
+    "boot_id TEXT NOT NULL);";
 
 // The library cache is only a copy of what the service sends again: when its pages cannot be
 // read it is made anew, so that a damaged page never keeps the user's queue shut. DROP TABLE

@@ -65,6 +65,7 @@ struct App::Core {
     SecondInstanceHandler second_instance;
     WindowEventHandler window_event;
     MenuEventHandler menu_event;
+    EndRequestHandler end_request;
     std::vector<Plugin> plugins;
     SetupHandler setup;
     InvokeHandler invoke;
@@ -357,6 +358,12 @@ void App::run_on_main_thread(std::function<void()> fn) {
     core_->backend.post([fn = std::move(fn)] { (void)guarded(fn); });
 }
 
+void App::run_after(std::chrono::milliseconds delay, std::function<void()> fn) {
+    core_->backend.post_after(delay, [alive = core_->alive, fn = std::move(fn)] {
+        if (*alive) (void)guarded(fn);
+    });
+}
+
 Status App::ask(std::string_view label, const ConfirmDialog& dialog, std::function<void(bool)> answered) {
     if (!core_->is_open(label)) return window_not_found(label);
     if (!core_->backend.ask) return err("this backend shows no dialogs");
@@ -411,6 +418,7 @@ struct AppBuilder::Parts {
     SecondInstanceHandler second_instance;
     WindowEventHandler window_event;
     MenuEventHandler menu_event;
+    EndRequestHandler end_request;
     std::vector<Plugin> plugins;
     std::map<std::type_index, std::shared_ptr<void>> states;
     std::string error;  // the first registration that cannot be honoured
@@ -440,6 +448,11 @@ AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
 AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
     p_->order.push_back("menu-event");
     p_->menu_event = std::move(handler);
+    return *this;
+}
+AppBuilder& AppBuilder::on_end_requested(EndRequestHandler handler) {
+    p_->order.push_back("end-request");
+    p_->end_request = std::move(handler);
     return *this;
 }
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
@@ -485,6 +498,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     core.second_instance = std::move(p_->second_instance);
     core.window_event = std::move(p_->window_event);
     core.menu_event = std::move(p_->menu_event);
+    core.end_request = std::move(p_->end_request);
     core.plugins = std::move(p_->plugins);
     core.setup = std::move(p_->setup);
     core.invoke = std::move(p_->invoke);
@@ -521,6 +535,9 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     hooks.tray_menu_event = [c](const std::string& t, const std::string& id) { c->tray_menu_event(t, id); };
     hooks.tray_event = [c](const std::string& t, const TrayIconEvent& e) { c->tray_event(t, e); };
     hooks.tray_shown = [c](const std::string& t, bool shown) { c->tray_shown(t, shown); };
+    if (core.end_request) {
+        hooks.end_requested = [c] { guarded([&] { c->end_request(*c->app); }); };
+    }
     hooks.app_request = [c](const SchemeRequest& r) { return c->serve(c->config.app_scheme, r, 404); };
     hooks.asset_request = [c](const SchemeRequest& r) { return c->serve(c->config.asset_scheme, r, 403); };
     hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {

@@ -12,6 +12,7 @@
 //        }
 //    })
 //    .on_menu_event([](App& app, const MenuEvent& e) { ... })
+//    .on_end_requested([](App& app) { ... })        // a logout, a shutdown, the terminal
 //    .plugin({"deep-link", init_fn, nullptr})
 //    .manage(std::make_shared<OfflineDb>(...))
 //    .setup([](App& app) { ... })                  // after the configured windows exist
@@ -24,6 +25,7 @@
 // run_on_main_thread() and Responder::respond(), which any thread may call. Handlers never let
 // an exception escape into the backend: it is reported through
 // support::report_escaped_exception and the event is otherwise ignored.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -117,6 +119,9 @@ using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
 using MenuEventHandler = std::function<void(App&, const MenuEvent&)>;
 using SecondInstanceHandler = std::function<void(App&, const SecondInstance&)>;
 using SetupHandler = std::function<void(App&)>;
+// The system asks the program to end (backend.hpp's end_requested): registered, the request no
+// longer ends the process by itself; the handler decides, and may be called again.
+using EndRequestHandler = std::function<void(App&)>;
 
 // A slot for a framework plugin (deep links, notifications, updater, process). `init` runs
 // while the application is built, in registration order; a failure fails the build.
@@ -174,6 +179,9 @@ public:
     void exit(int code);
     // Queues `fn` to run on the main thread, in the loop. Safe from any thread.
     void run_on_main_thread(std::function<void()> fn);
+    // Runs `fn` on the main thread once `delay` has passed, unless the application is gone by then.
+    // From the main thread.
+    void run_after(std::chrono::milliseconds delay, std::function<void()> fn);
     // Asks the user in a native dialog over the open window `label` (confirm_dialog.hpp);
     // `answered` runs later on the main thread, exactly once. Fails, and never answers, when the
     // window is not open or the dialog cannot be shown.
@@ -238,6 +246,7 @@ public:
     AppBuilder& single_instance(SecondInstanceHandler handler);
     AppBuilder& on_window_event(WindowEventHandler handler);
     AppBuilder& on_menu_event(MenuEventHandler handler);
+    AppBuilder& on_end_requested(EndRequestHandler handler);
     AppBuilder& plugin(Plugin plugin);
     template <class T>
     AppBuilder& manage(std::shared_ptr<T> value) {
@@ -247,7 +256,7 @@ public:
     AppBuilder& invoke_handler(InvokeHandler handler);
 
     // The parts in registration order: "single-instance", "window-event", "menu-event",
-    // "plugin:<name>", "state:<type>", "setup", "invoke-handler".
+    // "end-request", "plugin:<name>", "state:<type>", "setup", "invoke-handler".
     const std::vector<std::string>& parts() const;
 
     // Builds on the GTK backend. Fails for a managed type registered twice, a window

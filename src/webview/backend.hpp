@@ -5,6 +5,7 @@
 //
 //   Backend b = make_gtk_backend();       // gtk/gtk_backend.hpp
 //   Backend f = fake->backend();          // fake/fake_backend.hpp
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,6 +43,10 @@ struct BackendHooks {
     std::function<void(const std::string& tray_id, const TrayIconEvent&)> tray_event;
     // A created tray icon stopped (false) or started again (true) being shown by a host.
     std::function<void(const std::string& tray_id, bool shown)> tray_shown;
+    // The system asks the program to end: a logout or shutdown (SIGTERM here), the terminal's
+    // interrupt or hang-up (SIGINT, SIGHUP). Set only when the application takes these requests;
+    // the backend then receives them on the main loop instead of letting them end the process.
+    std::function<void()> end_requested;
     std::function<SchemeResponse(const SchemeRequest&)> app_request;
     std::function<SchemeResponse(const SchemeRequest&)> asset_request;
     // IPC: `finish` may be called later, on the main thread, exactly once.
@@ -71,6 +76,8 @@ struct Backend {
     std::function<int()> run_loop;   // calls hooks.loop_ready first; returns the code of quit
     std::function<void(int code)> quit;
     std::function<void(std::function<void()> fn)> post;  // any thread
+    // Runs `fn` on the main thread once `delay` has passed on the loop's clock (main thread only).
+    std::function<void(std::chrono::milliseconds delay, std::function<void()> fn)> post_after;
     // Shows the dialog over the window `label`; `answered` is called later, on the main thread,
     // exactly once (a dialog that could not be shown fails instead and never answers).
     std::function<Status(const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered)>

@@ -38,6 +38,8 @@ inline constexpr ShellCommand kShellCommands[] = {
     {"offline_get_pending_telemetry", true, R"({"limit":1})"},
     {"offline_mark_telemetry_synced", true, R"({"ids":[]})"},
     {"offline_telemetry_queue_status", true, "{}"},
+    {"offline_set_play_session", true, R"({"sessionJson":null})"},
+    {"offline_get_play_session", true, "{}"},
     {"auth_get_token", true, "{}"},
     {"auth_set_token", true, R"({"token":"listed-token"})"},
     {"auth_clear_token", true, "{}"},

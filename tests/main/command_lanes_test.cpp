@@ -17,6 +17,7 @@
 #include "common/dispatch_wait.hpp"
 #include "common/offline_fixture.hpp"
 #include "main/dispatch.hpp"
+#include "platform/boot_clock.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
 namespace quillmar::main_app {
@@ -238,6 +239,8 @@ class ProgramLanes : public testing::OfflineTest {};
 
 TEST_F(ProgramLanes, ThePagesSequencesKeepTheirOrder) {
     process_snapshot::ProcessSnapshotCache cache;
+    platform::ScopedBootClock boot({.monotonic_ms = [] { return std::int64_t{9000}; },
+                                    .boot_id = []() -> Result<std::string> { return std::string("boot-lanes"); }});
     const std::string entries = Json::array({{{"userGameId", "ug-1"}, {"gameId", "g-1"}, {"dataJson", "{\"n\":1}"}}}).dump();
     const struct {
         const char* command;
@@ -247,6 +250,8 @@ TEST_F(ProgramLanes, ThePagesSequencesKeepTheirOrder) {
         {"offline_switch_user", {{"userId", "u-lanes"}}, nullptr},
         {"offline_set_library", {{"entriesJson", entries}}, nullptr},
         {"offline_get_library", Json::object(), Json::array({"{\"n\":1}"})},
+        {"offline_set_play_session", {{"sessionJson", "{\"s\":1}"}}, nullptr},
+        {"offline_get_play_session", Json::object(), {{"sessionJson", "{\"s\":1}"}, {"sinceSavedMs", 0}}},
         {"auth_set_token", {{"token", "token-1"}}, nullptr},
         {"auth_get_token", Json::object(), "token-1"},
         {"set_startup_preferences", {{"preferences", {{"launchOnStartup", false}, {"startMinimized", false}}}},
@@ -254,6 +259,7 @@ TEST_F(ProgramLanes, ThePagesSequencesKeepTheirOrder) {
         {"get_startup_preferences", Json::object(), {{"launchOnStartup", false}, {"startMinimized", false}}},
         {"offline_switch_user", {{"userId", nullptr}}, nullptr},
         {"offline_get_library", Json::object(), Json::array()},
+        {"offline_get_play_session", Json::object(), nullptr},
     };
     Replies replies;
     std::vector<std::string> order;

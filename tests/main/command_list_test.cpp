@@ -23,7 +23,7 @@ using testing::kShellCommands;
 using testing::ShellCommand;
 
 TEST(CommandList, EveryCommandIsInTheTableOnce) {
-    ASSERT_EQ(std::size(kShellCommands), 32u);
+    ASSERT_EQ(std::size(kShellCommands), 34u);
     std::map<std::string_view, int> in_table;
     for (const CommandEntry& e : command_table()) ++in_table[e.name];
     for (const ShellCommand& row : kShellCommands) {

@@ -74,6 +74,7 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
         {"offline_get_pending_telemetry", R"({"limit":1.0})", "invalid args `limit` for command `offline_get_pending_telemetry`: ", "floating point"},
         {"offline_mark_telemetry_synced", R"({"ids":[1,"2"]})", "invalid args `ids` for command `offline_mark_telemetry_synced`: ", ""},
         {"offline_switch_user", R"({"userId":12})", "invalid args `userId` for command `offline_switch_user`: ", ""},
+        {"offline_set_play_session", R"({"sessionJson":{"game":1}})", "invalid args `sessionJson` for command `offline_set_play_session`: ", ""},
         {"auth_set_token", R"({"token":null})", "invalid args `token` for command `auth_set_token`: ", "null"},
         {"auth_set_refresh_token", R"({})", "invalid args `token` for command `auth_set_refresh_token`: ", ""},
         {"is_existing_file_path", R"({"path":["/"]})", "invalid args `path` for command `is_existing_file_path`: ", ""},

@@ -6,6 +6,7 @@
 #include "common/offline_fixture.hpp"
 #include "main/command_table.hpp"
 #include "main/dispatch.hpp"
+#include "platform/boot_clock.hpp"
 
 namespace quillmar::main_app {
 namespace {
@@ -79,6 +80,45 @@ TEST_F(OfflineCommandsTest, TheEightCommands) {
     }
 }
 
+// The open play session as the page keeps it: null or the text with the time since its save.
+TEST_F(OfflineCommandsTest, ThePlaySessionCommands) {
+    std::int64_t monotonic = 40'000;
+    platform::ScopedBootClock boot({.monotonic_ms = [&] { return monotonic; },
+                                    .boot_id = []() -> Result<std::string> { return std::string("boot-a"); }});
+    auto ok = [](const char* cmd) { return std::string("DEBUG shell.ipc invoke_ok - {\"cmd\":\"") + cmd + "\",\"durationMs\":0}"; };
+    struct Step {
+        const char* command;
+        Json args;
+        std::string reply;
+        std::vector<std::string> records;
+        std::int64_t then_ms = 0;  // the machine's clock moves on after the step
+    };
+    const Step steps[] = {
+        {"offline_get_play_session", Json::object(), "null", {ok("offline_get_play_session")}},
+        {"offline_set_play_session", {{"sessionJson", "{}"}}, "error: No active offline user",
+         {"ERROR shell.ipc invoke_failed QM-SHELL-IPC-001 {\"cmd\":\"offline_set_play_session\",\"durationMs\":0,"
+          "\"message\":\"No active offline user\"}"}},
+        {"offline_switch_user", {{"userId", "alice"}}, "null",
+         {"INFO shell.offline offline_user_switched - {\"hasActiveDb\":true}", ok("offline_switch_user")}},
+        {"offline_set_play_session", {{"sessionJson", R"({"id":"ps-1"})"}}, "null", {ok("offline_set_play_session")},
+         3'250},
+        {"offline_get_play_session", Json::object(), R"({"sessionJson":"{\"id\":\"ps-1\"}","sinceSavedMs":3250})",
+         {ok("offline_get_play_session")}},
+        {"offline_set_play_session", {{"sessionJson", nullptr}}, "null", {ok("offline_set_play_session")}},
+        {"offline_get_play_session", Json::object(), "null", {ok("offline_get_play_session")}},
+        {"offline_set_play_session", {{"sessionJson", "again"}}, "null", {ok("offline_set_play_session")}},
+        {"offline_set_play_session", Json::object(), "null", {ok("offline_set_play_session")}},
+        {"offline_get_play_session", Json::object(), "null", {ok("offline_get_play_session")}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.command) + " " + s.args.dump());
+        mark_log();
+        EXPECT_EQ(call(s.command, s.args), s.reply);
+        EXPECT_EQ(records(), s.records);
+        monotonic += s.then_ms;
+    }
+}
+
 TEST_F(OfflineCommandsTest, BadArgumentsRunNothing) {
     const std::pair<const char*, Json> calls[] = {
         {"offline_set_library", Json::object()},
@@ -86,6 +126,7 @@ TEST_F(OfflineCommandsTest, BadArgumentsRunNothing) {
         {"offline_get_pending_telemetry", {{"limit", 5.0}}},
         {"offline_mark_telemetry_synced", {{"ids", {1, "2"}}}},
         {"offline_switch_user", {{"userId", 7}}},
+        {"offline_set_play_session", {{"sessionJson", 7}}},
     };
     for (const auto& [command, args] : calls) {
         mark_log();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "diagnostics/log_writer.hpp"
 #include "main/assembly.hpp"
@@ -81,19 +82,20 @@ TEST_F(Shell, PartsAreRegisteredInOrder) {
     parts.plugins = {{"notification", nullptr, nullptr}, {"updater", nullptr, nullptr}, {"process", nullptr, nullptr}};
     webview::AppBuilder b = assemble_app(std::move(parts));
     const Ops& order = b.parts();
-    ASSERT_EQ(order.size(), 11u);
+    ASSERT_EQ(order.size(), 12u);
     EXPECT_EQ(order[0], "single-instance");
     EXPECT_EQ(order[1], "window-event");
     EXPECT_EQ(order[2], "menu-event");
-    EXPECT_EQ(order[3], "plugin:deep-link");
-    EXPECT_EQ(order[4], "plugin:notification");
-    EXPECT_EQ(order[5], "plugin:updater");
-    EXPECT_EQ(order[6], "plugin:process");
-    EXPECT_TRUE(order[7].starts_with("state:")) << order[7];
-    EXPECT_NE(order[7].find("OfflineDb"), std::string::npos) << order[7];
-    EXPECT_NE(order[8].find("ProcessSnapshotCache"), std::string::npos) << order[8];
-    EXPECT_EQ(order[9], "setup");
-    EXPECT_EQ(order[10], "invoke-handler");
+    EXPECT_EQ(order[3], "end-request");
+    EXPECT_EQ(order[4], "plugin:deep-link");
+    EXPECT_EQ(order[5], "plugin:notification");
+    EXPECT_EQ(order[6], "plugin:updater");
+    EXPECT_EQ(order[7], "plugin:process");
+    EXPECT_TRUE(order[8].starts_with("state:")) << order[8];
+    EXPECT_NE(order[8].find("OfflineDb"), std::string::npos) << order[8];
+    EXPECT_NE(order[9].find("ProcessSnapshotCache"), std::string::npos) << order[9];
+    EXPECT_EQ(order[10], "setup");
+    EXPECT_EQ(order[11], "invoke-handler");
 }
 
 TEST_F(Shell, ClosingMainOnlyHidesItAndSignInWindowsCloseForGood) {
@@ -152,20 +154,15 @@ TEST_F(Shell, TrayHostGoingAwayKeepsMainReachable) {
     fake->tray_host(false);
     EXPECT_EQ(since(m), (Ops{kAskToQuit}));
 
-    // A host takes the icon up again: closing hides once more, nothing else moves, and a later
-    // close without a host asks the page again rather than quitting at once.
+    // A host takes the icon up again: nothing moves, and the quit asked for still stands, so the
+    // next close ends the program rather than hiding the window.
     m = mark();
     fake->tray_host(true);
     EXPECT_EQ(since(m), Ops{});
     EXPECT_TRUE(app->tray_shown());
-    fake->user_closes("main");
-    EXPECT_EQ(since(m), (Ops{"hide main"}));
-    fake->tray_host(false);
-    ASSERT_TRUE(app->get_window("main")->unminimize().ok());
-    m = mark();
-    fake->user_closes("main");
-    EXPECT_EQ(since(m), (Ops{kAskToQuit}));
     EXPECT_FALSE(fake->exit_code);
+    fake->user_closes("main");
+    EXPECT_EQ(since(m), (Ops{"quit 0"}));
 }
 
 TEST_F(Shell, SetupTurnsOffTheContextMenuAndInstallsTheTray) {
@@ -240,16 +237,80 @@ TEST_F(Shell, TrayMenu) {
     }
     EXPECT_FALSE(fake->exit_code);
 
+    m = mark();
     fake->tray_menu_click("qm_tray_quit");
-    EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+    EXPECT_EQ(since(m), (Ops{kAskToQuit}));
 }
 
-TEST_F(Shell, QuitWorksWhateverTheWindowState) {
-    start();
-    fake->user_closes("main");
-    ASSERT_TRUE(app->get_window("main")->minimize().ok());
-    fake->tray_menu_click("qm_tray_quit");
-    EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+// The tray's Quit and the system's requests to end (a logout or shutdown, the terminal) quit as
+// closing the window does where no tray icon is shown: the page is asked first (it ends a running
+// game's play session, then the program), and a second request of any kind quits at once.
+TEST_F(Shell, EveryWayToQuitAsksThePageFirstAndASecondQuitsAtOnce) {
+    struct Request {
+        const char* name;
+        std::function<void(webview::FakeBackend&)> make;
+    };
+    const Request requests[] = {
+        {"the tray's Quit", [](webview::FakeBackend& f) { f.tray_menu_click("qm_tray_quit"); }},
+        {"the system's request to end", [](webview::FakeBackend& f) { ASSERT_TRUE(f.system_asks_to_end()); }},
+        {"closing the window", [](webview::FakeBackend& f) { f.user_closes("main"); }},
+    };
+    for (const Request& first : {requests[0], requests[1]}) {
+        for (const Request& second : requests) {
+            SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+            fake = std::make_shared<webview::FakeBackend>();
+            start();
+            auto m = mark();
+            first.make(*fake);
+            EXPECT_EQ(since(m), (Ops{kAskToQuit}));
+            EXPECT_FALSE(fake->exit_code);
+            m = mark();
+            second.make(*fake);
+            EXPECT_EQ(since(m), (Ops{"quit 0"}));
+            EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+            app.reset();
+        }
+    }
+}
+
+// The shell keeps its own bound: whatever the window's state, and a page that never answers (one
+// without the listener, a crashed web process), the program ends a few seconds later at most.
+TEST_F(Shell, APageThatNeverAnswersStillLetsTheProgramEnd) {
+    struct Case {
+        const char* what;
+        bool tray;
+        std::function<void(webview::Window&)> window_state;
+        std::function<void(webview::FakeBackend&)> request;
+    };
+    auto as_is = [](webview::Window&) {};
+    auto hidden = [](webview::Window& w) { ASSERT_TRUE(w.hide().ok()); };
+    auto minimised = [](webview::Window& w) { ASSERT_TRUE(w.minimize().ok()); };
+    auto tray_quit = [](webview::FakeBackend& f) { f.tray_menu_click("qm_tray_quit"); };
+    auto end_request = [](webview::FakeBackend& f) { ASSERT_TRUE(f.system_asks_to_end()); };
+    const Case cases[] = {
+        {"tray Quit, window shown", true, as_is, tray_quit},
+        {"tray Quit, window hidden to the tray", true, hidden, tray_quit},
+        {"tray Quit, window minimised", true, minimised, tray_quit},
+        {"end request, window hidden to the tray", true, hidden, end_request},
+        {"end request without a tray", false, minimised, end_request},
+        {"closing the window without a tray", false, as_is, [](webview::FakeBackend& f) { f.user_closes("main"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake = std::make_shared<webview::FakeBackend>();
+        if (!c.tray) fake->tray_error = "no tray host";
+        ::testing::internal::CaptureStderr();
+        start();
+        (void)::testing::internal::GetCapturedStderr();
+        webview::Window main = *app->get_window("main");
+        c.window_state(main);
+        c.request(*fake);
+        fake->pass_time(kQuitBound - std::chrono::milliseconds(1));
+        EXPECT_FALSE(fake->exit_code) << "the page's own steps may take their 5 s";
+        fake->pass_time(std::chrono::milliseconds(1));
+        EXPECT_EQ(fake->exit_code, std::optional<int>(0));
+        app.reset();
+    }
 }
 
 TEST_F(Shell, BackItemOfSignInWindows) {

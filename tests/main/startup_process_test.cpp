@@ -10,6 +10,7 @@
 #include "common/art_server.hpp"
 #include "common/child_process.hpp"
 #include "common/log_records.hpp"
+#include "common/offline_fixture.hpp"
 #include "common/temp_dir.hpp"
 #include "common/test_home.hpp"
 #include "commands/secrets_store/token_commands.hpp"
@@ -19,6 +20,9 @@ namespace quillmar::main_app {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The page of "main" asked to end the program.
+const std::string kAskedToQuit = R"(op emit main {"event":"quit-requested","payload":null})";
 
 struct Startup : ::testing::Test {
     testing::TestHome home{"qm-startup"};
@@ -77,6 +81,7 @@ TEST_F(Startup, NormalRunWritesTheStartupRecordsAndQuitEndsWithZero) {
     EXPECT_TRUE(has_line(r.out, "op create main")) << r.out;
     EXPECT_TRUE(has_line(r.out, "op context-menu-off main")) << r.out;
     EXPECT_FALSE(has_line(r.out, "op hide main")) << r.out;
+    EXPECT_TRUE(has_line(r.out, kAskedToQuit)) << "the page ends the program: " << r.out;
 
     auto recs = records("startup.log");
     ASSERT_EQ(events(recs), (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot",
@@ -124,6 +129,29 @@ TEST_F(Startup, QuitWhileCommandsRunKeepsWhatTheyStoreAndEndsWithZero) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(commands::secrets_store::auth_get_token().value(), std::optional<std::string>("stored-before-quit"));
     EXPECT_FALSE(fs::exists(home.artwork() / "busy-game" / "cover.jpg"));
+}
+
+// The tray's Quit, or the system's request to end (a logout's SIGTERM), while a game's play
+// session is stored: the page, asked first, queues the session's end and clears the session
+// without waiting for either, and ends the program; both are on disk once the process has ended.
+TEST_F(Startup, AQuitKeepsThePagesLastWritesAndEndsWithZero) {
+    for (const char* by : {"tray", "signal"}) {
+        SCOPED_TRACE(by);
+        fs::remove_all(root / "users");
+        auto r = run("quit-with-session", {by});
+        ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+        EXPECT_TRUE(has_line(r.out, kAskedToQuit)) << r.out;
+        testing::RawDb db(root / "users" / "u-quit" / "quillmar_offline.db");
+        EXPECT_EQ(db.rows("SELECT event_type, synced FROM telemetry_queue"), std::vector<std::string>{"end|0"});
+        EXPECT_EQ(db.rows("SELECT COUNT(*) FROM play_session"), std::vector<std::string>{"0"});
+    }
+}
+
+TEST_F(Startup, APageThatNeverAnswersStillEndsTheRunWithZero) {
+    auto r = run("quit-unanswered");
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_TRUE(has_line(r.out, kAskedToQuit)) << r.out;
+    EXPECT_TRUE(has_line(r.out, "op quit 0")) << r.out;
 }
 
 TEST_F(Startup, AutostartFlagAndStoredPreferences) {

@@ -41,8 +41,8 @@ TEST(GrantTable, HoldsExactlyTheGrantedKeysAndEntries) {
             EXPECT_FALSE(e.scope_id) << key;
         }
     }
-    EXPECT_EQ(g.allowed.size(), 149u);
-    EXPECT_EQ(entries, 180u);
+    EXPECT_EQ(g.allowed.size(), 151u);
+    EXPECT_EQ(entries, 182u);
     EXPECT_EQ(two_entry_keys, 31u);
     EXPECT_EQ(g.allowed.at("plugin:process|exit").size(), 1u);
     EXPECT_EQ(g.allowed.at("plugin:process|restart").size(), 2u);
@@ -60,7 +60,7 @@ TEST(GrantTable, GrantsPerPluginAsDocumented) {
         ++per_plugin[plugin];
     }
     const std::map<std::string, int> expected = {
-        {"own", 32},  {"app", 7},   {"deep-link", 1}, {"event", 4},        {"image", 5},
+        {"own", 34},  {"app", 7},   {"deep-link", 1}, {"event", 4},        {"image", 5},
         {"menu", 22}, {"notification", 16}, {"path", 8}, {"process", 2}, {"resources", 1},
         {"tray", 11}, {"updater", 4}, {"webview", 4},   {"window", 32},
     };
@@ -78,7 +78,7 @@ TEST(PermissionTable, OwnPermissionsAllowEveryShellCommandExactlyOnce) {
         EXPECT_TRUE(p.denied_commands.empty()) << id;
         allowed.insert(p.allowed_commands.begin(), p.allowed_commands.end());
     }
-    EXPECT_EQ(allowed.size(), 32u);
+    EXPECT_EQ(allowed.size(), 34u);
     for (const auto& c : testing::kShellCommands) EXPECT_EQ(allowed.count(c.command), 1u) << c.command;
     // A permission allows its commands in the command table's order.
     EXPECT_EQ(own.permissions.at("allow-launch-game").allowed_commands,

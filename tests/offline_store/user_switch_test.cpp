@@ -73,8 +73,8 @@ TEST_F(OfflineTest, SchemaAndJournalModeOfANewFile) {
     RawDb raw(user_db("alice"));
     EXPECT_EQ(raw.rows("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master ORDER BY name"),
-              (std::vector<std::string>{"library_cache", "sqlite_autoindex_library_cache_1", "sqlite_sequence",
-                                        "telemetry_queue"}));
+              (std::vector<std::string>{"library_cache", "play_session", "sqlite_autoindex_library_cache_1",
+                                        "sqlite_sequence", "telemetry_queue"}));
 }
 
 // The legacy move for every combination of what may lie on disk before the first switch.

@@ -264,6 +264,28 @@ TEST(Smoke, MainWindowRecordsAndSecondStart) {
               (std::vector<std::string>{"app_boot", "offline_store_ready", "sysinfo_snapshot", "startup_flags"}));
 }
 
+// What a desktop's logout or shutdown (SIGTERM) and a terminal (SIGINT, SIGHUP) send ends the
+// program as its own quit does: the page is asked first and ends it, with code 0. A second signal
+// does not wait for the page.
+TEST(Smoke, EndSignalsQuitAsTheWindowDoesWithZero) {
+    X x;
+    ASSERT_TRUE(x.d) << "no display";
+    const std::vector<std::vector<int>> cases = {{SIGTERM}, {SIGINT}, {SIGHUP}, {SIGTERM, SIGTERM}};
+    for (const std::vector<int>& signals : cases) {
+        const std::string name = ::testing::PrintToString(signals);
+        SCOPED_TRACE(name);
+        const fs::path out = g_home / ("signal-" + std::to_string(signals[0]) + "-" + std::to_string(signals.size()) + ".out");
+        Child program({g_binary}, out);
+        ASSERT_TRUE(eventually(30s, [&] { return x.viewable("Quillmar") != 0 || !program.running(); }))
+            << testing::read_file(out);
+        ASSERT_TRUE(program.running()) << testing::read_file(out);
+        for (int sig : signals) ::kill(program.pid(), sig);
+        const std::optional<int> code = program.wait_exit(30s);
+        ASSERT_TRUE(code) << "the program kept running after " << name;
+        EXPECT_EQ(*code, 0) << "ended by the signal itself, or with another code: " << testing::read_file(out);
+    }
+}
+
 // ---- single instance ----
 
 // Holds the program's single-instance lock in `dir` and listens on its socket without ever

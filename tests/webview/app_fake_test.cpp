@@ -239,6 +239,48 @@ TEST_F(AppFake, RunOnMainThreadQueuesFromAnyThread) {
     fake->drain();
 }
 
+TEST_F(AppFake, RunAfterWaitsItsTimeAndNeverReachesAGoneApp) {
+    AppBuilder b;
+    start(b);
+    std::vector<std::string> ran;
+    app->run_after(std::chrono::milliseconds(300), [&] { ran.push_back("300"); });
+    app->run_after(std::chrono::milliseconds(100), [&] { ran.push_back("100"); });
+    app->run_after(std::chrono::milliseconds(200), [] { throw std::runtime_error("boom"); });  // reported
+    fake->pass_time(std::chrono::milliseconds(99));
+    EXPECT_TRUE(ran.empty());
+    fake->pass_time(std::chrono::milliseconds(201));
+    EXPECT_EQ(ran, (std::vector<std::string>{"100", "300"}));
+
+    app->run_after(std::chrono::milliseconds(50), [&] { ran.push_back("late"); });
+    app.reset();
+    fake->pass_time(std::chrono::milliseconds(50));
+    EXPECT_EQ(ran.size(), 2u);
+}
+
+// The system's request to end reaches the application's handler, every time, once one is
+// registered; without one the backend is not asked to take such requests at all.
+TEST_F(AppFake, EndRequestsReachTheirHandler) {
+    AppBuilder plain;
+    start(plain);
+    EXPECT_FALSE(fake->system_asks_to_end());
+
+    app.reset();
+    fake = std::make_shared<FakeBackend>();
+    int asked = 0;
+    AppBuilder b;
+    b.on_end_requested([&](App& a) {
+        if (++asked == 2) a.exit(0);
+        throw std::runtime_error("reported, never reaching the backend");
+    });
+    EXPECT_EQ(b.parts(), std::vector<std::string>{"end-request"});
+    start(b);
+    EXPECT_TRUE(fake->system_asks_to_end());
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(fake->exit_code);
+    EXPECT_TRUE(fake->system_asks_to_end());
+    EXPECT_EQ(fake->exit_code, 0);
+}
+
 // ---- single instance ------------------------------------------------------------------------
 
 TEST_F(AppFake, SecondStartHandsOverAndRunsNothing) {

@@ -1,5 +1,6 @@
 #include "webview/fake/fake_backend.hpp"
 
+#include <algorithm>
 #include <thread>
 
 namespace quillmar::webview {
@@ -111,6 +112,9 @@ Backend FakeBackend::backend() {
     };
     // The queue outlives nothing but the fake; posting after it is gone is a test bug.
     b.post = [f](std::function<void()> fn) { f->post(std::move(fn)); };
+    b.post_after = [f](std::chrono::milliseconds delay, std::function<void()> fn) {
+        f->timers_.emplace(f->clock_ + std::max(delay, std::chrono::milliseconds(0)), std::move(fn));
+    };
     b.single_instance = [f](const std::string& identifier, const SecondInstance& self,
                             const std::optional<std::filesystem::path>& fallback_dir,
                             std::function<void(SecondInstance)> on_second, bool may_hand_over) -> Result<InstanceRole> {
@@ -189,6 +193,26 @@ void FakeBackend::second_start(const SecondInstance& s) {
     std::thread t([this, s] { on_second_start_(s); });
     t.join();
     drain();
+}
+
+bool FakeBackend::system_asks_to_end() {
+    if (!hooks_ || !hooks_->end_requested) return false;
+    hooks_->end_requested();
+    drain();
+    return true;
+}
+
+void FakeBackend::pass_time(std::chrono::milliseconds d) {
+    const auto until = clock_ + d;
+    while (!timers_.empty() && timers_.begin()->first <= until) {
+        auto due = timers_.begin();
+        clock_ = due->first;
+        std::function<void()> fn = std::move(due->second);
+        timers_.erase(due);
+        fn();
+        drain();
+    }
+    clock_ = until;
 }
 
 FakeBackend::Reply FakeBackend::call(const std::string& label, const std::string& origin,

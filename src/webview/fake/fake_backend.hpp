@@ -11,6 +11,7 @@
 //
 // Everything runs on the test's thread: run_on_main_thread() and responders queue their work,
 // which drain() runs (the simulations drain by themselves).
+#include <chrono>
 #include <deque>
 #include <map>
 #include <memory>
@@ -83,6 +84,13 @@ public:
     void window_menu_click(const std::string& item_id);
     // Another process starting while this one runs (delivered from a foreign thread).
     void second_start(const SecondInstance& s);
+    // The system asks the program to end (a logout, SIGTERM on the real backend); false when the
+    // application takes no such requests (the process would simply end).
+    bool system_asks_to_end();
+
+    // Time on the main loop: it passes only here. Runs the run_after() work that falls due, in
+    // order, draining the queue after each.
+    void pass_time(std::chrono::milliseconds d);
 
     // The page's part: a call of the bridge; drains, so synchronous replies are in. The
     // command goes into the URL path as given (percent-encode "%", "?" and "#" as the bridge
@@ -107,6 +115,8 @@ private:
     std::function<void(SecondInstance)> on_second_start_;
     std::mutex mu_;
     std::deque<std::function<void()>> queue_;
+    std::chrono::milliseconds clock_{0};
+    std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;  // by when they fall due
     std::deque<std::function<void(bool)>> open_dialogs_;
 };
 

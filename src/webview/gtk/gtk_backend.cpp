@@ -1,6 +1,7 @@
 #include "webview/gtk/gtk_backend.hpp"
 
 #include <gdk/gdkx.h>
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 #include <X11/Xatom.h>
@@ -9,6 +10,8 @@
 #undef Status
 #undef Bool
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -58,6 +61,7 @@ struct State {
     std::unique_ptr<SingleInstanceGuard> guard;
     int exit_code = 0;
     bool quit_requested = false;
+    std::vector<guint> end_signal_sources;  // while the application takes the system's end requests
     ~State();
 };
 
@@ -735,8 +739,35 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
     g_signal_connect(session, "create-web-view", G_CALLBACK(on_automation_create_view), data);
 }
 
+// A logout, a shutdown, the terminal's interrupt or hang-up: on the loop, never in a handler
+// that runs at any point of the program.
+gboolean on_end_signal(gpointer data) {
+    auto* s = static_cast<State*>(data);
+    boundary(
+        [&] {
+            s->hooks.end_requested();
+            return 0;
+        },
+        0);
+    return G_SOURCE_CONTINUE;
+}
+
+// Runs a queued function once, on the loop, and frees it however the source ends.
+gboolean run_queued(gpointer d) {
+    boundary(
+        [&] {
+            (*static_cast<std::function<void()>*>(d))();
+            return 0;
+        },
+        0);
+    return G_SOURCE_REMOVE;
+}
+void free_queued(gpointer d) { delete static_cast<std::function<void()>*>(d); }
+
 State::~State() {
     if (g_current == this) g_current = nullptr;
+    // Without them the signals end the process again, as they do before the application runs.
+    for (guint id : end_signal_sources) g_source_remove(id);
     for (auto& [label, w] : windows) {
         g_signal_handlers_disconnect_by_data(w->window, w.get());
         g_signal_handlers_disconnect_by_data(w->view, w.get());
@@ -781,6 +812,9 @@ Backend make_gtk_backend() {
         if (s->options.automation) {
             webkit_web_context_set_automation_allowed(s->context, TRUE);
             g_signal_connect(s->context, "automation-started", G_CALLBACK(on_automation_started), s.get());
+        }
+        if (s->hooks.end_requested) {
+            for (int sig : {SIGTERM, SIGINT, SIGHUP}) s->end_signal_sources.push_back(g_unix_signal_add(sig, on_end_signal, s.get()));
         }
         return {};
     };
@@ -836,19 +870,11 @@ Backend make_gtk_backend() {
         if (gtk_main_level() > 0) gtk_main_quit();
     };
     b.post = [](std::function<void()> fn) {
-        auto* heap = new std::function<void()>(std::move(fn));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer d) -> gboolean {
-                boundary(
-                    [&] {
-                        (*static_cast<std::function<void()>*>(d))();
-                        return 0;
-                    },
-                    0);
-                return G_SOURCE_REMOVE;
-            },
-            heap, [](gpointer d) { delete static_cast<std::function<void()>*>(d); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, run_queued, new std::function<void()>(std::move(fn)), free_queued);
+    };
+    b.post_after = [](std::chrono::milliseconds delay, std::function<void()> fn) {
+        const auto ms = static_cast<guint>(std::max<std::chrono::milliseconds::rep>(delay.count(), 0));
+        g_timeout_add_full(G_PRIORITY_DEFAULT, ms, run_queued, new std::function<void()>(std::move(fn)), free_queued);
     };
     b.ask = [s](const std::string& label, const ConfirmDialog& dialog, std::function<void(bool)> answered) -> Status {
         GtkWin* w = find(s.get(), label);

@@ -1,8 +1,8 @@
 // The real shell under Xvfb, driven through WebKitWebDriver with selenium-webdriver. Everything
 // runs with a temporary HOME; stop() ends the driver's whole process group by its pid.
 import { spawn } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { readFileSync, realpathSync } from 'node:fs';
+import { mkdir, mkdtemp, readFile, readdir, readlink, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -57,14 +57,35 @@ export async function invokeShell(driver, cmd, args = {}) {
   return r.value;
 }
 
+/** The pids of the processes in process group `groupId` that run the program file `binary`. */
+async function programPids(groupId, binary) {
+  const wanted = realpathSync(binary);
+  const pids = [];
+  for (const name of await readdir('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = await readFile(`/proc/${name}/stat`, 'utf8');
+      // After the command's closing parenthesis: state, ppid, pgrp, ...
+      const pgrp = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
+      if (pgrp === groupId && (await readlink(`/proc/${name}/exe`)) === wanted) pids.push(Number(name));
+    } catch {
+      /* the process ended meanwhile */
+    }
+  }
+  return pids;
+}
+
 /**
  * `home`: start with an existing HOME (a restart of the program on the same user data); the
  * caller then owns that folder and removes it itself. Without it a fresh HOME is made, and
  * removed by stop(). `args`: further arguments of the program (a deep link, say).
  * restart({ args }) ends the program and starts it again under the same driver and display,
  * on the same user data: a cold start without the cost of a new driver.
+ * `trayItem`: a panel's tray on the session bus (tests/e2e_support/tray_host.cpp) hosts the
+ * program's icon, and pickTrayItem() picks the menu item of that label, as the user would.
+ * programPid() answers the pid of the program the driver runs now.
  */
-export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome, args = [] } = {}) {
+export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome, args = [], trayItem } = {}) {
   const home = givenHome ?? (await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-')));
   const ownHome = givenHome === undefined;
   const dirs = {
@@ -88,7 +109,9 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
   for (const name of ['http_proxy', 'https_proxy', 'HTTP_PROXY', 'HTTPS_PROXY', 'no_proxy', 'NO_PROXY', 'all_proxy', 'ALL_PROXY']) {
     delete childEnv[name];
   }
-  const driverProc = spawn('dbus-run-session', ['--', 'xvfb-run', '-a', 'WebKitWebDriver', `--port=${port}`], {
+  const trayStatus = join(home, 'tray-host.txt');
+  const hosted = trayItem ? [join(buildDir, 'e2e_tray_host'), trayStatus, trayItem] : [];
+  const driverProc = spawn('dbus-run-session', ['--', ...hosted, 'xvfb-run', '-a', 'WebKitWebDriver', `--port=${port}`], {
     env: childEnv,
     detached: true, // its own process group: stop() ends the driver, Xvfb and the shell together
     stdio: ['ignore', 'ignore', 'pipe'],
@@ -147,9 +170,26 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
     logsDir: join(dirs.XDG_DATA_HOME, 'Quillmar', 'logs'),
     driverLog: () => driverLog,
     async restart({ args: restartArgs = [] } = {}) {
-      await shell.driver.quit();
+      // A program that has ended by itself leaves a session that cannot be quit.
+      await shell.driver.quit().catch(() => {});
       shell.driver = await openSession(restartArgs);
       return shell.driver;
+    },
+    async programPid() {
+      const [pid] = await programPids(driverProc.pid, binary);
+      return pid ?? null;
+    },
+    async pickTrayItem() {
+      const lines = async () => (await readFile(trayStatus, 'utf8').catch(() => '')).split('\n').filter(Boolean);
+      const hostPid = Number((await lines()).find((l) => l.startsWith('pid '))?.slice(4));
+      if (!hostPid) throw new Error('no tray host runs: start the program with trayItem');
+      const before = (await lines()).length;
+      process.kill(hostPid, 'SIGUSR1');
+      const done = async () => (await lines()).slice(before).find((l) => l.startsWith('clicked') || l.startsWith('click failed'));
+      const end = Date.now() + 10_000;
+      let line;
+      while (!(line = await done()) && Date.now() < end) await new Promise((r) => setTimeout(r, 100));
+      if (!line?.startsWith('clicked')) throw new Error(`the tray item was not picked: ${line ?? 'no answer'}`);
     },
     async stop() {
       try {

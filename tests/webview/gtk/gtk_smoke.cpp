@@ -20,10 +20,12 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <thread>
 #include <vector>
 
 #include "common/child_process.hpp"
 #include "common/private_bus.hpp"
+#include "common/status_notifier_watcher.hpp"
 #include "common/loopback_server.hpp"
 #include "common/test_home.hpp"
 #include "common/webdriver_http.hpp"
@@ -392,21 +394,6 @@ TEST_F(GtkSmoke, TrayAndWindows) {
     EXPECT_EQ(events, (std::vector<std::string>{"main close", "other close", "other destroyed"}));
 }
 
-// A StatusNotifierWatcher of our own on the session bus, on a connection of its own as a panel's
-// would be: it records who registers which item, and can leave and come back as a panel that
-// restarts would.
-constexpr const char* kWatcherXml = R"XML(<node>
-<interface name="org.kde.StatusNotifierWatcher">
-  <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
-  <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
-  <property name="RegisteredStatusNotifierItems" type="as" access="read"/>
-  <property name="IsStatusNotifierHostRegistered" type="b" access="read"/>
-  <property name="ProtocolVersion" type="i" access="read"/>
-  <signal name="StatusNotifierItemRegistered"><arg type="s"/></signal>
-  <signal name="StatusNotifierItemUnregistered"><arg type="s"/></signal>
-  <signal name="StatusNotifierHostRegistered"/>
-</interface></node>)XML";
-
 GDBusConnection* own_bus_connection() {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     if (!address) return nullptr;
@@ -417,13 +404,16 @@ GDBusConnection* own_bus_connection() {
         nullptr, nullptr, nullptr);
 }
 
+// A StatusNotifierWatcher of our own on the session bus, on a connection of its own as a panel's
+// would be: it records who registers which item, and can leave and come back as a panel that
+// restarts would.
 struct FakeWatcher {
     GDBusConnection* bus = own_bus_connection();
     guint object = 0;
     std::vector<std::pair<std::string, std::string>> items;  // sender, what it registered
 
     FakeWatcher() {
-        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(quillmar::testing::kStatusNotifierWatcherXml, nullptr);
         static const GDBusInterfaceVTable vtable = {
             [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar* method,
                GVariant* params, GDBusMethodInvocation* call, gpointer self) {
@@ -906,6 +896,48 @@ TEST_F(GtkSmoke, NoWindowShowsAnAppPageInAFrame) {
     ASSERT_EQ((*app)->run(), 0);
     ASSERT_FALSE(foreign.requests().empty()) << "the sign-in window never loaded the foreign page";
     EXPECT_EQ(std::count(asked.begin(), asked.end(), "framed|signin"), 0) << "an app page ran in a frame of the sign-in window";
+}
+
+// A logout's SIGTERM, the terminal's SIGINT and SIGHUP reach the application's handler on the
+// loop, as one more event, and end nothing by themselves while it runs; the delayed work of
+// run_after comes on the loop too. Once the application is gone they end the process again.
+TEST_F(GtkSmoke, EndSignalsArriveOnTheLoopWhileTheAppRuns) {
+    const auto disposition = [](int sig) {
+        struct sigaction now {};
+        ::sigaction(sig, nullptr, &now);
+        return now.sa_handler == SIG_DFL ? "default" : "taken";
+    };
+    ASSERT_STREQ(disposition(SIGTERM), "default");
+    std::vector<std::string> seen;
+    const std::thread::id loop_thread = std::this_thread::get_id();
+    AppBuilder b;
+    b.on_end_requested([&](App&) {
+        seen.push_back(std::string("end request") + (g_main_current_source() && std::this_thread::get_id() == loop_thread
+                                                         ? " on the loop"
+                                                         : " elsewhere"));
+    });
+    b.setup([&](App& app) {
+        exit_after(app, 30);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            seen.push_back(std::string("SIGTERM ") + disposition(SIGTERM));
+            ::kill(::getpid(), sig);
+            ASSERT_TRUE(loop_until(10, [&] { return seen.back().starts_with("end request"); })) << sig;
+        }
+        app.run_after(std::chrono::milliseconds(200), [&] {
+            seen.push_back("after 200 ms");
+            app.exit(0);
+        });
+    });
+    {
+        auto app = b.build(one_plain_window());
+        ASSERT_TRUE(app.ok()) << app.error();
+        ASSERT_EQ((*app)->run(), 0);
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"SIGTERM taken", "end request on the loop", "SIGTERM taken",
+                                              "end request on the loop", "SIGTERM taken", "end request on the loop",
+                                              "after 200 ms"}));
+    EXPECT_STREQ(disposition(SIGTERM), "default");
+    EXPECT_STREQ(disposition(SIGHUP), "default");
 }
 
 TEST_F(GtkSmoke, SecondInstanceHandsOver) {
