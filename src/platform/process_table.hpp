@@ -1,6 +1,7 @@
 #pragma once
 // The system's process list: pid, parent pid and executable path of every process, refreshed
-// whole or for a few pids. Each refresh drops the processes that no longer exist.
+// whole or for a few pids. Each refresh drops the processes that no longer exist; a process that
+// has exited is gone, also while its parent has not collected it yet.
 //
 //   platform::ProcessTable table;             // empty: nothing is read yet
 //   table.refresh_all();

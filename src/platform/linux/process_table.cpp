@@ -41,29 +41,34 @@ std::optional<Pid> parse_pid(std::string_view s) {
     return v;
 }
 
-// The command name in stat may hold spaces and ")", so the fields start after the last ")".
-// The parent pid is the second field after it (after the state letter).
-struct StatParent {
-    bool readable = false;     // the stat line could be parsed
+// The command name in stat may hold spaces and ")", so the fields start after the last ")": the
+// state letter, the parent pid, and (the 18th) the number of threads.
+struct StatFields {
+    bool readable = false;      // the stat line could be parsed
+    bool ended = false;         // the process has exited and only waits to be collected
     std::optional<Pid> parent;  // none for the first process and kernel threads
 };
 
-StatParent parent_from_stat(std::string_view stat) {
+StatFields fields_from_stat(std::string_view stat) {
     std::size_t close = stat.rfind(')');
     if (close == std::string_view::npos) return {};
     std::string_view rest = stat.substr(close + 1);
     std::size_t i = 0;
-    auto skip_spaces = [&] { while (i < rest.size() && rest[i] == ' ') ++i; };
-    skip_spaces();
-    while (i < rest.size() && rest[i] != ' ') ++i;  // state
-    skip_spaces();
-    std::size_t start = i;
-    while (i < rest.size() && rest[i] != ' ') ++i;
-    std::optional<Pid> ppid = parse_pid(rest.substr(start, i - start));
-    if (!ppid) return {};
+    auto next = [&] {
+        while (i < rest.size() && rest[i] == ' ') ++i;
+        const std::size_t start = i;
+        while (i < rest.size() && rest[i] != ' ') ++i;
+        return rest.substr(start, i - start);
+    };
+    const std::string_view state = next();
+    std::optional<Pid> ppid = parse_pid(next());
+    if (!ppid || state.empty()) return {};
+    std::string_view threads;
+    for (int field = 5; field <= 20; ++field) threads = next();
+    // A zombie whose other threads still run is a running process whose first thread ended.
+    const bool ended = (state[0] == 'Z' || state[0] == 'X') && parse_pid(threads).value_or(0) <= 1;
     // Pid 0 is no process on Linux: the first process and kernel threads have no parent.
-    if (*ppid == 0) return {true, std::nullopt};
-    return {true, *ppid};
+    return {true, ended, *ppid == 0 ? std::nullopt : std::optional<Pid>(*ppid)};
 }
 
 // The target of a /proc link of the process ("exe", "cwd"); none when it cannot be read.
@@ -166,9 +171,11 @@ std::optional<ProcessInfo> read_process_dir(int proc_fd, Pid pid, const char* na
     if (!dir.valid()) return std::nullopt;
     std::optional<std::string> stat = read_small_file(dir.get(), "stat");
     if (!stat) return std::nullopt;
-    const StatParent parent = parent_from_stat(*stat);
-    if (!parent.readable) return std::nullopt;
-    ProcessInfo info{pid, parent.parent, std::nullopt, std::nullopt};
+    const StatFields fields = fields_from_stat(*stat);
+    // An ended process can run nothing more, however long its parent takes to collect it: as
+    // on Windows, it is no longer in the list.
+    if (!fields.readable || fields.ended) return std::nullopt;
+    ProcessInfo info{pid, fields.parent, std::nullopt, std::nullopt};
     std::optional<std::string> exe = exe_from_link(dir.get());
     // A launch group's keeper is in every group: its path would match every other launch.
     if (exe && std::filesystem::path(*exe).filename() == kLaunchKeeperName) exe.reset();

@@ -183,11 +183,10 @@ TEST_F(LaunchGroups, WhatTheAnswersFoundStillFindsTheGroupInTheNextRunOfTheShell
     EXPECT_TRUE(after.running);
     EXPECT_TRUE(has(after.tree_pids, game));
     ::kill(game, SIGKILL);
-    // The group's own processes are this process's children now: reap them as they end.
-    EXPECT_TRUE(wait_for([&] {
-        for (std::uint32_t p : known) ::waitpid(static_cast<pid_t>(p), nullptr, WNOHANG);
-        return !poll(root, known).running;
-    }));
+    // The group's own processes are this process's children now, and it collects none of them
+    // until the end (a first process that reaps late): ended, they count as gone all the same.
+    EXPECT_TRUE(wait_for([&] { return !poll(root, known).running; }));
+    for (std::uint32_t p : known) ::waitpid(static_cast<pid_t>(p), nullptr, WNOHANG);
 }
 
 }  // namespace launch_group_test

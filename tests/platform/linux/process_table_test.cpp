@@ -1,7 +1,9 @@
 // The /proc reader against this machine's real processes.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -101,6 +103,55 @@ TEST(LinuxProcessTable, AwkwardNameAndDeletedExecutable) {
     const Pid pids[] = {child->pid};
     table.refresh_pids(pids);
     EXPECT_EQ(table.find(child->pid), nullptr);
+}
+
+// The state letter of /proc/<pid>/stat ('\0' once the pid is gone).
+char state_of(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    std::getline(in, stat);
+    const std::size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '\0' : stat[close + 2];
+}
+
+bool becomes_zombie(pid_t pid) {
+    for (int i = 0; i < 500; ++i) {
+        if (state_of(pid) == 'Z') return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+// A process that has ended is gone, even while nobody has collected it yet (a parent that never
+// waits, a first process that reaps late); one whose first thread ended while its other threads
+// run is still running.
+TEST(LinuxProcessTable, AnEndedProcessIsGoneBeforeItIsCollected) {
+    Result<ChildProcess> ended = spawn_process({"/bin/true", {}, std::nullopt});
+    ASSERT_TRUE(ended.ok()) << ended.error();
+    const pid_t main_thread_ended = ::fork();
+    ASSERT_GE(main_thread_ended, 0);
+    if (main_thread_ended == 0) {
+        pthread_t t;
+        ::pthread_create(&t, nullptr, [](void*) -> void* { ::pause(); return nullptr; }, nullptr);
+        // Only this thread ends: no unwinding through the test, no exit of the process.
+        ::syscall(SYS_exit, 0);
+    }
+    const Pid ended_pid = ended->pid;
+    const Pid running_pid = static_cast<Pid>(main_thread_ended);
+    ASSERT_TRUE(becomes_zombie(static_cast<pid_t>(ended_pid)));
+    ASSERT_TRUE(becomes_zombie(main_thread_ended));
+
+    EXPECT_EQ(read_system_process(ended_pid), std::nullopt);
+    EXPECT_TRUE(read_system_process(running_pid).has_value());
+    const std::vector<ProcessInfo> all = list_system_processes();
+    EXPECT_EQ(find_in(all, ended_pid), nullptr);
+    EXPECT_NE(find_in(all, running_pid), nullptr);
+    EXPECT_FALSE(process_snapshot::is_process_running(ended_pid));
+    EXPECT_TRUE(process_snapshot::is_process_running(running_pid));
+
+    ::kill(main_thread_ended, SIGKILL);
+    ::waitpid(main_thread_ended, nullptr, 0);
+    wait_for_process_exit(*ended);
 }
 
 // With a Wine prefix active, a program on one of its drives is named as the store lookups name
