@@ -1,11 +1,15 @@
 // Games on the real program: a library entry of the test's own, signed in and opened from its
 // card, the page's monotonic clock moved on past the watch's grace period, and the processes a
 // game left behind. Every pid a test records with `startedPids` is ended by it.
-import { readFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdir, readFile, rm, writeFile } from 'node:fs/promises';
+import { join } from 'node:path';
 
+import { confirmLaunch } from './native-dialog.mjs';
 import { invokeShell as invoke } from './shell-program.mjs';
-export { libraryEntry } from './library-entry.mjs';
+import { libraryEntry } from './library-entry.mjs';
 import { alive, eventually, shownElement } from './real-wait.mjs';
+
+export { libraryEntry };
 
 export { alive, shownElement };
 
@@ -18,6 +22,14 @@ export function endStartedGames() {
   for (const pid of startedPids.splice(0)) if (alive(pid)) process.kill(pid, 'SIGKILL');
 }
 
+/** The end of a suite of games: the games it started, its program, its service and its HOME. */
+export async function endGameSuite({ shell, api, home }) {
+  endStartedGames();
+  await shell?.stop();
+  await api?.stop();
+  if (home) await rm(home, { recursive: true, force: true });
+}
+
 /** The pid a game script wrote to `marker` (its first line), once it is there. */
 export const pidFrom = (marker, what = 'the game to start') =>
   eventually(async () => {
@@ -28,6 +40,12 @@ export const pidFrom = (marker, what = 'the game to start') =>
       return null;
     }
   }, what);
+
+/** A player of a suite's own: the user the fake service signs in, and a refresh token for them. */
+export const player = (tag) => ({
+  user: { id: `u-e2e-${tag}`, email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' },
+  refresh: `refresh-token-e2e-${tag}-0123456789`,
+});
 
 /** The service's answers for a library of these entries, each play session `ps-<tag>`. */
 export function answerLibrary(api, user, entries) {
@@ -82,6 +100,18 @@ export function installPageProbes(driver) {
     window.addEventListener('quillmar:launched', (e) => { window.__qmLaunched = e.detail; });`);
 }
 
+/** The games page afresh, signed in; answers the card of this entry, the page's probes installed. */
+export async function cardOf(driver, entry) {
+  await driver.get('quillmar-app://localhost/games/');
+  const card = await eventually(
+    () => driver.executeScript(shownElement, `[data-testid="game-card"][aria-label="${entry.title}"]`),
+    `the card of ${entry.title}`,
+    60_000,
+  );
+  await installPageProbes(driver);
+  return card;
+}
+
 /** Opens the card's details and presses its launch button (Play, or Install via store). */
 export async function launchFromDetails(driver, card) {
   await card.click();
@@ -98,3 +128,77 @@ export const serviceSees = (api, fn, what, timeoutMs = 30_000) =>
   eventually(fn, what, timeoutMs).catch((e) => {
     throw new Error(`${e.message}; the service saw: ${api.requests.map((r) => `${r.method} ${r.path}`).join(', ')}`);
   });
+
+/**
+ * A local game in `dir`: its engine (a copy of sleep, so that its path is its own) writes its pid
+ * to `marker` and plays for ten minutes. `how` its launcher starts it: "exec" (the launcher
+ * becomes the engine), or "setsid" or "doubleFork" (in the background, and the launcher exits).
+ */
+export async function localGame(dir, tag, title, how) {
+  await mkdir(dir, { recursive: true });
+  const engine = join(dir, 'engine');
+  await copyFile('/bin/sleep', engine);
+  await chmod(engine, 0o755);
+  const marker = join(dir, 'engine.pid');
+  const play = `sh -c 'echo $$ > "$0.new" && mv "$0.new" "$0" && exec "$1" 600' '${marker}' '${engine}'`;
+  const body = { exec: `exec ${play}`, setsid: `setsid ${play} &\nexit 0`, doubleFork: `( ${play} & )\nexit 0` }[how];
+  const launcher = join(dir, 'launch.sh');
+  await writeFile(launcher, `#!/bin/sh\n${body}\n`);
+  await chmod(launcher, 0o755);
+  return { marker, confirmed: false, entry: libraryEntry(tag, title, { kind: 'LOCAL_FILE', executablePath: launcher }) };
+}
+
+/**
+ * Launches a localGame from its card (the shell asks before it first runs the program the service
+ * named); once its n-th session (`ps-<tag>-<n>`) beats, its engine's pid, the launched pid and
+ * when the engine started.
+ */
+export async function playLocal(shell, api, game, n) {
+  const { driver } = shell;
+  await rm(game.marker, { force: true });
+  await launchFromDetails(driver, await cardOf(driver, game.entry));
+  if (!game.confirmed) await confirmLaunch(shell);
+  game.confirmed = true;
+  const pid = await pidFrom(game.marker);
+  startedPids.push(pid);
+  const launchedAt = Date.now();
+  const { pid: launched } = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
+  const id = `ps-${game.entry.userGameId.slice(3)}-${n}`;
+  await serviceSees(api, () => api.requestsTo('PATCH', `/telemetry/play-sessions/${id}/heartbeat`)[0], `session ${n} of ${game.entry.title}`);
+  return { pid, launched, launchedAt };
+}
+
+/** Moves the page's monotonic clock on by `ms` (its play session's time with it). */
+export async function moveClock(driver, ms) {
+  await installPageProbes(driver);
+  await driver.executeScript(`window.__qmSkew(${ms})`);
+}
+
+/** The play session the page keeps in the shell, with `now`: its time as a page taking it up now has it. */
+export async function storedSession(driver) {
+  const stored = await invoke(driver, 'offline_get_play_session');
+  if (!stored) return null;
+  const record = JSON.parse(stored.sessionJson);
+  return { ...record, now: record.savedAt + stored.sinceSavedMs };
+}
+
+/** The program is killed (-9) and, once `whileDown` is done, started again on the same user data; when it was killed. */
+export async function killAndRestart(shell, whileDown = async () => {}) {
+  const program = await shell.programPid();
+  if (program) {
+    process.kill(program, 'SIGKILL');
+    await eventually(() => !alive(program), 'the program to end');
+  }
+  const killedAt = Date.now();
+  await whileDown();
+  await shell.restart();
+  return killedAt;
+}
+
+/** Waits until the page shows the banner of a play session of `title`. */
+export const bannerShown = (driver, title) =>
+  eventually(
+    async () => (await driver.executeScript(`return document.querySelector('.play-session-banner strong')?.textContent ?? null`)) === title,
+    `the banner of ${title}`,
+    60_000,
+  );

@@ -5,7 +5,7 @@ import { readFileSync, realpathSync } from 'node:fs';
 import { mkdir, mkdtemp, readFile, readdir, readlink, rm } from 'node:fs/promises';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
 
 import { buildDir, requireDep } from './deps.mjs';
 
@@ -57,22 +57,28 @@ export async function invokeShell(driver, cmd, args = {}) {
   return r.value;
 }
 
-/** The pids of the processes in process group `groupId` that run the program file `binary`. */
-async function programPids(groupId, binary) {
-  const wanted = realpathSync(binary);
+/**
+ * The pids of the processes for which `wanted(fields, exe)` holds: `fields` are those of its stat
+ * line after the command (state, ppid, pgrp, ...), `exe` the target of its exe link.
+ */
+async function pidsWhere(wanted) {
   const pids = [];
   for (const name of await readdir('/proc')) {
     if (!/^\d+$/.test(name)) continue;
     try {
       const stat = await readFile(`/proc/${name}/stat`, 'utf8');
-      // After the command's closing parenthesis: state, ppid, pgrp, ...
-      const pgrp = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[2]);
-      if (pgrp === groupId && (await readlink(`/proc/${name}/exe`)) === wanted) pids.push(Number(name));
+      if (wanted(stat.slice(stat.lastIndexOf(')') + 2).split(' '), await readlink(`/proc/${name}/exe`))) pids.push(Number(name));
     } catch {
       /* the process ended meanwhile */
     }
   }
   return pids;
+}
+
+/** The pids of the processes in process group `groupId` that run the program file `binary`. */
+function programPids(groupId, binary) {
+  const wanted = realpathSync(binary);
+  return pidsWhere(([, , pgrp], exe) => Number(pgrp) === groupId && exe === wanted);
 }
 
 /**
@@ -83,7 +89,8 @@ async function programPids(groupId, binary) {
  * on the same user data: a cold start without the cost of a new driver.
  * `trayItem`: a panel's tray on the session bus (tests/e2e_support/tray_host.cpp) hosts the
  * program's icon, and pickTrayItem() picks the menu item of that label, as the user would.
- * programPid() answers the pid of the program the driver runs now.
+ * programPid() answers the pid of the program the driver runs now, webProcessPid() that of the web
+ * process showing its pages.
  */
 export async function startShellProgram({ binary = join(buildDir, 'quillmar'), env = {}, home: givenHome, args = [], trayItem } = {}) {
   const home = givenHome ?? (await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-shell-home-')));
@@ -177,6 +184,11 @@ export async function startShellProgram({ binary = join(buildDir, 'quillmar'), e
     },
     async programPid() {
       const [pid] = await programPids(driverProc.pid, binary);
+      return pid ?? null;
+    },
+    async webProcessPid() {
+      const program = await shell.programPid();
+      const [pid] = await pidsWhere(([, ppid], exe) => Number(ppid) === program && basename(exe) === 'WebKitWebProcess');
       return pid ?? null;
     },
     async pickTrayItem() {

@@ -3,7 +3,7 @@
 // script made by the test in the temporary HOME; every process it starts is ended by its pid.
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { chmod, copyFile, mkdtemp, readFile, readlink, rm, writeFile } from 'node:fs/promises';
+import { chmod, copyFile, mkdtemp, readFile, readlink, writeFile } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
@@ -15,7 +15,7 @@ import { accessTokenFor, eventually } from '../lib/real-wait.mjs';
 import {
   GRACE_MS,
   alive,
-  endStartedGames,
+  endGameSuite,
   launchFromDetails,
   libraryEntry,
   openGamesSignedIn,
@@ -39,12 +39,7 @@ before(async () => {
   home = await mkdtemp(join(process.env.QM_TEST_TMP || tmpdir(), 'qm-e2e-library-home-'));
 });
 
-after(async () => {
-  endStartedGames();
-  await shell?.stop();
-  await api?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => endGameSuite({ shell, api, home }));
 
 /** The shell's form of a host path, as its play-session check reports it. */
 const normalised = (path) => path.toLowerCase().replace(/\//g, '\\');

@@ -15,9 +15,9 @@ import {
   GRACE_MS,
   alive,
   answerLibrary,
+  cardOf,
   closeDialog,
-  endStartedGames,
-  installPageProbes,
+  endGameSuite,
   launchFromDetails,
   libraryEntry,
   openGamesSignedIn,
@@ -33,6 +33,8 @@ import { accessTokenFor, eventually, onPage, signInThroughForm } from '../lib/re
 const USER = { id: 'u-e2e-play', email: 'ana@example.com', displayName: 'Ana Lima', avatarUrl: null, createdAt: '2026-01-01T00:00:00Z' };
 const REFRESH = 'refresh-token-e2e-play-0123456789';
 const PLAY_S = 15;
+// A watched path never seen running ends its session after this long.
+const NEVER_SEEN_LIMIT_MS = 30 * 60_000;
 
 const toWindows = (hostPath, drive) => `${drive}:${hostPath.replace(/\//g, '\\')}`;
 const vdfText = (text) => text.replace(/\\/g, '\\\\');
@@ -44,16 +46,22 @@ let prefix;
 const steamGames = {};
 let steamLinks;
 
-/** A Steam game whose install folder holds `exe`, a copy of sleep, which the stand-in runs. */
-async function steamGame(appId, exe) {
-  await mkdir(join(exe, '..'), { recursive: true });
-  await copyFile('/bin/sleep', exe);
-  await chmod(exe, 0o755);
-  steamGames[appId] = { exe, marker: join(home, `steam-${appId}.pid`) };
+/**
+ * A Steam game whose install folder holds `exe`, a copy of sleep; the stand-in runs `runs` for it
+ * (the game itself, or a program of another path such as an update screen).
+ */
+async function steamGame(appId, exe, runs = exe) {
+  for (const file of new Set([exe, runs])) {
+    await mkdir(join(file, '..'), { recursive: true });
+    await copyFile('/bin/sleep', file);
+    await chmod(file, 0o755);
+  }
+  steamGames[appId] = { exe, runs, marker: join(home, `steam-${appId}.pid`) };
 }
 
 // The prefix: Steam in C:\Program Files (x86)\Steam, its second library outside drive_c (so on
-// z: only), and a game installed in drive_c itself.
+// z: only), a game installed in drive_c itself, and one in a folder of drive_c that links to
+// another disk. One game of the second library never runs: Steam shows its update screen instead.
 async function makePrefix() {
   prefix = join(home, 'prefix');
   await mkdir(join(prefix, 'dosdevices'), { recursive: true });
@@ -74,9 +82,16 @@ async function makePrefix() {
     `"libraryfolders"\n{\n\t"0"\n\t{\n\t\t"path"\t\t"${vdfText('C:\\Program Files (x86)\\Steam')}"\n\t}\n` +
       `\t"1"\n\t{\n\t\t"path"\t\t"${vdfText(toWindows(library, 'Z'))}"\n\t}\n}\n`,
   );
-  await writeFile(join(library, 'steamapps', 'appmanifest_4000.acf'), '"AppState"\n{\n\t"appid"\t\t"4000"\n\t"installdir"\t\t"Drifter"\n}\n');
+  const manifest = (folder, appId, dir) =>
+    writeFile(join(folder, 'steamapps', `appmanifest_${appId}.acf`), `"AppState"\n{\n\t"appid"\t\t"${appId}"\n\t"installdir"\t\t"${dir}"\n}\n`);
+  await manifest(library, 4000, 'Drifter');
   await steamGame(4000, join(library, 'steamapps', 'common', 'Drifter', 'Drifter.exe'));
+  await manifest(library, 4300, 'Flats');
+  await steamGame(4300, join(library, 'steamapps', 'common', 'Flats', 'Flats.exe'), join(home, 'steam', 'update-screen'));
   await steamGame(4100, join(prefix, 'drive_c', 'Games', 'Pines', 'Pines.exe'));
+  await mkdir(join(home, 'disks', 'games'), { recursive: true });
+  await symlink(join(home, 'disks', 'games'), join(prefix, 'drive_c', 'Linked'));
+  await steamGame(4200, join(prefix, 'drive_c', 'Linked', 'Ridge', 'Ridge.exe'));
 }
 
 // The stand-in Steam client: xdg-open (with no desktop detected) runs the steam: handler named in
@@ -85,7 +100,7 @@ async function installSteamHandler() {
   steamLinks = join(home, 'steam-links.txt');
   const script = join(home, 'fake-steam');
   const cases = Object.entries(steamGames)
-    .map(([id, g]) => `  steam://rungameid/${id}) echo "$$" > '${g.marker}'; exec '${g.exe}' ${PLAY_S} ;;`)
+    .map(([id, g]) => `  steam://rungameid/${id}) echo "$$" > '${g.marker}'; exec '${g.runs}' ${PLAY_S} ;;`)
     .join('\n');
   await writeFile(script, `#!/bin/sh\necho "$1" >> '${steamLinks}'\ncase "$1" in\n${cases}\nesac\n`);
   await chmod(script, 0o755);
@@ -101,6 +116,8 @@ const readLinks = async () => (await readFile(steamLinks, 'utf8').catch(() => ''
 const ENTRIES = {
   zDrive: libraryEntry('z1', 'Star Drifter', { kind: 'STEAM' }, { steamAppId: 4000 }),
   stored: libraryEntry('c1', 'Hollow Pines', { kind: 'STEAM', executablePath: 'C:\\Games\\Pines\\Pines.exe' }, { steamAppId: 4100 }),
+  linked: libraryEntry('l1', 'Ridge Line', { kind: 'STEAM', executablePath: 'C:\\Linked\\Ridge\\Ridge.exe' }, { steamAppId: 4200 }),
+  neverSeen: libraryEntry('f1', 'Salt Flats', { kind: 'STEAM' }, { steamAppId: 4300 }),
   missing: null, // filled in before(): a local game whose file is not there
   signOut: null, // a local game that runs across a sign-out
 };
@@ -109,23 +126,11 @@ const starts = (entry) => api.requestsTo('POST', '/telemetry/play-sessions').fil
 const endOf = (id) => api.requestsTo('POST', `/telemetry/play-sessions/${id}/end`)[0];
 const seconds = (ms) => Math.round(ms / 100) / 10;
 
-/** The games page afresh, signed in; answers the card of this entry. */
-async function cardOf(entry) {
+/** Launches a Steam game from its card; what the stand-in started (its pid, and when) and the launched event. */
+async function launchSteamGame(entry, appId) {
   const { driver } = shell;
-  await driver.get('quillmar-app://localhost/games/');
-  const card = await eventually(
-    () => driver.executeScript(shownElement, `[data-testid="game-card"][aria-label="${entry.title}"]`),
-    `the card of ${entry.title}`,
-    60_000,
-  );
-  await installPageProbes(driver);
-  return card;
-}
-
-/** Launches a Steam game from its card and follows it until the service has its session's end. */
-async function playSteamGame(t, entry, appId) {
-  const { driver } = shell;
-  await launchFromDetails(driver, await cardOf(entry));
+  await rm(steamLinks, { force: true });
+  await launchFromDetails(driver, await cardOf(driver, entry));
   const links = await eventually(async () => ((await readLinks()).length ? readLinks() : null), 'a link for Steam');
   assert.deepEqual(links, [`steam://rungameid/${appId}`], 'Steam was asked to run the game, not to install it');
   const pid = await pidFrom(steamGames[appId].marker);
@@ -134,6 +139,13 @@ async function playSteamGame(t, entry, appId) {
   const launched = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
   assert.equal(launched.source, 'STEAM');
   assert.equal(launched.pid, null);
+  return { pid, playStart, launched };
+}
+
+/** Launches a Steam game from its card and follows it until the service has its session's end. */
+async function playSteamGame(t, entry, appId) {
+  const { driver } = shell;
+  const { pid, playStart, launched } = await launchSteamGame(entry, appId);
   // While it runs the shell sees the watched path running.
   await eventually(() => invoke(driver, 'is_executable_path_running', { path: launched.watchExePath }), 'the game seen running');
 
@@ -171,17 +183,12 @@ before(async () => {
   await openGamesSignedIn(shell.driver, { token, refresh: REFRESH });
 });
 
-after(async () => {
-  endStartedGames();
-  await shell?.stop();
-  await api?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => endGameSuite({ shell, api, home }));
 
 describe('play time on the real program', () => {
   it('a failed launch shows the shell\'s own text in its hint', async () => {
     const { driver } = shell;
-    await launchFromDetails(driver, await cardOf(ENTRIES.missing));
+    await launchFromDetails(driver, await cardOf(driver, ENTRIES.missing));
     const text = await eventually(
       () => driver.executeScript(`const d = document.querySelector('[role="dialog"] .dialog__title'); return d ? d.textContent : null;`),
       'the failure dialog',
@@ -196,17 +203,39 @@ describe('play time on the real program', () => {
   });
 
   it('a game of the prefix launched by its stored C: path is watched by it and keeps it at the service', async (t) => {
-    await rm(steamLinks, { force: true });
     const launched = await playSteamGame(t, ENTRIES.stored, 4100);
     assert.equal(launched.watchExePath, 'C:\\Games\\Pines\\Pines.exe');
     const cleared = api.requestsTo('PATCH', `/library/launch-sources/${ENTRIES.stored.defaultLaunchSourceId}/executable-path`);
     assert.deepEqual(cleared, [], 'the stored path was left as it was');
   });
 
+  it('a game whose stored path goes through a linked folder is seen running by that path', async (t) => {
+    const launched = await playSteamGame(t, ENTRIES.linked, 4200);
+    assert.equal(launched.watchExePath, 'C:\\Linked\\Ridge\\Ridge.exe');
+  });
+
+  it('a watched path never seen running ends its session at the launch after 30 minutes, and says so', async (t) => {
+    const { driver } = shell;
+    const entry = ENTRIES.neverSeen;
+    await launchSteamGame(entry, 4300);
+    await serviceSees(api, () => api.requestsTo('PATCH', '/telemetry/play-sessions/ps-f1-1/heartbeat')[0], 'the session started');
+    await driver.executeScript(`window.__qmSkew(${NEVER_SEEN_LIMIT_MS})`);
+    const notice = await eventually(() => driver.executeScript(`return document.querySelector('.play-session-notice span')?.textContent ?? null`), 'the notice');
+    assert.equal(notice, `Play time tracking stopped: ${entry.title} was not seen running.`);
+    assert.equal(endOf('ps-f1-1'), undefined, 'an end that is not now goes through the queue, with its time');
+    const rows = await invoke(driver, 'offline_get_pending_telemetry', { limit: 50 });
+    const [end] = rows.filter((r) => r.eventType === 'end').map((r) => JSON.parse(r.payloadJson)).filter((p) => p.sessionId === 'ps-f1-1');
+    assert.ok(end, `the end is queued: ${JSON.stringify(rows)}`);
+    const [start] = starts(entry);
+    const endAt = Date.parse(end.clientTimestamp);
+    assert.ok(Math.abs(endAt - start.at) <= 3_000, `the end ${end.clientTimestamp} is the launch, ${new Date(start.at).toISOString()}`);
+    t.diagnostic(`${entry.title}, never seen running: played 0 s; the service has ${seconds(endAt - start.at)} s (its end queued at the launch)`);
+  });
+
   it('a sign-out ends the session of a running game, and signing in again tracks it in a new one', async (t) => {
     const { driver } = shell;
     const entry = ENTRIES.signOut;
-    await launchFromDetails(driver, await cardOf(entry));
+    await launchFromDetails(driver, await cardOf(driver, entry));
     // The service named the program, so the shell asks before it first runs it here.
     await confirmLaunch(shell);
     const pid = await pidFrom(join(home, 'games', 'keep', 'started.txt'));

@@ -37,13 +37,7 @@ const seconds = (ms) => Math.round(ms / 100) / 10;
 async function playing(n) {
   const { driver } = shell;
   await rm(startedFile, { force: true });
-  await driver.get('quillmar-app://localhost/games/');
-  const card = await eventually(
-    () => driver.executeScript(game.shownElement, `[data-testid="game-card"][aria-label="${entry.title}"]`),
-    `the card of ${entry.title}`,
-    60_000,
-  );
-  await game.launchFromDetails(driver, card);
+  await game.launchFromDetails(driver, await game.cardOf(driver, entry));
   // The service names the program, so the shell asks before it first runs it on this device.
   if (!confirmed) await confirmLaunch(shell);
   confirmed = true;
@@ -79,12 +73,7 @@ before(async () => {
   await game.openGamesSignedIn(shell.driver, { token: accessTokenFor(USER.id), refresh: REFRESH });
 });
 
-after(async () => {
-  game.endStartedGames();
-  await shell?.stop();
-  await api?.stop();
-  if (home) await rm(home, { recursive: true, force: true });
-});
+after(() => game.endGameSuite({ shell, api, home }));
 
 describe('quitting the real program while a game runs', () => {
   it("the tray's Quit, with the window hidden to the tray, ends the session at the service", async (t) => {
