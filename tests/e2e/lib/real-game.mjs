@@ -150,8 +150,8 @@ export async function localGame(dir, tag, title, how) {
 
 /**
  * Launches a localGame from its card (the shell asks before it first runs the program the service
- * named); once its n-th session (`ps-<tag>-<n>`) beats, its engine's pid, the launched pid and
- * when the engine started.
+ * named); once its n-th session (`ps-<tag>-<n>`) beats (n null: once its banner shows, for a start
+ * that does not reach the service), its engine's pid, the launched pid and when the engine started.
  */
 export async function playLocal(shell, api, game, n) {
   const { driver } = shell;
@@ -163,8 +163,12 @@ export async function playLocal(shell, api, game, n) {
   startedPids.push(pid);
   const launchedAt = Date.now();
   const { pid: launched } = await eventually(() => driver.executeScript('return window.__qmLaunched || null'), 'the launched event');
-  const id = `ps-${game.entry.userGameId.slice(3)}-${n}`;
-  await serviceSees(api, () => api.requestsTo('PATCH', `/telemetry/play-sessions/${id}/heartbeat`)[0], `session ${n} of ${game.entry.title}`);
+  if (n === null) {
+    await bannerShown(driver, game.entry.title);
+  } else {
+    const id = `ps-${game.entry.userGameId.slice(3)}-${n}`;
+    await serviceSees(api, () => api.requestsTo('PATCH', `/telemetry/play-sessions/${id}/heartbeat`)[0], `session ${n} of ${game.entry.title}`);
+  }
   return { pid, launched, launchedAt };
 }
 
