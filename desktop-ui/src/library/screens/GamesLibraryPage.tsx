@@ -5,7 +5,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
-import { usePopover } from '../../components/useOverlay';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/dashboard';
@@ -31,6 +30,7 @@ import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCar
 import { GameDetailModal } from './GameDetailModal';
 import { LibraryOnboardingBanner } from './OnboardingBanner';
 import { emitLibraryProductEvent } from './productEvents';
+import { SortGroupMenu, type SortDir, type SortField } from './SortGroupMenu';
 import './libraryScreens.css';
 import './GamesLibraryPage.css';
 
@@ -39,16 +39,6 @@ export const LIBRARY_SEARCH_DEBOUNCE_MS = 350;
 export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 
 export type LibraryView = 'covers' | 'icons' | 'list';
-type SortField = 'title' | 'playtime' | 'lastLaunchedAt' | 'addedAt' | 'genre';
-
-const SORT_FIELDS: { value: SortField; key: string }[] = [
-  { value: 'title', key: 'library.sort.title' },
-  { value: 'playtime', key: 'library.sort.playtime' },
-  { value: 'lastLaunchedAt', key: 'library.sort.lastLaunched' },
-  { value: 'addedAt', key: 'library.sort.addedAt' },
-  { value: 'genre', key: 'library.sort.genre' },
-];
-const GROUPINGS: Grouping[] = ['none', 'genre', 'source', 'developer'];
 const VIEWS: { value: LibraryView; key: string; glyph: string }[] = [
   { value: 'covers', key: 'library.toolbar.coversLayoutAria', glyph: '▦' },
   { value: 'icons', key: 'library.toolbar.iconsLayoutAria', glyph: '▤' },
@@ -62,16 +52,11 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const [searchInput, setSearchInput] = useState('');
   const search = useDebounced(searchInput.trim(), LIBRARY_SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
-  const [sortDir, setSortDir] = useState<'asc' | 'desc'>('asc');
+  const [sortDir, setSortDir] = useState<SortDir>('asc');
   const [grouping, setGrouping] = useState<Grouping>('none');
   const [view, setView] = useState<LibraryView>('covers');
   const [storeFilter, setStoreFilter] = useState<StoreFilter>('all');
   const [installedOnly, setInstalledOnly] = useState(false);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const menuAnchor = useRef<HTMLDivElement>(null);
-  const closeMenu = useCallback(() => setMenuOpen(false), []);
-  // A panel of fields, not a list of items: its selects keep their own arrow keys.
-  usePopover(menuAnchor, menuOpen, closeMenu, { focus: 'first' });
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
   const [adding, setAdding] = useState(false);
   const seed = useOfflineSeed();
@@ -214,46 +199,16 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </button>
           ))}
         </div>
-        <div className="menu-anchor" ref={menuAnchor}>
-          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="dialog" onClick={() => setMenuOpen((o) => !o)}>
-            {t('library.toolbar.sortGroup')} ▾
-          </button>
-          {menuOpen && (
-            <div className="menu-panel" role="dialog" aria-label={t('library.toolbar.sortGroup')}>
-              <label className="field">
-                <span>{t('library.toolbar.sortBy')}</span>
-                <select className="input" value={sortField} onChange={(e) => setSortField(e.target.value as SortField)}>
-                  {SORT_FIELDS.map((f) => (
-                    <option key={f.value} value={f.value}>
-                      {t(f.key)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="field">
-                <span>{t('library.toolbar.direction')}</span>
-                <select className="input" value={sortDir} onChange={(e) => setSortDir(e.target.value as 'asc' | 'desc')}>
-                  <option value="asc">{t('library.sort.ascending')}</option>
-                  <option value="desc">{t('library.sort.descending')}</option>
-                </select>
-              </label>
-              <label className="field">
-                <span>{t('library.toolbar.groupBy')}</span>
-                <select className="input" value={grouping} onChange={(e) => setGrouping(e.target.value as Grouping)}>
-                  {GROUPINGS.map((g) => (
-                    <option key={g} value={g}>
-                      {t(`library.group.${g}`)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="check">
-                <input type="checkbox" checked={installedOnly} onChange={(e) => setInstalledOnly(e.target.checked)} />
-                {t('library.toolbar.installedOnly')}
-              </label>
-            </div>
-          )}
-        </div>
+        <SortGroupMenu
+          sortField={sortField}
+          sortDir={sortDir}
+          grouping={grouping}
+          installedOnly={installedOnly}
+          onSortField={setSortField}
+          onSortDir={setSortDir}
+          onGrouping={setGrouping}
+          onInstalledOnly={setInstalledOnly}
+        />
         <div className="games-segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
           {VIEWS.map((v) => (
             <button
