@@ -200,14 +200,8 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           ))}
         </div>
         <SortGroupMenu
-          sortField={sortField}
-          sortDir={sortDir}
-          grouping={grouping}
-          installedOnly={installedOnly}
-          onSortField={setSortField}
-          onSortDir={setSortDir}
-          onGrouping={setGrouping}
-          onInstalledOnly={setInstalledOnly}
+          value={{ sortField, sortDir, grouping, installedOnly }}
+          onChange={{ sortField: setSortField, sortDir: setSortDir, grouping: setGrouping, installedOnly: setInstalledOnly }}
         />
         <div className="games-segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
           {VIEWS.map((v) => (

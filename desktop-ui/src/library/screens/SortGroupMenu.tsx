@@ -53,18 +53,17 @@ function visibleArea(el: HTMLElement): Span {
   return { top: Math.max(0, r?.top ?? 0), bottom: Math.min(window.innerHeight, r?.bottom ?? window.innerHeight) };
 }
 
-export interface SortGroupMenuProps {
+export interface SortGroupChoice {
   sortField: SortField;
   sortDir: SortDir;
   grouping: Grouping;
   installedOnly: boolean;
-  onSortField: (v: SortField) => void;
-  onSortDir: (v: SortDir) => void;
-  onGrouping: (v: Grouping) => void;
-  onInstalledOnly: (v: boolean) => void;
 }
 
-export function SortGroupMenu(props: SortGroupMenuProps) {
+type Setters<T> = { [K in keyof T]: (v: T[K]) => void };
+
+/** `value` is the choice shown; `onChange` has a setter for each of its members. */
+export function SortGroupMenu({ value, onChange }: { value: SortGroupChoice; onChange: Setters<SortGroupChoice> }) {
   const { t } = useTranslation();
   const [open, setOpen] = useState(false);
   const [placement, setPlacement] = useState<PanelPlacement>({ side: 'below' });
@@ -99,7 +98,7 @@ export function SortGroupMenu(props: SortGroupMenuProps) {
         >
           <label className="field">
             <span>{t('library.toolbar.sortBy')}</span>
-            <select className="input" value={props.sortField} onChange={(e) => props.onSortField(e.target.value as SortField)}>
+            <select className="input" value={value.sortField} onChange={(e) => onChange.sortField(e.target.value as SortField)}>
               {SORT_FIELDS.map((f) => (
                 <option key={f.value} value={f.value}>
                   {t(f.key)}
@@ -109,14 +108,14 @@ export function SortGroupMenu(props: SortGroupMenuProps) {
           </label>
           <label className="field">
             <span>{t('library.toolbar.direction')}</span>
-            <select className="input" value={props.sortDir} onChange={(e) => props.onSortDir(e.target.value as SortDir)}>
+            <select className="input" value={value.sortDir} onChange={(e) => onChange.sortDir(e.target.value as SortDir)}>
               <option value="asc">{t('library.sort.ascending')}</option>
               <option value="desc">{t('library.sort.descending')}</option>
             </select>
           </label>
           <label className="field">
             <span>{t('library.toolbar.groupBy')}</span>
-            <select className="input" value={props.grouping} onChange={(e) => props.onGrouping(e.target.value as Grouping)}>
+            <select className="input" value={value.grouping} onChange={(e) => onChange.grouping(e.target.value as Grouping)}>
               {GROUPINGS.map((g) => (
                 <option key={g} value={g}>
                   {t(`library.group.${g}`)}
@@ -125,7 +124,7 @@ export function SortGroupMenu(props: SortGroupMenuProps) {
             </select>
           </label>
           <label className="check">
-            <input type="checkbox" checked={props.installedOnly} onChange={(e) => props.onInstalledOnly(e.target.checked)} />
+            <input type="checkbox" checked={value.installedOnly} onChange={(e) => onChange.installedOnly(e.target.checked)} />
             {t('library.toolbar.installedOnly')}
           </label>
         </div>
