@@ -28,13 +28,14 @@ export function prefetchRecentInstallStates(queryClient: QueryClient, entries: r
 }
 
 export async function warmLauncherCacheCritical(queryClient: QueryClient, userId: string): Promise<void> {
-  if (isShellWebview()) {
-    const seed = (await getLibraryCache()) ?? [];
-    if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
-  }
+  const seed = isShellWebview() ? ((await getLibraryCache()) ?? []) : [];
+  if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
   const staleTime = LAUNCHER_WARM_STALE_MS;
+  const wholeLibrary = queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime });
   await Promise.all([
-    queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime }),
+    // With the offline copy to show, the launcher opens on it while the whole library comes in
+    // (a large one takes a request per 200 games); the screens start from that copy.
+    seed.length > 0 ? undefined : wholeLibrary,
     // The All games tab's list as it opens: no search, by title, not only installed games.
     queryClient.prefetchInfiniteQuery({
       ...libraryListQueryOptions({ search: '', sortField: 'title', sortDir: 'asc', installedOnly: false }),
@@ -82,6 +83,10 @@ export async function warmLauncherCacheDeferred(queryClient: QueryClient, userId
     }),
     queryClient.prefetchQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime }),
   ]);
+  // The whole library may still be coming (see the critical phase); this joins that fetch.
+  if (queryClient.getQueryState(qk.games.root)?.fetchStatus === 'fetching') {
+    await queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime });
+  }
   const games = queryClient.getQueryData<LibraryEntry[]>(qk.games.root);
   if (Array.isArray(games) && games.length > 0) {
     scheduleDeferredInstallPathEnrichment(queryClient, games);
