@@ -82,6 +82,19 @@ describe('warm-up phases', () => {
     expect(client.getQueryCache().findAll({ queryKey: qk.launchInstallState.root })).toHaveLength(2);
   });
 
+  it('the first screens are asked of the service while the shell still reads its stored copy', async () => {
+    const shell = installFakeShell();
+    let answerRead = () => {};
+    shell.answer('offline_get_library', () => new Promise((r) => (answerRead = () => r(seed.map((e) => JSON.stringify(e))))));
+    const client = new QueryClient();
+    const critical = warmLauncherCacheCritical(client, 'u1');
+    await vi.waitFor(() => expect(socialRequests()).toHaveLength(4));
+    await vi.waitFor(() => expect(fake.of('GET', '/games').map((r) => r.query.limit).sort()).toEqual(['200', '48']));
+    answerRead();
+    await critical;
+    expect(client.getQueryData(qk.games.offlineSeed)).toEqual(seed);
+  });
+
   it('the sessions page opens on the warmed first page without asking again', async () => {
     const client = new QueryClient();
     await warmLauncherCacheCritical(client, 'u1');

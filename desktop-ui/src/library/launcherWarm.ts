@@ -28,14 +28,11 @@ export function prefetchRecentInstallStates(queryClient: QueryClient, entries: r
 }
 
 export async function warmLauncherCacheCritical(queryClient: QueryClient, userId: string): Promise<void> {
-  const seed = isShellWebview() ? ((await getLibraryCache()) ?? []) : [];
-  if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
   const staleTime = LAUNCHER_WARM_STALE_MS;
+  // Everything is asked for at once; a large offline copy takes the shell a while to answer.
+  const storedLibrary = isShellWebview() ? getLibraryCache() : null;
   const wholeLibrary = queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime });
-  await Promise.all([
-    // With the offline copy to show, the launcher opens on it while the whole library comes in
-    // (a large one takes a request per 200 games); the screens start from that copy.
-    seed.length > 0 ? undefined : wholeLibrary,
+  const firstScreens = Promise.all([
     // The All games tab's list as it opens: no search, by title, not only installed games.
     queryClient.prefetchInfiniteQuery({
       ...libraryListQueryOptions({ search: '', sortField: 'title', sortDir: 'asc', installedOnly: false }),
@@ -55,6 +52,11 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
       staleTime,
     }),
   ]);
+  const seed = (await storedLibrary) ?? [];
+  if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
+  // With the offline copy to show, the launcher opens on it while the whole library comes in
+  // (a large one takes a request per 200 games); the screens start from that copy.
+  await Promise.all([seed.length > 0 ? undefined : wholeLibrary, firstScreens]);
 }
 
 function whenIdle(): Promise<void> {

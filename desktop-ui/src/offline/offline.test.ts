@@ -98,6 +98,18 @@ describe('library fetchers', () => {
     await expect(library.fetchLibraryPage({ offset: 0, limit: 48 })).rejects.toMatchObject({ code: 'ERR_NETWORK' });
   });
 
+  it('a first page is asked of the service without waiting for the stored copy, which still answers when the service cannot', async () => {
+    let answerRead = () => {};
+    shell.answer('offline_get_library', () => new Promise((r) => (answerRead = () => r([JSON.stringify(entry(1))]))));
+    let answerPage = (_res: Response | 'network-error') => {};
+    fake.on('GET /games', () => new Promise((r) => (answerPage = r)));
+    const page = library.fetchLibraryPage({ offset: 0, limit: 48 });
+    await vi.waitFor(() => expect(fake.count('GET /games')).toBe(1));
+    answerPage('network-error');
+    answerRead();
+    expect(await page).toEqual({ items: [entry(1)], offset: 0, total: 1 });
+  });
+
   it('the whole-library fetch falls back to the cache, and fails plainly without one', async () => {
     fake.on('GET /games', () => json(503, {}));
     shell.library = [JSON.stringify(entry(7))];
