@@ -16,7 +16,9 @@ import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { setOfflineSeed, useLibraryList, useOfflineSeed } from '../queries';
 import {
+  LIBRARY_PAGE_SIZE,
   filterByStore,
+  firstOfGroups,
   groupEntries,
   libraryCounterText,
   type Grouping,
@@ -80,20 +82,37 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);
 
+  const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
+  const groups = useMemo(() => groupEntries(visible, grouping), [visible, grouping]);
+
+  // The list renders a page at a time, as far as it was scrolled: the entries held (the offline
+  // copy holds the whole library) may be thousands. Another list starts again at one page.
+  const listKey = JSON.stringify([search, sortField, sortDir, installedOnly, storeFilter, grouping]);
+  const [rendered, setRendered] = useState({ listKey, count: LIBRARY_PAGE_SIZE });
+  const renderedCount = rendered.listKey === listKey ? rendered.count : LIBRARY_PAGE_SIZE;
+  const onScreen = useMemo(() => firstOfGroups(groups, renderedCount), [groups, renderedCount]);
+  const moreHeld = renderedCount < visible.length;
+
   const sentinel = useRef<HTMLDivElement | null>(null);
   const { hasNextPage, isFetchingNextPage, fetchNextPage } = list;
   useEffect(() => {
     const el = sentinel.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
+    const renderMore = () => setRendered({ listKey, count: renderedCount + LIBRARY_PAGE_SIZE });
     const io = new IntersectionObserver(
       (items) => {
-        if (items.some((i) => i.isIntersecting) && hasNextPage && !isFetchingNextPage) void fetchNextPage();
+        if (!items.some((i) => i.isIntersecting)) return;
+        if (moreHeld) renderMore();
+        else if (hasNextPage && !isFetchingNextPage) {
+          void fetchNextPage();
+          renderMore();
+        }
       },
       { rootMargin: '240px', threshold: 0 },
     );
     io.observe(el);
     return () => io.disconnect();
-  }, [hasNextPage, isFetchingNextPage, fetchNextPage]);
+  }, [hasNextPage, isFetchingNextPage, fetchNextPage, moreHeld, listKey, renderedCount]);
 
   // Product events of the tab.
   const lastSearch = useRef('');
@@ -141,8 +160,6 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     [queryClient],
   );
 
-  const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
-  const groups = useMemo(() => groupEntries(visible, grouping), [visible, grouping]);
   const clearFilters = useCallback(() => {
     setSearchInput('');
     setStoreFilter('all');
@@ -246,7 +263,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           <p>{t('library.empty.noGamesDescription')}</p>
         </div>
       )}
-      {groups.map((g) =>
+      {onScreen.map((g) =>
         g.entries.length === 0 ? null : (
           <section key={g.heading ?? 'all'} className="games-group">
             {g.heading && <h3 className="games-group__heading">{g.heading}</h3>}
@@ -265,7 +282,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
         ),
       )}
       <div ref={sentinel} className="games-more">
-        {hasNextPage &&
+        {(hasNextPage || moreHeld) &&
           (isFetchingNextPage ? (
             <span className="spinner" role="status" aria-label={t('shell.loadingMoreGamesAria')} />
           ) : (
