@@ -125,17 +125,14 @@ platform::SerialWorker& archiver() {
 }  // namespace
 
 void archive_in_background(fs::path rotated, fs::path archive) {
-    archiver().post([rotated = std::move(rotated), archive = std::move(archive)] { archive_rotated_file(rotated, archive); });
+    // Without the archive thread the rotated file stays as it is, every line in it, and the next
+    // start makes its archive.
+    (void)archiver().post(
+        [rotated = std::move(rotated), archive = std::move(archive)] { archive_rotated_file(rotated, archive); });
 }
 
 void finish_interrupted_rotations(const fs::path& logs_dir) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    archiver().post([logs_dir, done] {
-        struct Signal {
-            std::shared_ptr<std::promise<void>> p;
-            ~Signal() { p->set_value(); }
-        } signal{done};
+    auto pass = [logs_dir] {
         std::error_code ec;
         std::vector<fs::path> rotated;
         for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,7 +141,18 @@ void finish_interrupted_rotations(const fs::path& logs_dir) {
             }
         }
         for (const fs::path& file : rotated) archive_rotated_file(file, archive_of(file));
+    };
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    const Status posted = archiver().post([pass, done] {
+        struct Signal {
+            std::shared_ptr<std::promise<void>> p;
+            ~Signal() { p->set_value(); }
+        } signal{done};
+        pass();
     });
+    // The caller waits for the pass either way; without the archive thread it runs here.
+    if (!posted) return pass();
     finished.wait();
 }
 

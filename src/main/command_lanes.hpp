@@ -2,7 +2,7 @@
 // The threads the commands run on. The main thread only hands a call to its command's lane and
 // goes back to the window; the lane reads the arguments, runs the body and replies.
 //
-//   run_on_lane(Lane::state, [call] { ... reply ... });   // returns at once
+//   run_on_lane(Lane::state, [call] { ... reply ... }, [call](const std::string& why) { ... });   // returns at once
 //   if (!settle_lanes_for_exit(std::chrono::seconds(5))) ...   // a call is still running
 //
 // Each lane but `launches` is one thread that runs its calls one at a time, in the order they
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace quillmar::main_app {
 
@@ -30,8 +31,14 @@ enum class Lane : std::uint8_t {
     export_zip,  // the diagnostics export; it starts once the state calls sent before it ran
 };
 
-// Runs `job` on `lane`'s thread, after the jobs dispatched to it before.
-void run_on_lane(Lane lane, std::function<void()> job);
+// Gets the system's reason when a job's thread cannot be started; called once, from the
+// dispatching thread or from the state lane (an export's second step).
+using CannotRun = std::function<void(const std::string& reason)>;
+
+// Runs `job` on `lane`'s thread, after the jobs dispatched to it before. When that thread cannot
+// be started, `job` never runs (and never on the dispatching thread, the window's, which a waiting
+// job would freeze): `cannot_run` is told why instead.
+void run_on_lane(Lane lane, std::function<void()> job, CannotRun cannot_run);
 
 // For the end of the run, once the main loop has stopped: waits, at most `grace`, for the calls
 // of the lanes whose work would otherwise be cut short on disk (state, export, programs), queued
