@@ -20,6 +20,7 @@ struct LaneSpec {
 
 constexpr LaneSpec kLanes[] = {
     {Lane::state, "qm-cmd-state", true},
+    {Lane::files, "qm-cmd-files", false},
     {Lane::processes, "qm-cmd-process", false},
     {Lane::stores, "qm-cmd-stores", false},
     {Lane::programs, "qm-cmd-programs", true},

@@ -9,8 +9,9 @@
 // were dispatched, so calls of one lane also reply in that order. The commands that share state share a lane:
 // the offline store, the token files, the startup preferences and the diagnostics records are
 // all on `state`, the process snapshot on `processes`. A command that waits on the network or on
-// another program, or works through much data, has a lane of its own, so it never holds up the
-// cheap calls of the others (it holds up only later calls of its own lane).
+// another program, or on a disk that may hang (a file check), or works through much data, has a
+// lane of its own, so it never holds up the cheap calls of the others (it holds up only later
+// calls of its own lane).
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,8 @@ namespace quillmar::main_app {
 
 enum class Lane : std::uint8_t {
     caller,      // on the dispatching thread, to completion (tests' own tables)
-    state,       // the offline store, tokens, startup preferences, diagnostics records, file checks
+    state,       // the offline store, tokens, startup preferences, diagnostics records
+    files,       // file checks: a path on a stuck mount holds up only the checks after it
     processes,   // the process table and its snapshot
     stores,      // the store lookups: registry hives, library files, install folders
     programs,    // starting other programs: URLs and folders opened by their handler

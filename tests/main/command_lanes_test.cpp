@@ -257,6 +257,22 @@ TEST(CommandLanes, DispatchReturnsWhileTheArtDownloadWaits) {
     EXPECT_TRUE(reply.value()["coverPath"].is_string());
 }
 
+// A file check asks the disk, which may hang on a stuck mount: it shares no lane with the tokens,
+// the offline store and the logs, so neither holds up the other.
+TEST(CommandLanes, AFileCheckAndTheStateCallsHoldNeitherUp) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("state_hangs", Json::object(), replies, "state");
+    ASSERT_TRUE(t.gate.wait_reached());
+    CommandCall check{.command = "is_existing_file_path", .body = Json{{"path", "/"}}, .context = {},
+                      .respond = replies.to("file check")};
+    ASSERT_TRUE(dispatch_invoke(check));
+    EXPECT_TRUE(replies.wait_for(1, 5s)) << "the file check waited for the state lane";
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_EQ(replies.tags(), (std::vector<std::string>{"file check", "state"}));
+}
+
 // What the page does without waiting between calls keeps its order: each read sees the write
 // dispatched before it, and the replies come in dispatch order.
 class ProgramLanes : public testing::OfflineTest {};
