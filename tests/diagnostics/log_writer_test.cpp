@@ -577,7 +577,7 @@ TEST_F(LogWriter, ARotationCutShortByTheEndOfTheProcessIsFinishedAtTheNextStart)
 
     std::vector<std::string> rotated;
     for (const auto& name : file_names(home_.logs())) {
-        if (name.starts_with("app.log.") && !name.ends_with(".gz")) rotated.push_back(name);
+        if (name.starts_with("app.log.") && is_rotated_log_name(name)) rotated.push_back(name);
     }
     ASSERT_EQ(rotated.size(), 1u) << "the process ended before the archive was finished";
     EXPECT_EQ(read_file(home_.logs() / rotated[0]), old_content) << "the rotated file holds every line";
