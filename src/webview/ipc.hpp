@@ -23,7 +23,9 @@
 // Names that begin "plugin:<name>|" go to that plugin's command handler, the rest to the invoke
 // handler. Unknown commands get not_found_text().
 //
-// Replies: status 200 with the JSON value, or status 400 with the error text as a JSON string.
+// Replies: status 200 with the JSON value, or status 400 with the error text as a JSON string;
+// an error the user called off (ErrorKind::cancelled) is the object
+// {"kind":"cancelled","message":<text>} instead, so that the page tells it from a failure.
 #include <functional>
 #include <memory>
 #include <string>
