@@ -3,8 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "diagnostics/log_writer.hpp"
-#include "platform/private_files.hpp"
+#include "platform/atomic_file.hpp"
 #include "platform/serial_worker.hpp"
 #include "support/os_error.hpp"
 #include "support/text.hpp"
@@ -43,13 +43,12 @@ Status close_file(FilePtr& f) {
     return ok_status();
 }
 
-// One gzip member: header 1f 8b 08 00, mtime 0, xfl 0, os 255, deflate level 6.
-Status gzip_file(const fs::path& source, const fs::path& archive) {
-    FilePtr in(std::fopen(source.c_str(), kReadMode));
-    if (!in) return err(support::last_os_error_text());
-    FilePtr out(platform::open_private_file(archive, platform::FileOpen::truncate));
-    if (!out) return err(support::last_os_error_text());
+constexpr std::size_t kPiece = 256 * 1024;
 
+// One gzip member: header 1f 8b 08 00, mtime 0, xfl 0, os 255, deflate level 6. `next` gives the
+// input a piece at a time (an empty one at the end); `out` takes the compressed bytes.
+Status gzip_pieces(const std::function<Result<std::string_view>()>& next,
+                   const std::function<Status(std::string_view)>& out) {
     z_stream zs{};
     if (deflateInit2(&zs, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         return err("gzip compressor could not start");
@@ -62,31 +61,41 @@ Status gzip_file(const fs::path& source, const fs::path& archive) {
     header.os = 255;
     if (deflateSetHeader(&zs, &header) != Z_OK) return err("gzip compressor rejected its header");
 
-    std::vector<unsigned char> inbuf(256 * 1024), outbuf(256 * 1024);
+    std::vector<unsigned char> outbuf(kPiece);
     int flush = Z_NO_FLUSH;
     while (flush != Z_FINISH) {
-        std::size_t got = std::fread(inbuf.data(), 1, inbuf.size(), in.get());
-        if (got < inbuf.size()) {
-            if (std::ferror(in.get())) return err(support::last_os_error_text());
-            flush = Z_FINISH;
-        }
-        zs.next_in = inbuf.data();
-        zs.avail_in = static_cast<uInt>(got);
+        const std::string_view piece = QM_TRY(next());
+        if (piece.empty()) flush = Z_FINISH;
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(piece.data()));
+        zs.avail_in = static_cast<uInt>(piece.size());
         do {
             zs.next_out = outbuf.data();
             zs.avail_out = static_cast<uInt>(outbuf.size());
-            int rc = deflate(&zs, flush);
-            if (rc == Z_STREAM_ERROR) return err("gzip compression failed");
-            std::size_t have = outbuf.size() - zs.avail_out;
-            if (have && std::fwrite(outbuf.data(), 1, have, out.get()) != have) {
-                int e = errno;
-                return err(support::os_error_text(e));
-            }
+            if (deflate(&zs, flush) == Z_STREAM_ERROR) return err("gzip compression failed");
+            const std::size_t have = outbuf.size() - zs.avail_out;
+            if (have) QM_TRY(out(std::string_view(reinterpret_cast<const char*>(outbuf.data()), have)));
         } while (zs.avail_out == 0);
     }
-    // On the disk before the rotated file goes: a crash must not leave an empty archive only.
-    QM_TRY(platform::sync_file(out.get()));
-    QM_TRY(close_file(out));
+    return ok_status();
+}
+
+// The archive is written under a name of its own beside it and takes its name only once it is
+// whole and on the disk: a reader never meets half an archive, and a crash leaves the rotated file
+// with every line.
+Status gzip_file(const fs::path& source, const fs::path& archive) {
+    FilePtr in(std::fopen(source.c_str(), kReadMode));
+    if (!in) return err(support::last_os_error_text());
+    platform::FileReplacement part =
+        QM_TRY(platform::FileReplacement::begin(archive, {.owner_only = true, .sync_folder = true}));
+    std::vector<char> inbuf(kPiece);
+    QM_TRY(gzip_pieces(
+        [&]() -> Result<std::string_view> {
+            const std::size_t got = std::fread(inbuf.data(), 1, inbuf.size(), in.get());
+            if (got < inbuf.size() && std::ferror(in.get())) return err(support::last_os_error_text());
+            return std::string_view(inbuf.data(), got);
+        },
+        [&](std::string_view bytes) { return part.file().write(bytes); }));
+    QM_TRY(part.commit());
     return close_file(in);
 }
 
@@ -95,14 +104,16 @@ bool is_plain_file(const fs::path& p) {
     return fs::is_regular_file(fs::symlink_status(p, ec));
 }
 
-// Compresses a rotated file into its archive and deletes it. A failure removes what was written
-// of the archive: the rotated file keeps every line. A rotated file that is gone has been archived
+// Compresses a rotated file into its archive and deletes it. A failure leaves no archive: the
+// rotated file keeps every line. A rotated file that is gone has been archived
 // already (by start-up's pass), and an archive name taken by something else than a file is left.
 void archive_rotated_file(const fs::path& rotated, const fs::path& archive) {
     std::error_code ec;
     if (!is_plain_file(rotated)) return;
     if (fs::exists(fs::symlink_status(archive, ec)) && !is_plain_file(archive)) return;
     if (Status s = gzip_file(rotated, archive); !s) {
+        // What stands under the archive's name beside its rotated file was left unfinished (by an
+        // earlier version, which wrote archives under their names).
         fs::remove(archive, ec);
         return;
     }
@@ -125,17 +136,14 @@ platform::SerialWorker& archiver() {
 }  // namespace
 
 void archive_in_background(fs::path rotated, fs::path archive) {
-    archiver().post([rotated = std::move(rotated), archive = std::move(archive)] { archive_rotated_file(rotated, archive); });
+    // Without the archive thread the rotated file stays as it is, every line in it, and the next
+    // start makes its archive.
+    (void)archiver().post(
+        [rotated = std::move(rotated), archive = std::move(archive)] { archive_rotated_file(rotated, archive); });
 }
 
 void finish_interrupted_rotations(const fs::path& logs_dir) {
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    archiver().post([logs_dir, done] {
-        struct Signal {
-            std::shared_ptr<std::promise<void>> p;
-            ~Signal() { p->set_value(); }
-        } signal{done};
+    auto pass = [logs_dir] {
         std::error_code ec;
         std::vector<fs::path> rotated;
         for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -144,8 +152,35 @@ void finish_interrupted_rotations(const fs::path& logs_dir) {
             }
         }
         for (const fs::path& file : rotated) archive_rotated_file(file, archive_of(file));
+    };
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    const Status posted = archiver().post([pass, done] {
+        struct Signal {
+            std::shared_ptr<std::promise<void>> p;
+            ~Signal() { p->set_value(); }
+        } signal{done};
+        pass();
     });
+    // The caller waits for the pass either way; without the archive thread it runs here.
+    if (!posted) return pass();
     finished.wait();
+}
+
+Result<std::string> gzip_text(std::string_view text) {
+    std::string out;
+    bool given = false;
+    QM_TRY(gzip_pieces(
+        [&]() -> Result<std::string_view> {
+            if (given) return std::string_view();
+            given = true;
+            return text;
+        },
+        [&](std::string_view bytes) {
+            out.append(bytes);
+            return ok_status();
+        }));
+    return out;
 }
 
 bool wait_for_log_archives(std::chrono::milliseconds limit) { return archiver().wait_idle(limit); }
@@ -169,10 +204,16 @@ bool is_rotated_log_name(std::string_view name) {
 
 bool is_unfinished_archive(const fs::path& file) {
     const std::string name = file.filename().string();
+    if (is_archive_being_written(name)) return true;
     if (!support::ends_with(name, ".gz")) return false;
     const std::string rotated = name.substr(0, name.size() - 3);
     std::error_code ec;
     return is_rotated_log_name(rotated) && fs::is_regular_file(file.parent_path() / rotated, ec);
+}
+
+bool is_archive_being_written(std::string_view name) {
+    return support::ends_with(name, kWritingSuffix) &&
+           is_rotated_log_name(name.substr(0, name.size() - std::string_view(kWritingSuffix).size()));
 }
 
 }  // namespace quillmar::diagnostics

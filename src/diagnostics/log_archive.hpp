@@ -1,8 +1,9 @@
 #pragma once
 // The gzip archives of rotated log files. The writer moves a full log aside under its lock
 // ("app.log" -> "app.log.20261216-083137", or ".1", ".2" ... within one second) and hands it here:
-// the compression into "<rotated>.gz" runs on a thread of its own, and the rotated file is deleted
-// once its archive is on the disk. Until then the rotated file holds every line.
+// the compression runs on a thread of its own, into "<rotated>.gz.tmp", which is renamed
+// "<rotated>.gz" once whole and on the disk (so no reader meets half an archive under its name),
+// and the rotated file is deleted after that. Until then the rotated file holds every line.
 //
 //   archive_in_background(logs / "app.log.20261216-083137", logs / "app.log.20261216-083137.gz");
 //   finish_interrupted_rotations(logs);           // at start-up: redoes what a crash cut short
@@ -13,7 +14,10 @@
 // again from the rotated file, and an export meanwhile takes the rotated file instead.
 #include <chrono>
 #include <filesystem>
+#include <string>
 #include <string_view>
+
+#include "support/result.hpp"
 
 namespace quillmar::diagnostics {
 
@@ -32,8 +36,16 @@ bool wait_for_log_archives(std::chrono::milliseconds limit);
 // "app.log.20261216-083137" or "app.log.20261216-083137.1": a log file moved aside.
 bool is_rotated_log_name(std::string_view name);
 
-// True for the archive of a rotated log file while that file is still beside it: the rotation
-// has not finished (or was cut short), so the archive may be incomplete.
+// What an archive is called while it is being written: "<rotated>.gz" followed by this.
+inline constexpr const char* kWritingSuffix = ".gz.tmp";
+
+// True for the archive of a rotated log file while that file is still beside it, and for one
+// being written: the rotation has not finished (or was cut short), so the archive may be
+// incomplete.
 bool is_unfinished_archive(const std::filesystem::path& file);
+bool is_archive_being_written(std::string_view name);
+
+// `text` as one gzip member in the form of the archives (level 6, operating system 255).
+Result<std::string> gzip_text(std::string_view text);
 
 }  // namespace quillmar::diagnostics

@@ -20,6 +20,7 @@ struct LaneSpec {
 
 constexpr LaneSpec kLanes[] = {
     {Lane::state, "qm-cmd-state", true},
+    {Lane::files, "qm-cmd-files", false},
     {Lane::processes, "qm-cmd-process", false},
     {Lane::stores, "qm-cmd-stores", false},
     {Lane::programs, "qm-cmd-programs", true},
@@ -48,7 +49,7 @@ std::atomic<int> launches_running{0};
 
 // Each launch runs on a thread of its own: one that waits for the user's answer in the shell's
 // dialog holds up no other call, and the dialog itself refuses a second question meanwhile.
-void run_launch(std::function<void()> job) {
+void run_launch(std::function<void()> job, const CannotRun& cannot_run) {
     struct Running {
         Running() { ++launches_running; }
         ~Running() { --launches_running; }
@@ -58,12 +59,18 @@ void run_launch(std::function<void()> job) {
         Running running;
         (*owned)();
     };
-    if (!platform::start_thread("qm-cmd-launch", platform::kThreadStackBytes, body)) body();
+    if (Status started = platform::start_thread("qm-cmd-launch", platform::kThreadStackBytes, body); !started) {
+        cannot_run(started.error());
+    }
+}
+
+void post_to(Lane lane, std::function<void()> job, const CannotRun& cannot_run) {
+    if (Status posted = worker(lane).post(std::move(job)); !posted) cannot_run(posted.error());
 }
 
 }  // namespace
 
-void run_on_lane(Lane lane, std::function<void()> job) {
+void run_on_lane(Lane lane, std::function<void()> job, CannotRun cannot_run) {
     switch (lane) {
         case Lane::caller:
             job();
@@ -71,13 +78,16 @@ void run_on_lane(Lane lane, std::function<void()> job) {
         case Lane::export_zip:
             // The export packs the records that the state calls before it write (the page's own
             // diag_log calls are not awaited): it takes its turn there, then moves to its lane.
-            worker(Lane::state).post([job = std::move(job)]() mutable { worker(Lane::export_zip).post(std::move(job)); });
+            post_to(
+                Lane::state,
+                [job = std::move(job), cannot_run]() mutable { post_to(Lane::export_zip, std::move(job), cannot_run); },
+                cannot_run);
             return;
         case Lane::launches:
-            run_launch(std::move(job));
+            run_launch(std::move(job), cannot_run);
             return;
         default:
-            worker(lane).post(std::move(job));
+            post_to(lane, std::move(job), cannot_run);
     }
 }
 

@@ -10,7 +10,7 @@ std::vector<CommandEntry> file_commands() {
                       [](const std::string& path) {
                           return CommandResult(OrderedJson(platform::is_existing_file_path(path)));
                       }),
-         Lane::state},
+         Lane::files},
     };
 }
 

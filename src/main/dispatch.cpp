@@ -39,13 +39,23 @@ CommandResult answer(const CommandEntry& entry, const CommandArgs& args, const C
 }
 
 // Answers the call once, on the entry's lane: the responder is taken out of the call, and the
-// job owns copies of everything it reads (the call ends when dispatch returns).
+// job owns copies of everything it reads (the call ends when dispatch returns). A lane without a
+// thread answers with the reason instead.
 void run_entry(const CommandEntry& entry, CommandCall& call) {
-    run_on_lane(entry.lane, [entry, body = std::move(call.body), ctx = call.context, respond = std::move(call.respond)] {
-        const CommandArgs args{entry.name, body ? &*body : nullptr};
-        CommandResult reply = answer(entry, args, ctx);
-        if (respond) respond(std::move(reply));
-    });
+    auto respond = std::make_shared<std::function<void(CommandResult)>>(std::move(call.respond));
+    run_on_lane(
+        entry.lane,
+        [entry, body = std::move(call.body), ctx = call.context, respond] {
+            const CommandArgs args{entry.name, body ? &*body : nullptr};
+            CommandResult reply = answer(entry, args, ctx);
+            if (*respond) (*respond)(std::move(reply));
+        },
+        [name = entry.name, respond](const std::string& reason) {
+            if (*respond) {
+                (*respond)(err("Command " + std::string(name) + " could not run: no thread could be started for it (" +
+                               reason + ")"));
+            }
+        });
 }
 
 }  // namespace

@@ -23,9 +23,11 @@ int pixels(double logical) { return static_cast<int>(std::lround(logical)); }
 // A page of the main window that would leave the app goes to the user's browser instead, with
 // the checks of the command the pages call for that. The handler may wait for the browser, so
 // it runs where that command runs, off the main thread; a refusal or failure is logged by the
-// command.
+// command (without a thread for it the link stays unopened).
 void open_in_system_browser(const std::string& url) {
-    run_on_lane(Lane::programs, [url] { (void)commands::platform_commands::open_url_in_system_browser(url); });
+    run_on_lane(
+        Lane::programs, [url] { (void)commands::platform_commands::open_url_in_system_browser(url); },
+        [](const std::string&) {});
 }
 
 webview::WindowConfig window_config(const manifest::WindowSettings& w) {

@@ -71,32 +71,16 @@ SerialWorker::~SerialWorker() {
     shared_->quiet.wait(lock, [&] { return !shared_->thread_started; });
 }
 
-void SerialWorker::post(std::function<void()> job) {
+Status SerialWorker::post(std::function<void()> job) {
     std::unique_lock lock(shared_->mu);
+    if (!shared_->thread_started) {
+        // Started under the lock: nobody can queue a job behind one that is then refused.
+        QM_TRY(start_thread(shared_->name, shared_->stack_bytes, [s = shared_] { serve(s); }));
+        shared_->thread_started = true;
+    }
     shared_->jobs.push_back(std::move(job));
-    if (shared_->thread_started) {
-        shared_->work.notify_one();
-        return;
-    }
-    shared_->thread_started = true;
-    lock.unlock();
-    if (start_thread(shared_->name, shared_->stack_bytes, [s = shared_] { serve(s); })) return;
-
-    // No thread: this caller runs what is queued, in order, as the thread would have; jobs that
-    // others post meanwhile queue behind and run here too.
-    lock.lock();
-    while (!shared_->jobs.empty()) {
-        std::function<void()> next = std::move(shared_->jobs.front());
-        shared_->jobs.pop_front();
-        shared_->running_job = true;
-        lock.unlock();
-        run_guarded(next);
-        next = nullptr;
-        lock.lock();
-        shared_->running_job = false;
-    }
-    shared_->thread_started = false;
-    shared_->quiet.notify_all();
+    shared_->work.notify_one();
+    return ok_status();
 }
 
 bool SerialWorker::wait_idle(std::chrono::milliseconds limit) const {

@@ -3,12 +3,13 @@
 // posted. The thread starts with the first job and then waits for more.
 //
 //   platform::SerialWorker worker("qm-cmd-state");
-//   worker.post([] { ... });                       // returns at once
+//   QM_TRY(worker.post([] { ... }));               // returns at once
 //   worker.wait_idle(std::chrono::seconds(2));     // true once every posted job has ended
 //
 // A job that throws is reported as a panic of the worker's thread, and the next job runs. When
-// no thread can be started, the jobs run on the posting thread instead, in order, as they would
-// have without a worker. Destroying the worker waits for the jobs already posted; a worker that
+// the thread cannot be started, post fails with the system's text and the job does not run: the
+// poster (often the main thread) must not do the work, or wait for it, in the worker's place. A
+// later post tries again. Destroying the worker waits for the jobs already posted; a worker that
 // must never wait for them at exit is made once and never destroyed.
 #include <chrono>
 #include <cstddef>
@@ -27,7 +28,7 @@ public:
     SerialWorker(const SerialWorker&) = delete;
     SerialWorker& operator=(const SerialWorker&) = delete;
 
-    void post(std::function<void()> job);
+    Status post(std::function<void()> job);
     // Waits until no job is queued or running, at most `limit`; true when that came.
     bool wait_idle(std::chrono::milliseconds limit) const;
     bool idle() const;

@@ -6,23 +6,64 @@ namespace quillmar::support {
 
 namespace {
 struct DepthExceeded {};
+struct TreeTooLarge {};
 
-// The plain DOM builder with a nesting count: one pass at the cost of an unbounded parse. (The
-// library's callback parser rescans the enclosing container whenever a value in it ends, which
-// is quadratic in the number of members.) Syntax errors still reach the builder in input order,
-// so whichever of the two faults comes first is the one reported.
+// What the parsed tree takes of the heap, about: a value's slot in its container, and the blocks
+// of objects, members, arrays and strings as the allocator hands them out (measured: an array of
+// empty objects costs 64 bytes an element, one of {"a":1} 176).
+constexpr std::size_t kSlotBytes = 16;
+constexpr std::size_t kObjectBytes = 64;
+constexpr std::size_t kMemberBytes = 96;
+constexpr std::size_t kArrayBytes = 32;
+constexpr std::size_t kStringBytes = 48;
+constexpr std::size_t kInlineText = 15;  // texts this short live inside the string itself
+
+std::size_t text_bytes(std::size_t length) { return length > kInlineText ? length + 1 + 16 : 0; }
+
+// The plain DOM builder with a nesting count and a running cost of the tree: one pass at the cost
+// of an unbounded parse. (The library's callback parser rescans the enclosing container whenever
+// a value in it ends, which is quadratic in the number of members.) Syntax errors still reach the
+// builder in input order, so whichever fault comes first is the one reported.
 template <class J>
 class BoundedBuilder : public nlohmann::detail::json_sax_dom_parser<J> {
     using Base = nlohmann::detail::json_sax_dom_parser<J>;
 
 public:
-    BoundedBuilder(J& root, int max_depth) : Base(root, true), max_depth_(max_depth) {}
+    BoundedBuilder(J& root, JsonBounds bounds) : Base(root, true), bounds_(bounds) {}
+    bool null() {
+        cost(kSlotBytes);
+        return Base::null();
+    }
+    bool boolean(bool v) {
+        cost(kSlotBytes);
+        return Base::boolean(v);
+    }
+    bool number_integer(typename J::number_integer_t v) {
+        cost(kSlotBytes);
+        return Base::number_integer(v);
+    }
+    bool number_unsigned(typename J::number_unsigned_t v) {
+        cost(kSlotBytes);
+        return Base::number_unsigned(v);
+    }
+    bool number_float(typename J::number_float_t v, const typename J::string_t& s) {
+        cost(kSlotBytes);
+        return Base::number_float(v, s);
+    }
+    bool string(typename J::string_t& v) {
+        cost(kSlotBytes + kStringBytes + text_bytes(v.size()));
+        return Base::string(v);
+    }
+    bool key(typename J::string_t& k) {
+        cost(kMemberBytes + text_bytes(k.size()));
+        return Base::key(k);
+    }
     bool start_object(std::size_t n) {
-        enter();
+        enter(kObjectBytes);
         return Base::start_object(n);
     }
     bool start_array(std::size_t n) {
-        enter();
+        enter(kArrayBytes);
         return Base::start_array(n);
     }
     bool end_object() {
@@ -35,23 +76,34 @@ public:
     }
 
 private:
-    void enter() {
-        if (depth_ >= max_depth_) throw DepthExceeded{};
+    void enter(std::size_t container_bytes) {
+        if (depth_ >= bounds_.max_depth) throw DepthExceeded{};
         ++depth_;
+        cost(kSlotBytes + container_bytes);
+    }
+    void cost(std::size_t bytes) {
+        tree_bytes_ += bytes;
+        if (bounds_.max_tree_bytes != 0 && tree_bytes_ > bounds_.max_tree_bytes) throw TreeTooLarge{};
     }
     int depth_ = 0;
-    int max_depth_;
+    std::size_t tree_bytes_ = 0;
+    JsonBounds bounds_;
 };
 
+std::string mib_text(std::size_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20) + " MiB"; }
+
 template <class J>
-Result<J> parse_bounded(std::string_view text, int max_depth) {
+Result<J> parse_bounded(std::string_view text, JsonBounds bounds) {
     try {
         J value;
-        BoundedBuilder<J> builder(value, max_depth);
+        BoundedBuilder<J> builder(value, bounds);
         J::sax_parse(text.begin(), text.end(), &builder);
         return value;
     } catch (const DepthExceeded&) {
-        return err("JSON nesting is deeper than " + std::to_string(max_depth) + " levels");
+        return err("JSON nesting is deeper than " + std::to_string(bounds.max_depth) + " levels");
+    } catch (const TreeTooLarge&) {
+        return err("JSON of " + mib_text(text.size()) + " holds too many values: parsed, it would take more than " +
+                   mib_text(bounds.max_tree_bytes) + " of memory");
     } catch (const nlohmann::json::exception& e) {
         return err(e.what());
     }
@@ -104,9 +156,12 @@ To convert(const From& v) {
 OrderedJson to_ordered(const Json& v) { return convert<OrderedJson>(v); }
 Json to_sorted(const OrderedJson& v) { return convert<Json>(v); }
 
-Result<Json> parse_json_bounded(std::string_view text, int max_depth) { return parse_bounded<Json>(text, max_depth); }
+Result<Json> parse_json_bounded(std::string_view text, int max_depth) {
+    return parse_bounded<Json>(text, {.max_depth = max_depth});
+}
+Result<Json> parse_json_bounded(std::string_view text, JsonBounds bounds) { return parse_bounded<Json>(text, bounds); }
 Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_depth) {
-    return parse_bounded<OrderedJson>(text, max_depth);
+    return parse_bounded<OrderedJson>(text, {.max_depth = max_depth});
 }
 
 std::string dump_json(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }

@@ -5,9 +5,11 @@
 //   OrderedJson insertion order: records of a fixed shape (log lines, replies)
 //
 //   auto v = parse_json_bounded(text);           // outside input: bounded nesting depth
+//   auto w = parse_json_bounded(body, {.max_tree_bytes = 4 * body.size()});   // and memory
 //   std::string s = dump_json(v);                 // compact; invalid UTF-8 replaced by U+FFFD
 //   record["context"] = to_ordered(context);      // the two types convert only by name
 #include <nlohmann/json.hpp>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -38,8 +40,17 @@ namespace quillmar::support {
 // the stack when it is destroyed).
 inline constexpr int kMaxJsonDepth = 128;
 
-// Parses `text`; the error is the reader's message (or one naming the depth limit).
+// Limits of a parse of outside input beyond its syntax.
+struct JsonBounds {
+    int max_depth = kMaxJsonDepth;
+    // About what the parsed value may take in memory, in bytes (0: no limit). A text of many
+    // small values takes far more than its size: an array of empty objects some 20 times.
+    std::size_t max_tree_bytes = 0;
+};
+
+// Parses `text`; the error is the reader's message (or one naming the limit passed).
 Result<Json> parse_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
+Result<Json> parse_json_bounded(std::string_view text, JsonBounds bounds);
 Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_depth = kMaxJsonDepth);
 
 // The same value in the other type, converted at every depth. to_ordered keeps each object's

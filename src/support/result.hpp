@@ -1,10 +1,13 @@
 #pragma once
 // Errors are values: an operation returns its value or the exact error text the caller shows.
+// An error is of a kind: a failure, or a step the user called off (a question answered "no"),
+// which is no failure; QM_TRY and take_error() keep the kind.
 //
 //   Result<int> parse(std::string_view s);
 //   auto r = parse("42");
 //   if (!r) return Error{r.error()};
 //   int v = QM_TRY(parse("7"));      // inside a function returning Result<U> or Status
+//   if (!answer) return err("Not confirmed.", ErrorKind::cancelled);
 //
 #include <cassert>
 #include <string>
@@ -14,11 +17,14 @@
 
 namespace quillmar {
 
+enum class ErrorKind { failed, cancelled };
+
 struct Error {
     std::string message;
+    ErrorKind kind = ErrorKind::failed;
 };
 
-inline Error err(std::string message) { return Error{std::move(message)}; }
+inline Error err(std::string message, ErrorKind kind = ErrorKind::failed) { return Error{std::move(message), kind}; }
 
 template <class T>
 class [[nodiscard]] Result {
@@ -45,6 +51,7 @@ public:
     const T& operator*() const& { return value(); }
 
     const std::string& error() const { assert(!ok()); return std::get<1>(v_).message; }
+    ErrorKind error_kind() const { assert(!ok()); return std::get<1>(v_).kind; }
     Error take_error() && { assert(!ok()); return std::get<1>(std::move(v_)); }
 
 private:
@@ -56,15 +63,16 @@ class [[nodiscard]] Result<void> {
 public:
     using value_type = void;
     Result() = default;
-    Result(Error e) : error_(std::move(e.message)), failed_(true) {}
+    Result(Error e) : error_(std::move(e)), failed_(true) {}
     bool ok() const { return !failed_; }
     explicit operator bool() const { return ok(); }
     void value() const { assert(ok()); }
-    const std::string& error() const { assert(!ok()); return error_; }
-    Error take_error() && { return Error{std::move(error_)}; }
+    const std::string& error() const { assert(!ok()); return error_.message; }
+    ErrorKind error_kind() const { assert(!ok()); return error_.kind; }
+    Error take_error() && { return std::move(error_); }
 
 private:
-    std::string error_;
+    Error error_;
     bool failed_ = false;
 };
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <thread>
 
+#include "platform/serial_worker.hpp"
 #include "support/panic.hpp"
 #include "support/text.hpp"
 #include "support/url.hpp"
@@ -27,6 +27,25 @@ namespace {
 // (an object of distinct keys) parses in a few milliseconds on a loaded machine; at 256 KiB it
 // took up to 60 ms.
 constexpr std::size_t kParseOffThreadFrom = 64u << 10;
+
+// What the parsed tree of a body may take in memory: this many bytes per byte of the body, and
+// this many more (a short body of many values costs more per byte than any long one may).
+constexpr std::size_t kTreeBytesPerBodyByte = 4;
+constexpr std::size_t kTreeBytesOverBody = 1u << 20;
+
+// The JSON of a call's body. Beyond its nesting, the tree is bounded by the body's size: a body
+// of many small values (a long array of empty objects, say) would otherwise take some 25 times
+// its size in memory.
+Result<Json> parse_ipc_body(std::string_view bytes) {
+    return support::parse_json_bounded(bytes, {.max_tree_bytes = kTreeBytesPerBodyByte * bytes.size() + kTreeBytesOverBody});
+}
+
+// The thread that parses large bodies, one at a time. Made once and never destroyed: a parse
+// still running at exit finds it there (its result is then dropped).
+platform::SerialWorker& body_parser() {
+    static platform::SerialWorker* worker = new platform::SerialWorker("qm-ipc-parse");
+    return *worker;
+}
 
 // Runs a handler of the program's; nothing it throws may reach the backend's callback.
 // Returns false when the handler threw.
@@ -186,7 +205,22 @@ struct App::Core {
         return r;
     }
 
-    void ipc_request(SchemeRequest req, std::function<void(SchemeResponse)> finish) {
+    // An allowed call on its way to its command, in the order the calls arrived.
+    struct Arrival {
+        Invoke call;
+        std::string origin;
+        std::function<void(SchemeResponse)> finish;
+        bool raw = false;                     // the body is handed over as bytes
+        std::optional<Result<Json>> parsed;   // a JSON body, once parsed
+        std::optional<std::string> refusal;   // why the call does not run (its body did not come whole)
+        bool ready = false;
+    };
+    std::deque<std::shared_ptr<Arrival>> arrivals;
+
+    // A call as it arrives, before its body is read: refusals are answered at once (they run
+    // nothing), an allowed call takes its place in `arrivals` now, so no call sent after it runs
+    // before it, however long its body takes to come.
+    BodyReceiver ipc_request(SchemeRequest req, std::function<void(SchemeResponse)> finish) {
         const std::string origin = find_header(req.headers, "Origin").value_or("");
         if (req.method == "OPTIONS") {
             // CORS preflight of our own pages' POST; it carries no call, so nothing is checked.
@@ -197,11 +231,11 @@ struct App::Core {
                              {"Access-Control-Allow-Headers", "Content-Type"}};
             }
             finish(std::move(r));
-            return;
+            return {};
         }
         if (req.method != "POST") {
             finish(ipc_error_reply("IPC calls must use POST", origin));
-            return;
+            return {};
         }
         const auto [path, query] = split_url_path(req.url.empty() ? req.path : req.url);
         std::string command = support::percent_decode(std::string_view(path).substr(path.empty() ? 0 : 1));
@@ -214,7 +248,7 @@ struct App::Core {
         }
         if (!allowed) {
             finish(ipc_error_reply(not_allowed_text(command), origin));
-            return;
+            return {};
         }
 
         auto arrival = std::make_shared<Arrival>();
@@ -223,50 +257,69 @@ struct App::Core {
         arrival->call.app = app;
         arrival->origin = origin;
         arrival->finish = std::move(finish);
-        const auto type = support::ascii_lower(find_header(req.headers, "Content-Type").value_or(""));
-        if (type.starts_with("application/octet-stream")) {
-            arrival->call.body = RawBody{std::move(req.body)};
-        } else if (support::trim_white_space(req.body).empty()) {
-            arrival->call.body = Json::object();
-        } else if (req.body.size() >= kParseOffThreadFrom && backend.post) {
-            // A large body is parsed on a worker so the window keeps painting; the calls that
-            // arrive meanwhile wait for it in `arrivals`, so commands still run in the page's order.
-            arrivals.push_back(arrival);
-            std::thread([this, alive = alive, post = backend.post, body = std::move(req.body), arrival]() mutable {
-                auto parsed = support::parse_json_bounded(body);
-                body = std::string();
-                post([this, alive = std::move(alive), parsed = std::move(parsed), arrival]() mutable {
+        arrival->raw = support::ascii_lower(find_header(req.headers, "Content-Type").value_or(""))
+                           .starts_with("application/octet-stream");
+        arrivals.push_back(arrival);
+        return [this, alive = alive, arrival](BodyRead body) {
+            if (*alive) take_body(arrival, std::move(body));
+        };
+    }
+
+    // The body of a call in `arrivals` is read: it is taken as it is, or parsed.
+    void take_body(const std::shared_ptr<Arrival>& arrival, BodyRead body) {
+        Arrival& a = *arrival;
+        const std::string& command = a.call.command;
+        if (body.too_large) {
+            a.refusal = "IPC body for command " + command + " is larger than " + std::to_string(kMaxRequestBody >> 20) +
+                        " MiB";
+        } else if (body.failure) {
+            a.refusal = "IPC body for command " + command + " could not be read: " + *body.failure;
+        } else if (a.raw) {
+            a.call.body = RawBody{std::move(body.bytes)};
+        } else if (support::trim_white_space(body.bytes).empty()) {
+            a.call.body = Json::object();
+        } else if (body.bytes.size() >= kParseOffThreadFrom && backend.post) {
+            return parse_off_thread(arrival, std::move(body.bytes));
+        } else {
+            a.parsed = parse_ipc_body(body.bytes);
+        }
+        a.ready = true;
+        run_arrivals();
+    }
+
+    // A large body is parsed on the parse thread so the window keeps painting; the calls that
+    // arrive meanwhile wait for it in `arrivals`. One body is parsed at a time: each may take a
+    // few times its size while it is parsed.
+    void parse_off_thread(const std::shared_ptr<Arrival>& arrival, std::string bytes) {
+        auto post = backend.post;
+        const Status posted =
+            body_parser().post([this, alive = alive, post, arrival, bytes = std::move(bytes)]() mutable {
+                Result<Json> parsed = parse_ipc_body(bytes);
+                bytes = std::string();
+                post([this, alive = std::move(alive), arrival, parsed = std::move(parsed)]() mutable {
                     if (!*alive) return;  // the application is gone; nothing is left to answer
                     arrival->parsed = std::move(parsed);
                     arrival->ready = true;
                     run_arrivals();
                 });
-            }).detach();
-            return;
-        } else {
-            arrival->parsed = support::parse_json_bounded(req.body);
+            });
+        if (!posted) {
+            arrival->refusal = "IPC body for command " + arrival->call.command +
+                               " could not be parsed: no thread could be started for it (" + posted.error() + ")";
+            arrival->ready = true;
+            run_arrivals();
         }
-        arrival->ready = true;
-        arrivals.push_back(std::move(arrival));
-        run_arrivals();
     }
 
-    // An allowed call on its way to its command, in the order the calls arrived.
-    struct Arrival {
-        Invoke call;
-        std::string origin;
-        std::function<void(SchemeResponse)> finish;
-        std::optional<Result<Json>> parsed;  // a JSON body, once read
-        bool ready = false;
-    };
-    std::deque<std::shared_ptr<Arrival>> arrivals;
-
-    // Runs the calls at the front whose bodies are read; one still parsing holds the later ones.
+    // Runs the calls at the front whose bodies are in; one still being read or parsed holds the
+    // later ones.
     void run_arrivals() {
         while (!arrivals.empty() && arrivals.front()->ready) {
             std::shared_ptr<Arrival> a = std::move(arrivals.front());
             arrivals.pop_front();
-            if (a->parsed) {
+            if (a->refusal) {
+                a->finish(ipc_error_reply(*a->refusal, a->origin));
+            } else if (a->parsed) {
                 with_parsed_body(std::move(a->call), std::move(*a->parsed), a->origin, std::move(a->finish));
             } else {
                 dispatch(std::move(a->call), a->origin, std::move(a->finish));
@@ -541,7 +594,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     hooks.app_request = [c](const SchemeRequest& r) { return c->serve(c->config.app_scheme, r, 404); };
     hooks.asset_request = [c](const SchemeRequest& r) { return c->serve(c->config.asset_scheme, r, 403); };
     hooks.ipc_request = [c](SchemeRequest r, std::function<void(SchemeResponse)> finish) {
-        c->ipc_request(std::move(r), std::move(finish));
+        return c->ipc_request(std::move(r), std::move(finish));
     };
     QM_TRY(core.backend.start(std::move(hooks), StartOptions{app->automation_, core.config.default_window_icon, core.config.website_data}));
 

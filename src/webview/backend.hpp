@@ -6,6 +6,7 @@
 //   Backend b = make_gtk_backend();       // gtk/gtk_backend.hpp
 //   Backend f = fake->backend();          // fake/fake_backend.hpp
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -33,6 +34,20 @@ enum class WindowOp {
 };
 enum class WindowQuery { visible, minimized, maximized };
 
+// Largest request body a backend reads from a page (an IPC call or a form post). The biggest
+// call the pages make is a library save: 20,000 entries of up to about 3 KiB each as they travel
+// (each entry's JSON is quoted twice on the way).
+inline constexpr std::size_t kMaxRequestBody = 64u << 20;
+
+// A request body as the backend read it: all of its bytes, or why they are not all there. A
+// body is never handed on in part.
+struct BodyRead {
+    std::string bytes;                   // empty unless the whole body came
+    bool too_large = false;              // it passed kMaxRequestBody (the rest was left unread)
+    std::optional<std::string> failure = std::nullopt;  // the read failed: the system's text
+};
+using BodyReceiver = std::function<void(BodyRead)>;
+
 // The core's side, called by the backend on the main thread.
 struct BackendHooks {
     std::function<void()> loop_ready;                          // create windows, run setup
@@ -49,8 +64,11 @@ struct BackendHooks {
     std::function<void()> end_requested;
     std::function<SchemeResponse(const SchemeRequest&)> app_request;
     std::function<SchemeResponse(const SchemeRequest&)> asset_request;
-    // IPC: `finish` may be called later, on the main thread, exactly once.
-    std::function<void(SchemeRequest, std::function<void(SchemeResponse)> finish)> ipc_request;
+    // IPC: called as the request arrives, before its body is read (`head.body` is empty), so the
+    // call takes its place among the others then; `finish` may be called later, on the main
+    // thread, exactly once. Returns where the body goes once read (on the main thread, once), or
+    // nothing when the call is answered already and its body is not wanted.
+    std::function<BodyReceiver(SchemeRequest head, std::function<void(SchemeResponse)> finish)> ipc_request;
 };
 
 struct StartOptions {

@@ -53,6 +53,11 @@ void Responder::respond(Result<OrderedJson> reply) const {
     if (!state_) return;
     if (reply.ok()) {
         state_->deliver(ipc_reply(true, support::dump_json(reply.value()), state_->origin));
+    } else if (reply.error_kind() == ErrorKind::cancelled) {
+        OrderedJson body = OrderedJson::object();
+        body["kind"] = "cancelled";
+        body["message"] = reply.error();
+        state_->deliver(ipc_reply(false, support::dump_json(body), state_->origin));
     } else {
         state_->deliver(ipc_error_reply(reply.error(), state_->origin));
     }

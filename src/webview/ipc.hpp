@@ -12,15 +12,20 @@
 //   });
 //
 // Order of one call, before any side effect: the permission check (command name, calling
-// window's label, the request's Origin header); a refusal is answered with
-// not_allowed_text(name) and nothing else runs. Then the body is read: a Content-Type of
-// "application/octet-stream" hands the bytes over raw; any other body is parsed as JSON with a
-// bounded depth (an empty body is {}), and a body that does not parse is answered with
-// "Invalid IPC body for command <name>: <reason>" without reaching the handler. Names that begin
-// "plugin:<name>|" go to that plugin's command handler, the rest to the invoke handler.
-// Unknown commands get not_found_text().
+// window's label, the request's Origin header), as the request arrives; a refusal is answered
+// with not_allowed_text(name) and nothing else runs. An allowed call takes its place then: calls
+// reach their handlers in the order the page sent them, however long each body takes to read.
+// Then the body is read: a Content-Type of "application/octet-stream" hands the bytes over raw;
+// any other body is parsed as JSON with a bounded depth and a tree bounded by the body's size (an
+// empty body is {}), and a body that does not parse is answered with "Invalid IPC body for
+// command <name>: <reason>" without reaching the handler; so is one that did not come whole
+// ("IPC body for command <name> could not be read: <reason>", or "... is larger than 64 MiB").
+// Names that begin "plugin:<name>|" go to that plugin's command handler, the rest to the invoke
+// handler. Unknown commands get not_found_text().
 //
-// Replies: status 200 with the JSON value, or status 400 with the error text as a JSON string.
+// Replies: status 200 with the JSON value, or status 400 with the error text as a JSON string;
+// an error the user called off (ErrorKind::cancelled) is the object
+// {"kind":"cancelled","message":<text>} instead, so that the page tells it from a failure.
 #include <functional>
 #include <memory>
 #include <string>

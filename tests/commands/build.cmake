@@ -7,3 +7,5 @@ add_test(NAME SigninWindowsGtk.DiscordLoopbackCallbackReachesMain COMMAND ${QM_X
 set_tests_properties(SigninWindowsGtk.DiscordLoopbackCallbackReachesMain PROPERTIES LABELS xvfb TIMEOUT 120)
 add_test(NAME SigninWindowsGtk.PopupCallbackClosesRootAndPopup COMMAND ${QM_XVFB_TEST} $<TARGET_FILE:commands_signin_xvfb> popup)
 set_tests_properties(SigninWindowsGtk.PopupCallbackClosesRootAndPopup PROPERTIES LABELS xvfb TIMEOUT 120)
+add_test(NAME SigninWindowsGtk.ASignInWindowClosesWhileTheProgramAsksOverMain COMMAND ${QM_XVFB_TEST} $<TARGET_FILE:commands_signin_xvfb> dialog)
+set_tests_properties(SigninWindowsGtk.ASignInWindowClosesWhileTheProgramAsksOverMain PROPERTIES LABELS xvfb TIMEOUT 120)

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
@@ -285,25 +287,7 @@ TEST_F(LogWriter, ResetWhileOtherThreadsLogIsSafe) {
 
 // ---- rotation ----
 
-std::string gunzip(const std::string& gz) {
-    z_stream zs{};
-    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
-    std::string out;
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
-    zs.avail_in = static_cast<uInt>(gz.size());
-    char buf[65536];
-    int rc;
-    do {
-        zs.next_out = reinterpret_cast<Bytef*>(buf);
-        zs.avail_out = sizeof buf;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        out.append(buf, sizeof buf - zs.avail_out);
-    } while (rc == Z_OK);
-    EXPECT_EQ(rc, Z_STREAM_END);
-    EXPECT_EQ(zs.avail_in, 0u) << "one gzip member, nothing after it";
-    inflateEnd(&zs);
-    return out;
-}
+using testing::gunzip;
 
 TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
     init();
@@ -374,6 +358,33 @@ TEST_F(LogWriter, TheRecordThatFindsTheFileFullIsWrittenAtOnceAndTheCompressionH
     const auto lines = read_lines(home_.logs() / "app.log");
     ASSERT_FALSE(lines.empty());
     EXPECT_NE(lines[0].find("\"crossing\""), std::string::npos);
+}
+
+// A reader of the logs folder (an export, a user's tool) never finds half an archive under an
+// archive's name: the name appears once, when the archive is whole.
+TEST_F(LogWriter, AnArchiveTakesItsNameOnlyWhenWhole) {
+    init();
+    write_file(home_.logs() / "app.log", incompressible(kRotateBytes));
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    const auto events = IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO;
+    ASSERT_GE(inotify_add_watch(watch, home_.logs().c_str(), events), 0);
+    ASSERT_TRUE(write_log_record("INFO", "ui", "crossing").ok());
+    ASSERT_TRUE(wait_for_log_archives(30s));
+
+    const std::string archive = "app.log.20261216-083137.gz";
+    std::vector<std::uint32_t> archive_events;
+    alignas(inotify_event) char buf[64 * 1024];
+    for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;) {
+        for (char* p = buf; p < buf + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(p);
+            if (e->len && archive == e->name) archive_events.push_back(e->mask);
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    EXPECT_EQ(archive_events, std::vector<std::uint32_t>{IN_MOVED_TO});
+    EXPECT_EQ(gunzip(read_file(home_.logs() / archive)).size(), kRotateBytes);
 }
 
 // Redaction reads nothing of the state: a record with a large context does not hold up the
@@ -566,7 +577,7 @@ TEST_F(LogWriter, ARotationCutShortByTheEndOfTheProcessIsFinishedAtTheNextStart)
 
     std::vector<std::string> rotated;
     for (const auto& name : file_names(home_.logs())) {
-        if (name.starts_with("app.log.") && !name.ends_with(".gz")) rotated.push_back(name);
+        if (name.starts_with("app.log.") && is_rotated_log_name(name)) rotated.push_back(name);
     }
     ASSERT_EQ(rotated.size(), 1u) << "the process ended before the archive was finished";
     EXPECT_EQ(read_file(home_.logs() / rotated[0]), old_content) << "the rotated file holds every line";

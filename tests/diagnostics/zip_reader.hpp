@@ -1,6 +1,7 @@
 #pragma once
 // Reading an archive back in tests, writing small fixture archives, and the gzip member of a
-// text as the log writer's archives hold it.
+// text as the log writer's archives hold it (and what one holds).
+#include <gtest/gtest.h>
 #include <minizip/unzip.h>
 #include <minizip/zip.h>
 #include <zlib.h>
@@ -67,6 +68,27 @@ inline std::string gzip_bytes(const std::string& data) {
     deflate(&zs, Z_FINISH);
     out.resize(zs.total_out);
     deflateEnd(&zs);
+    return out;
+}
+
+// The text of one whole gzip member (a test fails on anything else).
+inline std::string gunzip(const std::string& gz) {
+    z_stream zs{};
+    EXPECT_EQ(inflateInit2(&zs, 15 + 16), Z_OK);
+    std::string out;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    zs.avail_in = static_cast<uInt>(gz.size());
+    char buf[65536];
+    int rc;
+    do {
+        zs.next_out = reinterpret_cast<Bytef*>(buf);
+        zs.avail_out = sizeof buf;
+        rc = inflate(&zs, Z_NO_FLUSH);
+        out.append(buf, sizeof buf - zs.avail_out);
+    } while (rc == Z_OK);
+    EXPECT_EQ(rc, Z_STREAM_END);
+    EXPECT_EQ(zs.avail_in, 0u) << "one gzip member, nothing after it";
+    inflateEnd(&zs);
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "common/offline_fixture.hpp"
 #include "main/dispatch.hpp"
 #include "platform/boot_clock.hpp"
+#include "platform/thread.hpp"
 #include "process_snapshot/process_snapshot_cache.hpp"
 
 namespace quillmar::main_app {
@@ -200,6 +201,30 @@ TEST(CommandLanes, TheEndOfTheRunFinishesTheStateCallsAndNamesACallItCannotWaitF
     ASSERT_TRUE(replies.wait_for(3));
 }
 
+// A system out of threads: the call is answered with the reason instead of running on the
+// dispatching thread, the main thread, which a launch's confirmation needs free.
+TEST(CommandLanes, WithoutAThreadALaunchIsRefusedAndRunsNothingOnTheCaller) {
+    std::atomic<bool> ran{false};
+    const std::vector<CommandEntry> table{{"launch_step", {}, Logged::no, no_arguments([&] {
+                                               ran = true;
+                                               return CommandResult(OrderedJson(1));
+                                           }),
+                                           Lane::launches}};
+    platform::ScopedThreadStarter none([](const std::string&, std::size_t, std::function<void()>) {
+        return Status(err("Resource temporarily unavailable (os error 11)"));
+    });
+    Replies replies;
+    CommandCall call{.command = "launch_step", .body = Json::object(), .context = {}, .respond = replies.to("launch")};
+    ASSERT_TRUE(dispatch_invoke_with(table, call));
+    ASSERT_TRUE(replies.wait_for(1, 5s));
+    EXPECT_FALSE(ran);
+    std::lock_guard lock(replies.mu);
+    ASSERT_FALSE(replies.got[0].second.ok());
+    EXPECT_EQ(replies.got[0].second.error(),
+              "Command launch_step could not run: no thread could be started for it (Resource temporarily "
+              "unavailable (os error 11))");
+}
+
 // ---- the program's own table ----
 
 TEST(CommandLanes, EveryCommandOfTheProgramRunsOffTheDispatchingThread) {
@@ -231,6 +256,22 @@ TEST(CommandLanes, DispatchReturnsWhileTheArtDownloadWaits) {
     const CommandResult reply = replied.get_future().get();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_TRUE(reply.value()["coverPath"].is_string());
+}
+
+// A file check asks the disk, which may hang on a stuck mount: it shares no lane with the tokens,
+// the offline store and the logs, so neither holds up the other.
+TEST(CommandLanes, AFileCheckAndTheStateCallsHoldNeitherUp) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("state_hangs", Json::object(), replies, "state");
+    ASSERT_TRUE(t.gate.wait_reached());
+    CommandCall check{.command = "is_existing_file_path", .body = Json{{"path", "/"}}, .context = {},
+                      .respond = replies.to("file check")};
+    ASSERT_TRUE(dispatch_invoke(check));
+    EXPECT_TRUE(replies.wait_for(1, 5s)) << "the file check waited for the state lane";
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_EQ(replies.tags(), (std::vector<std::string>{"file check", "state"}));
 }
 
 // What the page does without waiting between calls keeps its order: each read sees the write

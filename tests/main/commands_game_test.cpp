@@ -257,7 +257,7 @@ TEST_F(LaunchInApp, RunsOnlyWhatTheUserConfirmedInTheShellsDialogAndKeepsItSeale
     ASSERT_TRUE(fake_->answer_dialog(false));
     ASSERT_TRUE(replied(first));
     EXPECT_EQ(first->status, 400);
-    EXPECT_EQ(first->json(), "Launch cancelled: this program was not confirmed on this device.");
+    EXPECT_EQ(first->json()["message"], "Launch cancelled: this program was not confirmed on this device.");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(runs().empty());
     EXPECT_FALSE(fs::exists(home_.secrets() / "local_launches_v1.bin"));
@@ -300,6 +300,25 @@ TEST_F(LaunchInApp, RunsOnlyWhatTheUserConfirmedInTheShellsDialogAndKeepsItSeale
     ASSERT_TRUE(replied(fourth));
     EXPECT_EQ(fourth->status, 400);
     EXPECT_EQ(runs().size(), 2u);
+}
+
+// A launch the user declined is no failure: the page can tell it from one, and the log has a
+// record of the decline instead of a failed start.
+TEST_F(LaunchInApp, ADeclinedLaunchIsToldAndLoggedAsACancel) {
+    log_.mark();
+    auto declined = play();
+    EXPECT_FALSE(replied(declined, std::chrono::milliseconds(300)));
+    ASSERT_TRUE(fake_->answer_dialog(false));
+    ASSERT_TRUE(replied(declined));
+    EXPECT_EQ(declined->status, 400);
+    const std::string text = "Launch cancelled: this program was not confirmed on this device.";
+    EXPECT_EQ(declined->json(), (Json{{"kind", "cancelled"}, {"message", text}}));
+    EXPECT_EQ(Json(new_records()),
+              Json(std::vector<Json>{
+                  Json::array({"launch_started", "INFO", "", {{"kind", "local"}}}),
+                  Json::array({"local_launch_declined", "INFO", "",
+                               {{"executable", commands::launch::shorten_path_for_log(game_.string())}}}),
+                  Json::array({"invoke_cancelled", "INFO", "", {{"cmd", "launch_game"}, {"message", text}}})}));
 }
 
 TEST_F(LaunchInApp, TheQuestionNeedsTheMainWindow) {

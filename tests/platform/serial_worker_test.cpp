@@ -18,6 +18,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Posts where a thread can be had.
+void post(SerialWorker& worker, std::function<void()> job) { ASSERT_TRUE(worker.post(std::move(job)).ok()); }
+
 TEST(SerialWorker, RunsJobsOneAtATimeInPostOrderOnItsOwnNamedThread) {
     std::mutex mu;
     std::vector<int> order;
@@ -26,7 +29,7 @@ TEST(SerialWorker, RunsJobsOneAtATimeInPostOrderOnItsOwnNamedThread) {
     {
         SerialWorker worker("qm-test-worker");
         for (int i = 0; i < 100; ++i) {
-            worker.post([&, i] {
+            post(worker, [&, i] {
                 const int now = ++inside;
                 most_inside = std::max(most_inside.load(), now);
                 char name[16] = {};
@@ -53,9 +56,9 @@ TEST(SerialWorker, AThrowingJobIsReportedAndTheNextOneRuns) {
     std::atomic<bool> next_ran{false};
     {
         SerialWorker worker("qm-test-throw");
-        worker.post([] { throw std::runtime_error("stray"); });
-        worker.post([] { support::panic("boom"); });
-        worker.post([&] { next_ran = true; });
+        post(worker, [] { throw std::runtime_error("stray"); });
+        post(worker, [] { support::panic("boom"); });
+        post(worker, [&] { next_ran = true; });
         EXPECT_TRUE(worker.wait_idle(10s));
     }
     support::set_panic_hook(previous);
@@ -70,11 +73,11 @@ TEST(SerialWorker, IdleOnlyOnceTheRunningJobAndTheQueuedOnesEnded) {
     SerialWorker worker("qm-test-idle");
     EXPECT_TRUE(worker.idle()) << "nothing posted";
     EXPECT_TRUE(worker.wait_idle(0ms));
-    worker.post([&] {
+    post(worker, [&] {
         released.wait();
         ++done;
     });
-    worker.post([&] { ++done; });
+    post(worker, [&] { ++done; });
     EXPECT_FALSE(worker.wait_idle(50ms));
     EXPECT_FALSE(worker.idle());
     release.set_value();
@@ -87,7 +90,7 @@ TEST(SerialWorker, DestroyingTheWorkerWaitsForThePostedJobs) {
     {
         SerialWorker worker("qm-test-end");
         for (int i = 0; i < 5; ++i) {
-            worker.post([&] {
+            post(worker, [&] {
                 std::this_thread::sleep_for(5ms);
                 ++done;
             });
@@ -105,7 +108,7 @@ TEST(SerialWorker, JobsFromSeveralThreadsKeepEachThreadsOrder) {
     for (int p = 0; p < 4; ++p) {
         posters.emplace_back([&, p] {
             for (int n = 0; n < 200; ++n) {
-                worker.post([&, p, n] {
+                post(worker, [&, p, n] {
                     std::lock_guard lock(mu);
                     seen.emplace_back(p, n);
                 });
@@ -117,6 +120,26 @@ TEST(SerialWorker, JobsFromSeveralThreadsKeepEachThreadsOrder) {
     ASSERT_EQ(seen.size(), 800u);
     int next[4] = {0, 0, 0, 0};
     for (const auto& [p, n] : seen) EXPECT_EQ(n, next[p]++) << "poster " << p;
+}
+
+// A system out of threads: the job does not run in the poster's place (the main thread would
+// then wait on itself), and the worker starts its thread once one can be had.
+TEST(SerialWorker, WithoutAThreadAPostRunsNothingAndSaysWhy) {
+    std::atomic<bool> ran{false};
+    SerialWorker worker("qm-test-none");
+    {
+        ScopedThreadStarter none([](const std::string&, std::size_t, std::function<void()>) {
+            return Status(err("Resource temporarily unavailable (os error 11)"));
+        });
+        const Status posted = worker.post([&] { ran = true; });
+        ASSERT_FALSE(posted.ok());
+        EXPECT_EQ(posted.error(), "Resource temporarily unavailable (os error 11)");
+        EXPECT_FALSE(ran) << "the job ran on the posting thread";
+        EXPECT_TRUE(worker.idle());
+    }
+    ASSERT_TRUE(worker.post([&] { ran = true; }).ok());
+    EXPECT_TRUE(worker.wait_idle(10s));
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace

@@ -68,6 +68,45 @@ TEST(Json, BoundedParseGivesThePlainReadersValuesAndTexts) {
     }
 }
 
+// The tree's cost is what its values take of the heap, not the length of their text: a long text
+// costs its length, many small values far more than theirs.
+TEST(Json, TreeSizeIsBoundedByWhatTheValuesTake) {
+    auto repeated = [](const std::string& item, std::size_t n) {
+        std::string s = "[";
+        for (std::size_t i = 0; i < n; ++i) s += (i ? "," : "") + item;
+        return s + "]";
+    };
+    const std::string long_text = "{\"s\":\"" + std::string(1u << 20, 'x') + "\"}";
+    const std::string empty_objects = repeated("{}", 10'000);  // 30 KB of text, some 640 KB parsed
+    const char* refused =
+        "JSON of 1 MiB holds too many values: parsed, it would take more than 1 MiB of memory";
+    struct Case {
+        std::string text;
+        std::size_t max_tree_bytes;
+        const char* error;  // null: parses
+    } cases[] = {
+        {long_text, 2u << 20, nullptr},
+        {empty_objects, 1u << 20, nullptr},
+        {empty_objects, 256u << 10, refused},
+        {repeated("1", 10'000), 256u << 10, nullptr},
+        {repeated("[]", 10'000), 256u << 10, refused},
+        {repeated("{\"a\":1}", 5'000), 256u << 10, refused},
+        // A fault of the text before the limit is the one named.
+        {"[{},{},x" + empty_objects, 1000, "[json.exception.parse_error.101] parse error at line 1, column 8: "
+                                         "syntax error while parsing value - invalid literal; last read: '[{},{},x'"},
+        {empty_objects, 0, nullptr},  // no limit
+    };
+    for (const Case& c : cases) {
+        const auto got = parse_json_bounded(c.text, {.max_tree_bytes = c.max_tree_bytes});
+        if (!c.error) {
+            EXPECT_TRUE(got.ok()) << c.text.substr(0, 20) << ": " << got.error();
+        } else {
+            ASSERT_FALSE(got.ok()) << c.text.substr(0, 20);
+            EXPECT_EQ(got.error(), c.error) << c.text.substr(0, 20);
+        }
+    }
+}
+
 TEST(Json, ReaderErrorsAreReported) {
     for (const char* bad : {"", "{", "[1,]", "{\"a\" 1}", "\"\xff\""}) {
         auto r = parse_json_bounded(bad);

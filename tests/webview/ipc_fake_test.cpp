@@ -116,6 +116,9 @@ TEST_F(IpcFake, PluginCommandsGoToTheirPlugin) {
 }
 
 TEST_F(IpcFake, BodiesAreJsonOrRawBytes) {
+    std::string empty_objects = "[{}";
+    for (int i = 1; i < 20'000; ++i) empty_objects += ",{}";
+    empty_objects += "]";
     struct Case {
         std::string body;
         std::string type;
@@ -128,6 +131,8 @@ TEST_F(IpcFake, BodiesAreJsonOrRawBytes) {
         {"\x01\x02", "application/octet-stream", 200, "\x01\x02"},
         {"{\"a\":", "application/json", 400, nullptr},
         {std::string(1000, '[') + std::string(1000, ']'), "application/json", 400, nullptr},
+        // Short, but parsed it would take some 20 times its size.
+        {empty_objects, "application/json", 400, nullptr},
     };
     for (const auto& c : cases) {
         const char* cmd = c.type == "application/octet-stream" ? "bytes" : "echo";
@@ -138,6 +143,44 @@ TEST_F(IpcFake, BodiesAreJsonOrRawBytes) {
         } else {
             EXPECT_TRUE(r.json().get<std::string>().starts_with("Invalid IPC body for command echo: ")) << r.body;
         }
+    }
+}
+
+// A call takes its place as it arrives: one whose body is still being read holds up the calls
+// sent after it; refusals, which run nothing, are answered at once.
+TEST_F(IpcFake, ACallWhoseBodyIsStillBeingReadHoldsUpTheLaterOnes) {
+    FakeBackend::ReadingCall first = fake->start_reading_call("main", kOrigin, "echo");
+    auto second = fake->start_call("main", kOrigin, "echo", "[2]", "application/json");
+    auto refused = fake->start_call("other", kOrigin, "echo", "[3]", "application/json");
+    EXPECT_EQ(refused->status, 400);
+    EXPECT_EQ(second->status, 0);
+    EXPECT_TRUE(handled.empty());
+
+    first.arrived(BodyRead{.bytes = "[1]"});
+    EXPECT_EQ(handled, (std::vector<std::string>{"echo", "echo"}));
+    EXPECT_EQ(first.reply->json(), Json::parse("[1]"));
+    EXPECT_EQ(second->json(), Json::parse("[2]"));
+}
+
+// A body that did not come whole is never handed on: the call fails, and the next one runs.
+TEST_F(IpcFake, ABodyThatDidNotComeWholeRunsNothing) {
+    struct Case {
+        BodyRead read;
+        const char* reply;
+    } cases[] = {
+        {{.bytes = "", .failure = "Connection reset by peer"},
+         "IPC body for command echo could not be read: Connection reset by peer"},
+        {{.bytes = "", .too_large = true}, "IPC body for command echo is larger than 64 MiB"},
+    };
+    for (Case& c : cases) {
+        handled.clear();
+        FakeBackend::ReadingCall call = fake->start_reading_call("main", kOrigin, "echo");
+        auto next = fake->start_call("main", kOrigin, "echo", "[2]", "application/json");
+        call.arrived(std::move(c.read));
+        EXPECT_EQ(call.reply->status, 400);
+        EXPECT_EQ(call.reply->json(), c.reply);
+        EXPECT_EQ(handled, std::vector<std::string>{"echo"});
+        EXPECT_EQ(next->json(), Json::parse("[2]"));
     }
 }
 

@@ -12,6 +12,7 @@ import { sessionKeeperCheck } from '../auth/refresh';
 import { DeepLinkListener } from '../deeplink/DeepLinkListener';
 import { ConfirmDialogProvider } from '../frame/ConfirmDialog';
 import { DomReadyRecorder } from '../frame/DomReadyRecorder';
+import { takeErrorScreenMark } from '../frame/errorScreenExit';
 import { RenderErrorBoundary } from '../frame/RenderErrorBoundary';
 import { SessionRefresher, setSessionCheck } from '../frame/SessionRefresher';
 import { ShellContextMenu } from '../frame/ShellContextMenu';
@@ -29,6 +30,7 @@ export function Providers({ children }: { children: ReactNode }) {
   const [client] = useState(() => {
     const c = createPageQueryClient();
     runPageStartup(c);
+    takeErrorScreenMark();
     installApiAuthHooks();
     installLauncherWarmHooks();
     attachQuillmarApiDiagnostics();

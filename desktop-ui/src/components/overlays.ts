@@ -23,6 +23,10 @@ export interface Overlay {
 }
 
 const stack: Overlay[] = [];
+// Whether the latest press since an overlay opened was a key rather than a pointer: a focus given
+// back after a close from the keyboard should show its ring, which WebKit leaves off a focus moved
+// by script after a click.
+let byKey = false;
 
 const TABBABLE = [
   'a[href]',
@@ -58,6 +62,9 @@ function inside(o: Overlay, target: EventTarget | null): boolean {
   return target instanceof Node && o.root.contains(target);
 }
 
+// WebKitGTK names Shift+Tab "Unidentified" (GTK's ISO_Left_Tab key); its code is Tab all the same.
+const isTab = (e: KeyboardEvent) => e.key === 'Tab' || e.code === 'Tab';
+
 function trapTab(e: KeyboardEvent, root: HTMLElement): void {
   const list = tabbableIn(root);
   const active = document.activeElement;
@@ -80,6 +87,7 @@ function trapTab(e: KeyboardEvent, root: HTMLElement): void {
 
 function onKeyDown(e: KeyboardEvent): void {
   if (e.isComposing) return;
+  byKey = true;
   const list = live();
   const top = list[list.length - 1];
   if (!top) return;
@@ -90,7 +98,7 @@ function onKeyDown(e: KeyboardEvent): void {
     top.onEscape();
     return;
   }
-  if (e.key === 'Tab') {
+  if (isTab(e)) {
     const modal = topModal(list);
     if (modal) trapTab(e, modal.root);
     return;
@@ -113,6 +121,7 @@ function onFocusIn(e: FocusEvent): void {
 }
 
 function onPointerDown(e: PointerEvent): void {
+  byKey = false;
   dismissOutside(e.target);
 }
 
@@ -128,8 +137,14 @@ function listen(on: boolean): void {
   }
 }
 
+/** Whether the latest key or pointer press since the topmost overlay opened was a key. */
+export function lastPressWasKey(): boolean {
+  return byKey;
+}
+
 /** Puts an overlay on top; the answer takes it off again (once). */
 export function openOverlay(overlay: Overlay): () => void {
+  byKey = false;
   if (overlay.modal) for (const o of [...stack]) o.dismiss?.();
   if (stack.length === 0) listen(true);
   stack.push(overlay);

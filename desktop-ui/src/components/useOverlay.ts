@@ -6,17 +6,21 @@
 //   usePopover(anchorRef, open, close, { focus: 'first' });      // a panel of fields
 import { useEffect, useRef, type RefObject } from 'react';
 
-import { openOverlay, tabbableIn } from './overlays';
+import { lastPressWasKey, openOverlay, tabbableIn } from './overlays';
+
+// Not yet in TypeScript's DOM types; browsers that do not know it ignore it.
+const WITH_RING = { focusVisible: true } as FocusOptions;
 
 /**
  * Gives the focus back to `to` when it is on nothing (its element went away) or still inside
- * `root`; a focus the user moved elsewhere (a press on another field) stays there.
+ * `root`; a focus the user moved elsewhere (a press on another field) stays there. After a close
+ * from the keyboard the focus shows its ring.
  */
 function returnFocus(root: HTMLElement, to: Element | null): void {
   const active = document.activeElement;
   const lost = !active || active === document.body || !active.isConnected;
   if (!lost && !root.contains(active)) return;
-  if (to instanceof HTMLElement && to.isConnected) to.focus();
+  if (to instanceof HTMLElement && to.isConnected) to.focus(lastPressWasKey() ? WITH_RING : undefined);
 }
 
 /** The latest value, for listeners registered once per opening. */

@@ -9,8 +9,21 @@ export const IPC_ERROR_CODE = 'QM-UI-IPC-001';
 /** A call this long or longer is logged as slow. */
 const SLOW_MS = 500;
 
+/** The shell rejects with its error text, or with {kind: 'cancelled', message} for a step the user called off. */
+export interface CancelledByUser {
+  kind: 'cancelled';
+  message: string;
+}
+
+/** True for a call the user called off in a question of the shell (a launch answered "no"): no failure. */
+export function isCancelledByUser(e: unknown): e is CancelledByUser {
+  return typeof e === 'object' && e !== null && (e as { kind?: unknown }).kind === 'cancelled';
+}
+
 export function errorMessage(e: unknown): string {
-  return e instanceof Error ? e.message : String(e);
+  if (e instanceof Error) return e.message;
+  if (isCancelledByUser(e)) return String(e.message);
+  return String(e);
 }
 
 export async function withLoggedInvoke<T>(
@@ -27,7 +40,8 @@ export async function withLoggedInvoke<T>(
     return value;
   } catch (e) {
     const durationMs = Math.round(performance.now() - started);
-    log.error('invoke_failed', { cmd, durationMs, message: errorMessage(e) }, e, IPC_ERROR_CODE);
+    if (isCancelledByUser(e)) log.info('invoke_cancelled', { cmd, durationMs, message: errorMessage(e) });
+    else log.error('invoke_failed', { cmd, durationMs, message: errorMessage(e) }, e, IPC_ERROR_CODE);
     throw e;
   }
 }

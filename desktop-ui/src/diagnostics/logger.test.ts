@@ -145,6 +145,14 @@ describe('withLoggedInvoke', () => {
     ]);
   });
 
+  it('logs a call the user called off in a question of the shell as such, not as a failure', async () => {
+    const declined = { kind: 'cancelled', message: 'Launch cancelled: this program was not confirmed on this device.' };
+    await expect(withLoggedInvoke(timed(3, () => Promise.reject(declined)), 'launch_game')).rejects.toBe(declined);
+    expect(sent).toEqual([
+      { level: 'INFO', module: 'ui.ipc', event: 'invoke_cancelled', context: { cmd: 'launch_game', durationMs: 3, message: declined.message } },
+    ]);
+  });
+
   it('uses the message of an error object', async () => {
     const e = new Error('No active offline user');
     await expect(withLoggedInvoke(timed(1, () => Promise.reject(e)), 'offline_x')).rejects.toBe(e);

@@ -1,5 +1,6 @@
 // Catches render errors below the page root, records them and shows the error screen until
-// the page is reloaded, with a button that reloads it.
+// the page is reloaded, with buttons that reload it and that lead to the Account page and the
+// dashboard without mounting the view that failed.
 import { Component, useState, type ErrorInfo, type ReactNode } from 'react';
 
 import { SUPPORT_EMAIL } from '../config/buildSettings';
@@ -7,6 +8,7 @@ import { ROUTER_ERROR_CODE } from '../diagnostics/globalHandlers';
 import { createLogger } from '../diagnostics/logger';
 import '../i18n/texts/diagnostics';
 import { translate } from '../i18n/translate';
+import { leaveErrorScreenFor } from './errorScreenExit';
 import { openUrlInSystemBrowser } from './openUrl';
 import { ShellContextMenu } from './ShellContextMenu';
 import { buildSupportMailtoUrl } from './supportMail';
@@ -14,6 +16,12 @@ import { WindowTitleBar } from './WindowTitleBar';
 import './RenderErrorBoundary.css';
 
 const log = createLogger('ui.router');
+
+// Where the user can go instead of the route that failed: the account page holds the support package.
+const WAYS_OUT = [
+  { key: 'diagnostics.openAccount', href: '/account/' },
+  { key: 'diagnostics.openDashboard', href: '/dashboard/' },
+];
 
 export function ErrorScreen() {
   // With no mail program to take the prepared mail, the address is shown to write to instead.
@@ -35,6 +43,11 @@ export function ErrorScreen() {
         <button type="button" className="button" onClick={() => void report()}>
           {translate('diagnostics.reportIssue')}
         </button>
+        {WAYS_OUT.map(({ key, href }) => (
+          <button key={href} type="button" className="button button--outline" onClick={() => leaveErrorScreenFor(href)}>
+            {translate(key)}
+          </button>
+        ))}
         <button type="button" className="button button--outline" onClick={() => window.location.reload()}>
           {translate('diagnostics.reload')}
         </button>

@@ -29,8 +29,8 @@ describe('translate', () => {
 });
 
 describe('text table', () => {
-  it('holds 871 texts in 25 groups, in their declared order', () => {
-    expect(leaves(EN)).toHaveLength(871);
+  it('holds 873 texts in 25 groups, in their declared order', () => {
+    expect(leaves(EN)).toHaveLength(873);
     expect(Object.keys(EN)).toEqual([
       'common', 'nav', 'auth', 'productScope', 'onboarding', 'session', 'heatmap', 'launch', 'api', 'telemetry',
       'friends', 'account', 'platforms', 'addGame', 'gameDetail', 'library', 'updater', 'app', 'calendar', 'shell',
@@ -40,7 +40,7 @@ describe('text table', () => {
 
   it.each([
     ['common', 37], ['nav', 13], ['auth', 117], ['onboarding', 66], ['session', 198], ['account', 108],
-    ['platforms', 53], ['library', 54], ['gameDetail', 51], ['shell', 11], ['diagnostics', 6],
+    ['platforms', 53], ['library', 54], ['gameDetail', 51], ['shell', 11], ['diagnostics', 8],
   ])('group %s has %i texts', (group, n) => expect(leaves((EN as Record<string, unknown>)[group])).toHaveLength(n));
 
   it('uses only the known placeholder names, and every text is non-empty', () => {

@@ -4,6 +4,7 @@ import { entry, source } from '../library/testFixtures';
 import type { LaunchedEventDetail } from '../library/types';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
+import { configureDiagnostics, resetDiagnosticsForTest, type DiagLogRecord } from '../diagnostics/logger';
 import { getLaunchErrorWithHint } from '../library/launchSources';
 import { abortLaunchForGame, launchLibraryEntry, LaunchInProgressError, QUILLMAR_LAUNCHED } from './launchGame';
 
@@ -20,6 +21,7 @@ beforeEach(() => {
 afterEach(() => {
   window.removeEventListener(QUILLMAR_LAUNCHED, onLaunched);
   removeFakeShell();
+  resetDiagnosticsForTest();
 });
 
 const localGame = entry({
@@ -48,6 +50,27 @@ describe('local launch', () => {
     await expect(launchLibraryEntry(localGame)).rejects.toThrow('Launching local games requires the Quillmar desktop app');
     expect(apiCalls()).toEqual([]);
     expect(launched).toEqual([]);
+  });
+
+  it('a launch the user declined in the shell ends quietly: logged as declined, nothing recorded or announced', async () => {
+    const records: DiagLogRecord[] = [];
+    resetDiagnosticsForTest();
+    configureDiagnostics({ sink: (r) => void records.push(r) });
+    installFakeShell(() => {
+      throw { kind: 'cancelled', message: 'Launch cancelled: this program was not confirmed on this device.' };
+    });
+    await launchLibraryEntry(localGame);
+    expect(records.map((r) => [r.level, r.module, r.event])).toEqual([
+      ['INFO', 'ui.launch', 'launch_started'],
+      ['INFO', 'ui.ipc', 'invoke_cancelled'],
+      ['INFO', 'ui.launch', 'launch_cancelled'],
+    ]);
+    expect(records[2].context).toMatchObject({ userGameId: 'ug-1' });
+    expect(apiCalls()).toEqual([]);
+    expect(launched).toEqual([]);
+    installFakeShell(() => ({ pid: 1 }));
+    await launchLibraryEntry(localGame);
+    expect(launched).toHaveLength(1);
   });
 
   it('passes the shell error on and frees the slot', async () => {

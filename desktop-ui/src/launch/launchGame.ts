@@ -1,5 +1,6 @@
 // Starting a library entry: one launch per game at a time, through the shell's launch command,
-// announced with a window event that the play-session tracker listens for.
+// announced with a window event that the play-session tracker listens for. A launch the user
+// declined in the shell's own question ends quietly: logged, nothing shown.
 //
 // Module state: `launchSlots`, the launch running for each game, taken and given back only by
 // withLaunchSlot and cleared by abortLaunchForGame, both below.
@@ -14,7 +15,7 @@ import {
 import { persistDiscoveredExecutable, resolveWatchExePathForLaunch } from '../library/storeExecutables';
 import { api } from '../api';
 import type { LaunchSource, LibraryEntry } from '../api/libraryEntry';
-import { qmInvoke } from '../diagnostics/invoke';
+import { isCancelledByUser, qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
 import '../i18n/texts/launch';
 import { translate } from '../i18n/translate';
@@ -172,6 +173,11 @@ export async function launchLibraryEntry(entry: LibraryEntry, options: LaunchOpt
       else return;
       log.info('launch_completed', { userGameId: entry.userGameId, durationMs: Math.round(performance.now() - started) });
     } catch (error) {
+      // The user answered "no" in the shell's question: nothing to tell them.
+      if (isCancelledByUser(error)) {
+        log.info('launch_cancelled', { userGameId: entry.userGameId, durationMs: Math.round(performance.now() - started) });
+        return;
+      }
       log.error(
         'launch_failed',
         { userGameId: entry.userGameId, durationMs: Math.round(performance.now() - started) },

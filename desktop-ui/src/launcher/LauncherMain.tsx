@@ -1,9 +1,10 @@
 // The launcher's scrolling area. Inside the shell it holds the tab panels (every tab mounted once
 // the warm-up is done, the others hidden) or the client route; elsewhere the page's own content.
-import { useRef, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
-import { LAUNCHER_TABS, resolveSessionCreateMode } from '../navigation/hrefs';
+import { pageCameFromErrorScreen } from '../frame/errorScreenExit';
+import { LAUNCHER_TABS, resolveSessionCreateMode, type LauncherTab } from '../navigation/hrefs';
 import { useViewScrollMemory } from './scrollMemory';
 import { LAUNCHER_VIEWS, TAB_VIEWS, ViewLoading } from './tabViews';
 import './LauncherMain.css';
@@ -11,7 +12,12 @@ import './LauncherMain.css';
 function LauncherTabPanels() {
   const { activeTab } = useLauncherTab();
   const { allTabsMounted } = useLauncherWarm();
-  const tabs = allTabsMounted ? LAUNCHER_TABS : [activeTab];
+  // On the page the error screen led to, only the tabs opened there: mounting the others would
+  // meet the view that failed again.
+  const [onlyOpened] = useState(pageCameFromErrorScreen);
+  const [opened, setOpened] = useState<LauncherTab[]>([activeTab]);
+  if (onlyOpened && !opened.includes(activeTab)) setOpened([...opened, activeTab]);
+  const tabs = onlyOpened ? LAUNCHER_TABS.filter((tab) => opened.includes(tab)) : allTabsMounted ? LAUNCHER_TABS : [activeTab];
   return (
     <>
       {tabs.map((tab) => {

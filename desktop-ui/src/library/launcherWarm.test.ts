@@ -1,7 +1,7 @@
 import { QueryClient, QueryClientProvider } from '@tanstack/react-query';
 import { renderHook } from '@testing-library/react';
 import { createElement, type ReactNode } from 'react';
-import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { markAuthSessionReady } from '../api';
 import { switchOfflineUser } from '../offline/shellStore';
@@ -9,7 +9,7 @@ import { qk } from '../query/keys';
 import { useSessionsTimeline } from '../social/queries';
 import { installFakeApi, json, type FakeApi } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell } from '../testing/fakeShell';
-import { prefetchRecentInstallStates, RECENT_INSTALL_PREFETCH_LIMIT, warmLauncherCacheCritical } from './launcherWarm';
+import { prefetchRecentInstallStates, RECENT_INSTALL_PREFETCH_LIMIT, warmLauncherCacheCritical, warmLauncherCacheDeferred } from './launcherWarm';
 import { entry, source } from './testFixtures';
 
 const seed = [entry({ userGameId: 'cached' })];
@@ -32,12 +32,11 @@ beforeEach(() => {
 afterEach(removeFakeShell);
 
 describe('warm-up phases', () => {
-  it('the critical phase fills the seed, the whole library, the first list page and the social lists', async () => {
-    const shell = installFakeShell();
-    shell.library = seed.map((e) => JSON.stringify(e));
+  it('with nothing stored offline, the critical phase fills the whole library, the first list page and the social lists', async () => {
+    installFakeShell();
     const client = new QueryClient();
     await warmLauncherCacheCritical(client, 'u1');
-    expect(client.getQueryData(qk.games.offlineSeed)).toEqual(seed);
+    expect(client.getQueryData(qk.games.offlineSeed)).toBeUndefined();
     expect(client.getQueryData<unknown[]>(qk.games.root)).toHaveLength(1);
     expect(client.getQueryData(qk.games.library('', 'title', 'asc', false))).toMatchObject({ pages: [{ total: 1 }], pageParams: [0] });
     // The whole library in pages of 200, the list's first page of 48.
@@ -55,6 +54,45 @@ describe('warm-up phases', () => {
       '/telemetry/weekly-activity userIds=u1',
     ]);
     expect(client.getQueryState(qk.games.root)?.dataUpdatedAt).toBeGreaterThan(0);
+  });
+
+  it('with a stored copy, the critical phase fills the seed and ends before the whole library has come; the deferred phase waits for it', async () => {
+    const shell = installFakeShell();
+    shell.library = seed.map((e) => JSON.stringify(e));
+    let release = () => {};
+    const held = new Promise<void>((r) => (release = r));
+    const page = (limit: number) => json(200, Array.from({ length: limit === 200 ? 2 : 1 }, (_, i) => entry({ userGameId: `p-${i}` })));
+    fake.on('GET /games', async (req) => {
+      if (req.query.limit === '200') await held;
+      return page(Number(req.query.limit));
+    });
+    const client = new QueryClient();
+    await warmLauncherCacheCritical(client, 'u1');
+    expect(client.getQueryData(qk.games.offlineSeed)).toEqual(seed);
+    expect(client.getQueryData(qk.games.library('', 'title', 'asc', false))).toMatchObject({ pages: [{ items: [{ userGameId: 'p-0' }] }] });
+    expect(client.getQueryState(qk.games.root)?.fetchStatus).toBe('fetching');
+    let deferredDone = false;
+    const deferred = warmLauncherCacheDeferred(client, 'u1').then(() => (deferredDone = true));
+    await vi.waitFor(() => expect(fake.count('GET /platforms/status')).toBe(1));
+    expect(deferredDone).toBe(false);
+    release();
+    await deferred;
+    expect(client.getQueryData<unknown[]>(qk.games.root)).toHaveLength(2);
+    // Its install states were asked for once the whole library had come.
+    expect(client.getQueryCache().findAll({ queryKey: qk.launchInstallState.root })).toHaveLength(2);
+  });
+
+  it('the first screens are asked of the service while the shell still reads its stored copy', async () => {
+    const shell = installFakeShell();
+    let answerRead = () => {};
+    shell.answer('offline_get_library', () => new Promise((r) => (answerRead = () => r(seed.map((e) => JSON.stringify(e))))));
+    const client = new QueryClient();
+    const critical = warmLauncherCacheCritical(client, 'u1');
+    await vi.waitFor(() => expect(socialRequests()).toHaveLength(4));
+    await vi.waitFor(() => expect(fake.of('GET', '/games').map((r) => r.query.limit).sort()).toEqual(['200', '48']));
+    answerRead();
+    await critical;
+    expect(client.getQueryData(qk.games.offlineSeed)).toEqual(seed);
   });
 
   it('the sessions page opens on the warmed first page without asking again', async () => {

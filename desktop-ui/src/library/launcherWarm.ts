@@ -28,13 +28,11 @@ export function prefetchRecentInstallStates(queryClient: QueryClient, entries: r
 }
 
 export async function warmLauncherCacheCritical(queryClient: QueryClient, userId: string): Promise<void> {
-  if (isShellWebview()) {
-    const seed = (await getLibraryCache()) ?? [];
-    if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
-  }
   const staleTime = LAUNCHER_WARM_STALE_MS;
-  await Promise.all([
-    queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime }),
+  // Everything is asked for at once; a large offline copy takes the shell a while to answer.
+  const storedLibrary = isShellWebview() ? getLibraryCache() : null;
+  const wholeLibrary = queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime });
+  const firstScreens = Promise.all([
     // The All games tab's list as it opens: no search, by title, not only installed games.
     queryClient.prefetchInfiniteQuery({
       ...libraryListQueryOptions({ search: '', sortField: 'title', sortDir: 'asc', installedOnly: false }),
@@ -54,6 +52,11 @@ export async function warmLauncherCacheCritical(queryClient: QueryClient, userId
       staleTime,
     }),
   ]);
+  const seed = (await storedLibrary) ?? [];
+  if (seed.length > 0) queryClient.setQueryData(qk.games.offlineSeed, seed);
+  // With the offline copy to show, the launcher opens on it while the whole library comes in
+  // (a large one takes a request per 200 games); the screens start from that copy.
+  await Promise.all([seed.length > 0 ? undefined : wholeLibrary, firstScreens]);
 }
 
 function whenIdle(): Promise<void> {
@@ -82,6 +85,10 @@ export async function warmLauncherCacheDeferred(queryClient: QueryClient, userId
     }),
     queryClient.prefetchQuery({ queryKey: qk.platforms.status, queryFn: fetchPlatformStatuses, staleTime }),
   ]);
+  // The whole library may still be coming (see the critical phase); this joins that fetch.
+  if (queryClient.getQueryState(qk.games.root)?.fetchStatus === 'fetching') {
+    await queryClient.prefetchQuery({ ...wholeLibraryQueryOptions(), staleTime });
+  }
   const games = queryClient.getQueryData<LibraryEntry[]>(qk.games.root);
   if (Array.isArray(games) && games.length > 0) {
     scheduleDeferredInstallPathEnrichment(queryClient, games);

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import {
   filterByStore,
+  firstOfGroups,
   formatPlaytime,
   formatRecentActivitySubtitle,
   groupEntries,
@@ -95,6 +96,16 @@ describe('filters, groups and counter', () => {
     ['developer', [['Ann (1)', ['epic']], ['Unknown (3)', ['both', 'gog', 'local']]]],
   ] as const)('grouping by %s', (grouping, want) => {
     const groups = groupEntries([both, epic, gog, local], grouping);
+    expect(groups.map((g) => [g.heading, g.entries.map((e) => e.userGameId)])).toEqual(want);
+  });
+
+  it.each([
+    [0, [['Action (1)', []], ['No genre (2)', []]]],
+    [1, [['Action (1)', ['gog']], ['No genre (2)', []]]],
+    [2, [['Action (1)', ['gog']], ['No genre (2)', ['both']]]],
+    [9, [['Action (1)', ['gog']], ['No genre (2)', ['both', 'local']]]],
+  ] as const)('the first %i entries of the groups, the headings counting all', (count, want) => {
+    const groups = firstOfGroups(groupEntries([both, gog, local], 'genre'), count);
     expect(groups.map((g) => [g.heading, g.entries.map((e) => e.userGameId)])).toEqual(want);
   });
 

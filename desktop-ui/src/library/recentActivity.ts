@@ -127,6 +127,16 @@ export function groupEntries(entries: readonly LibraryEntry[], grouping: Groupin
     .map(([name, list]) => ({ heading: `${name} (${list.length})`, entries: list }));
 }
 
+/** The groups cut to their first `count` entries in all, in group order; headings keep their counts. */
+export function firstOfGroups(groups: readonly EntryGroup[], count: number): EntryGroup[] {
+  let left = count;
+  return groups.map((g) => {
+    const entries = g.entries.length <= left ? g.entries : g.entries.slice(0, Math.max(0, left));
+    left -= entries.length;
+    return entries === g.entries ? g : { ...g, entries };
+  });
+}
+
 export function libraryCounterText(visible: number, total: number, filtered: boolean): string {
   if (filtered) return translate('library.toolbar.gamesCountFraction', { visible, total });
   if (total === 1) return translate('library.toolbar.gamesCountOne');

@@ -56,11 +56,13 @@ const isUnfiltered = (q: { search?: string; installedOnly?: boolean }) => !q.sea
 /** A first page, from the service or (`fromCache`) the offline copy when the service cannot be reached. */
 async function firstPage(q: LibraryPageQuery): Promise<{ page: LibraryPage; fromCache: boolean }> {
   await ensureOfflineSynced();
-  const cached = await getLibraryCache();
+  // Read for the fallback, beside the request: a large copy takes the shell a while to answer.
+  const stored = getLibraryCache();
   try {
     return { page: await requestPage(q), fromCache: false };
   } catch (e) {
     // A library stored as empty is an answer too: offline it stays empty.
+    const cached = await stored;
     if (cached) return { page: { items: cached, offset: 0, total: cached.length }, fromCache: true };
     throw e;
   }

@@ -69,6 +69,29 @@ describe('shell wrappers', () => {
     await expect(store.getPlaySession()).resolves.toEqual(read);
   });
 
+  it('the stored library is read from the shell once per user; what the page writes is what it reads back', async () => {
+    const reads = () => shell.args('offline_get_library').length;
+    // A failed read is asked again.
+    shell.failing.set('offline_get_library', 'busy');
+    expect(await store.getLibraryCache()).toBeNull();
+    shell.failing.delete('offline_get_library');
+    shell.library = [JSON.stringify(entry(1))];
+    const [a, b] = await Promise.all([store.getLibraryCache(), store.getLibraryCache()]);
+    expect([a, b, reads()]).toEqual([[entry(1)], [entry(1)], 2]);
+    a!.push(entry(9));
+    expect(await store.getLibraryCache()).toEqual([entry(1)]);
+    await store.setLibraryCache([entry(2)]);
+    await store.setLibraryCacheEmpty();
+    expect([await store.getLibraryCache(), reads()]).toEqual([[], 2]);
+    // A write the shell refused leaves its copy as it was: that is read again.
+    shell.failing.set('offline_set_library', 'disk full');
+    await store.setLibraryCache([entry(3)]);
+    expect([await store.getLibraryCache(), reads()]).toEqual([[], 3]);
+    await store.switchOfflineUser('u2');
+    shell.library = [JSON.stringify(entry(5))];
+    expect([await store.getLibraryCache(), reads()]).toEqual([[entry(5)], 4]);
+  });
+
   it('an empty library write calls nothing; a stored library reads back as entries', async () => {
     await store.setLibraryCache([]);
     expect(shell.calls).toEqual([]);
@@ -84,15 +107,28 @@ describe('library fetchers', () => {
     replay.startOfflineSync();
     const page = await library.fetchLibraryPage({ offset: 0, limit: 48 });
     expect(page).toEqual({ items: [entry(1), entry(2), entry(3)], offset: 0, total: 3 });
-    shell.library = [];
+    // A shell with nothing stored.
+    shell = installFakeShell({ strict: true });
     await expect(library.fetchLibraryPage({ offset: 0, limit: 48 })).rejects.toMatchObject({ code: 'ERR_NETWORK' });
+  });
+
+  it('a first page is asked of the service without waiting for the stored copy, which still answers when the service cannot', async () => {
+    let answerRead = () => {};
+    shell.answer('offline_get_library', () => new Promise((r) => (answerRead = () => r([JSON.stringify(entry(1))]))));
+    let answerPage = (_res: Response | 'network-error') => {};
+    fake.on('GET /games', () => new Promise((r) => (answerPage = r)));
+    const page = library.fetchLibraryPage({ offset: 0, limit: 48 });
+    await vi.waitFor(() => expect(fake.count('GET /games')).toBe(1));
+    answerPage('network-error');
+    answerRead();
+    expect(await page).toEqual({ items: [entry(1)], offset: 0, total: 1 });
   });
 
   it('the whole-library fetch falls back to the cache, and fails plainly without one', async () => {
     fake.on('GET /games', () => json(503, {}));
     shell.library = [JSON.stringify(entry(7))];
     await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).resolves.toEqual([entry(7)]);
-    shell.library = [];
+    shell = installFakeShell({ strict: true });
     await expect(library.fetchAllLibraryEntriesWithOfflineFallback()).rejects.toThrow(
       'Library unavailable offline and API request failed.',
     );

@@ -4,12 +4,13 @@
 // Module state: `offlineUser`, the user the shell's store is open for (null: none, and nothing is
 // written), is set only by switchOfflineUser, which the sign-in code calls at start-up
 // (auth/useAuthBootstrap.ts), at sign-in (auth/useAuthActions.ts) and at sign-out
-// (auth/useAuthSession.ts).
+// (auth/useAuthSession.ts). `storedLibrary`, the library the shell holds for that user as this
+// page last read or wrote it.
 import { waitForAuthSessionReady } from '../api/sessionGate';
 import type { LibraryEntry } from '../api/libraryEntry';
 import { qmInvoke } from '../diagnostics/invoke';
 import { createLogger } from '../diagnostics/logger';
-import { isShellWebview } from '../shell/bridge';
+import { isShellWebview, shellIpc, type ShellIpc } from '../shell/bridge';
 
 
 export interface TelemetryRow {
@@ -134,6 +135,7 @@ export async function switchOfflineUser(userId: string | null): Promise<void> {
   const requested = userId || null;
   requestedUser = requested;
   offlineUser = switched ? requested : null;
+  storedLibrary = null;
   for (const l of [...userListeners]) l(offlineUser, requested);
 }
 
@@ -152,37 +154,71 @@ function isEmptyLibraryMark(entry: unknown): boolean {
   return !!entry && typeof entry === 'object' && (entry as { emptyLibrary?: unknown }).emptyLibrary === true;
 }
 
-function storeLibraryRows(rows: CachedLibraryRow[], count: number): Promise<void> {
+// Only this page writes its user's stored library, so what it last read or wrote is what the shell
+// holds: a large library is megabytes to fetch and parse, and a load asks for it from several
+// places. A pending write stands for the shell's answer once it is accepted; a failed write or
+// read is asked of the shell again.
+interface StoredLibrary {
+  bridge: ShellIpc | undefined;
+  user: string | null;
+  entries: Promise<LibraryEntry[] | null>;
+}
+let storedLibrary: StoredLibrary | null = null;
+
+function remember(entries: Promise<LibraryEntry[] | null>): StoredLibrary {
+  const kept = { bridge: shellIpc(), user: offlineUser, entries };
+  storedLibrary = kept;
+  entries.catch(() => {
+    if (storedLibrary === kept) storedLibrary = null;
+  });
+  return kept;
+}
+
+function readStoredLibrary(): Promise<LibraryEntry[] | null> {
+  return qmInvoke<string[]>('offline_get_library').then((texts) => {
+    const parsed: unknown[] = (Array.isArray(texts) ? texts : []).map((t) => JSON.parse(t));
+    const entries = parsed.filter((e) => !isEmptyLibraryMark(e)) as LibraryEntry[];
+    if (entries.length < parsed.length) return entries;
+    return entries.length ? entries : null;
+  });
+}
+
+function storeLibraryRows(rows: CachedLibraryRow[], entries: readonly LibraryEntry[]): Promise<void> {
   return guardedWrite(
     async () => {
-      await qmInvoke('offline_set_library', { entriesJson: JSON.stringify(rows) });
+      const written = qmInvoke('offline_set_library', { entriesJson: JSON.stringify(rows) });
+      const stored = [...entries];
+      remember(written.then(() => stored, readStoredLibrary));
+      await written;
     },
     undefined,
     'set_library_cache_failed',
-    { count },
+    { count: entries.length },
   );
 }
 
 export async function setLibraryCache(entries: readonly LibraryEntry[]): Promise<void> {
   if (entries.length === 0) return;
   const rows = entries.map((e) => ({ userGameId: String(e.userGameId), gameId: String(e.gameId), dataJson: JSON.stringify(e) }));
-  return storeLibraryRows(rows, entries.length);
+  return storeLibraryRows(rows, entries);
 }
 
 /** Stores that the library is empty: the service said so, the games stored before are gone. */
 export function setLibraryCacheEmpty(): Promise<void> {
-  return storeLibraryRows([EMPTY_LIBRARY_ROW], 0);
+  return storeLibraryRows([EMPTY_LIBRARY_ROW], []);
 }
 
-/** The stored library: null when nothing is stored, an empty list when the library is stored as empty. */
+/**
+ * The stored library: null when nothing is stored, an empty list when the library is stored as
+ * empty. Every caller gets a list of its own; the entries are shared and never changed in place.
+ */
 export function getLibraryCache(): Promise<LibraryEntry[] | null> {
   return guarded(
     async () => {
-      const texts = await qmInvoke<string[]>('offline_get_library');
-      const parsed: unknown[] = (Array.isArray(texts) ? texts : []).map((t) => JSON.parse(t));
-      const entries = parsed.filter((e) => !isEmptyLibraryMark(e)) as LibraryEntry[];
-      if (entries.length < parsed.length) return entries;
-      return entries.length ? entries : null;
+      const kept = storedLibrary;
+      const known = kept && kept.bridge === shellIpc() && kept.user === offlineUser ? kept : remember(readStoredLibrary());
+      const entries = await known.entries;
+      return entries && [...entries];
     },
     null,
     'get_library_cache_failed',

@@ -36,10 +36,11 @@ describe('PlaySlotPicker', () => {
     expect(cell(container, 0, 0).title).toBe('Mon 1:00 AM - Mon 2:00 AM');
   });
 
-  it('highlights the chosen cells only', () => {
+  it('highlights the chosen cells only, and says which are on', () => {
     const slots: PlaySlot[] = [{ dayOfWeek: 2, hourUtc: 20 }];
     const { container } = render(<PlaySlotPicker timeZone="UTC" slots={slots} onChange={() => {}} now={NOW} />);
-    expect(cell(container, 2, 20).getAttribute('aria-selected')).toBe('true');
+    expect(cell(container, 2, 20).getAttribute('aria-pressed')).toBe('true');
+    expect(cell(container, 2, 21).getAttribute('aria-pressed')).toBe('false');
     expect(cell(container, 2, 20).className).toContain('play-slot-picker__cell--on');
     expect(container.querySelectorAll('.play-slot-picker__cell--on')).toHaveLength(1);
   });
@@ -72,5 +73,48 @@ describe('PlaySlotPicker', () => {
     fireEvent.click(cell(container, click[0], click[1]));
     expect(onChange).toHaveBeenCalledTimes(1);
     expect(onChange).toHaveBeenCalledWith(reported);
+  });
+
+  describe('by keyboard', () => {
+    const tabStops = (container: HTMLElement) =>
+      [...container.querySelectorAll<HTMLElement>('[data-day][data-hour]')].filter((c) => c.tabIndex >= 0).map((c) => [Number(c.dataset.day), Number(c.dataset.hour)]);
+    const focused = () => {
+      const el = document.activeElement as HTMLElement;
+      return [Number(el.dataset.day), Number(el.dataset.hour)];
+    };
+
+    it('is one Tab stop, at Monday 0:00 to begin with', () => {
+      const { container } = render(<PlaySlotPicker timeZone="UTC" slots={[]} onChange={() => {}} now={NOW} />);
+      expect(tabStops(container)).toEqual([[0, 0]]);
+    });
+
+    it.each([
+      { keys: 'ArrowRight ArrowRight ArrowDown', to: [1, 2] },
+      { keys: 'ArrowDown ArrowUp ArrowLeft', to: [0, 0] },
+      // The edges hold: no wrap into the next day or round the week.
+      { keys: 'ArrowLeft ArrowUp', to: [0, 0] },
+      { keys: 'End ArrowRight', to: [0, 23] },
+      { keys: 'ArrowDown '.repeat(8).trim(), to: [6, 0] },
+      { keys: 'ArrowDown ArrowDown End ArrowLeft Home', to: [2, 0] },
+      { keys: 'ArrowDown Ctrl+End', to: [6, 23] },
+      { keys: 'Ctrl+End Ctrl+Home', to: [0, 0] },
+    ])('$keys moves to $to and makes it the Tab stop', ({ keys, to }) => {
+      const onChange = vi.fn();
+      const { container } = render(<PlaySlotPicker timeZone="UTC" slots={[]} onChange={onChange} now={NOW} />);
+      cell(container, 0, 0).focus();
+      for (const k of keys.split(' ')) {
+        const [ctrl, key] = k.startsWith('Ctrl+') ? [true, k.slice(5)] : [false, k];
+        fireEvent.keyDown(document.activeElement as HTMLElement, { key, ctrlKey: ctrl });
+      }
+      expect(focused()).toEqual(to);
+      expect(tabStops(container)).toEqual([to]);
+      expect(onChange).not.toHaveBeenCalled();
+    });
+
+    it('takes the Tab stop to a clicked cell', () => {
+      const { container } = render(<PlaySlotPicker timeZone="UTC" slots={[]} onChange={() => {}} now={NOW} />);
+      fireEvent.focus(cell(container, 4, 17));
+      expect(tabStops(container)).toEqual([[4, 17]]);
+    });
   });
 });

@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/calendar';
@@ -8,6 +8,33 @@ import { slotKey, togglePlaySlot, type PlaySlot } from './playSlots';
 import './onboarding.css';
 
 const LABELLED_HOURS = new Set([0, 6, 12, 18]);
+const LAST_DAY = 6;
+const LAST_HOUR = 23;
+
+interface Cell {
+  day: number;
+  hour: number;
+}
+
+/** The cell a key moves the focus to; none for a key the grid leaves alone. Edges hold. */
+function cellAfterKey({ day, hour }: Cell, key: string, ctrl: boolean): Cell | null {
+  switch (key) {
+    case 'ArrowLeft':
+      return { day, hour: Math.max(0, hour - 1) };
+    case 'ArrowRight':
+      return { day, hour: Math.min(LAST_HOUR, hour + 1) };
+    case 'ArrowUp':
+      return { day: Math.max(0, day - 1), hour };
+    case 'ArrowDown':
+      return { day: Math.min(LAST_DAY, day + 1), hour };
+    case 'Home':
+      return ctrl ? { day: 0, hour: 0 } : { day, hour: 0 };
+    case 'End':
+      return ctrl ? { day: LAST_DAY, hour: LAST_HOUR } : { day, hour: LAST_HOUR };
+    default:
+      return null;
+  }
+}
 
 export interface PlaySlotPickerProps {
   /** The user's zone for the tooltips (the profile's zone; empty or null means the system's). */
@@ -21,17 +48,33 @@ export interface PlaySlotPickerProps {
   disabled?: boolean;
 }
 
-/** A 7 × 24 grid of the UTC week; a click switches an hour on or off. */
+/**
+ * A 7 × 24 grid of the UTC week; a click, Space or Enter switches an hour on or off. The grid is
+ * one Tab stop (the cell last focused); arrow keys, Home and End (with Ctrl: of the whole week)
+ * move inside it.
+ */
 export function PlaySlotPicker({ timeZone, slots, onChange, now, disabled = false }: PlaySlotPickerProps) {
   const { t } = useTranslation();
   const zone = resolveDisplayTimeZone(timeZone ?? null);
   const chosen = useMemo(() => new Set(slots.map((s) => slotKey(s.dayOfWeek, s.hourUtc))), [slots]);
   const [hovered, setHovered] = useState<string | null>(null);
+  const [stop, setStop] = useState<Cell>({ day: 0, hour: 0 });
+  const grid = useRef<HTMLDivElement>(null);
+
+  const onKeyDown = (e: KeyboardEvent<HTMLDivElement>) => {
+    const { day, hour } = (e.target as HTMLElement).dataset;
+    if (day === undefined || hour === undefined) return;
+    const next = cellAfterKey({ day: Number(day), hour: Number(hour) }, e.key, e.ctrlKey || e.metaKey);
+    if (!next) return;
+    e.preventDefault();
+    setStop(next);
+    grid.current?.querySelector<HTMLElement>(`[data-day="${next.day}"][data-hour="${next.hour}"]`)?.focus();
+  };
 
   return (
     <div className="play-slot-picker">
       <p className="play-slot-picker__intro">{t('onboarding.schedule.pickerIntro')}</p>
-      <div className="play-slot-picker__grid" role="grid" aria-label={t('onboarding.schedule.title')}>
+      <div ref={grid} className="play-slot-picker__grid" role="grid" aria-label={t('onboarding.schedule.title')} onKeyDown={onKeyDown}>
         <div className="play-slot-picker__row play-slot-picker__row--head" role="row">
           <span className="play-slot-picker__corner" role="columnheader" />
           {HOURS_OF_DAY.map((hour) => (
@@ -53,21 +96,23 @@ export function PlaySlotPicker({ timeZone, slots, onChange, now, disabled = fals
               if (on) classes.push('play-slot-picker__cell--on');
               if (hovered === key) classes.push('play-slot-picker__cell--hover');
               return (
-                <button
-                  key={key}
-                  type="button"
-                  role="gridcell"
-                  className={classes.join(' ')}
-                  data-day={day}
-                  data-hour={hour}
-                  title={label}
-                  aria-label={label}
-                  aria-selected={on}
-                  disabled={disabled}
-                  onMouseEnter={() => setHovered(key)}
-                  onMouseLeave={() => setHovered((current) => (current === key ? null : current))}
-                  onClick={() => onChange(togglePlaySlot(slots, day, hour))}
-                />
+                <span key={key} className="play-slot-picker__slot" role="gridcell">
+                  <button
+                    type="button"
+                    className={classes.join(' ')}
+                    data-day={day}
+                    data-hour={hour}
+                    title={label}
+                    aria-label={label}
+                    aria-pressed={on}
+                    tabIndex={stop.day === day && stop.hour === hour ? 0 : -1}
+                    disabled={disabled}
+                    onFocus={() => setStop({ day, hour })}
+                    onMouseEnter={() => setHovered(key)}
+                    onMouseLeave={() => setHovered((current) => (current === key ? null : current))}
+                    onClick={() => onChange(togglePlaySlot(slots, day, hour))}
+                  />
+                </span>
               );
             })}
           </div>

@@ -23,6 +23,11 @@ function ipc(): ShellIpc | undefined {
   return typeof window === 'undefined' ? undefined : window.__QUILLMAR__;
 }
 
+/** The IPC object of the page's shell, if any: what is kept of a shell's answers belongs to it. */
+export function shellIpc(): ShellIpc | undefined {
+  return ipc();
+}
+
 /** True inside the shell. Read at every use: the object may appear after a module loads. */
 export function isShellWebview(): boolean {
   const q = ipc();

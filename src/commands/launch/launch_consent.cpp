@@ -49,7 +49,7 @@ Status check_local_launch(const LocalLaunchConsent& consent, const LocalCommandL
     if (!consent.ask) return err(std::string(kLaunchNotAsked) + "no window to ask in).");
     Result<bool> answer = consent.ask(launch_confirm_dialog(line));
     if (!answer) return err(std::string(kLaunchNotAsked) + answer.error() + ").");
-    if (!*answer) return err(kLaunchDeclined);
+    if (!*answer) return err(kLaunchDeclined, ErrorKind::cancelled);
 
     Status saved = remember_confirmed(consent.confirmations, line);
     if (!saved) log_confirmations_failed(saved.error());

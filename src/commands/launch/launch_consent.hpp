@@ -30,7 +30,8 @@ struct LocalLaunchConsent {
 };
 
 // Ok when `line` was confirmed on this device before, or the user confirms it now (it is then
-// remembered; a failure to remember it is logged and does not undo the user's answer). A file of
+// remembered; a failure to remember it is logged and does not undo the user's answer). A "no" is
+// a cancelled error (kLaunchDeclined); a question that could not be asked is a failure. A file of
 // confirmations that cannot be read is logged and counts as confirming nothing.
 Status check_local_launch(const LocalLaunchConsent& consent, const LocalCommandLine& line);
 

@@ -47,8 +47,12 @@ Result<LaunchResult> launch_local(const LocalLaunch& local, const LocalLaunchCon
     Result<std::uint32_t> pid =
         spawn_local_executable(local.executable_path, local.working_dir, local.launch_args, consent);
     if (!pid) {
-        log_launch("ERROR", "local_spawn_failed", "QM-SHELL-LAUNCH-003",
-                   Json{{"executable", shorten_path_for_log(local.executable_path)}});
+        Json context{{"executable", shorten_path_for_log(local.executable_path)}};
+        if (pid.error_kind() == ErrorKind::cancelled) {
+            log_launch("INFO", "local_launch_declined", std::nullopt, std::move(context));
+        } else {
+            log_launch("ERROR", "local_spawn_failed", "QM-SHELL-LAUNCH-003", std::move(context));
+        }
         return std::move(pid).take_error();
     }
     return LaunchResult{*pid};
@@ -86,11 +90,31 @@ bool is_allowed_launch_scheme(std::string_view s) {
     return s.size() >= 7 && support::starts_with(s, "ms-xbl-");
 }
 
+namespace {
+
+// A control character, a line or paragraph separator, or a mark or override of text direction:
+// a handler may read the target line by line (a shell script's `read`), and a direction override
+// shows the text other than it is.
+bool is_hidden_or_breaking(char32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || cp == 0x061C || cp == 0x200E || cp == 0x200F ||
+           cp == 0x2028 || cp == 0x2029 || (cp >= 0x202A && cp <= 0x202E) || (cp >= 0x2066 && cp <= 0x2069);
+}
+
+bool has_hidden_or_breaking(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (is_hidden_or_breaking(support::decode_utf8_at(text, pos))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 Status validate_launch_uri(std::string_view uri) {
     std::string_view t = support::trim_white_space(uri);
     if (t.empty()) return err("Empty launch URI.");
-    // The opener's handler must never read the target as one of its own options.
-    if (t.front() == '-') return err("Invalid launch URI.");
+    // The opener's handler must never read the target as one of its own options, nor as more
+    // than one line.
+    if (t.front() == '-' || has_hidden_or_breaking(t)) return err("Invalid launch URI.");
     std::optional<std::string> scheme = support::absolute_url_scheme(t);
     if (!scheme) return err("Invalid launch URI.");
     if (!is_allowed_launch_scheme(*scheme)) return err("Launch URI scheme not allowed: " + *scheme);

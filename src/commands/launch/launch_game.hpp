@@ -21,10 +21,12 @@ namespace quillmar::commands::launch {
 
 // The body of the launch_game command (the dispatcher adds the instrumentation). A local launch
 // may wait for the user's answer: never call it on the main thread. Without a consent nothing
-// unconfirmed starts.
+// unconfirmed starts. A launch the user declined is a cancelled error, logged as a decline
+// (INFO "local_launch_declined"), not as a failed start.
 Result<LaunchResult> launch_game(LaunchPayload payload, const LocalLaunchConsent& consent = {});
 
-// Non-empty after trimming, an absolute URL, and a scheme of a store client we hand URIs to.
+// Non-empty after trimming, an absolute URL without a control character, line break or
+// text-direction mark inside, and a scheme of a store client we hand URIs to.
 Status validate_launch_uri(std::string_view uri);
 bool is_allowed_launch_scheme(std::string_view lower_scheme);
 

@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "diagnostics/export/export_redaction.hpp"
 #include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
@@ -216,87 +217,14 @@ Status add_dir_to_zip(ZipWriter& w, const fs::path& dir, const std::string& pref
                 is_unfinished_archive(it->path())) {
                 continue;
             }
-            std::string bytes = QM_TRY(read_whole_file(it->path()));
+            // Records of an earlier version may hold what redaction replaces now.
+            const std::string bytes = QM_TRY(redacted_for_export(QM_TRY(read_whole_file(it->path()))));
             QM_TRY(add_entry(w, entry_name, bytes));
         }
     }
     walk.pop_back();
     if (ec) return err(support::os_error_text(ec));
     return {};
-}
-
-// The decompressed bytes of a gzip stream (the log writer's archives), or none when `bytes` is
-// no whole one: the records inside are checked, not their compressed form, in which the address
-// rules would find something in every few megabytes of noise.
-std::optional<std::string> gunzip(std::string_view bytes) {
-    if (bytes.size() < 18 || bytes[0] != '\x1f' || bytes[1] != '\x8b') return std::nullopt;
-    z_stream z{};
-    if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return std::nullopt;
-    struct Ender {
-        z_stream* z;
-        ~Ender() { inflateEnd(z); }
-    } ender{&z};
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    z.avail_in = static_cast<uInt>(std::min<std::size_t>(bytes.size(), 1u << 30));
-    std::string out;
-    char buf[256 * 1024];
-    for (;;) {
-        z.next_out = reinterpret_cast<Bytef*>(buf);
-        z.avail_out = sizeof buf;
-        const int rc = inflate(&z, Z_NO_FLUSH);
-        out.append(buf, sizeof buf - z.avail_out);
-        if (rc == Z_STREAM_END) {
-            if (z.avail_in == 0) return out;
-            if (inflateReset(&z) != Z_OK) return std::nullopt;  // another member follows
-        } else if (rc != Z_OK) {
-            return std::nullopt;
-        }
-    }
-}
-
-// What redaction would replace in a text as the writer had it: in each of its lines (a stack
-// is redacted line by line).
-std::optional<std::string_view> redactable_in_lines(std::string_view text) {
-    for (std::size_t start = 0;;) {
-        const std::size_t end = text.find('\n', start);
-        if (auto found = redactable_part(text.substr(start, end == std::string_view::npos ? end : end - start))) {
-            return found;
-        }
-        if (end == std::string_view::npos) return std::nullopt;
-        start = end + 1;
-    }
-}
-
-// Looks at the string values of one record, escapes undone. Member names are written as given
-// and are not looked at.
-class RecordTexts : public nlohmann::json_sax<Json> {
-public:
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t) override { return true; }
-    bool number_unsigned(number_unsigned_t) override { return true; }
-    bool number_float(number_float_t, const string_t&) override { return true; }
-    bool string(string_t& s) override {
-        if (!found) found = redactable_in_lines(s);
-        return true;
-    }
-    bool binary(binary_t&) override { return false; }
-    bool start_object(std::size_t) override { return true; }
-    bool key(string_t&) override { return true; }
-    bool end_object() override { return true; }
-    bool start_array(std::size_t) override { return true; }
-    bool end_array() override { return true; }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
-
-    std::optional<std::string_view> found;
-};
-
-// What redaction would replace in one line of an entry: in the texts of a record (a JSON line),
-// or in the line itself when it is no record.
-std::optional<std::string_view> redactable_in_line(std::string_view line) {
-    RecordTexts texts;
-    if (Json::sax_parse(line.begin(), line.end(), &texts)) return texts.found;
-    return redactable_part(line);
 }
 
 Status check_entry_content(const std::string& name, std::string_view content) {
@@ -307,15 +235,9 @@ Status check_entry_content(const std::string& name, std::string_view content) {
             return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(p.label));
         }
     }
-    // A record of an older version, or one the writer could not redact, may still hold what
-    // redaction replaces.
-    for (std::size_t start = 0; start < content.size();) {
-        std::size_t end = content.find('\n', start);
-        if (end == std::string_view::npos) end = content.size();
-        if (auto found = redactable_in_line(content.substr(start, end - start))) {
-            return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(*found));
-        }
-        start = end + 1;
+    // What was packed went through redaction: this finds what it still missed.
+    if (auto found = redactable_in_text(content)) {
+        return err("ZIP entry `" + name + "` contains forbidden pattern: " + std::string(*found));
     }
     return {};
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The diagnostics ZIP for support: "system-info.json", "build-info.json" and every exportable
 // file of the log folder under "logs/", each Deflate level 6 with the entry time 1980-01-01
-// 00:00:00. The finished archive is read back and refused when it holds a forbidden file name, a
-// forbidden literal (a "refresh_token" or "authorizationCode" member, a bearer prefix, a JWT
-// header, the offline database's name), or anything redaction would replace: a bearer token, a
-// JSON web token, an e-mail address, the value of a sensitive query or fragment parameter, a
-// cookie value. A refused archive is removed. An existing file at the path is replaced only when
-// it is an earlier export (or empty).
+// 00:00:00. The log files go in through redaction once more (export_redaction.hpp), so records
+// an earlier version wrote hold none of what redaction replaces now. The finished archive is read
+// back and refused when it holds a forbidden file name, a forbidden literal (a "refresh_token" or
+// "authorizationCode" member, a bearer prefix, a JWT header, the offline database's name), or
+// anything redaction would still replace: a bearer token, a JSON web token, an e-mail address,
+// the value of a sensitive query or fragment parameter, a cookie value. A refused archive is
+// removed. An existing file at the path is replaced only when it is an earlier export (or empty).
 //
 //   Result<std::string> path = export_diagnostics_zip(std::nullopt);   // logs/quillmar-diagnostics-<UTC>.zip
 //   Result<std::string> path = export_diagnostics_zip("/tmp/support.zip");

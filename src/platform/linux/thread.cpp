@@ -56,6 +56,7 @@ int start_posix_thread(std::size_t stack_bytes, bool detached, void* (*main)(voi
 }  // namespace
 
 Status start_thread(const std::string& name, std::size_t stack_bytes, std::function<void()> body) {
+    if (ThreadStarter starter = ScopedThreadStarter::installed()) return starter(name, stack_bytes, std::move(body));
     auto start = std::make_unique<Start>(Start{name.substr(0, 15), std::move(body)});
     pthread_t thread;
     if (int rc = start_posix_thread(stack_bytes, true, detached_main, start.get(), thread);

@@ -230,23 +230,37 @@ std::shared_ptr<FakeBackend::Reply> FakeBackend::start_call(const std::string& l
                                                             const std::string& command, const std::string& body,
                                                             const std::string& content_type,
                                                             const std::string& method) {
-    auto reply = std::make_shared<Reply>();
-    if (!hooks_) return reply;
+    ReadingCall call = start_reading_call(label, origin, command, content_type, method);
+    call.arrived(BodyRead{.bytes = body});
+    return call.reply;
+}
+
+FakeBackend::ReadingCall FakeBackend::start_reading_call(const std::string& label, const std::string& origin,
+                                                         const std::string& command, const std::string& content_type,
+                                                         const std::string& method) {
+    ReadingCall call{std::make_shared<Reply>(), {}};
+    if (!hooks_) {
+        call.arrived = [](BodyRead) {};
+        return call;
+    }
     SchemeRequest r;
     r.method = method;
     r.url = std::string(kIpcOrigin) + "/" + command;
     r.path = "/" + command;
     if (!origin.empty()) r.headers.emplace_back("Origin", origin);
     r.headers.emplace_back("Content-Type", content_type);
-    r.body = body;
     r.window_label = label;
-    hooks_->ipc_request(std::move(r), [reply](SchemeResponse resp) {
+    BodyReceiver take = hooks_->ipc_request(std::move(r), [reply = call.reply](SchemeResponse resp) {
         reply->status = resp.status;
         reply->headers = std::move(resp.headers);
         reply->body = std::move(resp.body);
     });
     drain();
-    return reply;
+    call.arrived = [this, take = std::move(take)](BodyRead body) {
+        if (take) take(std::move(body));
+        drain();
+    };
+    return call;
 }
 
 namespace {

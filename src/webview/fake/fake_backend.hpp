@@ -103,6 +103,15 @@ public:
     std::shared_ptr<Reply> start_call(const std::string& label, const std::string& origin, const std::string& command,
                                       const std::string& body, const std::string& content_type,
                                       const std::string& method = "POST");
+    // A call whose body is still being read, as a large one is: it has arrived, and its body comes
+    // when the test hands it over with arrived() (or a failed or too large read instead). Drains.
+    struct ReadingCall {
+        std::shared_ptr<Reply> reply;
+        std::function<void(BodyRead)> arrived;
+    };
+    ReadingCall start_reading_call(const std::string& label, const std::string& origin, const std::string& command,
+                                   const std::string& content_type = "application/json",
+                                   const std::string& method = "POST");
     SchemeResponse get_app(const std::string& path);
     SchemeResponse get_asset(const std::string& path);
 

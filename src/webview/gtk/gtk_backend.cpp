@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
@@ -20,6 +21,7 @@
 
 #include "support/panic.hpp"
 #include "webview/bridge.hpp"
+#include "webview/gtk/body_read.hpp"
 #include "webview/gtk/gtk_windows.hpp"
 #include "webview/gtk/native_dialog.hpp"
 #include "webview/gtk/navigation.hpp"
@@ -33,9 +35,6 @@
 namespace quillmar::webview {
 
 namespace {
-
-// Largest request body read from a page (an IPC call or a form post).
-constexpr gsize kMaxBody = 64u << 20;
 
 // Nothing may unwind through GTK's C frames.
 template <class F>
@@ -132,51 +131,8 @@ void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
 // application is running now.
 State* g_current = nullptr;
 
-// Serves a request whose body is read; too_large when the body passed kMaxBody (the rest is
-// left unread).
-using Serve = void (*)(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large);
-
-// A request whose body is being read on the main loop, a chunk at a time, so a large body never
-// holds the window.
-struct BodyRead {
-    WebKitURISchemeRequest* r;  // ref held
-    GInputStream* in;           // ref held
-    SchemeRequest req;
-    Serve serve;
-    ~BodyRead() {
-        g_object_unref(in);
-        g_object_unref(r);
-    }
-};
-
-void serve_read(std::unique_ptr<BodyRead> b, bool too_large) {
-    State* s = g_current;
-    if (!s) return finish_request(b->r, SchemeResponse{503, {}, ""});
-    b->serve(s, b->r, b->req, too_large);
-}
-
-void on_body_chunk(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<BodyRead> b(static_cast<BodyRead*>(data));
-    GError* error = nullptr;
-    GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-    if (error) g_error_free(error);
-    gsize n = 0;
-    const auto* bytes = chunk ? static_cast<const char*>(g_bytes_get_data(chunk, &n)) : nullptr;
-    if (n > 0 && b->req.body.size() + n > kMaxBody) {
-        if (chunk) g_bytes_unref(chunk);
-        return serve_read(std::move(b), true);
-    }
-    if (n > 0) b->req.body.append(bytes, n);
-    if (chunk) g_bytes_unref(chunk);
-    if (n == 0) return serve_read(std::move(b), false);  // end of the body (or a read error: what came)
-    BodyRead* raw = b.release();
-    g_input_stream_read_bytes_async(raw->in, 1u << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, raw);
-}
-
-// Reads the request's line and headers now and its body, if any, on the main loop; then serves it.
-void read_request(WebKitURISchemeRequest* r, Serve serve) {
-    State* s = g_current;
-    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+// The request's line and headers, as the scheme handler gets them (the body comes later).
+SchemeRequest request_head(State* s, WebKitURISchemeRequest* r) {
     SchemeRequest req;
     const char* method = webkit_uri_scheme_request_get_http_method(r);
     req.method = method ? method : "GET";
@@ -192,36 +148,52 @@ void read_request(WebKitURISchemeRequest* r, Serve serve) {
             &req.headers);
     }
     req.window_label = label_of_view(s, webkit_uri_scheme_request_get_web_view(r));
+    return req;
+}
+
+// The size the request announces for its body; 0 when it does not say.
+std::size_t announced_length(const SchemeRequest& head) {
+    const std::optional<std::string> length = find_header(head.headers, "Content-Length");
+    return length ? std::strtoull(length->c_str(), nullptr, 10) : 0;
+}
+
+// Reads the body of `r`, if it has one, and hands it to `take` (at once when there is none).
+void read_request_body(WebKitURISchemeRequest* r, std::size_t expected, std::function<void(BodyRead)> take) {
     GInputStream* in = webkit_uri_scheme_request_get_http_body(r);
-    if (!in) return serve(s, r, req, false);
-    auto* b = new BodyRead{WEBKIT_URI_SCHEME_REQUEST(g_object_ref(r)), in, std::move(req), serve};
-    g_input_stream_read_bytes_async(in, 1u << 20, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, b);
+    if (!in) return take(BodyRead{});
+    read_body(in, kMaxRequestBody, expected, std::move(take));
 }
 
 const SchemeResponse kTooLarge{413, {{"Content-Type", "text/plain"}}, "request body too large"};
 
-void serve_app(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
-    if (too_large) return finish_request(r, kTooLarge);
-    SchemeResponse resp = boundary([&] { return s->hooks.app_request(req); }, SchemeResponse{500, {}, ""});
-    finish_request(r, resp);
+// A page or asset request: served once its body is read (a form post's).
+void serve_when_read(WebKitURISchemeRequest* r, SchemeResponse (*serve)(State* s, const SchemeRequest& req)) {
+    State* s = g_current;
+    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest req = request_head(s, r);
+    g_object_ref(r);
+    const std::size_t expected = announced_length(req);
+    read_request_body(r, expected, [r, serve, req = std::move(req)](BodyRead body) mutable {
+        struct Unref {
+            WebKitURISchemeRequest* r;
+            ~Unref() { g_object_unref(r); }
+        } unref{r};
+        State* now = g_current;
+        if (!now) return finish_request(r, SchemeResponse{503, {}, ""});
+        if (body.too_large) return finish_request(r, kTooLarge);
+        req.body = std::move(body.bytes);
+        finish_request(r, boundary([&] { return serve(now, req); }, SchemeResponse{500, {}, ""}));
+    });
 }
 
-void serve_asset(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
-    if (too_large) return finish_request(r, kTooLarge);
-    SchemeResponse resp = boundary([&] { return s->hooks.asset_request(req); }, SchemeResponse{500, {}, ""});
-    finish_request(r, resp);
-}
+SchemeResponse serve_app(State* s, const SchemeRequest& req) { return s->hooks.app_request(req); }
+SchemeResponse serve_asset(State* s, const SchemeRequest& req) { return s->hooks.asset_request(req); }
 
-void serve_ipc(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too_large) {
-    if (too_large) {
-        // Answered like every other refused call (JSON text, CORS header for our pages), so the
-        // page shows why instead of a bare network failure.
-        const std::string origin = find_header(req.headers, "Origin").value_or("");
-        const std::string command = req.path.empty() ? std::string() : req.path.substr(1);
-        return finish_request(r, ipc_error_reply("IPC body for command " + command + " is larger than " +
-                                                     std::to_string(kMaxBody >> 20) + " MiB",
-                                                 origin));
-    }
+// A call takes its place among the others as it arrives; its body follows once read.
+void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
+    State* s = g_current;
+    if (!s) return finish_request(r, SchemeResponse{503, {}, ""});
+    SchemeRequest head = request_head(s, r);
     g_object_ref(r);
     auto finished = std::make_shared<bool>(false);
     auto finish = [r, finished](SchemeResponse resp) {
@@ -230,18 +202,17 @@ void serve_ipc(State* s, WebKitURISchemeRequest* r, SchemeRequest& req, bool too
         finish_request(r, resp);
         g_object_unref(r);
     };
-    const bool ok = boundary(
-        [&] {
-            s->hooks.ipc_request(std::move(req), finish);
-            return true;
-        },
-        false);
-    if (!ok) finish(SchemeResponse{500, {}, ""});
+    const std::size_t expected = announced_length(head);
+    BodyReceiver take = boundary([&] { return s->hooks.ipc_request(std::move(head), finish); }, BodyReceiver{});
+    if (!take) {
+        finish(SchemeResponse{500, {}, ""});  // nothing, when the core has answered already
+        return;
+    }
+    read_request_body(r, expected, std::move(take));
 }
 
-void on_app_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_app); }
-void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_asset); }
-void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) { read_request(r, serve_ipc); }
+void on_app_scheme(WebKitURISchemeRequest* r, gpointer) { serve_when_read(r, serve_app); }
+void on_asset_scheme(WebKitURISchemeRequest* r, gpointer) { serve_when_read(r, serve_asset); }
 
 void register_schemes(State* s) {
     // A context is process-wide: register once even if a second application is built.

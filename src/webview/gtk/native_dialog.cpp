@@ -98,14 +98,26 @@ GtkWidget* details_view(const std::string& text) {
     return scroller;
 }
 
+// A modal dialog holds up every window of its window group, and windows without a group of their
+// own share one: the parent gets a group of its own, so the dialog holds up its parent only and
+// the other windows (a sign-in window, say) go on taking input and closing.
+void give_own_window_group(GtkWindow* parent) {
+    if (!parent || gtk_window_has_group(parent)) return;
+    GtkWindowGroup* group = gtk_window_group_new();
+    gtk_window_group_add_window(group, parent);
+    g_object_unref(group);  // the window holds it
+}
+
 }  // namespace
 
 void show_native_confirm_dialog(GtkWindow* parent, const ConfirmDialog& d, std::function<void(bool)> answered) {
+    give_own_window_group(parent);
     GtkWidget* dialog = gtk_dialog_new_with_buttons(
         d.title.c_str(), parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
         d.cancel.c_str(), GTK_RESPONSE_CANCEL, d.accept.c_str(), GTK_RESPONSE_ACCEPT, nullptr);
     gtk_window_set_default_size(GTK_WINDOW(dialog), kDialogWidth, -1);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    if (parent) gtk_window_group_add_window(gtk_window_get_group(parent), GTK_WINDOW(dialog));
 
     GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
     gtk_box_set_spacing(GTK_BOX(area), 10);

@@ -1,6 +1,7 @@
 #pragma once
-// The GTK form of a ConfirmDialog (webview/confirm_dialog.hpp): a modal dialog over one of our
-// windows, its texts set as plain text (never markup), Cancel focused and the default.
+// The GTK form of a ConfirmDialog (webview/confirm_dialog.hpp): a dialog modal to one of our
+// windows (that window only: the others go on working), its texts set as plain text (never
+// markup), Cancel focused and the default.
 //
 //   show_native_confirm_dialog(parent, dialog, [](bool yes) { ... });   // main thread
 //

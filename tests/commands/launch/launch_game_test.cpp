@@ -82,6 +82,19 @@ TEST(LaunchUri, AllowedAndRefused) {
         // Never handed to the opener, which could read it as an option of its own.
         {"--help", "Invalid launch URI."},
         {" -steam://rungameid/570", "Invalid launch URI."},
+        // A line break, a tab or another control character inside (a handler may read the target
+        // line by line, or show it), and a text-direction override that shows it other than it is.
+        {"steam://rungameid/570\nsteam://rungameid/10", "Invalid launch URI."},
+        {"steam://rungameid/570\r\nx", "Invalid launch URI."},
+        {"uplay://launch/635/0\t-x", "Invalid launch URI."},
+        {"steam://run/\x01", "Invalid launch URI."},
+        {"steam://run/a\x7f", "Invalid launch URI."},
+        {"steam://run/a\u0085b", "Invalid launch URI."},
+        {"steam://run/a\u2028b", "Invalid launch URI."},
+        {"steam://run/\u202Egpj.exe", "Invalid launch URI."},
+        {"steam://run/\u2066x\u2069", "Invalid launch URI."},
+        {"steam://run/a\u200Fb", "Invalid launch URI."},
+        {"steam://run/caf\u00e9", nullptr},
     };
     for (const Case& c : cases) {
         FakeOpener opener;
@@ -100,7 +113,7 @@ TEST(LaunchUri, AllowedAndRefused) {
 
 TEST(LaunchUri, TargetReachesTheOpenerAsOneUnchangedText) {
     FakeOpener opener;
-    const std::string uri = "steam://run/\"a b\"&x=1|y;z`w`$(v)\n'q'%20";
+    const std::string uri = "steam://run/\"a b\"&x=1|y;z`w`$(v)'q'%20";
     auto r = launch_game(UriLaunch{uri});
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_EQ(opener.targets, (std::vector<std::string>{uri}));

@@ -5,6 +5,10 @@
 // With the argument "popup" the sign-in page opens a popup (window.open) that is redirected
 // instead: the popup is a window of ours, its callback is delivered under the root label, and
 // both windows close.
+//
+// With the argument "dialog" the program's own question is open over the main window, never
+// answered, while the sign-in window gets its callback: the question holds up the main window
+// only, so the sign-in window still closes.
 #include <httplib.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -44,7 +48,8 @@ int fail(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const bool popup = argc > 1 && std::string(argv[1]) == "popup";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    const bool popup = mode == "popup";
     // Everything the engine writes goes to a folder of this run.
     const quillmar::testing::TestHome home("qm-signin-xvfb");
 
@@ -74,17 +79,34 @@ int main(int argc, char** argv) {
     std::string payload;
     std::string open_error;
     bool opened = false;
+    bool question_answered = false;
+    bool answered_before_close = false;  // the question, when the sign-in window went
     std::vector<std::string> destroyed;  // labels of the windows that went, in order
     webview::AppBuilder builder;
     builder
         .on_window_event([&, rules = main_app::window_event_handler()](webview::Window& w, webview::WindowEvent& e) {
-            if (e.kind == webview::WindowEvent::Kind::destroyed) destroyed.push_back(w.label());
+            if (e.kind == webview::WindowEvent::Kind::destroyed) {
+                destroyed.push_back(w.label());
+                if (w.label() == kLabel) answered_before_close = question_answered;
+            }
             rules(w, e);
         })
         .invoke_handler([&](webview::Invoke& call) {
             if (call.command == "ready") {
                 call.responder.respond(OrderedJson(nullptr));
                 webview::App* app = call.app;
+                if (mode == "dialog") {
+                    app->run_on_main_thread([&, app] {
+                        const webview::ConfirmDialog question{.title = "Confirm launch",
+                                                              .heading = "Launch this program?",
+                                                              .message = "",
+                                                              .details = "Program:\n  \"/usr/bin/true\"",
+                                                              .accept = "_Launch",
+                                                              .cancel = "_Cancel"};
+                        Status asked = app->ask("main", question, [&](bool) { question_answered = true; });
+                        if (!asked) open_error = "ask: " + asked.error();
+                    });
+                }
                 const std::string url =
                     "http://127.0.0.1:" + std::to_string(port) + (popup ? "/opener" : "/start");
                 // As the command does: off the main thread, window work marshalled to it.
@@ -93,7 +115,7 @@ int main(int argc, char** argv) {
                                                         commands::oauth::run_on_main_thread_and_wait(*app));
                     app->run_on_main_thread([s, &open_error, &opened] {
                         opened = s.ok();
-                        if (!s) open_error = s.error();
+                        if (!s) open_error = "open_oauth_window: " + s.error();
                     });
                 }).detach();
                 return true;
@@ -132,7 +154,8 @@ int main(int argc, char** argv) {
     watchdog.join();
     serving.stop();
 
-    if (!open_error.empty()) return fail("open_oauth_window: " + open_error);
+    if (!open_error.empty()) return fail(open_error);
+    if (answered_before_close) return fail("the question was gone before the sign-in window closed");
     std::sort(destroyed.begin(), destroyed.end());
     const std::vector<std::string> want_closed =
         popup ? std::vector<std::string>{kLabel, std::string(kLabel) + "-nw-0"} : std::vector<std::string>{kLabel};

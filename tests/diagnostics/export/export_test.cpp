@@ -280,6 +280,8 @@ TEST_F(Export, ArchiveBesideItsRotatedFileStaysOutAndTheExportIsUserOnly) {
     // may be half-written.
     testing::write_file(logs_ / "app.log.20261216-083000", "{\"n\":1}\n");
     testing::write_file(logs_ / "app.log.20261216-083000.gz", std::string("\x1f\x8b\x08", 3));
+    testing::write_file(logs_ / "app.log.20261216-083001", "{\"n\":2}\n");
+    testing::write_file(logs_ / "app.log.20261216-083001.gz.tmp", std::string("\x1f\x8b\x08", 3));
     testing::write_file(logs_ / "app.log.20261215-070000.gz", std::string("\x1f\x8b\x08\x00", 4));
     const mode_t old_mask = ::umask(022);
     auto path = export_diagnostics_zip((out_ / "rotating.zip").string());
@@ -289,6 +291,8 @@ TEST_F(Export, ArchiveBesideItsRotatedFileStaysOutAndTheExportIsUserOnly) {
     auto has = [&](const std::string& n) { return std::find(names.begin(), names.end(), n) != names.end(); };
     EXPECT_TRUE(has("logs/app.log.20261216-083000"));
     EXPECT_FALSE(has("logs/app.log.20261216-083000.gz"));
+    EXPECT_TRUE(has("logs/app.log.20261216-083001"));
+    EXPECT_FALSE(has("logs/app.log.20261216-083001.gz.tmp")) << "an archive being written stays out";
     EXPECT_TRUE(has("logs/app.log.20261215-070000.gz")) << "a finished archive goes in";
     struct stat st {};
     ASSERT_EQ(::stat(path->c_str(), &st), 0);
@@ -320,9 +324,6 @@ TEST_F(Export, ARefusedExportLeavesNoFile) {
     } cases[] = {
         {R"({"context":{"refresh_token":"[REDACTED]"}})" "\n",
          "ZIP entry `logs/leak.log` contains forbidden pattern: refresh_token literal"},
-        // A record of an older version, which wrote the stack as given.
-        {R"({"stack":"Error: refresh failed\nBearer 0.AUIA-x7\nfor ana@example.com"})" "\n",
-         "ZIP entry `logs/leak.log` contains forbidden pattern: bearer token"},
     };
     for (const Case& c : cases) {
         testing::write_file(logs_ / "leak.log", c.content);
@@ -337,6 +338,59 @@ TEST_F(Export, ARefusedExportLeavesNoFile) {
             }
         }
     }
+}
+
+// Logs as an earlier version wrote them, whose records hold what redaction replaces now: the
+// export packs them through redaction (every text of a record, a stack line by line, the
+// members of sensitive names, archives inside), and holds none of their secrets. A line with
+// nothing to replace, and a file or archive of such lines, goes in byte for byte.
+TEST_F(Export, RecordsOfAnEarlierVersionGoInRedacted) {
+    const std::string clean = R"({"timestamp":"2026-11-30T10:00:02.000Z","level":"INFO","module":"ui.launch",)"
+                              R"("event":"launch_started","context":{"kind":"STEAM","ratio":1.5}})";
+    struct Line {
+        std::string written;   // as the earlier version wrote it
+        std::string exported;  // as the export packs it
+    } lines[] = {
+        {R"j({"level":"INFO","module":"ui.oauth","context":{"url":"https://q.example/cb?code=[REDACTED]&state=st-1234"}})j",
+         R"j({"level":"INFO","module":"ui.oauth","context":{"url":"https://q.example/cb?code=[REDACTED]&state=[REDACTED]"}})j"},
+        {R"j({"level":"ERROR","context":{"message":"401: bearer abc123def"},"stack":"Error: 401\n    at send )j"
+         R"j((Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxIn0.c2ln)\n    at x (a.js:1:2)"})j",
+         R"j({"level":"ERROR","context":{"message":"401: Bearer [REDACTED]"},"stack":"Error: 401\n    at send )j"
+         R"j((Authorization: Bearer [REDACTED])\n    at x (a.js:1:2)"})j"},
+        // A stack as an older version wrote it, unredacted.
+        {R"j({"stack":"Error: refresh failed\nBearer 0.AUIA-x7\nfor ana@example.com"})j",
+         R"j({"stack":"Error: refresh failed\nBearer [REDACTED]\nfor [REDACTED]"})j"},
+        {R"j({"context":{"form":{"Password":"hunter2","user":"x"},"list":[{"accessToken":{"v":1}}]}})j",
+         R"j({"context":{"form":{"Password":"[REDACTED]","user":"x"},"list":[{"accessToken":"[REDACTED]"}]}})j"},
+        {"not a record: cookie: sid=s3cr3t", "not a record: cookie: [REDACTED]"},
+        {clean, clean},
+    };
+    std::string written, exported;
+    for (const Line& l : lines) {
+        written += l.written + "\n";
+        exported += l.exported + "\n";
+    }
+    const std::string clean_file = clean + "\n" + clean + "\n";
+    testing::write_file(logs_ / "old.log", written);
+    testing::write_file(logs_ / "old.log.20261129-080000.gz", testing::gzip_bytes(written));
+    testing::write_file(logs_ / "clean.log.20261129-080000.gz", testing::gzip_bytes(clean_file));
+    testing::write_file(logs_ / "clean.log", clean_file);
+
+    auto path = export_diagnostics_zip((out_ / "upgrade.zip").string());
+    ASSERT_TRUE(path.ok()) << path.error();
+    std::map<std::string, std::string> in_zip;
+    for (const auto& e : testing::read_zip(*path)) in_zip[e.name] = e.content;
+    EXPECT_EQ(in_zip["logs/old.log"], exported);
+    EXPECT_EQ(testing::gunzip(in_zip["logs/old.log.20261129-080000.gz"]), exported);
+    EXPECT_EQ(in_zip["logs/clean.log"], clean_file);
+    EXPECT_EQ(in_zip["logs/clean.log.20261129-080000.gz"], testing::gzip_bytes(clean_file));
+    for (const auto& [name, content] : in_zip) {
+        for (const char* secret : {"st-1234", "abc123def", "eyJ", "AUIA", "ana@", "hunter2", "s3cr3t"}) {
+            EXPECT_EQ(content.find(secret), std::string::npos) << name << " holds " << secret;
+        }
+    }
+    // What stands in the folder is not changed.
+    EXPECT_EQ(testing::read_file(logs_ / "old.log"), written);
 }
 
 // An existing file at the destination is replaced only when it is an earlier export (or empty):

@@ -4,6 +4,8 @@ import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
+import { libraryEntry } from '../lib/library-entry.mjs';
+import { LAPTOP, NETBOOK, size } from '../lib/on-screen.mjs';
 import { USER, useUiSuite } from '../lib/ui-suite.mjs';
 
 const suite = useUiSuite('frame');
@@ -421,6 +423,51 @@ describe('errors', () => {
     await reloaded;
     await page.close();
   });
+
+  /** The games view failing to render, in a window of `viewport`: the page at `path` shows the error screen. */
+  async function openWithFailingGamesView(path, viewport) {
+    suite.api.answer('GET', '/auth/me', { body: USER });
+    suite.api.answer('GET', '/games', { body: [libraryEntry('x', 'ꙮ Broken', { kind: 'STEAM' })], headers: { 'x-library-total': '1' } });
+    const s = await suite.browser.newPage({ viewport, answers: { auth_get_token: { value: 'tok-1' } } });
+    // Fault injection: the initial of the game's tile throws, and only the games view draws it.
+    await s.page.addInitScript(() => {
+      const upper = String.prototype.toUpperCase;
+      String.prototype.toUpperCase = function () {
+        if (String(this) === 'ꙮ') throw new Error('render failed');
+        return upper.call(this);
+      };
+    });
+    await s.page.goto(suite.site.url + path);
+    await s.page.locator('.error-screen').waitFor({ timeout: 15_000 });
+    return s;
+  }
+
+  // Inside the shell every tab is mounted on every launcher page, so a failing games view fails
+  // the dashboard page too: the way out must not mount it again.
+  for (const c of [
+    { from: '/dashboard/index.html', button: 'Open Account settings', to: '/account/index.html', shows: 'Account', then: ['Dashboard', 'Recently on this PC'], viewport: LAPTOP },
+    { from: '/games/index.html', button: 'Go to dashboard', to: '/dashboard/index.html', shows: 'Recently on this PC', then: ['Settings', 'Account'], viewport: NETBOOK },
+  ]) {
+    const shownHeading = (page, name) => page.locator('[data-tab-panel]:not([hidden])').getByRole('heading', { name, exact: true });
+    it(`"${c.button}" leads from a failing view at ${c.from} to ${c.to}, which shows, and its tabs open there at ${size(c.viewport)}`, async () => {
+      const { page, calls } = await openWithFailingGamesView(c.from, c.viewport);
+      const button = page.locator('.error-screen').getByRole('button', { name: c.button });
+      const box = await button.boundingBox();
+      assert.ok(box && box.y >= 0 && box.y + box.height <= c.viewport.height, `"${c.button}" in the window`);
+      await button.click();
+      await page.waitForURL((u) => u.pathname === c.to, { timeout: 10_000 });
+      await page.locator('.launcher__frame:not(.launcher__frame--hidden)').waitFor({ timeout: 15_000 });
+      await shownHeading(page, c.shows).waitFor();
+      await new Promise((r) => setTimeout(r, 1000));
+      assert.equal(await page.locator('.error-screen').count(), 0, `no error screen at ${c.to}`);
+      const [tab, heading] = c.then;
+      await page.locator('.sidebar__nav').getByRole('button', { name: tab, exact: true }).click();
+      await shownHeading(page, heading).waitFor();
+      const fatal = diagRecords(calls).filter((r) => r.event === 'react_render_error');
+      assert.equal(fatal.length, 1, 'the one render error of the first page');
+      await page.close();
+    });
+  }
 
   it('records uncaught errors as FATAL, redacted', async () => {
     const s = await suite.browser.newPage();

@@ -1,11 +1,12 @@
 // The keyboard in headless Chromium, with real key presses: dialogs take the focus, keep Tab
 // inside and give the focus back to what opened them; Escape closes the topmost dialog, menu or
-// popover only; arrow keys move in menus; destructive questions start on Cancel.
+// popover only; arrow keys move in menus and in the first-run hour grid; destructive questions
+// start on Cancel.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { SMALL, WIDE, useOnScreenSuite } from '../lib/on-screen.mjs';
+import { LAPTOP, NETBOOK, SMALL, WIDE, size, useOnScreenSuite } from '../lib/on-screen.mjs';
 
 const { answer, realisticAccount, ownSessions, libraryGames, openSignedIn, suite } = useOnScreenSuite('keyboard');
 
@@ -87,6 +88,66 @@ describe('dialogs hold the focus', () => {
     assert.ok(await wizard.isVisible(), 'the setup cannot be dismissed by a key');
     await page.close();
   });
+});
+
+describe('the first-run schedule step by keyboard', () => {
+  /** The focused hour cell as [day, hour, on], or its name when the focus is elsewhere. */
+  const focusedCell = (page) =>
+    page.evaluate(() => {
+      const a = document.activeElement;
+      if (!a?.dataset.day) return a?.getAttribute('aria-label') || a?.textContent.trim();
+      return [Number(a.dataset.day), Number(a.dataset.hour), a.getAttribute('aria-pressed')];
+    });
+
+  for (const viewport of [LAPTOP, NETBOOK]) {
+    it(`reaches "Continue" in three presses, wraps both ways and picks hours with the arrows, Space and Enter at ${size(viewport)}`, async (t) => {
+      realisticAccount();
+      answer('PUT', '/users/me/onboarding-play-slots', { status: 204 });
+      const { page } = await openSignedIn('/dashboard/index.html?onboarding=1', { viewport });
+      const wizard = page.getByRole('dialog', { name: 'When do you usually play?' });
+      await wizard.waitFor();
+      await waitFor(() => holdsFocus(wizard), 'the focus inside the setup');
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedName(page), 'Exit to dashboard', 'the first control');
+      await page.keyboard.press('Shift+Tab');
+      assert.equal(await focusedName(page), 'Continue', 'Shift+Tab from the first control');
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedName(page), 'Exit to dashboard', 'Tab from the last control');
+
+      let presses = 0;
+      while ((await focusedName(page)) !== 'Continue' && presses < 200) {
+        await page.keyboard.press('Tab');
+        presses++;
+      }
+      t.diagnostic(`Tab presses from the first control to "Continue": ${presses}`);
+      assert.equal(presses, 3, 'the first control, the hour grid, "Skip for now", "Continue"');
+
+      await page.keyboard.press('Shift+Tab');
+      await page.keyboard.press('Shift+Tab');
+      assert.deepEqual(await focusedCell(page), [0, 0, 'false'], 'the grid starts at Monday 0:00');
+      const steps = [
+        ['ArrowRight', [0, 1, 'false']],
+        ['ArrowRight', [0, 2, 'false']],
+        ['ArrowDown', [1, 2, 'false']],
+        ['Space', [1, 2, 'true']],
+        ['End', [1, 23, 'false']],
+        ['Enter', [1, 23, 'true']],
+        ['Home', [1, 0, 'false']],
+        ['ArrowUp', [0, 0, 'false']],
+      ];
+      for (const [key, cell] of steps) {
+        await page.keyboard.press(key);
+        await waitFor(async () => JSON.stringify(await focusedCell(page)) === JSON.stringify(cell), `${cell} after ${key}`, 2_000);
+      }
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Tab');
+      assert.equal(await focusedName(page), 'Continue');
+      await page.keyboard.press('Enter');
+      const put = await waitFor(() => suite.api.requestsTo('PUT', '/users/me/onboarding-play-slots')[0], 'the chosen hours sent');
+      assert.deepEqual(put.json, { slots: [{ dayOfWeek: 1, hourUtc: 2 }, { dayOfWeek: 1, hourUtc: 23 }] });
+      await page.close();
+    });
+  }
 });
 
 describe('Escape closes the topmost layer only', () => {

@@ -208,3 +208,69 @@ describe('play session from a launch', () => {
     await page.close();
   });
 });
+
+describe('a large library', () => {
+  const SHOWN = '.launcher__frame:not(.launcher__frame--hidden)';
+  // Numbered titles: the service's title order is the order they are made in. One game in ten
+  // has its executable, so the dashboard shows it as installed.
+  const games = (n) =>
+    Array.from({ length: n }, (_, i) => {
+      const tag = String(i).padStart(5, '0');
+      return libraryEntry(tag, `Game ${tag}`, { kind: 'LOCAL_FILE', executablePath: i % 10 === 0 ? `C:\\Games\\${tag}.exe` : null });
+    });
+  const shellStoring = (list) => ({ ...bridgeAnswers(0), offline_get_library: { value: list.map((g) => JSON.stringify(g)) } });
+  const ofCommand = (calls, cmd) => calls.filter((c) => c.cmd === cmd);
+
+  it('shows the stored copy before the whole library has come, reads it once and stores the whole library once it has', async () => {
+    const library = games(450);
+    let release;
+    const held = new Promise((r) => (release = r));
+    api.reset();
+    api.answer('GET', '/auth/me', { body: USER });
+    // Past its first page the library waits for the test.
+    api.answer('GET', '/games', async (req) => {
+      const offset = Number(req.query.offset);
+      if (offset > 0) await held;
+      return { body: library.slice(offset, offset + Number(req.query.limit)), headers: { 'x-library-total': String(library.length) } };
+    });
+    const { page, calls } = await browser.newPage({ answers: shellStoring(library) });
+    await page.goto(site.url + '/dashboard/index.html');
+
+    await page.locator(`${SHOWN} [data-testid="recent-card"]`).first().waitFor({ timeout: 15_000 });
+    assert.ok(api.requestsTo('GET', '/games').some((r) => r.query.offset === '200'), 'the rest of the library was asked for');
+    assert.deepEqual(ofCommand(calls, 'offline_set_library'), [], 'nothing stored before the whole library has come');
+    release();
+    const [write] = await waitFor(() => ofCommand(calls, 'offline_set_library').length && ofCommand(calls, 'offline_set_library'), 'the library stored');
+    assert.deepEqual(
+      JSON.parse(write.args.entriesJson).map((row) => row.userGameId),
+      library.map((g) => g.userGameId),
+      'the whole library, in the order the service gave it',
+    );
+    assert.equal(ofCommand(calls, 'offline_get_library').length, 1, 'the stored copy is read once per page');
+    await page.close();
+  });
+
+  it('offline with 5,000 stored games renders one page of them, and the next as the All games tab is scrolled', async () => {
+    const library = games(5000);
+    const { page } = await browser.newPage({ answers: shellStoring(library) });
+    // Known from an earlier page: the user stays signed in while the service cannot be reached.
+    await page.addInitScript((user) => localStorage.setItem('quillmar_user_cache', JSON.stringify(user)), USER);
+    await page.route(`${api.url}/**`, (route) => route.abort('connectionrefused'));
+    await page.goto(site.url + '/dashboard/index.html');
+    await page.locator(`${SHOWN} [data-testid="recent-card"]`).first().waitFor({ timeout: 30_000 });
+    const tiles = page.locator('[data-tab-panel="games"] [data-testid="game-card"]');
+    await waitFor(async () => (await tiles.count()) > 0, 'the All games tab mounted', 30_000);
+    const titles = () => tiles.evaluateAll((cards) => cards.map((c) => c.getAttribute('aria-label')));
+    const rendered = () => page.locator('[data-testid="game-card"], [data-testid="recent-card"]').count();
+    assert.equal(await tiles.count(), 48);
+    assert.ok((await rendered()) <= 48 + 12, `${await rendered()} cards in the page`);
+
+    await page.getByRole('button', { name: 'All games' }).click();
+    assert.equal(await page.getByTestId('games-counter').textContent(), '5000 games');
+    assert.deepEqual(await titles(), library.slice(0, 48).map((g) => g.title));
+    await page.locator('[data-tab-panel="games"] .games-more').scrollIntoViewIfNeeded();
+    await waitFor(async () => (await tiles.count()) === 96, 'the next 48 stored games');
+    assert.deepEqual((await titles()).slice(48), library.slice(48, 96).map((g) => g.title));
+    await page.close();
+  });
+});

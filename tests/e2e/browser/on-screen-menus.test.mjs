@@ -1,11 +1,22 @@
 // The menus and popovers of the pages themselves, with a realistic account in headless Chromium
 // at a wide and a small window: a session row's menu, session creation's date-time picker and the
-// library's sort menu each drawn above what follows them, and inside the window.
+// library's sort menu each drawn above what follows them, and inside the window; the sort menu
+// also inside the scrolling area on the small screens of a new user, whose games page still shows
+// the setup banner above it.
 import assert from 'node:assert/strict';
 import { describe, it } from 'node:test';
 
 import { waitFor } from '../lib/browser.mjs';
-import { coveredPoints, liesOverContent, size, useOnScreenSuite, VIEWPORTS } from '../lib/on-screen.mjs';
+import {
+  coveredPoints,
+  LAPTOP,
+  LAPTOP_UNDER_PANEL,
+  liesOverContent,
+  NETBOOK,
+  size,
+  useOnScreenSuite,
+  VIEWPORTS,
+} from '../lib/on-screen.mjs';
 
 const { realisticAccount, ownSessions, sessionCreateService, libraryGames, openSignedIn } = useOnScreenSuite('on-screen-menus');
 
@@ -58,6 +69,50 @@ describe('page menus paint above the page', () => {
       assert.ok(await liesOverContent(menu), 'the menu opens over the games');
       assert.deepEqual(await coveredPoints(menu), []);
       assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+/** How far the element runs past the visible part of the area that scrolls it, or of the window. */
+const overrun = (locator) =>
+  locator.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    let area = el.parentElement;
+    while (area && !/(auto|scroll|hidden)/.test(getComputedStyle(area).overflowY)) area = area.parentElement;
+    const a = area ? area.getBoundingClientRect() : { top: 0, bottom: window.innerHeight };
+    const top = Math.max(0, a.top);
+    const bottom = Math.min(window.innerHeight, a.bottom);
+    return { above: Math.max(0, top - r.top), below: Math.max(0, r.bottom - bottom) };
+  });
+
+describe("the library's sort menu on small screens", () => {
+  for (const viewport of [LAPTOP, LAPTOP_UNDER_PANEL, NETBOOK]) {
+    it(`fits under the setup banner of a new user at ${size(viewport)}, and Escape leaves the ring on its button`, async () => {
+      libraryGames();
+      realisticAccount();
+      // A new user who left the setup: the games page mounted with its banner still shown.
+      const { page } = await openSignedIn('/dashboard/index.html?onboarding=1', { viewport });
+      await page.getByRole('button', { name: 'Exit to dashboard' }).click();
+      await page.locator('.sidebar').getByRole('button', { name: 'All games' }).click();
+      const panel = page.locator('[data-tab-panel="games"]');
+      await panel.getByTestId('library-onboarding-banner').waitFor();
+      const button = panel.getByRole('button', { name: /^Sort & group/ });
+      await button.focus();
+      await page.keyboard.press('Enter');
+      const menu = panel.locator('.menu-panel');
+      await menu.waitFor();
+      assert.deepEqual(await overrun(menu), { above: 0, below: 0 }, 'the menu inside the scrolling area');
+      assert.deepEqual(await coveredPoints(menu), []);
+      // Its last control can be reached and seen.
+      const installed = menu.getByRole('checkbox', { name: 'Installed locally only' });
+      for (let i = 0; i < 3; i++) await page.keyboard.press('Tab');
+      assert.ok(await installed.evaluate((el) => el === document.activeElement), 'Tab reaches "Installed locally only"');
+      assert.deepEqual(await overrun(installed), { above: 0, below: 0 }, '"Installed locally only" in view');
+      await page.keyboard.press('Escape');
+      await waitFor(async () => (await menu.count()) === 0, 'the menu closed');
+      const ring = await button.evaluate((el) => el === document.activeElement && getComputedStyle(el).outlineStyle !== 'none');
+      assert.ok(ring, 'the focus back on "Sort & group", with its ring');
       await page.close();
     });
   }

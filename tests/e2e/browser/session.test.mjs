@@ -279,13 +279,15 @@ describe('offline library and play-time replay', () => {
     const { page, calls } = await modulesPage({
       ...replayIdle,
       auth_get_token: { value: accessToken() },
-      offline_get_library: { sequence: [{ value: cachedTexts }, { value: cachedTexts }, { value: [] }] },
+      offline_get_library: { sequence: [{ value: cachedTexts }, { value: [] }] },
       offline_set_library: { value: null },
     });
     const result = await page.evaluate(async () => {
       const lib = window.__qmModules.offlineLibrary;
       const first = await lib.fetchLibraryPage({ offset: 0, limit: 48 });
       const whole = await lib.fetchAllLibraryEntriesWithOfflineFallback({ sortField: 'title', sortDir: 'asc' });
+      // Another user, for whom the shell holds nothing.
+      await window.__qmModules.shellStore.switchOfflineUser('u-2');
       const none = await lib.fetchAllLibraryEntriesWithOfflineFallback().then(
         () => 'resolved',
         (e) => e.message,

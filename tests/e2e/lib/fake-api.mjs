@@ -8,9 +8,10 @@ export const PAGING_TOTAL_HEADERS = ['x-library-total', 'x-friends-total', 'x-se
 
 /**
  * answer(method, path, reply): reply is {status, body (JSON, text or a Buffer), headers, delayMs, times} or a function
- * (request) => reply. Replies for one endpoint are used in order; one with `times` is used that
- * many times, the last one stays. `path` is matched without the query. `port` 0 takes a free one;
- * the real-program suite passes the fixed port its build of the program was given.
+ * (request) => reply, or a promise of one (a request held until the test lets it go). Replies for
+ * one endpoint are used in order; one with `times` is used that many times, the last one stays.
+ * `path` is matched without the query. `port` 0 takes a free one; the real-program suite passes
+ * the fixed port its build of the program was given.
  */
 export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000, port: listenPort = 0 } = {}) {
   const scripts = new Map();
@@ -69,7 +70,7 @@ export async function startFakeApi({ lifetimeMs = 180_000, maxRequests = 5_000, 
         res.writeHead(503, { ...cors, 'Content-Type': 'application/json' }).end('{"message":"fake API request limit reached"}');
         return;
       }
-      const reply = nextReply(entry);
+      const reply = await nextReply(entry);
       if (reply.delayMs) await new Promise((r) => setTimeout(r, reply.delayMs));
       const headers = { ...cors, ...(reply.headers || {}) };
       let payload = '';

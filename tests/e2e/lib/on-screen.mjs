@@ -13,6 +13,11 @@ export const FRIENDS = [
 export const WIDE = { width: 1280, height: 800 };
 export const SMALL = { width: 900, height: 640 };
 export const VIEWPORTS = [WIDE, SMALL];
+// The small screens of a new user: a 1366x768 laptop (741 px of view under a desktop panel) and a
+// 1024x600 netbook.
+export const LAPTOP = { width: 1366, height: 768 };
+export const LAPTOP_UNDER_PANEL = { width: 1366, height: 741 };
+export const NETBOOK = { width: 1024, height: 600 };
 export const size = (viewport) => `${viewport.width}x${viewport.height}`;
 const DAY_MS = 86_400_000;
 

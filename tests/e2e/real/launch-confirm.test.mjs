@@ -119,13 +119,17 @@ describe('a local program named by the service', () => {
     await sleep(1500);
     assert.deepEqual(await runs(), [], 'the program ran before it was confirmed');
 
-    // Escape declines: nothing runs, and the page tells the user the launch failed.
+    // Escape declines: nothing runs, the page shows no failure, and the log has the decline of
+    // the shell and of the page, no failure.
     await dialogs.press(DIALOG, 'Escape');
     await dialogs.waitGone(DIALOG);
-    const failure = await eventually(() => driver.executeScript(shownElement, '[role="dialog"] .dialog__title'), "the page's failure message");
-    assert.match(await failure.getText(), /Check the \.exe path and working directory in game details\./);
-    await eventually(async () => (await appLog()).includes(`"message":"${DECLINED}"`), 'the declined launch in the log');
-    await (await driver.executeScript(shownElement, '[role="dialog"] .dialog__actions button')).click();
+    for (const event of ['local_launch_declined', 'invoke_cancelled', 'launch_cancelled']) {
+      await eventually(async () => (await appLog()).includes(`"event":"${event}"`), `${event} in the log`);
+    }
+    assert.match(await appLog(), new RegExp(`"message":"${DECLINED}"`));
+    assert.doesNotMatch(await appLog(), /"event":"(local_spawn_failed|launch_failed)"|"event":"invoke_failed".*"cmd":"launch_game"/);
+    await sleep(500);
+    assert.equal(await driver.executeScript(shownElement, '[role="dialog"] .dialog__title'), null, 'the page showed a failure');
     assert.deepEqual(await runs(), []);
 
     // Play again and confirm: the game starts with its arguments, and the page gets its pid.

@@ -230,12 +230,20 @@ const char* kLargeBodyPage = R"HTML(<!doctype html><script>
     r.overStatus = over.status;
     r.overText = await over.json();
   } catch (e) { r.overText = String(e); }
+  // Within the limit, but of so many values that parsed it would take some 25 times its size.
+  try { r.manyValues = await (await post('[' + Array(2000000).fill('{"a":1}').join(',') + ']')).json(); }
+  catch (e) { r.manyValues = String(e); }
   // A large valid body; the page keeps calling meanwhile.
   let done = false;
-  const big = post('[' + Array(2000000).fill('{"a":1}').join(',') + ']').then((x) => x.json());
+  const big = post('[' + Array(400000).fill('"abcdefghijklmnopqrstuvwxyz0123456789"').join(',') + ']').then((x) => x.json());
   big.then(() => { done = true; }, () => { done = true; });
   while (!done) await q.invoke('ping', {});
   try { r.big = await big; } catch (e) { r.big = String(e); }
+  // Large calls, then small ones, sent without waiting: each answers with its place in the order
+  // the calls ran.
+  const pad = (mib) => 'x'.repeat(mib * 1024 * 1024);
+  const steps = [pad(24), pad(16), pad(8), 'y'.repeat(100000), ''].map((p, n) => q.invoke('step', {n, pad: p}));
+  try { r.steps = await Promise.all(steps); } catch (e) { r.steps = String(e); }
   await q.invoke('report', r);
 })();
 </script>)HTML";
@@ -243,6 +251,7 @@ const char* kLargeBodyPage = R"HTML(<!doctype html><script>
 TEST_F(GtkSmoke, LargeIpcBodies) {
     // "allowed big", "tick" (the main loop ran), "ping", "run big", in the order they happened
     std::vector<std::string> events;
+    std::vector<std::int64_t> steps;  // "step" calls, in the order they ran
     Json report;
     AppConfig c = bridged_main_window();
     c.permission_check = [&](const CallOrigin& o) {
@@ -268,6 +277,9 @@ TEST_F(GtkSmoke, LargeIpcBodies) {
         } else if (call.command == "big") {
             events.push_back("run big");
             call.responder.respond(OrderedJson(call.json()->size()));
+        } else if (call.command == "step") {
+            steps.push_back((*call.json())["n"].get<std::int64_t>());
+            call.responder.respond(OrderedJson(steps.size() - 1));
         } else {
             return took_report(call, report);
         }
@@ -280,12 +292,18 @@ TEST_F(GtkSmoke, LargeIpcBodies) {
     // Over the limit: refused with a text the page can read, before any check or command.
     EXPECT_EQ(report["overStatus"], 400);
     EXPECT_EQ(report["overText"], "IPC body for command big is larger than 64 MiB");
+    EXPECT_EQ(report["manyValues"],
+              "Invalid IPC body for command big: JSON of 16 MiB holds too many values: parsed, it would take more "
+              "than 63 MiB of memory");
     // The large call ran; the main loop went on while its body was parsed, and the calls the page
     // sent after it ran after it, as the page sent them.
-    EXPECT_EQ(report["big"], 2000000);
+    EXPECT_EQ(report["big"], 400000);
     const std::vector<std::string> want{"allowed big", "tick", "run big", "ping"};
     EXPECT_NE(std::search(events.begin(), events.end(), want.begin(), want.end()), events.end())
         << ::testing::PrintToString(events);
+    // However long a body took to read, no call sent after it ran before it.
+    EXPECT_EQ(steps, (std::vector<std::int64_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(report["steps"], Json::parse("[0,1,2,3,4]"));
 }
 
 // One window "main" showing a plain page.

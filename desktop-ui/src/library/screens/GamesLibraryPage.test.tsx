@@ -185,6 +185,32 @@ describe('scrolling to the end of the list', () => {
     expect(shell.args('offline_set_library')).toHaveLength(1);
   });
 
+  it('offline, the stored library is rendered 48 at a time as the list is scrolled; another grouping starts again at 48', async () => {
+    offline = true;
+    seedEntries = Array.from({ length: 100 }, (_, i) => entry({ userGameId: `s${i}`, title: `Game ${i}`, genre: i < 60 ? 'Action' : 'Puzzle' }));
+    installFakeShell().library = seedEntries.map((e) => JSON.stringify(e));
+    showPage(new QueryClient({ defaultOptions: { queries: { retry: false } } }));
+    await screen.findByText('100 games');
+    const cards = () => screen.getAllByTestId('game-card').map((c) => c.getAttribute('aria-label'));
+    const titles = (from: number, to: number) => seedEntries.slice(from, to).map((e) => e.title);
+    expect(cards()).toEqual(titles(0, 48));
+    expect(screen.getByText('Scroll down to load more')).toBeTruthy();
+    await reachEnd();
+    expect(cards()).toEqual(titles(0, 96));
+    await reachEnd();
+    expect(cards()).toEqual(titles(0, 100));
+    expect(screen.queryByText('Scroll down to load more')).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: /^Sort & group/ }));
+    fireEvent.change(screen.getByRole('combobox', { name: 'Group by' }), { target: { value: 'genre' } });
+    expect(screen.getAllByRole('heading', { level: 3 }).map((h) => h.textContent)).toEqual(['Action (60)']);
+    expect(cards()).toEqual(titles(0, 48));
+    await reachEnd();
+    expect(screen.getAllByRole('heading', { level: 3 }).map((h) => h.textContent)).toEqual(['Action (60)', 'Puzzle (40)']);
+    expect(cards()).toEqual(titles(0, 96));
+    expect(requests().every((r) => r.offset === 0)).toBe(true);
+  });
+
   it('a launch after scrolling to a second page is reported at most once per 2500 ms', async () => {
     libraryTotal = 49;
     withSteamIds = true;

@@ -5,7 +5,6 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { LibraryEntry } from '../../api/libraryEntry';
 import { useDebounced } from '../../components/useDebounced';
-import { usePopover } from '../../components/useOverlay';
 import { useAuth } from '../../auth/AuthState';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/dashboard';
@@ -17,7 +16,9 @@ import { qk } from '../../query/keys';
 import { patchLibraryEntryLastLaunched } from '../lastPlayed';
 import { setOfflineSeed, useLibraryList, useOfflineSeed } from '../queries';
 import {
+  LIBRARY_PAGE_SIZE,
   filterByStore,
+  firstOfGroups,
   groupEntries,
   libraryCounterText,
   type Grouping,
@@ -31,6 +32,7 @@ import { GameCard, GameIconTile, GameListRow, GameTileSkeleton } from './GameCar
 import { GameDetailModal } from './GameDetailModal';
 import { LibraryOnboardingBanner } from './OnboardingBanner';
 import { emitLibraryProductEvent } from './productEvents';
+import { SortGroupMenu, type SortDir, type SortField } from './SortGroupMenu';
 import './libraryScreens.css';
 import './GamesLibraryPage.css';
 
@@ -39,16 +41,6 @@ export const LIBRARY_SEARCH_DEBOUNCE_MS = 350;
 export const LAUNCH_AFTER_SCROLL_MIN_GAP_MS = 2500;
 
 export type LibraryView = 'covers' | 'icons' | 'list';
-type SortField = 'title' | 'playtime' | 'lastLaunchedAt' | 'addedAt' | 'genre';
-
-const SORT_FIELDS: { value: SortField; key: string }[] = [
-  { value: 'title', key: 'library.sort.title' },
-  { value: 'playtime', key: 'library.sort.playtime' },
-  { value: 'lastLaunchedAt', key: 'library.sort.lastLaunched' },
-  { value: 'addedAt', key: 'library.sort.addedAt' },
-  { value: 'genre', key: 'library.sort.genre' },
-];
-const GROUPINGS: Grouping[] = ['none', 'genre', 'source', 'developer'];
 const VIEWS: { value: LibraryView; key: string; glyph: string }[] = [
   { value: 'covers', key: 'library.toolbar.coversLayoutAria', glyph: '▦' },
   { value: 'icons', key: 'library.toolbar.iconsLayoutAria', glyph: '▤' },
@@ -62,16 +54,11 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
   const [searchInput, setSearchInput] = useState('');
   const search = useDebounced(searchInput.trim(), LIBRARY_SEARCH_DEBOUNCE_MS);
   const [sortField, setSortField] = useState<SortField>('title');
-  const [sortDir, setSortDir] = useState<'asc' | 'desc'>('asc');
+  const [sortDir, setSortDir] = useState<SortDir>('asc');
   const [grouping, setGrouping] = useState<Grouping>('none');
   const [view, setView] = useState<LibraryView>('covers');
   const [storeFilter, setStoreFilter] = useState<StoreFilter>('all');
   const [installedOnly, setInstalledOnly] = useState(false);
-  const [menuOpen, setMenuOpen] = useState(false);
-  const menuAnchor = useRef<HTMLDivElement>(null);
-  const closeMenu = useCallback(() => setMenuOpen(false), []);
-  // A panel of fields, not a list of items: its selects keep their own arrow keys.
-  usePopover(menuAnchor, menuOpen, closeMenu, { focus: 'first' });
   const [selected, setSelected] = useState<LibraryEntry | null>(null);
   const [adding, setAdding] = useState(false);
   const seed = useOfflineSeed();
@@ -95,20 +82,37 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pages, fromService]);
 
+  const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
+  const groups = useMemo(() => groupEntries(visible, grouping), [visible, grouping]);
+
+  // The list renders a page at a time, as far as it was scrolled: the entries held (the offline
+  // copy holds the whole library) may be thousands. Another list starts again at one page.
+  const listKey = JSON.stringify([search, sortField, sortDir, installedOnly, storeFilter, grouping]);
+  const [rendered, setRendered] = useState({ listKey, count: LIBRARY_PAGE_SIZE });
+  const renderedCount = rendered.listKey === listKey ? rendered.count : LIBRARY_PAGE_SIZE;
+  const onScreen = useMemo(() => firstOfGroups(groups, renderedCount), [groups, renderedCount]);
+  const moreHeld = renderedCount < visible.length;
+
   const sentinel = useRef<HTMLDivElement | null>(null);
   const { hasNextPage, isFetchingNextPage, fetchNextPage } = list;
   useEffect(() => {
     const el = sentinel.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
+    const renderMore = () => setRendered({ listKey, count: renderedCount + LIBRARY_PAGE_SIZE });
     const io = new IntersectionObserver(
       (items) => {
-        if (items.some((i) => i.isIntersecting) && hasNextPage && !isFetchingNextPage) void fetchNextPage();
+        if (!items.some((i) => i.isIntersecting)) return;
+        if (moreHeld) renderMore();
+        else if (hasNextPage && !isFetchingNextPage) {
+          void fetchNextPage();
+          renderMore();
+        }
       },
       { rootMargin: '240px', threshold: 0 },
     );
     io.observe(el);
     return () => io.disconnect();
-  }, [hasNextPage, isFetchingNextPage, fetchNextPage]);
+  }, [hasNextPage, isFetchingNextPage, fetchNextPage, moreHeld, listKey, renderedCount]);
 
   // Product events of the tab.
   const lastSearch = useRef('');
@@ -156,8 +160,6 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
     [queryClient],
   );
 
-  const visible = useMemo(() => filterByStore(shown, storeFilter), [shown, storeFilter]);
-  const groups = useMemo(() => groupEntries(visible, grouping), [visible, grouping]);
   const clearFilters = useCallback(() => {
     setSearchInput('');
     setStoreFilter('all');
@@ -214,46 +216,10 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
             </button>
           ))}
         </div>
-        <div className="menu-anchor" ref={menuAnchor}>
-          <button type="button" className="button button--ghost" aria-expanded={menuOpen} aria-haspopup="dialog" onClick={() => setMenuOpen((o) => !o)}>
-            {t('library.toolbar.sortGroup')} ▾
-          </button>
-          {menuOpen && (
-            <div className="menu-panel" role="dialog" aria-label={t('library.toolbar.sortGroup')}>
-              <label className="field">
-                <span>{t('library.toolbar.sortBy')}</span>
-                <select className="input" value={sortField} onChange={(e) => setSortField(e.target.value as SortField)}>
-                  {SORT_FIELDS.map((f) => (
-                    <option key={f.value} value={f.value}>
-                      {t(f.key)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="field">
-                <span>{t('library.toolbar.direction')}</span>
-                <select className="input" value={sortDir} onChange={(e) => setSortDir(e.target.value as 'asc' | 'desc')}>
-                  <option value="asc">{t('library.sort.ascending')}</option>
-                  <option value="desc">{t('library.sort.descending')}</option>
-                </select>
-              </label>
-              <label className="field">
-                <span>{t('library.toolbar.groupBy')}</span>
-                <select className="input" value={grouping} onChange={(e) => setGrouping(e.target.value as Grouping)}>
-                  {GROUPINGS.map((g) => (
-                    <option key={g} value={g}>
-                      {t(`library.group.${g}`)}
-                    </option>
-                  ))}
-                </select>
-              </label>
-              <label className="check">
-                <input type="checkbox" checked={installedOnly} onChange={(e) => setInstalledOnly(e.target.checked)} />
-                {t('library.toolbar.installedOnly')}
-              </label>
-            </div>
-          )}
-        </div>
+        <SortGroupMenu
+          value={{ sortField, sortDir, grouping, installedOnly }}
+          onChange={{ sortField: setSortField, sortDir: setSortDir, grouping: setGrouping, installedOnly: setInstalledOnly }}
+        />
         <div className="games-segmented" role="group" aria-label={t('library.toolbar.layoutAria')}>
           {VIEWS.map((v) => (
             <button
@@ -297,7 +263,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
           <p>{t('library.empty.noGamesDescription')}</p>
         </div>
       )}
-      {groups.map((g) =>
+      {onScreen.map((g) =>
         g.entries.length === 0 ? null : (
           <section key={g.heading ?? 'all'} className="games-group">
             {g.heading && <h3 className="games-group__heading">{g.heading}</h3>}
@@ -316,7 +282,7 @@ export function GamesLibraryPage({ onOpenDetails }: { onOpenDetails?: (e: Librar
         ),
       )}
       <div ref={sentinel} className="games-more">
-        {hasNextPage &&
+        {(hasNextPage || moreHeld) &&
           (isFetchingNextPage ? (
             <span className="spinner" role="status" aria-label={t('shell.loadingMoreGamesAria')} />
           ) : (

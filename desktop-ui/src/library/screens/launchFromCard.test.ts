@@ -55,4 +55,15 @@ describe('launching from a card', () => {
     if (alerts) expect(u.alert).toHaveBeenCalledWith('Executable not found: C:\\g.exe Check the .exe path and working directory in game details.');
     expect(open).toHaveBeenCalledTimes(1);
   });
+
+  it.each([false, true])('a launch the user declined in the shell tells nothing and opens nothing (quiet: %s)', async (quiet) => {
+    installFakeShell(() => {
+      throw { kind: 'cancelled', message: 'Launch cancelled: this program was not confirmed on this device.' };
+    });
+    const open = vi.fn();
+    const u = ui(true);
+    await launchFromCard(game, {}, open, { quiet, ui: u });
+    expect(u.alert).not.toHaveBeenCalled();
+    expect(open).not.toHaveBeenCalled();
+  });
 });
