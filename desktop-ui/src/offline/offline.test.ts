@@ -347,17 +347,20 @@ describe('telemetry replay', () => {
 
   // The service may have taken a batch whose answer never came: the next run sends exactly those
   // rows under the same key before anything queued since, on this page or a later one.
-  it.each<[string, () => void, () => void]>([
-    ['a batch that failed', () => fake.on('POST /telemetry/play-sessions/batch', () => 'network-error'), () => {}],
+  it.each<[string, () => void, () => void, number]>([
+    ['a batch that failed', () => fake.on('POST /telemetry/play-sessions/batch', () => 'network-error'), () => {}, 0],
     [
       'a batch that could not be marked',
       () => shell.failing.set('offline_mark_telemetry_synced', 'database is locked'),
       () => shell.failing.delete('offline_mark_telemetry_synced'),
+      1,
     ],
-  ])('after %s the same rows go again first, under the same key', async (_n, fail, mend) => {
+  ])('after %s the same rows go again first, under the same key', async (_n, fail, mend, marksTried) => {
     queue(4);
+    fake.on('POST /telemetry/play-sessions/batch', (req) => json(200, { processed: (req.body as { events: unknown[] }).events.length }));
     fail();
     await replay.replayOfflineTelemetry();
+    expect(shell.args('offline_mark_telemetry_synced')).toHaveLength(marksTried);
     mend();
     for (let i = 5; i <= 7; i++) {
       shell.telemetry.push({ id: i, eventType: 'heartbeat', payloadJson: JSON.stringify({ userGameId: 'ug1' }), createdAt: Date.now(), synced: false });
@@ -380,16 +383,27 @@ describe('telemetry replay', () => {
     expect(shell.telemetry.every((r) => r.synced)).toBe(true);
   });
 
-  it('the unconfirmed batch is the user\'s own: another user\'s run sends its own rows', async () => {
+  it("the unconfirmed batch is the user's own: another user's run sends its own rows and leaves it held", async () => {
+    const row = (id: number) => ({ id, eventType: 'end', payloadJson: '{"userGameId":"ug9"}', createdAt: Date.now(), synced: false });
     queue(2);
     fake.on('POST /telemetry/play-sessions/batch', () => 'network-error');
     await replay.replayOfflineTelemetry();
+    const u1Rows = shell.telemetry;
     // u2's queue, in a database of its own, numbers its rows from 1 too.
     await store.switchOfflineUser('u2');
-    shell.telemetry = [3, 4, 5].map((id) => ({ id, eventType: 'end', payloadJson: '{"userGameId":"ug9"}', createdAt: Date.now(), synced: false }));
-    fake.on('POST /telemetry/play-sessions/batch', () => json(200, { processed: 3 }));
+    shell.telemetry = [1, 2, 3].map(row);
+    fake.on('POST /telemetry/play-sessions/batch', (req) => json(200, { processed: (req.body as { events: unknown[] }).events.length }));
     await replay.replayOfflineTelemetry();
-    expect(fake.seen.at(-1)?.headers['X-Idempotency-Key']).toBe('offline-telemetry-batch-3-4-5');
+    // Back to u1, with a row queued since: its held batch still goes first.
+    await store.switchOfflineUser('u1');
+    shell.telemetry = [...u1Rows, row(3)];
+    await replay.replayOfflineTelemetry();
+    expect(fake.seen.map((r) => r.headers['X-Idempotency-Key'])).toEqual([
+      'offline-telemetry-batch-1-2',
+      'offline-telemetry-batch-1-2-3',
+      'offline-telemetry-batch-1-2',
+      'offline-telemetry-batch-3',
+    ]);
   });
 
   it('sign-out waits for the first replay; a page started offline does not wait', async () => {
