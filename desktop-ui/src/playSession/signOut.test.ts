@@ -7,7 +7,7 @@ import type { LaunchedEventDetail } from '../library/types';
 import { json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
 import type { FakeShell } from '../testing/fakeShell';
 
-import { installTrackerFakes, launch, openPage, removeTrackerFakes, type TrackerFakes, type TrackerPage } from './testPages';
+import { closePage, installTrackerFakes, launch, openPage, removeTrackerFakes, type TrackerFakes, type TrackerPage } from './testPages';
 
 let fake: FakeApi;
 let shell: FakeShell;
@@ -93,6 +93,69 @@ describe('sign-out while a game runs', () => {
     expect(requests()).toContain('POST /telemetry/play-sessions/ps-1/end');
     page = await openPage('u1');
     expect(starts()).toHaveLength(1);
+  });
+});
+
+// Picking a game up again goes only on what the shell says of it, and never over a session of
+// the page's own.
+describe('a game picked up again', () => {
+  it.each<[string, () => Promise<void> | void]>([
+    ['a game its sign-out left', () => page!.store.switchOfflineUser(null)],
+    ['a session its reload left', closePage],
+  ])('leaves a session opened before the user is switched to alone: %s', async (_n, leave) => {
+    await launch(local);
+    await leave();
+    // The new page's launch comes before its start-up check has switched to the user.
+    page = await openPage(null);
+    await launch(steam);
+    await page.store.switchOfflineUser('u1');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(page.view().banner).toMatchObject({ sessionId: 'ps-2', source: 'STEAM' });
+    expect(starts()).toHaveLength(2);
+    expect(requests()).not.toContain('POST /telemetry/play-sessions/ps-2/end');
+  });
+
+  it.each<[string, LaunchedEventDetail, string, () => unknown]>([
+    ['a local check without an answer', local, 'check_local_play_session', () => null],
+    ['a local check that fails', local, 'check_local_play_session', () => Promise.reject(new Error('busy'))],
+    ['a local check that names no state', local, 'check_local_play_session', () => ({ treePids: [100] })],
+    ['a path check without an answer', steam, 'is_executable_path_running', () => null],
+    ['a path check that fails', steam, 'is_executable_path_running', () => Promise.reject(new Error('busy'))],
+  ])('no new session after %s', async (_n, detail, check, answer) => {
+    await launch(detail);
+    await page!.store.switchOfflineUser(null);
+    shell.answer(check, answer);
+    page = await openPage('u1');
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(starts()).toHaveLength(1);
+    expect(page.view().banner).toBeNull();
+  });
+
+  // A launcher (pid 100) that started the game (pid 101) and exited: only the tree known from the
+  // earlier page still finds the game.
+  it.each<[string, () => Promise<void> | void, string]>([
+    ['a sign-out', () => page!.store.switchOfflineUser(null), 'ps-2'],
+    ['a reload', closePage, 'ps-1'],
+  ])('keeps following the game through the process tree known before %s', async (_n, leave, id) => {
+    let launcherRunning = true;
+    shell.answer('check_local_play_session', (args) => {
+      const known = (args.knownPids as number[]).includes(101);
+      const running = game.running && (launcherRunning || known);
+      return { running, treeExePaths: running ? ['\\games\\pines\\engine'] : [], treePids: running ? [101] : [] };
+    });
+    await launch(local);
+    await vi.advanceTimersByTimeAsync(10_000);
+    launcherRunning = false;
+    await leave();
+    page = await openPage('u1');
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(page.view().banner?.sessionId).toBe(id);
+    expect(shell.lastArgs('check_local_play_session')).toMatchObject({ rootPid: 100, knownPids: [100, 101] });
+
+    // Past the launch's grace period, the session ends with the game.
+    game.running = false;
+    await vi.advanceTimersByTimeAsync(60_000);
+    expect(requests()).toContain(`POST /telemetry/play-sessions/${id}/end`);
   });
 });
 
