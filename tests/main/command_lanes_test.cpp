@@ -105,6 +105,11 @@ struct LaneTable {
              return CommandResult(OrderedJson("late"));
          }),
          Lane::state},
+        {"launch_asks", {}, Logged::no, no_arguments([this] {
+             gate.pass();  // the confirmation, open until the user answers
+             return CommandResult(OrderedJson("launched"));
+         }),
+         Lane::launches},
         {"export", {}, Logged::no, no_arguments([this] {
              export_started = true;
              export_gate.pass();
@@ -199,6 +204,28 @@ TEST(CommandLanes, TheEndOfTheRunFinishesTheStateCallsAndNamesACallItCannotWaitF
     EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it waited for the download";
     hanging.gate.open();
     ASSERT_TRUE(replies.wait_for(3));
+}
+
+// The window has closed with a launch's confirmation still open: its answer never comes, so the
+// end of the run does not wait for it, and says a call is left (what it uses must not be torn
+// down). Once the launch has ended, nothing is left.
+TEST(CommandLanes, TheEndOfTheRunLeavesALaunchAwaitingItsConfirmationAndSaysSo) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("launch_asks", Json::object(), replies, "launch");
+    ASSERT_TRUE(t.gate.wait_reached());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(settle_lanes_for_exit(20s)) << "a launch still running was not reported";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s) << "it waited for the confirmation";
+
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(1));
+    bool settled = false;
+    for (int i = 0; i < 2000 && !settled; ++i) {
+        settled = settle_lanes_for_exit(0ms);
+        if (!settled) std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(settled) << "the launch's thread never ended";
 }
 
 // A system out of threads: the call is answered with the reason instead of running on the

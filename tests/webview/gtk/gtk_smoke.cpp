@@ -596,7 +596,7 @@ TEST_F(GtkSmoke, StatusNotifierItemAnswersItsHost) {
         TrayConfig t;
         t.tooltip = "Tip";
         t.icon = Image{1, 2, {0x10, 0x20, 0x30, 0xff, 0x40, 0x50, 0x60, 0x80}};
-        t.menu = *make_menu({{"show", "Show"}, {"quit", "Quit"}});
+        t.menu = *make_menu({{"show", "Show"}, {"quit", "Quit_"}});  // a plain underscore, no access key
         t.show_menu_on_left_click = false;
         t.on_shown_changed = [&](App&, bool shown) { steps.push_back(shown ? "shown" : "gone"); };
         t.on_tray_event = [&](TrayIcon& tray, const TrayIconEvent& e) {
@@ -692,7 +692,7 @@ TEST_F(GtkSmoke, StatusNotifierItemAnswersItsHost) {
     EXPECT_EQ(clicks, (std::vector<std::string>{"0/0/1", "0/2/1", "0/1/1"}));
     ASSERT_EQ(layout.size(), 2u) << ::testing::PrintToString(layout) << " " << layout_error << " " << props["Menu"];
     EXPECT_TRUE(layout[0].ends_with(":Show")) << layout[0];
-    EXPECT_TRUE(layout[1].ends_with(":Quit")) << layout[1];
+    EXPECT_TRUE(layout[1].ends_with(":Quit__")) << layout[1];
     EXPECT_EQ(event_error, "");
     EXPECT_EQ(menu_events, (std::vector<std::string>{"quit"}));
     EXPECT_EQ(context_error, "");

@@ -3,6 +3,8 @@
 #include <gdk/gdk.h>
 #include <gtest/gtest.h>
 
+#include "webview/gtk/status_notifier.hpp"
+
 namespace quillmar::webview {
 namespace {
 
@@ -39,6 +41,23 @@ TEST(TrayEvents, ButtonsBecomeClicksAndOnlyTheRightPressOpensTheMenu) {
         EXPECT_EQ(tray_menu_pops_up(c.type, c.button, false), c.menu) << c.type << "/" << c.button;
         EXPECT_EQ(tray_menu_pops_up(c.type, c.button, true), c.menu_on_left) << c.type << "/" << c.button;
     }
+}
+
+// The panel's dbusmenu takes an underscore for the mark of the next letter as the item's access
+// key and does not show it: every underscore of a menu text is doubled, a lone one too.
+TEST(TrayEvents, EveryUnderscoreOfAMenuTextIsShown) {
+    const std::pair<std::string, std::string> texts[] = {
+        {"Quit Quillmar", "Quit Quillmar"},
+        {"", ""},
+        {"_", "__"},
+        {"Save_game", "Save__game"},
+        {"_Quit", "__Quit"},
+        {"Quit_", "Quit__"},
+        {"a__b", "a____b"},
+        {"_x_y_", "__x__y__"},
+        {"Caf\xc3\xa9_\xc3\xbc", "Caf\xc3\xa9__\xc3\xbc"},
+    };
+    for (const auto& [text, label] : texts) EXPECT_EQ(dbusmenu_label(text), label) << text;
 }
 
 }  // namespace
