@@ -8,7 +8,8 @@
 //   Result<LaunchGroup> g = platform::spawn_in_launch_group({.program = "/games/x/game", ...});
 //   if (!g) return err("Could not launch: " + g.error());
 //   if (g->no_group) log(*g->no_group);                   // started alone: only its own tree counts
-//   std::thread([g = *g] { platform::wait_for_launch_group(g); }).detach();
+//   (void)platform::start_thread("qm-game-wait", platform::kThreadStackBytes,
+//                                [g = *g] { platform::wait_for_launch_group(g); });
 //
 //   if (auto group = platform::launch_group_of(g->pid))   // while it lasts, in this run
 //       for (Pid p : platform::launch_group_processes(*group)) ...;

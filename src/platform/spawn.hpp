@@ -4,7 +4,8 @@
 //   auto child = platform::spawn_process({.program = "/games/x/game", .args = {"-w", "1280"},
 //                                         .working_dir = "/games/x"});
 //   if (!child) return err("Could not launch: " + child.error());
-//   std::thread([c = *child] { platform::wait_for_process_exit(c); }).detach();
+//   (void)platform::start_thread("qm-game-wait", platform::kThreadStackBytes,
+//                                [c = *child] { platform::wait_for_process_exit(c); });
 //
 // A helper program whose output nobody reads, waited for a bounded time:
 //

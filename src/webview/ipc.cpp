@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/thread.hpp"
 #include "webview/ipc_internal.hpp"
 
 namespace quillmar::webview {
@@ -10,12 +11,20 @@ std::string not_allowed_text(std::string_view command) {
     return "Command " + std::string(command) + " not allowed by ACL";
 }
 
-std::string not_found_text(std::string_view command) {
-    std::string_view name = command;
-    if (name.starts_with("plugin:")) {
-        if (auto bar = name.find('|'); bar != std::string_view::npos) name = name.substr(bar + 1);
+namespace {
+
+// The name a reply gives the command: for "plugin:<p>|<cmd>" the part after "|".
+std::string_view reply_name(std::string_view command) {
+    if (command.starts_with("plugin:")) {
+        if (auto bar = command.find('|'); bar != std::string_view::npos) return command.substr(bar + 1);
     }
-    return "Command " + std::string(name) + " not found";
+    return command;
+}
+
+}  // namespace
+
+std::string not_found_text(std::string_view command) {
+    return "Command " + std::string(reply_name(command)) + " not found";
 }
 
 bool is_app_origin(std::string_view origin) { return origin == kAppOrigin; }
@@ -69,5 +78,12 @@ void Responder::respond_json_text(std::string json_text) const {
 }
 
 bool Responder::responded() const { return state_ && state_->done.load(); }
+
+void run_on_own_thread(const std::string& thread_name, const Invoke& call, std::function<void()> work) {
+    if (Status started = platform::start_thread(thread_name, platform::kThreadStackBytes, std::move(work)); !started) {
+        call.responder.respond(err("Command " + std::string(reply_name(call.command)) +
+                                   " could not run: no thread could be started for it (" + started.error() + ")"));
+    }
+}
 
 }  // namespace quillmar::webview

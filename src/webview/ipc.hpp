@@ -92,4 +92,10 @@ struct Invoke {
 // Returns false when it does not know the command (and then has not used the responder).
 using InvokeHandler = std::function<bool(Invoke&)>;
 
+// Runs work that waits (on the network, on a service) on a thread of its own, named
+// `thread_name` for the system's tools and panic reports. Without a thread the call is answered
+// "Command <name> could not run: no thread could be started for it (<reason>)", the name as in
+// not_found_text, and `work` never runs.
+void run_on_own_thread(const std::string& thread_name, const Invoke& call, std::function<void()> work);
+
 }  // namespace quillmar::webview

@@ -1,7 +1,5 @@
 #include "webview/notifications.hpp"
 
-#include <thread>
-
 #include "support/text.hpp"
 
 namespace quillmar::webview {
@@ -42,8 +40,10 @@ Result<Message> read_message(const Json* body) {
 
 // Asking the service may take up to its time-out: off the main thread, like sending.
 template <class F>
-void on_worker(Responder responder, F work) {
-    std::thread([responder, work = std::move(work)] { responder.respond(work()); }).detach();
+void on_worker(const Invoke& call, F work) {
+    run_on_own_thread("qm-notify", call, [responder = call.responder, work = std::move(work)] {
+        responder.respond(work());
+    });
 }
 
 }  // namespace
@@ -54,11 +54,11 @@ Plugin notification_plugin(std::shared_ptr<const NotificationService> service) {
     p.invoke = [service](Invoke& call) {
         auto available = [service] { return service->available && service->available(); };
         if (call.command == "plugin:notification|is_permission_granted") {
-            on_worker(call.responder, [available]() -> Result<OrderedJson> { return OrderedJson(available()); });
+            on_worker(call, [available]() -> Result<OrderedJson> { return OrderedJson(available()); });
             return true;
         }
         if (call.command == "plugin:notification|request_permission") {
-            on_worker(call.responder,
+            on_worker(call,
                       [available]() -> Result<OrderedJson> { return OrderedJson(available() ? "granted" : "denied"); });
             return true;
         }
@@ -68,7 +68,7 @@ Plugin notification_plugin(std::shared_ptr<const NotificationService> service) {
                 call.responder.respond(err(message.error()));
                 return true;
             }
-            on_worker(call.responder, [service, m = std::move(*message)]() -> Result<OrderedJson> {
+            on_worker(call, [service, m = std::move(*message)]() -> Result<OrderedJson> {
                 if (!service->send) return err("Notifications are not supported on this platform");
                 Status s = service->send(m.title, m.body);
                 if (!s) return err(s.error());

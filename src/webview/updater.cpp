@@ -1,7 +1,6 @@
 #include "webview/updater.hpp"
 
 #include <atomic>
-#include <thread>
 
 #include "platform/atomic_file.hpp"
 #include "platform/http_client.hpp"
@@ -296,7 +295,8 @@ Plugin updater_plugin(std::shared_ptr<UpdaterState> state) {
                 call.responder.respond(err(timeout.error()));
                 return true;
             }
-            std::thread([state, responder = call.responder, t = *timeout] { run_check(state, responder, t); }).detach();
+            run_on_own_thread("qm-update-check", call,
+                              [state, responder = call.responder, t = *timeout] { run_check(state, responder, t); });
             return true;
         }
         if (call.command == "plugin:updater|download_and_install") {
@@ -327,9 +327,9 @@ Plugin updater_plugin(std::shared_ptr<UpdaterState> state) {
                 call.responder.respond(err("Unknown update resource id " + rid.dump()));
                 return true;
             }
-            std::thread([state, responder = call.responder, r = std::move(*release), ch = std::move(*channel),
-                         t = *timeout]() mutable { run_install(state, responder, std::move(r), std::move(ch), t); })
-                .detach();
+            run_on_own_thread("qm-update-inst", call,
+                              [state, responder = call.responder, r = std::move(*release), ch = std::move(*channel),
+                               t = *timeout]() mutable { run_install(state, responder, std::move(r), std::move(ch), t); });
             return true;
         }
         return false;

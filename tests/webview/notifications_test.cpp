@@ -9,6 +9,7 @@
 
 #include "common/fake_app.hpp"
 #include "common/test_home.hpp"
+#include "platform/thread.hpp"
 #include "webview/gtk/notifications_dbus.hpp"
 #include "webview/notifications.hpp"
 
@@ -54,6 +55,23 @@ TEST(NotificationPlugin, NotifySendsTitleAndBody) {
     EXPECT_EQ(no_body.status, 200) << no_body.body;
     using Sent = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(standin.sent, (Sent{{"Starting soon: Hades", "In 5 minutes."}, {"Only a title", ""}}));
+}
+
+// A system out of threads: each call is answered with the reason, and nothing is sent.
+TEST(NotificationPlugin, WithoutAThreadEachCallSaysWhy) {
+    StandIn standin;
+    FakeApp app({notification_plugin(standin.service())});
+    platform::ScopedThreadStarter none([](const std::string&, std::size_t, std::function<void()>) {
+        return Status(err("Resource temporarily unavailable (os error 11)"));
+    });
+    for (const char* name : {"is_permission_granted", "request_permission", "notify"}) {
+        auto r = app.call(std::string("plugin:notification|") + name, Json{{"options", {{"title", "Starting soon"}}}});
+        EXPECT_EQ(r.status, 400) << name;
+        EXPECT_EQ(r.json(), "Command " + std::string(name) +
+                                " could not run: no thread could be started for it (Resource temporarily "
+                                "unavailable (os error 11))");
+    }
+    EXPECT_TRUE(standin.sent.empty());
 }
 
 TEST(NotificationPlugin, BadArgumentsAndUnusedCommandsAreRefused) {

@@ -9,6 +9,7 @@
 #include "common/test_home.hpp"
 #include "minisign_fixture.hpp"
 #include "common/loopback_server.hpp"
+#include "platform/thread.hpp"
 #include "support/text.hpp"
 #include "webview/updater.hpp"
 
@@ -354,6 +355,32 @@ TEST_F(Updater, PageChecksThenDownloadsWithProgressOverItsChannel) {
         sum += messages[i]["data"]["chunkLength"].get<std::uint64_t>();
     }
     EXPECT_EQ(sum, program.size());
+}
+
+// A system out of threads: the check and the install are answered with the reason, and the
+// program file stays as it was.
+TEST_F(Updater, WithoutAThreadACallSaysWhy) {
+    LoopbackServer download({LoopbackServer::reply(200, program)});
+    LoopbackServer feed({LoopbackServer::reply(200, feed_json("v1.2.0", download.base_url() + "/q", keys.sign(program)))});
+    quillmar::testing::FakeApp app({updater_plugin(make_updater(settings(feed)))});
+    auto checked = app.call("plugin:updater|check", Json::object());
+    ASSERT_EQ(checked.status, 200) << checked.body;
+
+    platform::ScopedThreadStarter none([](const std::string&, std::size_t, std::function<void()>) {
+        return Status(err("Resource temporarily unavailable (os error 11)"));
+    });
+    const std::pair<const char*, Json> calls[] = {
+        {"check", Json::object()},
+        {"download_and_install", Json{{"onEvent", "__CHANNEL__:7"}, {"rid", checked.json()["rid"]}}},
+    };
+    for (const auto& [name, args] : calls) {
+        auto r = app.call(std::string("plugin:updater|") + name, args);
+        EXPECT_EQ(r.status, 400) << name;
+        EXPECT_EQ(r.json(), "Command " + std::string(name) +
+                                " could not run: no thread could be started for it (Resource temporarily "
+                                "unavailable (os error 11))");
+    }
+    EXPECT_TRUE(quillmar::testing::read_file(target) == "old program") << "the program file was replaced";
 }
 
 TEST_F(Updater, PageCallsWithBadArgumentsOrUnusedCommands) {

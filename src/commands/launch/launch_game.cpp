@@ -2,10 +2,10 @@
 
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 #include "diagnostics/log_writer.hpp"
 #include "platform/opener.hpp"
+#include "platform/thread.hpp"
 #include "support/absolute_url.hpp"
 #include "support/contains_nul.hpp"
 #include "support/normalize_exe_path.hpp"
@@ -184,11 +184,9 @@ Result<std::uint32_t> spawn_local_executable(std::string_view executable_path,
     }
 
     const std::uint32_t pid = launch->pid;
-    try {
-        std::thread(wait_for_child_exit, *launch).detach();
-    } catch (const std::system_error&) {
-        // The game runs either way; without a waiter it is reaped only when the shell ends.
-    }
+    // The game runs either way; without a waiter it is reaped only when the shell ends.
+    (void)platform::start_thread("qm-game-wait", platform::kThreadStackBytes,
+                                 [l = *launch] { wait_for_child_exit(l); });
     return pid;
 }
 

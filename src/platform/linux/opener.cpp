@@ -2,10 +2,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <system_error>
-#include <thread>
 
 #include "platform/spawn.hpp"
+#include "platform/thread.hpp"
 #include "support/contains_nul.hpp"
 
 // xdg-open is spawned directly, never through a shell, so no character of the target can end
@@ -47,11 +46,8 @@ std::string describe_command(const std::string& program, const std::string& targ
 constexpr auto kHandlerStartWait = std::chrono::milliseconds(500);
 
 void reap_in_background(ChildProcess child) {
-    try {
-        std::thread([child] { wait_for_process_exit(child); }).detach();
-    } catch (const std::system_error&) {
-        // The handler runs; without a thread it stays a zombie until we exit, which is harmless.
-    }
+    // The handler runs; without a thread it stays a zombie until we exit, which is harmless.
+    (void)start_thread("qm-open-reap", kThreadStackBytes, [child] { wait_for_process_exit(child); });
 }
 
 }  // namespace

@@ -3,12 +3,11 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
 
-#include "support/panic.hpp"
+#include "webview/gtk/c_boundary.hpp"
 
 namespace quillmar::webview {
 
@@ -25,12 +24,7 @@ struct Reading {
 };
 
 void hand_over(std::unique_ptr<Reading> r) {
-    // Nothing may unwind through GIO's C frames.
-    try {
-        r->done(std::move(r->body));
-    } catch (...) {
-        support::report_escaped_exception(std::current_exception());
-    }
+    c_boundary([&] { r->done(std::move(r->body)); });
 }
 
 void on_chunk(GObject* source, GAsyncResult* result, gpointer data) {

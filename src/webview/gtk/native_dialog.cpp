@@ -2,10 +2,9 @@
 
 #include <gtk/gtk.h>
 
-#include <exception>
 #include <utility>
 
-#include "support/panic.hpp"
+#include "webview/gtk/c_boundary.hpp"
 
 namespace quillmar::webview {
 
@@ -27,12 +26,7 @@ struct Shown {
         if (done) return;
         done = true;
         std::function<void(bool)> a = std::move(answered);
-        // Nothing may unwind through GTK's C frames.
-        try {
-            a(yes);
-        } catch (...) {
-            support::report_escaped_exception(std::current_exception());
-        }
+        c_boundary([&] { a(yes); });
     }
 };
 

@@ -1,9 +1,7 @@
 #include "webview/gtk/navigation.hpp"
 
-#include <exception>
-
-#include "support/panic.hpp"
 #include "webview/app_only.hpp"
+#include "webview/gtk/c_boundary.hpp"
 #include "webview/scheme.hpp"
 
 namespace quillmar::webview::gtk {
@@ -15,16 +13,6 @@ struct HookRec {
     std::shared_ptr<const WindowHooks> hooks;
     ViewOf view_of;
 };
-
-template <class F, class R>
-R boundary(F&& f, R fallback) {
-    try {
-        return f();
-    } catch (...) {
-        support::report_escaped_exception(std::current_exception());
-        return fallback;
-    }
-}
 
 std::string request_uri(WebKitNavigationAction* action) {
     WebKitURIRequest* req = webkit_navigation_action_get_request(action);
@@ -42,7 +30,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     const std::string uri = request_uri(action);
     // Keep the hooks alive: the handler may close this very window.
     std::shared_ptr<const WindowHooks> hooks = rec->hooks;
-    const bool go_on = boundary([&] { return hooks->navigation(uri); }, false);
+    const bool go_on = c_boundary([&] { return hooks->navigation(uri); }, false);
     if (go_on) return FALSE;
     webkit_policy_decision_ignore(decision);
     return TRUE;
@@ -57,7 +45,7 @@ GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer da
     std::shared_ptr<const WindowHooks> hooks = rec->hooks;
     ViewOf view_of = rec->view_of;
     const NewWindowAnswer answer =
-        boundary([&] { return hooks->new_window(uri, features); }, NewWindowAnswer::deny());
+        c_boundary([&] { return hooks->new_window(uri, features); }, NewWindowAnswer::deny());
     if (answer.kind != NewWindowAnswer::Kind::create) return nullptr;
     WebKitWebView* view = view_of(answer.label);
     return view ? GTK_WIDGET(view) : nullptr;
@@ -69,12 +57,9 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
     const char* uri = webkit_web_view_get_uri(view);
     std::shared_ptr<const WindowHooks> hooks = rec->hooks;
-    boundary(
-        [&] {
-            hooks->page_load(uri ? uri : "", event == WEBKIT_LOAD_STARTED ? PageLoad::started : PageLoad::finished);
-            return 0;
-        },
-        0);
+    c_boundary([&] {
+        hooks->page_load(uri ? uri : "", event == WEBKIT_LOAD_STARTED ? PageLoad::started : PageLoad::finished);
+    });
 }
 
 struct AppOnlyRec {
@@ -88,12 +73,7 @@ struct AppOnlyRec {
 
 void hand_elsewhere(const AppOnlyRec& rec, const std::string& uri) {
     if (!rec.open_elsewhere || uri.empty()) return;
-    boundary(
-        [&] {
-            rec.open_elsewhere(uri);
-            return 0;
-        },
-        0);
+    c_boundary([&] { rec.open_elsewhere(uri); });
 }
 
 std::string response_target(WebKitResponsePolicyDecision* response) {
@@ -138,7 +118,7 @@ gboolean on_app_only_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebK
                             .redirect = webkit_navigation_action_is_redirect(action) != FALSE,
                             .user_gesture = webkit_navigation_action_is_user_gesture(action) != FALSE};
     const AppOnlyVerdict verdict =
-        boundary([&] { return app_only_verdict(ask, rec->frame_allowed); }, AppOnlyVerdict::stop);
+        c_boundary([&] { return app_only_verdict(ask, rec->frame_allowed); }, AppOnlyVerdict::stop);
     switch (verdict) {
         case AppOnlyVerdict::go_on:
             return FALSE;

@@ -1,6 +1,6 @@
 #pragma once
 // The GTK backend's side of navigation.hpp: init scripts, decide-policy, create (popups),
-// load-changed, and menu bars of submenus. Used by gtk_backend.cpp only.
+// load-changed, and menu bars of submenus. Used by gtk_windows.cpp only.
 #include <webkit2/webkit2.h>
 
 #include <functional>

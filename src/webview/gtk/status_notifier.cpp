@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "support/panic.hpp"
+#include "webview/gtk/c_boundary.hpp"
 
 namespace quillmar::webview {
 
@@ -58,16 +58,6 @@ bool session_bus_known() {
     if (address && address[0]) return true;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     return runtime && runtime[0] == '/' && ::access((std::string(runtime) + "/bus").c_str(), F_OK) == 0;
-}
-
-// Nothing may unwind through GLib's C frames.
-template <class F>
-void guarded(F&& f) {
-    try {
-        f();
-    } catch (...) {
-        support::report_escaped_exception(std::current_exception());
-    }
 }
 
 GVariant* pixmaps(const std::optional<Image>& icon) {
@@ -175,7 +165,7 @@ struct StatusNotifier::Impl {
     }
 
     void shown(bool value) {
-        if (handlers.on_shown) guarded([&] { handlers.on_shown(value); });
+        if (handlers.on_shown) c_boundary([&] { handlers.on_shown(value); });
     }
 
     void click(MouseButton button) {
@@ -183,7 +173,7 @@ struct StatusNotifier::Impl {
         e.kind = TrayIconEvent::Kind::click;
         e.button = button;
         e.state = ButtonState::up;
-        if (handlers.on_click) guarded([&] { handlers.on_click(e); });
+        if (handlers.on_click) c_boundary([&] { handlers.on_click(e); });
     }
 
     // Registers with the watcher once both our name and a watcher are there.
@@ -287,7 +277,7 @@ struct StatusNotifier::Impl {
 
     static void on_menu_item_activated(DbusmenuMenuitem*, guint, gpointer data) {
         auto* link = static_cast<MenuItemLink*>(data);
-        if (link->self->handlers.on_menu_item) guarded([&] { link->self->handlers.on_menu_item(link->id); });
+        if (link->self->handlers.on_menu_item) c_boundary([&] { link->self->handlers.on_menu_item(link->id); });
     }
 
     void publish_menu() {

@@ -15,6 +15,7 @@
 #include "process_snapshot/process_snapshot_cache.hpp"
 #include "support/text.hpp"
 #include "common/temp_dir.hpp"
+#include "common/thread_names.hpp"
 #include "local_launch_fixture.hpp"
 
 namespace quillmar::commands::launch {
@@ -182,6 +183,13 @@ TEST_F(LaunchLocal, AbsolutePathStartsWithArgumentsInTheShellsFolder) {
     ::kill(static_cast<pid_t>(*pid), SIGKILL);
     // The waiter thread reaps the game, so its pid disappears.
     EXPECT_TRUE(wait_for([&] { return !process_snapshot::is_process_running(*pid); }));
+}
+
+// The thread that waits for the game carries a name, in the system's tools and in a panic report.
+TEST_F(LaunchLocal, TheGamesWaiterThreadIsNamed) {
+    auto pid = start({write_script("game.sh").string(), std::nullopt, std::nullopt});
+    ASSERT_TRUE(pid.ok()) << pid.error();
+    EXPECT_TRUE(wait_for([] { return testing::has_thread_named("qm-game-wait"); }));
 }
 
 TEST_F(LaunchLocal, RelativePathResolvesAgainstTheWorkingFolderAndStartsThere) {

@@ -10,6 +10,7 @@
 
 #include "platform/opener.hpp"
 #include "common/temp_dir.hpp"
+#include "common/thread_names.hpp"
 
 namespace quillmar::platform {
 namespace {
@@ -140,6 +141,8 @@ TEST(Opener, ReturnsWhileALongHandlerRunsAndReapsItLater) {
     ASSERT_TRUE(open_with_program(program, "steam://rungameid/570").ok());
     EXPECT_FALSE(std::filesystem::exists(done)) << "the call waited for the handler to end";
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(pid_file); }));
+    EXPECT_TRUE(eventually([] { return testing::has_thread_named("qm-open-reap"); }))
+        << "the thread that reaps the handler has no name";
     testing::write_file(release, "");
     ASSERT_TRUE(eventually([&] { return std::filesystem::exists(done); }));
     const std::string pid = [&] {
