@@ -80,7 +80,7 @@ export function NotificationBell() {
         )}
       </PopupToggle>
       {open && (
-        <div role="dialog" aria-label={t('notifications.title')} className="notification-popover">
+        <div role="dialog" aria-label={t('notifications.title')} className="header-popover notification-popover">
           <div className="notification-popover__head">
             <span className="notification-popover__title">{t('notifications.title')}</span>
             {count > 0 && (

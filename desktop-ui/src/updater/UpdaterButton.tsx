@@ -138,7 +138,7 @@ export function UpdaterButton() {
         {update && !installing && <span data-testid="updater-dot" className="updater-button__dot" />}
       </PopupToggle>
       {open && (
-        <div role="dialog" aria-label={t('updater.title')} className="updater-popover">
+        <div role="dialog" aria-label={t('updater.title')} className="header-popover updater-popover">
           <div className="updater-popover__caption">{t('updater.title')}</div>
           <p className="updater-popover__status">{status}</p>
           {update?.body && (
