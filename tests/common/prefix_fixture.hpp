@@ -57,6 +57,11 @@ public:
     }
     void write(std::string_view win, std::size_t size) const { write(win, std::string(size, 'x')); }
     void mkdir(std::string_view win) const { fs::create_directories(host(win)); }
+    // Makes `link` (and the folders above it) a link to the folder `target`, as given.
+    void link_folder(std::string_view target, std::string_view link) const {
+        fs::create_directories(host(link).parent_path());
+        fs::create_directory_symlink(host(target), host(link));
+    }
 
     void user_hive(std::string_view body) const { hive("user.reg", "\\\\User\\\\S-1-5-21-0-0-0-1000", body); }
     void machine_hive(std::string_view body, std::string_view arch = "win64") const {

@@ -7,6 +7,7 @@
 
 #include "common/log_records.hpp"
 #include "common/art_server.hpp"
+#include "common/test_folder.hpp"
 #include "common/test_home.hpp"
 #include "game_art_cache/artwork_download.hpp"
 #include "platform/clock.hpp"
@@ -20,18 +21,11 @@ using testing::ArtServer;
 
 class ArtworkDownload : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = home_.root() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(dir_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-        EXPECT_EQ(art_downloads_in_flight(), 0);
-    }
+    void TearDown() override { EXPECT_EQ(art_downloads_in_flight(), 0); }
     testing::TestHome home_;
     testing::FreshState fresh_;
-    fs::path dir_;
+    testing::TestFolder test_folder_{home_.root()};
+    const fs::path& dir_ = test_folder_.path();
 };
 
 // Announces `length` bytes and sends `sent` of them.

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "common/temp_dir.hpp"
+#include "common/test_folder.hpp"
 #include "game_art_cache/artwork_prune.hpp"
 
 namespace quillmar::game_art_cache {
@@ -14,15 +15,6 @@ namespace fs = std::filesystem;
 
 class ArtworkPrune : public ::testing::Test {
 protected:
-    void SetUp() override {
-        cache_ = folder_.path() / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::create_directories(cache_);
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(cache_, ec);
-    }
-
     // A game folder with one file, last modified `seconds` after the epoch (negative: before it).
     void game(const std::string& name, long long seconds) {
         testing::write_file(cache_ / name / "cover.jpg", "img");
@@ -41,7 +33,8 @@ protected:
     std::size_t folders() const { return static_cast<std::size_t>(std::distance(fs::directory_iterator(cache_), {})); }
 
     testing::TempDir folder_{"qm-artcache"};
-    fs::path cache_;
+    testing::TestFolder test_folder_{folder_.path()};
+    const fs::path& cache_ = test_folder_.path();
 };
 
 TEST_F(ArtworkPrune, KeepsAtMost499OtherGamesOldestGoingFirst) {
@@ -52,8 +45,7 @@ TEST_F(ArtworkPrune, KeepsAtMost499OtherGamesOldestGoingFirst) {
     } cases[] = {{0, 0, 0}, {499, 499, 0}, {500, 499, 1}, {600, 499, 101}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.others);
-        TearDown();
-        SetUp();
+        test_folder_.clear();
         games(c.others);
         prune_artwork_cache(cache_, "current");
         EXPECT_EQ(folders(), c.left);

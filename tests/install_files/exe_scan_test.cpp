@@ -154,7 +154,7 @@ TEST(ExeScan, AFolderIsSearchedAtTheShallowestLevelALinkReachesIt) {
         PrefixFixture p;
         const std::string install(kInstall);
         p.write(install + "\\" + c.real + "\\b\\deep\\Game.exe", 10);
-        fs::create_directory_symlink(p.host(install + "\\" + c.real + "\\b\\deep"), p.host(install + "\\" + c.link));
+        p.link_folder(install + "\\" + c.real + "\\b\\deep", install + "\\" + c.link);
         p.write(install + "\\y\\z\\Other.exe", 9000);
         EXPECT_EQ(pick_game_executable(p.host().drives, kInstall), install + "\\" + c.link + "\\Game.exe");
         std::vector<ExeCandidate> found;
@@ -178,8 +178,7 @@ TEST(ExeScan, FinalizeReportsExistingFilesCanonically) {
     PrefixFixture p;
     p.add_drive('e');
     p.write("E:\\Games\\Foo\\Foo.exe", 1);
-    p.mkdir("C:\\Steam\\common");
-    fs::create_directory_symlink(p.host("E:\\Games\\Foo"), p.host("C:\\Steam\\common\\Foo"));
+    p.link_folder("E:\\Games\\Foo", "C:\\Steam\\common\\Foo");
     // A link to a file outside every drive: no Windows form, so the path is kept as given.
     std::ofstream(p.root() / "outside.exe") << "x";
     fs::create_symlink(p.root() / "outside.exe", p.host("C:\\Steam\\common\\Out.exe"));

@@ -356,6 +356,29 @@ TEST_F(Shell, SecondStartWithoutDeepLinkServiceStillShowsMain) {
     EXPECT_EQ(since(m), (Ops{"show main", "unminimize main", "focus main"}));
 }
 
+// What a start-up step that may fail leaves: its line on stderr ("" when it went well) and its
+// record. A failure's record carries the error code and the cause; a success's carries neither.
+struct StartupStepOutcome {
+    const char* printed;
+    const char* event;
+    const char* level;
+    const char* error_code = nullptr;
+    const char* cause = nullptr;
+};
+
+void expect_startup_step(const std::string& printed, const Json& rec, const StartupStepOutcome& want) {
+    EXPECT_EQ(printed, want.printed);
+    EXPECT_EQ(rec["event"], want.event);
+    EXPECT_EQ(rec["level"], want.level);
+    if (want.error_code) {
+        EXPECT_EQ(rec["error_code"], want.error_code);
+        EXPECT_EQ(rec["context"], (Json{{"message", want.cause}}));
+    } else {
+        EXPECT_FALSE(rec.contains("context"));
+        EXPECT_FALSE(rec.contains("error_code"));
+    }
+}
+
 TEST_F(Shell, StartVisibilityMatrix) {
     struct Case {
         bool launch_on_startup, from_autostart, tray_fails;
@@ -380,20 +403,11 @@ TEST_F(Shell, StartVisibilityMatrix) {
 
         auto recs = startup_log.added();
         ASSERT_EQ(recs.size(), 1u);
-        const Json& rec = recs.back();
-        if (c.tray_fails) {
-            EXPECT_EQ(err, "[quillmar] failed to create tray icon: no tray host on this display\n");
-            EXPECT_EQ(rec["event"], "tray_install_failed");
-            EXPECT_EQ(rec["level"], "ERROR");
-            EXPECT_EQ(rec["error_code"], "QM-SHELL-TRAY-001");
-            EXPECT_EQ(rec["context"], (Json{{"message", "no tray host on this display"}}));
-        } else {
-            EXPECT_EQ(err, "");
-            EXPECT_EQ(rec["event"], "tray_installed");
-            EXPECT_EQ(rec["level"], "INFO");
-            EXPECT_FALSE(rec.contains("context"));
-            EXPECT_FALSE(rec.contains("error_code"));
-        }
+        expect_startup_step(err, recs.back(),
+                            c.tray_fails ? StartupStepOutcome{"[quillmar] failed to create tray icon: no tray host on this display\n",
+                                                       "tray_install_failed", "ERROR", "QM-SHELL-TRAY-001",
+                                                       "no tray host on this display"}
+                                         : StartupStepOutcome{"", "tray_installed", "INFO"});
         app.reset();
     }
 }
@@ -420,18 +434,11 @@ TEST_F(Shell, DeepLinkRegistrationOutcomeIsLoggedAndPrinted) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         auto recs = startup_log.added();
         ASSERT_EQ(recs.size(), 2u);  // the tray's record, then this one
-        const Json& rec = recs.back();
-        if (fails) {
-            EXPECT_EQ(err, "[quillmar] deep link register_all: cannot write the scheme handler\n");
-            EXPECT_EQ(rec["event"], "deep_link_register_failed");
-            EXPECT_EQ(rec["level"], "WARN");
-            EXPECT_EQ(rec["error_code"], "QM-SHELL-DEEPLINK-001");
-            EXPECT_EQ(rec["context"], (Json{{"message", "cannot write the scheme handler"}}));
-        } else {
-            EXPECT_EQ(err, "");
-            EXPECT_EQ(rec["event"], "deep_link_registered");
-            EXPECT_FALSE(rec.contains("context"));
-        }
+        expect_startup_step(err, recs.back(),
+                            fails ? StartupStepOutcome{"[quillmar] deep link register_all: cannot write the scheme handler\n",
+                                                "deep_link_register_failed", "WARN", "QM-SHELL-DEEPLINK-001",
+                                                "cannot write the scheme handler"}
+                                  : StartupStepOutcome{"", "deep_link_registered", "INFO"});
     }
 }
 

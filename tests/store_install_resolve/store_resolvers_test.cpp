@@ -189,7 +189,7 @@ TEST(UbisoftResolver, ValuesOfTheInstallKeyInOrder) {
         "\"B\"=\"c:/ubi/EMPTY/\"\n\"C\"=\"C:\\\\Ubi\\\\Alias\"\n\"D\"=\"C:\\\\Ubi\\\\Empty\"\n"
         "\"E\"=\"C:\\\\Ubi\\\\Empty\\\\..\\\\Second\"\n");
     p.write("C:\\Ubi\\Empty\\readme.txt", 1);
-    std::filesystem::create_directory_symlink(p.host("C:\\Ubi\\Empty"), p.host("C:\\Ubi\\Alias"));
+    p.link_folder("C:\\Ubi\\Empty", "C:\\Ubi\\Alias");
     platform::WindowsHost host = p.host();
     expect_resolved<std::string>(resolve_ubisoft_executable, host, {
         {"1", "C:\\x\\Game.exe"},  // "C:\x" is 4 bytes: considered

@@ -9,11 +9,14 @@ using namespace std::chrono;
 
 const SystemTime kSecond = sys_days{2026y / 12 / 16} + 8h + 31min + 37s;
 
+// A time and its text in the form a test checks.
+struct TimeCase {
+    SystemTime t;
+    const char* text;
+};
+
 TEST(TimeText, MillisecondsWithZ) {
-    struct Case {
-        SystemTime t;
-        const char* text;
-    } cases[] = {
+    const TimeCase cases[] = {
         {kSecond, "2026-12-16T08:31:37.000Z"},
         {kSecond + 123ms, "2026-12-16T08:31:37.123Z"},
         {kSecond + 999999us, "2026-12-16T08:31:37.999Z"},  // truncated, not rounded
@@ -25,10 +28,7 @@ TEST(TimeText, MillisecondsWithZ) {
 }
 
 TEST(TimeText, OffsetFormUsesAsManyFractionDigitsAsNeeded) {
-    struct Case {
-        SystemTime t;
-        const char* text;
-    } cases[] = {
+    const TimeCase cases[] = {
         {kSecond, "2026-12-16T08:31:37+00:00"},
         {kSecond + 123ms, "2026-12-16T08:31:37.123+00:00"},
         {kSecond + 100ms, "2026-12-16T08:31:37.100+00:00"},

@@ -62,6 +62,17 @@ function installShell(answers: Record<string, Answer> = {}): FakeShell {
   return shell;
 }
 
+const NO_LOGS = { logDir: '/logs', correlationId: null, files: [] };
+
+/** The shell of the desktop settings: not started at login, `logs` as the logs status, and the test's other answers. */
+function installDesktopShell(logs: unknown = NO_LOGS, more: Record<string, Answer> = {}): FakeShell {
+  return installShell({
+    get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
+    diag_logs_status: { value: logs },
+    ...more,
+  });
+}
+
 // A loaded machine can take well over the default second to settle a few requests.
 configure({ asyncUtilTimeout: 10_000 });
 
@@ -190,7 +201,7 @@ describe('support package and logs', () => {
   };
 
   it('lists the log files in whole KB (a 100-byte log is "1 KB") with the support reference', async () => {
-    installShell({ get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } }, diag_logs_status: { value: logsStatus } });
+    installDesktopShell(logsStatus);
     renderPage();
     const box = await waitFor(() => {
       const el = document.querySelector<HTMLElement>('[data-logs-box]');
@@ -203,20 +214,14 @@ describe('support package and logs', () => {
   });
 
   it('says so when there are no log files yet', async () => {
-    installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
-    });
+    installDesktopShell();
     renderPage();
     expect(await screen.findByText('No log files yet. Use Quillmar for a few minutes, then check again.')).toBeTruthy();
     expect(document.querySelector('[data-logs-box]')?.textContent).not.toContain('Support reference');
   });
 
   it('reads the logs status again each time the account tab is shown, not while it is hidden', async () => {
-    const shell = installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: logsStatus },
-    });
+    const shell = installDesktopShell(logsStatus);
     const client = new QueryClient({ defaultOptions: { queries: { retry: false } } });
     const inTab = (activeTab: LauncherTab) => (
       <QueryClientProvider client={client}>
@@ -240,11 +245,7 @@ describe('support package and logs', () => {
 
   it('exports into the log folder and shows the path; the logs status is read again at start and end', async () => {
     const path = '/home/ana/.local/share/Quillmar/logs/quillmar-diagnostics-20261216-120000.zip';
-    const shell = installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: logsStatus },
-      export_diagnostics_zip: { value: path },
-    });
+    const shell = installDesktopShell(logsStatus, { export_diagnostics_zip: { value: path } });
     renderPage();
     await screen.findByText('app.log (1 KB)');
     fireEvent.click(button(section('desktop'), 'Export support package'));
@@ -259,9 +260,7 @@ describe('support package and logs', () => {
   });
 
   it('a failed export is logged and shown; a failed folder opening is shown', async () => {
-    installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: logsStatus },
+    installDesktopShell(logsStatus, {
       export_diagnostics_zip: { error: 'No space left on device (os error 28)' },
       diag_open_logs_folder: { error: 'xdg-open failed' },
     });
@@ -277,11 +276,7 @@ describe('support package and logs', () => {
   });
 
   it('composes the bug mail with the support reference and opens it through the shell', async () => {
-    const shell = installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: logsStatus },
-      open_url_in_system_browser: { value: null },
-    });
+    const shell = installDesktopShell(logsStatus, { open_url_in_system_browser: { value: null } });
     renderPage();
     await screen.findByText('app.log (1 KB)');
     fireEvent.click(button(section('help'), 'Report a bug'));
@@ -363,10 +358,7 @@ describe('profile and sharing', () => {
 describe('buttons while their action runs', () => {
   const never = () => new Promise<never>(() => {});
   const startupShell = () => {
-    const shell = installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
-    });
+    const shell = installDesktopShell();
     // The save never answers.
     shell.answer('set_startup_preferences', never);
     return shell;
@@ -541,9 +533,7 @@ describe('notification settings', () => {
   });
 
   it('asks for the Windows notification permission after saving with toasts on', async () => {
-    const shell = installShell({
-      get_startup_preferences: { value: { launchOnStartup: false, startMinimized: true } },
-      diag_logs_status: { value: { logDir: '/logs', correlationId: null, files: [] } },
+    const shell = installDesktopShell(NO_LOGS, {
       'plugin:notification|is_permission_granted': { value: false },
       'plugin:notification|request_permission': { value: 'granted' },
     });

@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { HttpError } from './http';
-import { flush, installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
-import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { flush, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
+import { removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { freshPage } from '../testing/freshPage';
 
 type ApiModule = typeof import('./index');
 type StoreModule = typeof import('../auth/tokenStore');
@@ -14,11 +15,7 @@ let fake: FakeApi;
 
 beforeEach(async () => {
   vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z') });
-  vi.resetModules();
-  localStorage.clear();
-  sessionStorage.clear();
-  shell = installFakeShell({ strict: true });
-  fake = installFakeApi();
+  ({ shell, fake } = freshPage());
   m = await import('./index');
   // The page root installs the bearer and 401 hooks; these tests stand in for it.
   (await import('../auth/apiAuthHooks')).installApiAuthHooks();

@@ -2,8 +2,9 @@ import { act, cleanup, render } from '@testing-library/react';
 import { useEffect } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { flush, installFakeApi, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
-import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { flush, json, jwtExpiringIn, type FakeApi } from '../testing/fakeApi';
+import { removeFakeShell, type FakeShell } from '../testing/fakeShell';
+import { freshPage } from '../testing/freshPage';
 
 const DAY = 86_400_000;
 let shell: FakeShell;
@@ -18,11 +19,7 @@ const userB = { id: 'userB', email: 'b@x.y', displayName: 'B', createdAt: '2026-
 
 beforeEach(async () => {
   vi.useFakeTimers({ now: new Date('2026-12-16T10:00:00Z'), toFake: ['setTimeout', 'setInterval', 'clearTimeout', 'clearInterval', 'Date'] });
-  vi.resetModules();
-  localStorage.clear();
-  sessionStorage.clear();
-  shell = installFakeShell({ strict: true });
-  fake = installFakeApi();
+  ({ shell, fake } = freshPage());
   auth = await import('./AuthState');
   gate = await import('../api');
   (await import('./apiAuthHooks')).installApiAuthHooks();

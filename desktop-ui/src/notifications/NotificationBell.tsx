@@ -6,6 +6,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { api, formatCommonApiError } from '../api';
 import { useAuth } from '../auth/AuthState';
 import { ErrorLine } from '../components/Field';
+import { PopupToggle } from '../components/PopupToggle';
 import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/common';
@@ -67,14 +68,7 @@ export function NotificationBell() {
 
   return (
     <div className="notification-bell" ref={root}>
-      <button
-        type="button"
-        className="icon-button notification-bell__button"
-        aria-label={t('notifications.aria')}
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
-      >
+      <PopupToggle popup="dialog" open={open} setOpen={setOpen} className="icon-button notification-bell__button" aria-label={t('notifications.aria')}>
         <svg viewBox="0 0 24 24" width="18" height="18" aria-hidden="true" fill="none" stroke="currentColor" strokeWidth="2" strokeLinecap="round" strokeLinejoin="round">
           <path d="M6 8a6 6 0 0 1 12 0c0 7 3 9 3 9H3s3-2 3-9" />
           <path d="M10.3 21a1.94 1.94 0 0 0 3.4 0" />
@@ -84,9 +78,9 @@ export function NotificationBell() {
             {badge}
           </span>
         )}
-      </button>
+      </PopupToggle>
       {open && (
-        <div role="dialog" aria-label={t('notifications.title')} className="notification-popover">
+        <div role="dialog" aria-label={t('notifications.title')} className="header-popover notification-popover">
           <div className="notification-popover__head">
             <span className="notification-popover__title">{t('notifications.title')}</span>
             {count > 0 && (

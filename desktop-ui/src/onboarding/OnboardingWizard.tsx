@@ -94,6 +94,20 @@ function StepFrame({ title, body, children, footer }: { title: string; body: str
   );
 }
 
+/** A step's two ways on: passing it by (the quiet button) and going on from it; both wait while `busy`. */
+function SkipOrContinue({ skip, onSkip, next, onNext, busy = false }: { skip: string; onSkip: () => void; next: string; onNext: () => void; busy?: boolean }) {
+  return (
+    <>
+      <button type="button" className="button button--ghost" disabled={busy} onClick={onSkip}>
+        {skip}
+      </button>
+      <button type="button" className="button" disabled={busy} onClick={onNext}>
+        {next}
+      </button>
+    </>
+  );
+}
+
 export function OnboardingWizard() {
   const { user, refreshUser } = useAuth();
   const qc = useQueryClient();
@@ -233,14 +247,13 @@ function WizardDialog({ userId, timeZone, step, onStep, message, setMessage }: W
         title={t('onboarding.schedule.title')}
         body={t('onboarding.schedule.body')}
         footer={
-          <>
-            <button type="button" className="button button--ghost" disabled={saving} onClick={() => go('games')}>
-              {t('onboarding.schedule.skip')}
-            </button>
-            <button type="button" className="button" disabled={saving} onClick={() => void saveSchedule()}>
-              {saving ? t('common.savingEllipsis') : t('onboarding.schedule.continue')}
-            </button>
-          </>
+          <SkipOrContinue
+            skip={t('onboarding.schedule.skip')}
+            onSkip={() => go('games')}
+            next={saving ? t('common.savingEllipsis') : t('onboarding.schedule.continue')}
+            onNext={() => void saveSchedule()}
+            busy={saving}
+          />
         }
       >
         <PlaySlotPicker timeZone={zone} slots={slots} onChange={setSlots} disabled={saving} />
@@ -252,14 +265,13 @@ function WizardDialog({ userId, timeZone, step, onStep, message, setMessage }: W
         title={t('onboarding.games.title')}
         body={t('onboarding.games.body')}
         footer={
-          <>
-            <button type="button" className="button button--ghost" disabled={continuing} onClick={() => void continueFromGames()}>
-              {t('onboarding.games.addGamesLater')}
-            </button>
-            <button type="button" className="button" disabled={continuing} onClick={() => void continueFromGames()}>
-              {t('onboarding.games.continue')}
-            </button>
-          </>
+          <SkipOrContinue
+            skip={t('onboarding.games.addGamesLater')}
+            onSkip={() => void continueFromGames()}
+            next={t('onboarding.games.continue')}
+            onNext={() => void continueFromGames()}
+            busy={continuing}
+          />
         }
       >
         <div className="onboarding__stores">
@@ -274,14 +286,7 @@ function WizardDialog({ userId, timeZone, step, onStep, message, setMessage }: W
         title={t('onboarding.discord.title')}
         body={t('onboarding.discord.body')}
         footer={
-          <>
-            <button type="button" className="button button--ghost" onClick={() => go('friends')}>
-              {t('common.skipForNow')}
-            </button>
-            <button type="button" className="button" onClick={() => go('friends')}>
-              {t('common.continue')}
-            </button>
-          </>
+          <SkipOrContinue skip={t('common.skipForNow')} onSkip={() => go('friends')} next={t('common.continue')} onNext={() => go('friends')} />
         }
       >
         <DiscordOnboardingSetupPanel returnPath={DASHBOARD} onMessage={setMessage} />

@@ -1,6 +1,7 @@
 // A calendar and time picker on wall-clock texts in the user's zone.
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 
+import { PopupToggle } from '../components/PopupToggle';
 import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/calendar';
@@ -61,19 +62,18 @@ export function DateTimePicker({ value, onChange, zone, min, label }: DateTimePi
       <span className="sc-label" id={labelId}>
         {label ?? t('calendar.dateAndTime')}
       </span>
-      <button
-        type="button"
+      <PopupToggle
+        popup="dialog"
+        open={open}
+        setOpen={setOpen}
         className="sc-dtp-button"
         aria-labelledby={labelId}
-        aria-haspopup="dialog"
-        aria-expanded={open}
         aria-controls={open ? panelId : undefined}
         data-value={value}
-        onClick={() => setOpen((o) => !o)}
       >
         <span className="sc-dtp-icon" aria-hidden="true" />
         <span className="sc-dtp-text">{text}</span>
-      </button>
+      </PopupToggle>
       {open && (
         <div className="sc-dtp-panel" id={panelId} role="dialog" aria-labelledby={labelId}>
           <div className="sc-dtp-head">

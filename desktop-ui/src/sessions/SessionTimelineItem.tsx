@@ -3,6 +3,7 @@
 import { useCallback, useRef, useState, type TouchEvent } from 'react';
 
 import { ErrorLine } from '../components/Field';
+import { PopupToggle } from '../components/PopupToggle';
 import { useCompactLauncherShell } from '../components/launcherContexts';
 import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
@@ -171,16 +172,9 @@ export function SessionTimelineItem(props: SessionTimelineItemProps) {
           {primaryActionLabel(action, session, viewerId, now)}
         </button>
         <span className="session-menu" ref={menuRef}>
-          <button
-            type="button"
-            className="icon-button"
-            aria-label={t('session.timeline.moreActions')}
-            aria-haspopup="menu"
-            aria-expanded={menuOpen}
-            onClick={() => setMenuOpen((v) => !v)}
-          >
+          <PopupToggle popup="menu" open={menuOpen} setOpen={setMenuOpen} className="icon-button" aria-label={t('session.timeline.moreActions')}>
             ⋯
-          </button>
+          </PopupToggle>
           {menuOpen && (
             <span role="menu" className="session-menu__list">
               {menuItem(t('session.actions.viewDetails'), props.onOpen)}

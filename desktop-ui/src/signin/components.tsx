@@ -24,6 +24,16 @@ export function AuthFormShell({ title, subtitle, children, footer, bare }: { tit
   return bare ? body : <main className="auth-form-frame" data-page={title}>{body}</main>;
 }
 
+/** A page that only tells the user where things stand, with one link on from there. */
+export function AuthNotice({ title, subtitle, body, link }: { title: string; subtitle?: string; body: string; link: { href: string; label: string } }) {
+  return (
+    <AuthFormShell title={title} subtitle={subtitle}>
+      <p>{body}</p>
+      <a className="auth-link" href={link.href}>{link.label}</a>
+    </AuthFormShell>
+  );
+}
+
 export function AuthFormDivider() {
   return (
     <div className="auth-divider" role="separator">

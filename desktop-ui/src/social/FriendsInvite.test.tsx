@@ -37,32 +37,37 @@ async function openEmailForm(address: string) {
   fireEvent.change(screen.getByLabelText('Email (not on Quillmar yet)'), { target: { value: address } });
 }
 
+async function sendInvite() {
+  fireEvent.click(screen.getByText('Send email invite'));
+  await wait();
+}
+
+const statusLine = () => screen.getByRole('status').textContent;
+const typedAddress = () => (screen.getByLabelText('Email (not on Quillmar yet)') as HTMLInputElement).value;
+
 describe('e-mail invite', () => {
   it('sends nothing until the security check gave a token, then sends it with the trimmed address', async () => {
     fake.on('POST /friends/email-invite', () => json(200, { kind: 'email_invite_sent' }));
     renderWithQueryClient(<FriendsPage viewer={{ id: 'me' }} />);
     await wait();
     await openEmailForm('  zoe@example.com ');
-    fireEvent.click(screen.getByText('Send email invite'));
-    await wait();
-    expect(screen.getByRole('status').textContent).toBe('Complete the security check to continue.');
+    await sendInvite();
+    expect(statusLine()).toBe('Complete the security check to continue.');
     expect(invites()).toHaveLength(0);
 
     const before = friendsRequests();
     fireEvent.click(screen.getByText('solve check'));
-    fireEvent.click(screen.getByText('Send email invite'));
-    await wait();
+    await sendInvite();
     expect(invites().map((r) => r.body)).toEqual([{ email: 'zoe@example.com', captchaToken: 'tok-captcha' }]);
-    expect(screen.getByRole('status').textContent).toBe('If they do not have Quillmar yet, we emailed them a sign-up link.');
-    expect((screen.getByLabelText('Email (not on Quillmar yet)') as HTMLInputElement).value).toBe('');
+    expect(statusLine()).toBe('If they do not have Quillmar yet, we emailed them a sign-up link.');
+    expect(typedAddress()).toBe('');
     expect(friendsRequests()).toBeGreaterThan(before);
 
     // A token is good for one request: the next invite needs a new check.
     await openEmailForm('yan@example.com');
-    fireEvent.click(screen.getByText('Send email invite'));
-    await wait();
+    await sendInvite();
     expect(invites()).toHaveLength(1);
-    expect(screen.getByRole('status').textContent).toBe('Complete the security check to continue.');
+    expect(statusLine()).toBe('Complete the security check to continue.');
   });
 
   it('sends no token field without the check, and reports a failure', async () => {
@@ -71,11 +76,10 @@ describe('e-mail invite', () => {
     renderWithQueryClient(<FriendsPage viewer={{ id: 'me' }} />);
     await wait();
     await openEmailForm('zoe@example.com');
-    fireEvent.click(screen.getByText('Send email invite'));
-    await wait();
+    await sendInvite();
     expect(invites().map((r) => r.body)).toEqual([{ email: 'zoe@example.com' }]);
-    expect(screen.getByRole('status').textContent).toBe('Could not send invitation.');
-    expect((screen.getByLabelText('Email (not on Quillmar yet)') as HTMLInputElement).value).toBe('zoe@example.com');
+    expect(statusLine()).toBe('Could not send invitation.');
+    expect(typedAddress()).toBe('zoe@example.com');
   });
 });
 

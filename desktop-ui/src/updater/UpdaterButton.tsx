@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
+import { PopupToggle } from '../components/PopupToggle';
 import { usePopover } from '../components/useOverlay';
 import { useTranslation } from '../i18n/I18nProvider';
 import '../i18n/texts/updater';
@@ -125,20 +126,19 @@ export function UpdaterButton() {
 
   return (
     <div className="updater" ref={root}>
-      <button
-        type="button"
+      <PopupToggle
+        popup="dialog"
+        open={open}
+        setOpen={setOpen}
         className={`icon-button updater-button${highlighted ? ' updater-button--highlighted' : ''}`}
         aria-label={label}
         title={label}
-        aria-haspopup="dialog"
-        aria-expanded={open}
-        onClick={() => setOpen((o) => !o)}
       >
         <CloudIcon spinning={installing} />
         {update && !installing && <span data-testid="updater-dot" className="updater-button__dot" />}
-      </button>
+      </PopupToggle>
       {open && (
-        <div role="dialog" aria-label={t('updater.title')} className="updater-popover">
+        <div role="dialog" aria-label={t('updater.title')} className="header-popover updater-popover">
           <div className="updater-popover__caption">{t('updater.title')}</div>
           <p className="updater-popover__status">{status}</p>
           {update?.body && (

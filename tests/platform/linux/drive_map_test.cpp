@@ -77,8 +77,7 @@ TEST(DriveMap, CanonicalPathsCarryTheVerbatimPrefixAndTheDriveOfTheTarget) {
     PrefixFixture p;
     p.add_drive('e');
     p.write("E:\\Games\\Foo\\Foo.exe", 1);
-    p.mkdir("C:\\Steam\\steamapps\\common");
-    fs::create_directory_symlink(p.host("E:\\Games\\Foo"), p.host("C:\\Steam\\steamapps\\common\\Foo"));
+    p.link_folder("E:\\Games\\Foo", "C:\\Steam\\steamapps\\common\\Foo");
     // A drive for the whole file system, as Wine's z: is: the most specific drive still wins.
     fs::create_directory_symlink("/", p.root() / "dosdevices" / "z:");
     fs::create_directories(p.root() / "dosdevices" / "unc" / "nas" / "share");

@@ -57,6 +57,11 @@ struct Collector {
         std::lock_guard l(mu);
         return got.size();
     }
+    // The acknowledgement a second start waits for precedes the callback: give the callback 2 s.
+    std::size_t size_once_called() {
+        for (int i = 0; i < 200 && size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return size();
+    }
 };
 
 TEST(SingleInstance, SecondGuardHandsItsCommandLineToTheFirst) {
@@ -72,9 +77,7 @@ TEST(SingleInstance, SecondGuardHandsItsCommandLineToTheFirst) {
     auto second = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"/bin/q", "quillmar://a"}, "/w"}, nullptr);
     ASSERT_TRUE(second.ok()) << second.error();
     EXPECT_EQ((*second)->role(), InstanceRole::handed_over);
-    // The acknowledgement precedes the callback: wait for it.
-    for (int i = 0; i < 200 && c.size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c.size_once_called(), 1u);
     EXPECT_EQ(c.got[0].argv, (std::vector<std::string>{"/bin/q", "quillmar://a"}));
     EXPECT_EQ(c.got[0].cwd, "/w");
 
@@ -98,8 +101,7 @@ TEST(SingleInstance, AFirstOnlyClaimNeverHandsOver) {
     auto third = SingleInstanceGuard::acquire(dir.path(), "com.test.app", {{"/bin/q", "quillmar:/x/"}, "/w"}, nullptr);
     ASSERT_TRUE(third.ok()) << third.error();
     EXPECT_EQ((*third)->role(), InstanceRole::handed_over);
-    for (int i = 0; i < 200 && c.size() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(c.size(), 1u);
+    ASSERT_EQ(c.size_once_called(), 1u);
     EXPECT_EQ(c.got[0].argv, (std::vector<std::string>{"/bin/q", "quillmar:/x/"}));
 }
 

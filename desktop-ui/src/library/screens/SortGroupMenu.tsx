@@ -3,6 +3,7 @@
 // scrolling area: below the button, else above it, else on the roomier side with a scroll bar.
 import { useCallback, useLayoutEffect, useRef, useState } from 'react';
 
+import { PopupToggle } from '../../components/PopupToggle';
 import { usePopover } from '../../components/useOverlay';
 import { useTranslation } from '../../i18n/I18nProvider';
 import '../../i18n/texts/library';
@@ -85,9 +86,9 @@ export function SortGroupMenu({ value, onChange }: { value: SortGroupChoice; onC
   const label = t('library.toolbar.sortGroup');
   return (
     <div className="menu-anchor" ref={anchor}>
-      <button ref={button} type="button" className="button button--ghost" aria-expanded={open} aria-haspopup="dialog" onClick={() => setOpen((o) => !o)}>
+      <PopupToggle ref={button} popup="dialog" open={open} setOpen={setOpen} className="button button--ghost">
         {label} ▾
-      </button>
+      </PopupToggle>
       {open && (
         <div
           ref={panel}

@@ -1,12 +1,5 @@
 import { AccountPage } from '../../account/AccountPage';
-import { mountPage } from '../../app/mount';
-import { LauncherLayout } from '../../launcher/LauncherLayout';
-import { LAUNCHER_VIEWS, preloadLauncherViewsInShell } from '../../launcher/tabViews';
+import { mountLauncherPage } from '../../app/mountLauncherPage';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
-LAUNCHER_VIEWS.account.provide(AccountPage);
-preloadLauncherViewsInShell();
-mountPage(
-  <LauncherLayout>
-    <AccountPage />
-  </LauncherLayout>,
-);
+mountLauncherPage(LAUNCHER_VIEWS.account, AccountPage, <AccountPage />);

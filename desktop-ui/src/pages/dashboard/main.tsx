@@ -1,12 +1,5 @@
-import { mountPage } from '../../app/mount';
+import { mountLauncherPage } from '../../app/mountLauncherPage';
 import { DashboardPage } from '../../library/screens/DashboardBody';
-import { LauncherLayout } from '../../launcher/LauncherLayout';
-import { LAUNCHER_VIEWS, preloadLauncherViewsInShell } from '../../launcher/tabViews';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
-LAUNCHER_VIEWS.dashboard.provide(DashboardPage);
-preloadLauncherViewsInShell();
-mountPage(
-  <LauncherLayout>
-    <DashboardPage />
-  </LauncherLayout>,
-);
+mountLauncherPage(LAUNCHER_VIEWS.dashboard, DashboardPage, <DashboardPage />);

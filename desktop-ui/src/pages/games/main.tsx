@@ -1,12 +1,5 @@
-import { mountPage } from '../../app/mount';
+import { mountLauncherPage } from '../../app/mountLauncherPage';
 import { GamesLibraryPage } from '../../library/screens/GamesLibraryPage';
-import { LauncherLayout } from '../../launcher/LauncherLayout';
-import { LAUNCHER_VIEWS, preloadLauncherViewsInShell } from '../../launcher/tabViews';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 
-LAUNCHER_VIEWS.games.provide(GamesLibraryPage);
-preloadLauncherViewsInShell();
-mountPage(
-  <LauncherLayout>
-    <GamesLibraryPage />
-  </LauncherLayout>,
-);
+mountLauncherPage(LAUNCHER_VIEWS.games, GamesLibraryPage, <GamesLibraryPage />);

@@ -1,7 +1,6 @@
-import { mountPage } from '../../app/mount';
-import { LauncherLayout } from '../../launcher/LauncherLayout';
+import { mountLauncherPage } from '../../app/mountLauncherPage';
 import { SessionCreateView } from '../../launcher/SessionCreateView';
-import { LAUNCHER_VIEWS, preloadLauncherViewsInShell } from '../../launcher/tabViews';
+import { LAUNCHER_VIEWS } from '../../launcher/tabViews';
 import { launcherClientRouteFromLocation } from '../../navigation/hrefs';
 import { SessionCreatePage } from '../../sessionCreate/SessionCreatePage';
 import { SignedInPage } from '../../social/SignedInPage';
@@ -9,10 +8,8 @@ import { SignedInPage } from '../../social/SignedInPage';
 // Read like the launcher's in-place route: a blank game id is none, a padded one is trimmed.
 const initialGameId = launcherClientRouteFromLocation(window.location.pathname, window.location.search)?.gameId ?? '';
 
-LAUNCHER_VIEWS.sessionCreate.provide(SessionCreateView);
-preloadLauncherViewsInShell();
-mountPage(
-  <LauncherLayout>
-    <SignedInPage render={(viewer) => <SessionCreatePage viewer={viewer} initialGameId={initialGameId} />} />
-  </LauncherLayout>,
+mountLauncherPage(
+  LAUNCHER_VIEWS.sessionCreate,
+  SessionCreateView,
+  <SignedInPage render={(viewer) => <SessionCreatePage viewer={viewer} initialGameId={initialGameId} />} />,
 );

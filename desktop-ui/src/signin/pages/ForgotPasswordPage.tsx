@@ -2,7 +2,7 @@ import { useState, type FormEvent } from 'react';
 
 import { api, getApiErrorMessage } from '../../api';
 import { TextField } from '../../components/Field';
-import { AUTH_FIELD, AuthFormShell } from '../components';
+import { AUTH_FIELD, AuthFormShell, AuthNotice } from '../components';
 import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
 import { FormSubmit } from './FormSubmit';
@@ -18,10 +18,11 @@ export default function ForgotPasswordPage() {
 
   if (done) {
     return (
-      <AuthFormShell title={t('auth.forgotPassword.doneTitle')}>
-        <p>{t('auth.forgotPassword.doneBody')}</p>
-        <a className="auth-link" href="/login/">{t('auth.forgotPassword.backToSignIn')}</a>
-      </AuthFormShell>
+      <AuthNotice
+        title={t('auth.forgotPassword.doneTitle')}
+        body={t('auth.forgotPassword.doneBody')}
+        link={{ href: '/login/', label: t('auth.forgotPassword.backToSignIn') }}
+      />
     );
   }
 

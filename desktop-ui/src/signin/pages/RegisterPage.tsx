@@ -7,7 +7,7 @@ import { TextField } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { useDiscordOAuthAvailable } from '../../oauth/hostedConfig';
 import { PENDING_ONBOARDING_STORAGE_KEY, startOnboarding } from '../../onboarding/onboardingState';
-import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthLegalNotice, DiscordSignInButton, PasswordStrengthMeter } from '../components';
+import { AUTH_FIELD, AuthFormDivider, AuthFormShell, AuthNotice, AuthLegalNotice, DiscordSignInButton, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, AUTH_PASSWORD_MIN_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import '../../i18n/texts/auth';
 import { translate as t } from '../../i18n/translate';
@@ -51,10 +51,12 @@ export default function RegisterPage() {
 
   if (confirmation !== null) {
     return (
-      <AuthFormShell title={t('auth.register.confirmEmailTitle')} subtitle={confirmation}>
-        <p>{t('auth.register.confirmEmailBody')}</p>
-        <a className="auth-link" href="/login/">{t('auth.register.confirmEmailBackToLogin')}</a>
-      </AuthFormShell>
+      <AuthNotice
+        title={t('auth.register.confirmEmailTitle')}
+        subtitle={confirmation}
+        body={t('auth.register.confirmEmailBody')}
+        link={{ href: '/login/', label: t('auth.register.confirmEmailBackToLogin') }}
+      />
     );
   }
 

@@ -4,7 +4,7 @@ import { api, getApiErrorMessage } from '../../api';
 import { TextField, type FieldClasses } from '../../components/Field';
 import { LauncherBootScreen } from '../../components/LauncherBootScreen';
 import { pageRouter, shellRouterReplace } from '../../navigation/navigate';
-import { AuthFormShell, PasswordStrengthMeter } from '../components';
+import { AuthFormShell, AuthNotice, PasswordStrengthMeter } from '../components';
 import { AUTH_PASSWORD_MAX_LENGTH, passwordMeetsPolicy } from '../passwordPolicy';
 import '../../i18n/texts/auth';
 import '../../i18n/texts/common';
@@ -54,10 +54,11 @@ export default function ResetPasswordPage() {
 
   if (token === null) {
     return (
-      <AuthFormShell title={t('auth.resetPassword.waitingTitle')}>
-        <p>{t('auth.resetPassword.waitingBody')}</p>
-        <a className="auth-link" href="/forgot-password/">{t('auth.resetPassword.requestNewLink')}</a>
-      </AuthFormShell>
+      <AuthNotice
+        title={t('auth.resetPassword.waitingTitle')}
+        body={t('auth.resetPassword.waitingBody')}
+        link={{ href: '/forgot-password/', label: t('auth.resetPassword.requestNewLink') }}
+      />
     );
   }
 
