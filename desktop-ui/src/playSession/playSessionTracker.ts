@@ -202,11 +202,16 @@ export class PlaySessionTrackerCore {
       // Null: the machine has restarted since, so nothing of the session can still run.
       const now = stored.sinceSavedMs === null ? null : record.savedAt + stored.sinceSavedMs;
       const watch = record.watch;
-      const running =
-        now !== null && watch !== null && (await this.stillRunning({ detail: record.detail, knownExePaths: watch.knownExePaths, knownPids: watch.knownPids }));
+      const answer =
+        now !== null && watch !== null
+          ? await this.checkRunning({ detail: record.detail, knownExePaths: watch.knownExePaths, knownPids: watch.knownPids })
+          : false;
       if (this.disposed || this.lastLaunch) return;
+      const running = answer === true;
       const mayStillStart = now !== null && watch !== null && !watch.seen && now - watch.launchedAt < this.neverSeenLimit(record.detail);
-      if (now !== null && (watch === null || running || mayStillStart)) this.goOnWith(record, now, running);
+      // A local check that gives no answer ends nothing, as in the running watch: it goes on
+      // watching, and its own rules end the session.
+      if (now !== null && (watch === null || running || answer === null || mayStillStart)) this.goOnWith(record, now, running);
       else await this.endStored(record);
     });
   }
@@ -243,6 +248,12 @@ export class PlaySessionTrackerCore {
 
   // Only an answer that says so counts: a failed check resumes nothing.
   private async stillRunning(game: SuspendedGame): Promise<boolean> {
+    return (await this.checkRunning(game)) === true;
+  }
+
+  // Null: the local check failed or said nothing, so whether the game runs is not known. A failed
+  // path check is an answer: the path watch ends its session on one too.
+  private async checkRunning(game: SuspendedGame): Promise<boolean | null> {
     const { source, pid } = game.detail;
     const path = (game.detail.watchExePath ?? '').trim();
     try {
@@ -253,8 +264,12 @@ export class PlaySessionTrackerCore {
           knownExePaths: game.knownExePaths,
           knownPids: game.knownPids,
         });
-        return status?.running === true;
+        return typeof status?.running === 'boolean' ? status.running : null;
       }
+    } catch {
+      return null;
+    }
+    try {
       return path !== '' && (await qmInvoke<boolean>('is_executable_path_running', { path })) === true;
     } catch {
       return false;

@@ -80,6 +80,29 @@ describe('a page that starts while the game still runs', () => {
     expect(shell.playSessions.size).toBe(0);
   });
 
+  it.each<[string, (s: FakeShell) => void]>([
+    ['fails', (s) => void s.failing.set('check_local_play_session', 'busy')],
+    ['says nothing', (s) => s.answerValue('check_local_play_session', null)],
+  ])('a local game goes on after a reload when the check %s then: the watch ends nothing on a guess', async (_n, silence) => {
+    await launch(local);
+    const id = page.view().banner?.sessionId;
+    await vi.advanceTimersByTimeAsync(60_000);
+    closePage();
+    silence(shell);
+    page = await openPage('u1');
+    expect(page.view().banner?.sessionId).toBe(id);
+    expect(queued('end')).toEqual([]);
+    expect(shell.playSessions.has('u1')).toBe(true);
+
+    shell.failing.delete('check_local_play_session');
+    shell.answer('check_local_play_session', () => ({ running: game.running, treeExePaths: [], treePids: game.running ? [100] : [] }));
+    await vi.advanceTimersByTimeAsync(180_000 - elapsed());
+    expect(sent('/heartbeat')).toEqual(Array(2).fill(`PATCH /telemetry/play-sessions/${id}/heartbeat`));
+    game.running = false;
+    await vi.advanceTimersByTimeAsync(30_000);
+    expect(sent('/end')).toEqual([`POST /telemetry/play-sessions/${id}/end`]);
+  });
+
   it('a path not seen yet goes on after a reload, and still ends at its limit, at the launch', async () => {
     game.running = false;
     await launch(steam);
