@@ -1,5 +1,8 @@
 #include "support/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillmar::support {
 
 bool is_white_space(char32_t cp) {
@@ -64,9 +67,24 @@ std::size_t bad_subpart_len(std::string_view s, std::size_t i, bool& truncated) 
 
 }  // namespace
 
+namespace {
+
+// The end of the run of ASCII bytes from i, eight at a time: most text checked is ASCII.
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 std::optional<Utf8Error> check_utf8(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size()) {
+    while ((i = skip_ascii(s, i)) < s.size()) {
         std::size_t len = valid_seq_len(s, i);
         if (len == 0) {
             bool truncated = false;
