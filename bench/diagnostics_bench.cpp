@@ -1,10 +1,14 @@
-// Log writer throughput and redaction cost, including inputs shaped to make a backtracking
-// regex engine crawl.
+// Log writer throughput, redaction cost (including inputs shaped to make a backtracking regex
+// engine crawl), and start-up's share of the logs a crash left: its initialisation with N
+// rotated 10 MiB logs not yet archived.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 
+#include "common/files.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "diagnostics/redact/redact.hpp"
 
@@ -79,6 +83,27 @@ void BM_WriteRecordWithStack(benchmark::State& state) {
 BENCHMARK(BM_WriteRecordWithStack)
     ->ArgsProduct({{10, 1000, 20000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
+
+void BM_InitDiagnosticsAfterACrash(benchmark::State& state) {
+    bench_home();
+    const std::string content = testing::incompressible(diagnostics::kRotateBytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        diagnostics::reset_diagnostics_for_tests();
+        const std::filesystem::path logs = bench_home() / "Quillmar" / "logs";
+        for (std::int64_t i = 0; i < state.range(0); ++i) {
+            std::ofstream(logs / ("app.log.20261215-1010" + std::to_string(10 + i))) << content;
+        }
+        state.ResumeTiming();
+        if (!diagnostics::init_diagnostics("1.2.3", "production", "windows-x86_64", "0b7c2f4e-9a1d-4c3b-8e2f-5d6a7b8c9d0e")) {
+            state.SkipWithError("init failed");
+        }
+        state.PauseTiming();
+        (void)diagnostics::wait_for_log_archives(std::chrono::minutes(2));
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_InitDiagnosticsAfterACrash)->ArgName("rotated_logs")->Arg(1)->Arg(5)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 std::string repeat(std::string_view unit, std::size_t bytes) {
     std::string s;

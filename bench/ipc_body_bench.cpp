@@ -3,6 +3,9 @@
 // as a multiple of the bodies' size ("peak_x"; the body as read counts once). Bodies: a library
 // save as the page sends it (one string of entries), a body of as many small values as its size
 // holds (refused once its parsed tree would pass its bound), and four library saves at once.
+// Also the window's thread's share of one large library save: the time the core takes on the
+// thread that runs the loop, from the body's hand-over to the reply (the rest is the parse
+// thread's and the command's).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -54,24 +57,36 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t kMiB = 1u << 20;
 
-// An app on the fake backend whose one command answers with the size of its arguments.
+// An app on the fake backend whose one command answers with the size of its arguments: at once,
+// or, as the program's commands do, on a thread of its own that takes the arguments along.
 struct Core {
     std::shared_ptr<webview::FakeBackend> fake = std::make_shared<webview::FakeBackend>();
     std::unique_ptr<webview::App> app;
+    std::vector<std::thread> lanes;
 
-    Core() {
+    explicit Core(bool off_the_loop = false) {
         webview::AppConfig c;
         webview::WindowConfig w;
         w.label = "main";
         c.windows.push_back(w);
         c.permission_check = [](const webview::CallOrigin&) { return true; };
         webview::AppBuilder b;
-        b.invoke_handler([](webview::Invoke& call) {
-            call.responder.respond(OrderedJson(call.json() ? call.json()->size() : 0));
+        b.invoke_handler([this, off_the_loop](webview::Invoke& call) {
+            if (!off_the_loop) {
+                call.responder.respond(OrderedJson(call.json() ? call.json()->size() : 0));
+                return true;
+            }
+            lanes.emplace_back([body = std::move(call.body), responder = call.responder] {
+                const Json* args = std::get_if<Json>(&body);
+                responder.respond(OrderedJson(args ? args->size() : 0));
+            });
             return true;
         });
         app = std::move(b.build(std::move(c), fake->backend())).value();
         app->run();
+    }
+    ~Core() {
+        for (std::thread& t : lanes) t.join();
     }
 
     // Sends the bodies at once and waits for every reply; false when one is a refusal.
@@ -90,6 +105,24 @@ struct Core {
         bool ok = true;
         for (const auto& r : replies) ok = ok && r->status == 200;
         return ok;
+    }
+
+    // One call whose body is handed over whole; the time spent on this thread (the loop's) until
+    // its reply, waits for the parse thread left out.
+    Clock::duration loop_share(const std::string& body) {
+        webview::FakeBackend::ReadingCall call =
+            fake->start_reading_call("main", std::string(webview::kAppOrigin), "save", "application/json");
+        webview::BodyRead read{.bytes = body};
+        const auto start = Clock::now();
+        call.arrived(std::move(read));
+        Clock::duration spent = Clock::now() - start;
+        while (call.reply->status == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            const auto t = Clock::now();
+            fake->drain();
+            spent += Clock::now() - t;
+        }
+        return spent;
     }
 };
 
@@ -144,5 +177,15 @@ void BM_IpcBody_FourLibrarySavesAtOnce(benchmark::State& state) {
     run(state, {one, one, one, one}, false);
 }
 BENCHMARK(BM_IpcBody_FourLibrarySavesAtOnce)->Arg(16)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_IpcBody_LoopShareOfALibrarySave(benchmark::State& state) {
+    Core core(true);
+    // library_save's entries come out smaller than it reckons: asked for this much more, it
+    // makes a body of about the size named.
+    const std::string body = library_save(static_cast<std::size_t>(state.range(0)) * 6 / 5);
+    for (auto _ : state) state.SetIterationTime(std::chrono::duration<double>(core.loop_share(body)).count());
+    state.counters["body_MiB"] = static_cast<double>(body.size()) / kMiB;
+}
+BENCHMARK(BM_IpcBody_LoopShareOfALibrarySave)->Arg(11)->Arg(60)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

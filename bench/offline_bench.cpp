@@ -147,7 +147,7 @@ void BM_enqueue_telemetry_10000(benchmark::State& state) {
 }
 BENCHMARK(BM_enqueue_telemetry_10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// One enqueue onto a queue that already holds N pending events (each enqueue counts the queue).
+// One enqueue onto a queue that already holds N pending events: its cost must not grow with N.
 void BM_enqueue_telemetry_onto(benchmark::State& state) {
     (void)data_home();
     offline_store::OfflineDb store(kKey);
@@ -161,7 +161,7 @@ void BM_enqueue_telemetry_onto(benchmark::State& state) {
         if (!id) state.SkipWithError(id.error().c_str());
     }
 }
-BENCHMARK(BM_enqueue_telemetry_onto)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_enqueue_telemetry_onto)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // A batch of 50 from a queue of 10,000 pending events.
 void BM_fetch_pending_50(benchmark::State& state) {

@@ -1,6 +1,7 @@
 // Start-up of the real program on the current display (run it under `xvfb-run -a` when there
 // is none): the time from process start to the first painted frame of the main window, and the
-// memory (PSS) of the idle shell with all its processes. Each repetition starts a fresh
+// memory (PSS) of the idle shell with all its processes; and the time to the first paint after a
+// crash that left N rotated 10 MiB logs without their archives. Each repetition starts a fresh
 // process with a temporary HOME; the aggregates give the median.
 //
 //   xvfb-run -a -s "-screen 0 1600x1000x24" build/startup_bench
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "common/files.hpp"
 
 // Last: Xlib defines macros that clash with other headers.
 #include <X11/Xlib.h>
@@ -111,7 +115,9 @@ bool painted(Display* d, Window w) {
     return varied;
 }
 
-void BM_StartToFirstPaint(benchmark::State& state) {
+// Starts the program with `rotated_logs` 10 MiB logs moved aside and not yet archived, as a
+// crash during their rotation leaves them.
+void start_to_first_paint(benchmark::State& state, int rotated_logs) {
     // Windows come and go while we look at them; a vanished one is simply not found.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* d = XOpenDisplay(nullptr);
@@ -126,6 +132,15 @@ void BM_StartToFirstPaint(benchmark::State& state) {
         const fs::path home = ::mkdtemp(tmpl.data());
         fs::create_directories(home / "run");
         fs::permissions(home / "run", fs::perms::owner_all);
+        if (rotated_logs > 0) {
+            const fs::path logs = home / "data" / "Quillmar" / "logs";
+            fs::create_directories(logs);
+            const std::string content = quillmar::testing::incompressible(10u << 20);
+            for (int i = 0; i < rotated_logs; ++i) {
+                const std::string n = std::to_string(10 + i);
+                std::ofstream(logs / ("app.log.20261215-1010" + n)) << content;
+            }
+        }
         std::vector<std::string> env_s{"HOME=" + home.string(), "XDG_DATA_HOME=" + (home / "data").string(),
                                        "XDG_CONFIG_HOME=" + (home / "config").string(),
                                        "XDG_CACHE_HOME=" + (home / "cache").string(),
@@ -183,7 +198,23 @@ void BM_StartToFirstPaint(benchmark::State& state) {
     state.counters["idle_pss_MiB"] = pss_mib;
     XCloseDisplay(d);
 }
+
+void BM_StartToFirstPaint(benchmark::State& state) { start_to_first_paint(state, 0); }
 BENCHMARK(BM_StartToFirstPaint)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+void BM_StartToFirstPaintAfterACrash(benchmark::State& state) {
+    start_to_first_paint(state, static_cast<int>(state.range(0)));
+}
+BENCHMARK(BM_StartToFirstPaintAfterACrash)
+    ->ArgName("rotated_logs")
+    ->Arg(1)
+    ->Arg(5)
+    ->Arg(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)

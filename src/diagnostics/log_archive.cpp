@@ -5,8 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <future>
 #include <memory>
+#include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -99,6 +100,13 @@ Status gzip_file(const fs::path& source, const fs::path& archive) {
     return close_file(in);
 }
 
+// Held shared by the readers of the folder while they read, and alone by the deletion of a
+// rotated file once its archive is whole.
+std::shared_mutex& rotated_files_lock() {
+    static std::shared_mutex m;
+    return m;
+}
+
 bool is_plain_file(const fs::path& p) {
     std::error_code ec;
     return fs::is_regular_file(fs::symlink_status(p, ec));
@@ -117,6 +125,7 @@ void archive_rotated_file(const fs::path& rotated, const fs::path& archive) {
         fs::remove(archive, ec);
         return;
     }
+    std::unique_lock keep(rotated_files_lock());
     fs::remove(rotated, ec);  // a failed deletion leaves the rotated file beside its archive
 }
 
@@ -143,7 +152,9 @@ void archive_in_background(fs::path rotated, fs::path archive) {
 }
 
 void finish_interrupted_rotations(const fs::path& logs_dir) {
-    auto pass = [logs_dir] {
+    // Queued behind the archives handed over before, and never waited for: start-up goes on to
+    // the window while a crash's archives are made.
+    (void)archiver().post([logs_dir] {
         std::error_code ec;
         std::vector<fs::path> rotated;
         for (fs::directory_iterator it(logs_dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -152,19 +163,7 @@ void finish_interrupted_rotations(const fs::path& logs_dir) {
             }
         }
         for (const fs::path& file : rotated) archive_rotated_file(file, archive_of(file));
-    };
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    const Status posted = archiver().post([pass, done] {
-        struct Signal {
-            std::shared_ptr<std::promise<void>> p;
-            ~Signal() { p->set_value(); }
-        } signal{done};
-        pass();
     });
-    // The caller waits for the pass either way; without the archive thread it runs here.
-    if (!posted) return pass();
-    finished.wait();
 }
 
 Result<std::string> gzip_text(std::string_view text) {
@@ -184,6 +183,8 @@ Result<std::string> gzip_text(std::string_view text) {
 }
 
 bool wait_for_log_archives(std::chrono::milliseconds limit) { return archiver().wait_idle(limit); }
+
+std::shared_lock<std::shared_mutex> keep_rotated_files() { return std::shared_lock(rotated_files_lock()); }
 
 bool is_rotated_log_name(std::string_view name) {
     auto digits = [](std::string_view t) {

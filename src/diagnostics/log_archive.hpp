@@ -7,13 +7,16 @@
 //
 //   archive_in_background(logs / "app.log.20261216-083137", logs / "app.log.20261216-083137.gz");
 //   finish_interrupted_rotations(logs);           // at start-up: redoes what a crash cut short
+//   auto kept = keep_rotated_files();             // a reader of the folder, while it reads
 //   wait_for_log_archives(std::chrono::seconds(5));
 //
 // A rotation cut short (the program killed while the archive waited or was being written) leaves
-// the rotated file, with no archive or an unfinished one beside it; start-up makes the archive
-// again from the rotated file, and an export meanwhile takes the rotated file instead.
+// the rotated file, with no archive or an unfinished one beside it; start-up has the archive made
+// again from the rotated file, in the background, and an export meanwhile takes the rotated file
+// instead.
 #include <chrono>
 #include <filesystem>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 
@@ -26,12 +29,17 @@ namespace quillmar::diagnostics {
 // tries again).
 void archive_in_background(std::filesystem::path rotated, std::filesystem::path archive);
 
-// Makes the archive of every rotated log file of `logs_dir` that has none, or an unfinished one,
-// and waits for that. Runs on the archive thread, after the archives handed over before.
+// Has the archive made of every rotated log file of `logs_dir` that has none, or an unfinished
+// one; returns at once. Runs on the archive thread, after the archives handed over before.
 void finish_interrupted_rotations(const std::filesystem::path& logs_dir);
 
 // Waits, at most `limit`, until every archive handed over is written (or has failed); true then.
 bool wait_for_log_archives(std::chrono::milliseconds limit);
+
+// While the result is held no rotated file is deleted, though its archive may be finished
+// meanwhile: a reader that lists the folder finds every rotated file it listed still there, and
+// takes it instead of its archive (is_unfinished_archive says so as long as both are there).
+std::shared_lock<std::shared_mutex> keep_rotated_files();
 
 // "app.log.20261216-083137" or "app.log.20261216-083137.1": a log file moved aside.
 bool is_rotated_log_name(std::string_view name);

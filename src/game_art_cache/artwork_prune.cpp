@@ -18,6 +18,7 @@ namespace {
 
 struct GameFolder {
     fs::path path;
+    std::string name;
     std::int64_t age_key = 0;  // seconds since the epoch; 0 when unknown or earlier
 };
 
@@ -45,7 +46,8 @@ std::string name_text(const fs::path& entry) {
 
 }  // namespace
 
-void prune_artwork_cache(const fs::path& cache_dir, std::string_view current_game_id) {
+void prune_artwork_cache(const fs::path& cache_dir, std::string_view current_game_id,
+                         const std::function<bool(std::string_view)>& in_use) {
     std::error_code ec;
     fs::directory_iterator it(cache_dir, ec);
     if (ec) return;
@@ -56,18 +58,21 @@ void prune_artwork_cache(const fs::path& cache_dir, std::string_view current_gam
         const fs::path& path = it->path();
         std::error_code status_ec;
         if (!fs::is_directory(fs::status(path, status_ec))) continue;
-        if (name_text(path) == current_game_id) continue;
-        folders.push_back({path, age_key(path)});
+        std::string name = name_text(path);
+        if (name == current_game_id) continue;
+        folders.push_back({path, std::move(name), age_key(path)});
     }
     if (folders.size() < kArtworkCacheMaxGames) return;
 
     std::stable_sort(folders.begin(), folders.end(),
                      [](const GameFolder& a, const GameFolder& b) { return a.age_key < b.age_key; });
-    const std::size_t excess = folders.size() - (kArtworkCacheMaxGames - 1);
-    for (std::size_t i = 0; i < excess; ++i) {
+    std::size_t excess = folders.size() - (kArtworkCacheMaxGames - 1);
+    for (std::size_t i = 0; i < folders.size() && excess > 0; ++i) {
+        if (in_use && in_use(folders[i].name)) continue;
         // A link is removed as a link: what it points to is not the cache's to delete.
         std::error_code remove_ec;
         fs::remove_all(folders[i].path, remove_ec);
+        --excess;
     }
 }
 

@@ -1,6 +1,10 @@
 #include "game_art_cache/cache_game_artwork.hpp"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -40,15 +44,61 @@ std::optional<std::string> downloadable_url(const std::optional<std::string>& ur
     return std::nullopt;
 }
 
+// The games whose calls are running. Calls for one game take turns, so the second finds what the
+// first fetched (an image is fetched once) and two never write one file; the pruning of one call
+// leaves the folders the others are writing into.
+struct GamesInProgress {
+    std::mutex mu;
+    std::condition_variable turn_ended;
+    std::set<std::string, std::less<>> ids;
+    std::mutex pruning;  // one pruning at a time: two side by side would each remove the oldest
+};
+
+GamesInProgress& games_in_progress() {
+    static GamesInProgress* games = new GamesInProgress;  // never destroyed: a call may outlive exit
+    return *games;
+}
+
+class GameTurn {
+public:
+    explicit GameTurn(const std::string& game_id) : id_(game_id) {
+        GamesInProgress& g = games_in_progress();
+        std::unique_lock lock(g.mu);
+        g.turn_ended.wait(lock, [&] { return !g.ids.contains(id_); });
+        g.ids.insert(id_);
+    }
+    ~GameTurn() {
+        GamesInProgress& g = games_in_progress();
+        std::lock_guard lock(g.mu);
+        g.ids.erase(id_);
+        g.turn_ended.notify_all();
+    }
+    GameTurn(const GameTurn&) = delete;
+    GameTurn& operator=(const GameTurn&) = delete;
+
+private:
+    std::string id_;
+};
+
+bool game_in_progress(std::string_view game_id) {
+    GamesInProgress& g = games_in_progress();
+    std::lock_guard lock(g.mu);
+    return g.ids.contains(game_id);
+}
+
 }  // namespace
 
 Result<CachedArtworkPaths> cache_game_artwork(const CacheGameArtworkInput& input, const ArtworkDownloadLimits& limits) {
     const std::string game_id = support::trimmed(input.game_id);
     if (!is_valid_game_id(game_id)) return err(kInvalidGameIdText);
 
+    const GameTurn turn(game_id);
     const fs::path root = QM_TRY(app_data::resolve_app_data_root());
     const fs::path cache_dir = artwork_cache_dir(root);
-    prune_artwork_cache(cache_dir, game_id);
+    {
+        std::lock_guard lock(games_in_progress().pruning);
+        prune_artwork_cache(cache_dir, game_id, game_in_progress);
+    }
 
     const fs::path game_dir = cache_dir / path_from_utf8(game_id);
     QM_TRY(platform::create_private_dir_all(game_dir, root));

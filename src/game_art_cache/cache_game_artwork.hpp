@@ -1,7 +1,8 @@
 #pragma once
 // The body of the artwork command: checks the game id, prunes the cache, makes the game's folder
 // and fetches cover.jpg and header.jpg into it (each once; the header is a copy of the cover
-// when both have one URL). A failed download leaves that image's path null.
+// when both have one URL). A failed download leaves that image's path null. Calls for different
+// games may run at once; calls for one game take turns.
 //
 //   Result<CachedArtworkPaths> r = cache_game_artwork({.game_id = "570", .cover_url = url});
 #include <filesystem>

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <memory>
 
+#include "game_art_cache/artwork_download.hpp"
 #include "platform/serial_worker.hpp"
 #include "platform/thread.hpp"
 
@@ -16,6 +17,7 @@ struct LaneSpec {
     Lane lane;
     const char* thread_name;
     bool finish_at_exit;  // its calls write what must not be cut short
+    std::size_t threads = 1;
 };
 
 constexpr LaneSpec kLanes[] = {
@@ -24,7 +26,8 @@ constexpr LaneSpec kLanes[] = {
     {Lane::processes, "qm-cmd-process", false},
     {Lane::stores, "qm-cmd-stores", false},
     {Lane::programs, "qm-cmd-programs", true},
-    {Lane::artwork, "qm-cmd-artwork", false},
+    // As many as may download at once: a host that never answers holds one of them.
+    {Lane::artwork, "qm-cmd-artwork", false, game_art_cache::kArtworkMaxParallelDownloads},
     {Lane::signin, "qm-cmd-signin", false},
     {Lane::windows, "qm-cmd-windows", false},
     {Lane::export_zip, "qm-cmd-export", true},
@@ -35,7 +38,9 @@ constexpr LaneSpec kLanes[] = {
 platform::SerialWorker& worker(Lane lane) {
     static const std::array<platform::SerialWorker*, std::size(kLanes)> workers = [] {
         std::array<platform::SerialWorker*, std::size(kLanes)> out{};
-        for (std::size_t i = 0; i < std::size(kLanes); ++i) out[i] = new platform::SerialWorker(kLanes[i].thread_name);
+        for (std::size_t i = 0; i < std::size(kLanes); ++i) {
+            out[i] = new platform::SerialWorker(kLanes[i].thread_name, platform::kThreadStackBytes, kLanes[i].threads);
+        }
         return out;
     }();
     for (std::size_t i = 0; i < std::size(kLanes); ++i) {

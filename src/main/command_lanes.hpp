@@ -5,8 +5,8 @@
 //   run_on_lane(Lane::state, [call] { ... reply ... }, [call](const std::string& why) { ... });   // returns at once
 //   if (!settle_lanes_for_exit(std::chrono::seconds(5))) ...   // a call is still running
 //
-// Each lane but `launches` is one thread that runs its calls one at a time, in the order they
-// were dispatched, so calls of one lane also reply in that order. The commands that share state share a lane:
+// Each lane but `launches` and `artwork` is one thread that runs its calls one at a time, in the
+// order they were dispatched, so calls of one lane also reply in that order. The commands that share state share a lane:
 // the offline store, the token files, the startup preferences and the diagnostics records are
 // all on `state`, the process snapshot on `processes`. A command that waits on the network or on
 // another program, or on a disk that may hang (a file check), or works through much data, has a
@@ -27,7 +27,7 @@ enum class Lane : std::uint8_t {
     stores,      // the store lookups: registry hives, library files, install folders
     programs,    // starting other programs: URLs and folders opened by their handler
     launches,    // game launches, each on a thread of its own: one may wait for the user to confirm
-    artwork,     // art downloads, up to their own time-outs
+    artwork,     // art downloads, up to their own time-outs; three at once, as many as may download
     signin,      // the sign-in requests of the Steam start URL and the Epic code exchange
     windows,     // opening sign-in windows (their window work is handed to the main thread)
     export_zip,  // the diagnostics export; it starts once the state calls sent before it ran

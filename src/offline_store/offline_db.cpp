@@ -199,6 +199,34 @@ constexpr const char* kSchema =
     "saved_monotonic_ms INTEGER NOT NULL, "
     "boot_id TEXT NOT NULL);";
 
+// What keeps the queue's status and its fetch from reading every row: the number of pending rows,
+// kept by the database itself on every change of a row (whoever writes it), and the pending rows
+// indexed by age and by id. A database of an earlier version gains them, and its count, once.
+constexpr const char* kQueueDepthSchema =
+    "CREATE TABLE IF NOT EXISTS telemetry_queue_depth ("
+    "id INTEGER PRIMARY KEY CHECK (id = 1), "
+    "pending INTEGER NOT NULL);"
+    "CREATE TRIGGER IF NOT EXISTS telemetry_queue_depth_on_insert AFTER INSERT ON telemetry_queue "
+    "WHEN NEW.synced = 0 BEGIN UPDATE telemetry_queue_depth SET pending = pending + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS telemetry_queue_depth_on_update AFTER UPDATE OF synced ON telemetry_queue "
+    "WHEN (OLD.synced = 0) <> (NEW.synced = 0) BEGIN "
+    "UPDATE telemetry_queue_depth SET pending = pending + CASE WHEN NEW.synced = 0 THEN 1 ELSE -1 END; END;"
+    "CREATE TRIGGER IF NOT EXISTS telemetry_queue_depth_on_delete AFTER DELETE ON telemetry_queue "
+    "WHEN OLD.synced = 0 BEGIN UPDATE telemetry_queue_depth SET pending = pending - 1; END;"
+    "CREATE INDEX IF NOT EXISTS telemetry_queue_pending_by_age ON telemetry_queue (created_at) WHERE synced = 0;"
+    "CREATE INDEX IF NOT EXISTS telemetry_queue_pending_by_id ON telemetry_queue (id) WHERE synced = 0;"
+    "INSERT INTO telemetry_queue_depth (id, pending) "
+    "SELECT 1, (SELECT COUNT(*) FROM telemetry_queue WHERE synced = 0) "
+    "WHERE NOT EXISTS (SELECT 1 FROM telemetry_queue_depth);";
+
+// In one transaction: the count is taken with the triggers in place, so none of its rows is
+// counted twice or missed.
+Status add_queue_depth(sqlite::Connection& db) {
+    sqlite::Transaction tx = QM_TRY(sqlite::Transaction::begin(db));
+    QM_TRY(db.execute_batch(kQueueDepthSchema));
+    return tx.commit();
+}
+
 // The library cache is only a copy of what the service sends again: when its pages cannot be
 // read it is made anew, so that a damaged page never keeps the user's queue shut. DROP TABLE
 // would read those pages and fail as well; the table leaves the schema instead and VACUUM
@@ -220,6 +248,7 @@ Result<sqlite::Connection> open_user_db(const fs::path& path, const OfflineKey& 
     sqlite::Connection db = QM_TRY(sqlite::Connection::open(path));
     QM_TRY(db.execute_batch("PRAGMA journal_mode=WAL; PRAGMA busy_timeout=5000;"));
     QM_TRY(db.execute_batch(kSchema));
+    QM_TRY(add_queue_depth(db));
     QM_TRY(rebuild_library_cache_if_unreadable(db));
     const std::int64_t sealed = QM_TRY(seal_plain_payloads(db, key));
     if (sealed > 0) log_info("offline_db_payloads_encrypted_migrated", Json{{"rowCount", sealed}});

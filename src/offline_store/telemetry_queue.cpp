@@ -110,7 +110,8 @@ OrderedJson to_json(const TelemetryQueueStatus& status) {
 
 Result<TelemetryQueueStatus> queue_status(sqlite::Connection& db) {
     TelemetryQueueStatus status;
-    status.pending = QM_TRY(scalar_i64(db, "SELECT COUNT(*) FROM telemetry_queue WHERE synced = 0"));
+    // Kept by the database on every change of a row, so no status reads the whole queue.
+    status.pending = QM_TRY(scalar_i64(db, "SELECT pending FROM telemetry_queue_depth WHERE id = 1"));
     sqlite::Statement st = QM_TRY(db.prepare("SELECT MIN(created_at) FROM telemetry_queue WHERE synced = 0"));
     if (!QM_TRY(st.step())) return err("query returned no row");
     const std::optional<std::int64_t> oldest = QM_TRY(st.column_optional_i64(0));

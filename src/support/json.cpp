@@ -1,6 +1,10 @@
 #include "support/json.hpp"
 
+#include <array>
 #include <cstdint>
+#include <cstring>
+
+#include "support/text.hpp"
 
 namespace quillmar::support {
 
@@ -164,8 +168,135 @@ Result<OrderedJson> parse_ordered_json_bounded(std::string_view text, int max_de
     return parse_bounded<OrderedJson>(text, {.max_depth = max_depth});
 }
 
-std::string dump_json(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
-std::string dump_json(const OrderedJson& v) { return v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace); }
+namespace {
+
+template <class J>
+std::string library_dump(const J& v) {
+    return v.dump(-1, ' ', false, J::error_handler_t::replace);
+}
+
+// What writing each byte inside a text adds to it: 1 for the quotation mark, the reverse solidus
+// and the controls with a short escape, 5 for the other controls (\u00XX), 0 for the rest.
+constexpr std::array<unsigned char, 256> kEscapeExtra = [] {
+    std::array<unsigned char, 256> extra{};
+    for (int c = 0; c < 0x20; ++c) extra[c] = 5;
+    for (unsigned char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) extra[c] = 1;
+    return extra;
+}();
+
+// A text as the library writes it (the quotation mark, the reverse solidus and the characters
+// below U+0020 escaped, every other character as it is), sized first and then written in place:
+// the library looks at each byte on its own, which a reply of many megabytes of texts pays for.
+// A text that is not valid UTF-8 goes to the library, whose replacement of it stays the one
+// written.
+template <class J>
+void write_text(std::string& out, const std::string& text) {
+    if (!is_valid_utf8(text)) {
+        out += library_dump(J(text));
+        return;
+    }
+    std::size_t extra = 0;
+    for (char c : text) extra += kEscapeExtra[static_cast<unsigned char>(c)];
+    const std::size_t at = out.size();
+    out.resize(at + text.size() + extra + 2);
+    char* o = out.data() + at;
+    *o++ = '"';
+    if (extra == 0) {
+        std::memcpy(o, text.data(), text.size());
+        o += text.size();
+    } else {
+        static constexpr char kHex[] = "0123456789abcdef";
+        for (char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (!kEscapeExtra[c]) {
+                *o++ = ch;
+                continue;
+            }
+            *o++ = '\\';
+            switch (c) {
+                case '"': *o++ = '"'; break;
+                case '\\': *o++ = '\\'; break;
+                case '\b': *o++ = 'b'; break;
+                case '\f': *o++ = 'f'; break;
+                case '\n': *o++ = 'n'; break;
+                case '\r': *o++ = 'r'; break;
+                case '\t': *o++ = 't'; break;
+                default:
+                    *o++ = 'u', *o++ = '0', *o++ = '0', *o++ = kHex[c >> 4], *o++ = kHex[c & 15];
+            }
+        }
+    }
+    *o = '"';
+}
+
+// The library's compact form, with its texts written by write_text; numbers, literals and binary
+// values are the library's own.
+template <class J>
+void write_compact(std::string& out, const J& v) {
+    switch (v.type()) {
+        case J::value_t::object: {
+            out.push_back('{');
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it != v.begin()) out.push_back(',');
+                write_text<J>(out, it.key());
+                out.push_back(':');
+                write_compact(out, it.value());
+            }
+            out.push_back('}');
+            return;
+        }
+        case J::value_t::array: {
+            out.push_back('[');
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                if (it != v.begin()) out.push_back(',');
+                write_compact(out, *it);
+            }
+            out.push_back(']');
+            return;
+        }
+        case J::value_t::string:
+            write_text<J>(out, v.template get_ref<const std::string&>());
+            return;
+        default:
+            out += library_dump(v);
+    }
+}
+
+// About the length of the compact form, from the sizes of the texts: the writer then grows its
+// buffer once, not by doubling through a reply of many megabytes.
+template <class J>
+std::size_t length_hint(const J& v) {
+    switch (v.type()) {
+        case J::value_t::object: {
+            std::size_t n = 2;
+            for (auto it = v.begin(); it != v.end(); ++it) n += it.key().size() + 4 + length_hint(it.value());
+            return n;
+        }
+        case J::value_t::array: {
+            std::size_t n = 2;
+            for (const J& e : v) n += 1 + length_hint(e);
+            return n;
+        }
+        case J::value_t::string:
+            return v.template get_ref<const std::string&>().size() + 2;
+        default:
+            return 8;
+    }
+}
+
+template <class J>
+std::string compact(const J& v) {
+    std::string out;
+    const std::size_t hint = length_hint(v);
+    out.reserve(hint + hint / 8);  // escapes add to the texts
+    write_compact(out, v);
+    return out;
+}
+
+}  // namespace
+
+std::string dump_json(const Json& v) { return compact(v); }
+std::string dump_json(const OrderedJson& v) { return compact(v); }
 std::string dump_json_pretty(const Json& v) { return v.dump(2, ' ', false, Json::error_handler_t::replace); }
 std::string dump_json_pretty(const OrderedJson& v) {
     return v.dump(2, ' ', false, OrderedJson::error_handler_t::replace);

@@ -1,5 +1,8 @@
 #include "support/text.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quillmar::support {
 
 bool is_white_space(char32_t cp) {
@@ -64,9 +67,24 @@ std::size_t bad_subpart_len(std::string_view s, std::size_t i, bool& truncated) 
 
 }  // namespace
 
+namespace {
+
+// The end of the run of ASCII bytes from i, eight at a time: most text checked is ASCII.
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+        std::memcpy(&word, s.data() + i, 8);
+        if (word & kHighBits) break;
+    }
+    while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80) ++i;
+    return i;
+}
+
+}  // namespace
+
 std::optional<Utf8Error> check_utf8(std::string_view s) {
     std::size_t i = 0;
-    while (i < s.size()) {
+    while ((i = skip_ascii(s, i)) < s.size()) {
         std::size_t len = valid_seq_len(s, i);
         if (len == 0) {
             bool truncated = false;
@@ -149,15 +167,22 @@ std::string_view trim_white_space(std::string_view text) {
         if (!is_white_space(cp)) break;
         start = p;
     }
-    // Backward: find the last non-space character by scanning forward from start.
-    std::size_t end = start, p = start;
-    while (p < text.size()) {
-        std::size_t len = valid_seq_len(text, p);
-        if (len == 0) { ++p; end = p; continue; }
-        std::size_t q = p;
-        char32_t cp = decode_utf8_at(text, q);
-        if (!is_white_space(cp)) end = q;
-        p = q;
+    // Backward, from the end: only the trailing characters are read, however long the text. A
+    // character ends at `end` when a valid sequence of its length begins there (a lead byte is
+    // never inside another sequence, so a scan from the front would find the same character);
+    // anything else there is a byte of invalid input, which is kept.
+    std::size_t end = text.size();
+    while (end > start) {
+        std::size_t at = end;
+        bool found = false;
+        for (std::size_t len = 1; len <= 4 && len <= end - start && !found; ++len) {
+            at = end - len;
+            found = valid_seq_len(text, at) == len;
+        }
+        if (!found) break;
+        std::size_t p = at;
+        if (!is_white_space(decode_utf8_at(text, p))) break;
+        end = at;
     }
     return text.substr(start, end - start);
 }

@@ -33,10 +33,12 @@ constexpr std::size_t kParseOffThreadFrom = 64u << 10;
 constexpr std::size_t kTreeBytesPerBodyByte = 4;
 constexpr std::size_t kTreeBytesOverBody = 1u << 20;
 
-// The JSON of a call's body. Beyond its nesting, the tree is bounded by the body's size: a body
+// The JSON of a call's body, {} for an empty one. Beyond its nesting, the tree is bounded by the body's size: a body
 // of many small values (a long array of empty objects, say) would otherwise take some 25 times
 // its size in memory.
 Result<Json> parse_ipc_body(std::string_view bytes) {
+    // A body of nothing but white space (Unicode's) is a call without arguments.
+    if (support::trim_white_space(bytes).empty()) return Json::object();
     return support::parse_json_bounded(bytes, {.max_tree_bytes = kTreeBytesPerBodyByte * bytes.size() + kTreeBytesOverBody});
 }
 
@@ -276,9 +278,8 @@ struct App::Core {
             a.refusal = "IPC body for command " + command + " could not be read: " + *body.failure;
         } else if (a.raw) {
             a.call.body = RawBody{std::move(body.bytes)};
-        } else if (support::trim_white_space(body.bytes).empty()) {
-            a.call.body = Json::object();
         } else if (body.bytes.size() >= kParseOffThreadFrom && backend.post) {
+            // Even a look at every byte (is it all white space?) is left to the parse thread.
             return parse_off_thread(arrival, std::move(body.bytes));
         } else {
             a.parsed = parse_ipc_body(body.bytes);

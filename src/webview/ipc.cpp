@@ -48,14 +48,15 @@ Responder::State::~State() {
         // Nobody answered: the page must not wait forever.
         auto f = std::move(finish);
         auto reply = ipc_error_reply("Command " + command + " ended without a reply", origin);
-        if (post && f) post([f = std::move(f), reply = std::move(reply)] { f(reply); });
+        if (post && f) post([f = std::move(f), reply = std::move(reply)]() mutable { f(std::move(reply)); });
     }
 }
 
 void Responder::State::deliver(SchemeResponse reply) {
     if (done.exchange(true)) return;
     auto f = std::move(finish);
-    if (post && f) post([f = std::move(f), reply = std::move(reply)] { f(reply); });
+    // Moved, never copied, on the window's thread: a reply may be many megabytes.
+    if (post && f) post([f = std::move(f), reply = std::move(reply)]() mutable { f(std::move(reply)); });
 }
 
 void Responder::respond(Result<OrderedJson> reply) const {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -12,6 +13,18 @@
 #include <vector>
 
 namespace quillmar::testing {
+
+// Lines of hex digits that deflate cannot shrink much, as a busy log is to it: compressing
+// 10 MiB of them takes a while.
+inline std::string incompressible(std::size_t bytes) {
+    std::string out(bytes, '\n');
+    std::uint64_t x = 0x9e3779b97f4a7c15u;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+        if ((i + 1) % 100) out[i] = "0123456789abcdef"[x & 15];
+    }
+    return out;
+}
 
 // The file's bytes; empty when it cannot be read.
 inline std::string read_file(const std::filesystem::path& p) {

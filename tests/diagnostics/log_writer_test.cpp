@@ -324,17 +324,6 @@ TEST_F(LogWriter, RotatesOnceTheFileHasReachedTheThreshold) {
     }
 }
 
-// Text that deflate cannot shrink much, so that compressing 10 MiB of it takes a while.
-std::string incompressible(std::size_t bytes) {
-    std::string out(bytes, '\n');
-    std::uint64_t x = 0x9e3779b97f4a7c15u;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-        if ((i + 1) % 100) out[i] = "0123456789abcdef"[x & 15];
-    }
-    return out;
-}
-
 TEST_F(LogWriter, TheRecordThatFindsTheFileFullIsWrittenAtOnceAndTheCompressionHoldsUpNoRecord) {
     init();
     const std::string old_content = incompressible(kRotateBytes);
@@ -557,6 +546,7 @@ TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
         write_file(home_.logs() / "app.log", "live\n");
         write_file(home_.logs() / "app.log.gz", "not gzip");
         ASSERT_TRUE(init_diagnostics("1.2.3", "production", "windows-x86_64", "id").ok());
+        ASSERT_TRUE(wait_for_log_archives(30s));
         EXPECT_EQ(file_names(home_.logs()),
                   (std::vector<std::string>{"app.log", "app.log.gz", rotated + ".gz", "notes.txt", "notes.txt.gz"}))
             << c.what;
@@ -564,6 +554,27 @@ TEST_F(LogWriter, ArchiveOfAnInterruptedRotationIsRedoneAtStart) {
         EXPECT_EQ(read_file(home_.logs() / "notes.txt.gz"), "not gzip");
         EXPECT_EQ(read_file(home_.logs() / "app.log"), "live\n");
     }
+}
+
+// Start-up does not wait for the archives a crash left to make: the window comes first, the
+// archives follow on their own thread, and records are written meanwhile.
+TEST_F(LogWriter, StartUpLeavesTheArchivesOfACrashToTheBackground) {
+    std::filesystem::create_directories(home_.logs());
+    const std::string old_content = incompressible(kRotateBytes);
+    const std::vector<std::string> rotated{"app.log.20261215-101010", "error.log.20261215-101010"};
+    for (const std::string& name : rotated) write_file(home_.logs() / name, old_content);
+
+    init();
+    for (const std::string& name : rotated) {
+        EXPECT_TRUE(std::filesystem::exists(home_.logs() / name)) << name << ": start-up waited for its archive";
+    }
+    ASSERT_TRUE(write_log_record("INFO", "ui", "meanwhile").ok());
+
+    ASSERT_TRUE(wait_for_log_archives(60s));
+    EXPECT_EQ(file_names(home_.logs()),
+              (std::vector<std::string>{"app.log", rotated[0] + ".gz", rotated[1] + ".gz"}));
+    for (const std::string& name : rotated) EXPECT_EQ(gunzip(read_file(home_.logs() / (name + ".gz"))), old_content);
+    EXPECT_EQ(read_lines(home_.logs() / "app.log").size(), 1u);
 }
 
 // A process killed while its archive was still to be written: the next start makes it.
@@ -583,6 +594,7 @@ TEST_F(LogWriter, ARotationCutShortByTheEndOfTheProcessIsFinishedAtTheNextStart)
     EXPECT_EQ(read_file(home_.logs() / rotated[0]), old_content) << "the rotated file holds every line";
 
     init();
+    ASSERT_TRUE(wait_for_log_archives(30s));
     EXPECT_EQ(file_names(home_.logs()), (std::vector<std::string>{"app.log", rotated[0] + ".gz"}));
     EXPECT_EQ(gunzip(read_file(home_.logs() / (rotated[0] + ".gz"))), old_content);
     const auto lines = read_lines(home_.logs() / "app.log");
@@ -598,6 +610,7 @@ TEST_F(LogWriter, ArchiveThatCannotBeRedoneIsRemovedAndTheRotatedFileKept) {
     {
         FileSizeLimit full(8);  // no room for the new archive
         init();
+        ASSERT_TRUE(wait_for_log_archives(30s));
     }
     EXPECT_EQ(file_names(home_.logs()), std::vector<std::string>{rotated});
     EXPECT_EQ(read_file(home_.logs() / rotated), std::string(500, 'a') + "\n");

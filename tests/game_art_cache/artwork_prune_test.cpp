@@ -56,6 +56,15 @@ TEST_F(ArtworkPrune, KeepsAtMost499OtherGamesOldestGoingFirst) {
     }
 }
 
+// Another call may be writing into an old game's folder right now: the next oldest goes instead.
+TEST_F(ArtworkPrune, AFolderInUseIsCountedButNotRemoved) {
+    games(501);
+    prune_artwork_cache(cache_, "current", [](std::string_view name) { return name == "g0000" || name == "g0002"; });
+    EXPECT_EQ(folders(), 499u);
+    for (const char* kept : {"g0000", "g0002", "g0004"}) EXPECT_TRUE(fs::exists(cache_ / kept)) << kept;
+    for (const char* gone : {"g0001", "g0003"}) EXPECT_FALSE(fs::exists(cache_ / gone)) << gone;
+}
+
 TEST_F(ArtworkPrune, TheCurrentGameAndPlainFilesAreNeitherCountedNorRemoved) {
     games(499);
     game("current", 0);  // the oldest of all, yet it is the call's own folder

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <future>
@@ -60,9 +61,16 @@ struct Gate {
     std::promise<void> open_promise;
     std::shared_future<void> opened = open_promise.get_future().share();
     std::atomic<bool> reached{false};
+    std::atomic<int> waiting{0};
     void pass() {
+        ++waiting;
         reached = true;
         opened.wait();
+    }
+    // Until `n` bodies wait at the gate at once.
+    bool wait_waiting(int n) {
+        for (int i = 0; i < 2000 && waiting < n; ++i) std::this_thread::sleep_for(1ms);
+        return waiting >= n;
     }
     void open() { open_promise.set_value(); }
     // The body's thread may reach the gate after a call of another lane has replied.
@@ -146,9 +154,9 @@ TEST(CommandLanes, CallsOfOneLaneRunAndReplyInDispatchOrderOffTheCallingThread) 
 TEST(CommandLanes, AHangingCallHoldsUpOnlyTheLaterCallsOfItsLane) {
     LaneTable t;
     Replies replies;
-    t.dispatch("artwork_hangs", Json::object(), replies, "hangs");
-    t.dispatch("artwork_step", Json{{"n", 1}}, replies, "same lane");
-    t.dispatch("state_step", Json{{"n", 2}}, replies, "other lane");
+    t.dispatch("state_hangs", Json::object(), replies, "hangs");
+    t.dispatch("state_step", Json{{"n", 1}}, replies, "same lane");
+    t.dispatch("artwork_step", Json{{"n", 2}}, replies, "other lane");
     ASSERT_TRUE(replies.wait_for(1));
     EXPECT_EQ(replies.tags(), std::vector<std::string>{"other lane"});
     EXPECT_TRUE(t.gate.wait_reached());
@@ -156,6 +164,29 @@ TEST(CommandLanes, AHangingCallHoldsUpOnlyTheLaterCallsOfItsLane) {
     t.gate.open();
     ASSERT_TRUE(replies.wait_for(3));
     EXPECT_EQ(replies.tags(), (std::vector<std::string>{"other lane", "hangs", "same lane"}));
+}
+
+// Art downloads run up to three at once, as many as the downloads themselves may: a host that
+// never answers holds one of them, and the others go on; a fourth call waits for a free one.
+TEST(CommandLanes, TheArtLaneRunsThreeCallsAtOnce) {
+    LaneTable t;
+    Replies replies;
+    t.dispatch("artwork_hangs", Json::object(), replies, "silent 1");
+    t.dispatch("artwork_hangs", Json::object(), replies, "silent 2");
+    t.dispatch("artwork_step", Json{{"n", 1}}, replies, "beside them");
+    ASSERT_TRUE(replies.wait_for(1));
+    EXPECT_EQ(replies.tags(), std::vector<std::string>{"beside them"});
+    ASSERT_TRUE(t.gate.wait_waiting(2));
+
+    t.dispatch("artwork_hangs", Json::object(), replies, "silent 3");
+    ASSERT_TRUE(t.gate.wait_waiting(3));
+    t.dispatch("artwork_step", Json{{"n", 2}}, replies, "fourth");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(replies.count(), 1u) << "a fourth call ran beside three";
+
+    t.gate.open();
+    ASSERT_TRUE(replies.wait_for(5));
+    EXPECT_EQ(t.gate.waiting, 3);
 }
 
 // The export packs what the state calls before it logged, and holds up none after it.
@@ -283,6 +314,69 @@ TEST(CommandLanes, DispatchReturnsWhileTheArtDownloadWaits) {
     const CommandResult reply = replied.get_future().get();
     ASSERT_TRUE(reply.ok()) << reply.error();
     EXPECT_TRUE(reply.value()["coverPath"].is_string());
+}
+
+// An image host that accepts and never answers holds up its own download only: the covers of the
+// other games come meanwhile.
+TEST(CommandLanes, ASilentArtHostHoldsUpOnlyItsOwnDownload) {
+    testing::TestHome home;
+    testing::FreshState fresh;
+    testing::ArtServer server;
+    server.route("/silent.jpg", testing::ArtServer::image("LATE"));
+    server.route("/cover.jpg", testing::ArtServer::image("JPEG"));
+    server.hold("/silent.jpg");
+    Replies replies;
+    auto artwork = [&](const std::string& game, const std::string& path) {
+        CommandCall call{.command = "cache_game_artwork",
+                         .body = Json{{"input", {{"gameId", game}, {"coverUrl", server.url(path)}}}},
+                         .context = {},
+                         .respond = replies.to(game)};
+        ASSERT_TRUE(dispatch_invoke(call));
+    };
+    artwork("silent-game", "/silent.jpg");
+    ASSERT_TRUE(server.wait_held(1));
+    artwork("game-2", "/cover.jpg");
+    artwork("game-3", "/cover.jpg");
+    EXPECT_TRUE(replies.wait_for(2, 10s)) << "the other covers waited for the silent host";
+    std::vector<std::string> first = replies.tags();  // the two run side by side: either may be first
+    std::sort(first.begin(), first.end());
+    EXPECT_EQ(first, (std::vector<std::string>{"game-2", "game-3"}));
+
+    server.release(1);
+    ASSERT_TRUE(replies.wait_for(3));
+    std::lock_guard lock(replies.mu);
+    for (const auto& [game, reply] : replies.got) {
+        ASSERT_TRUE(reply.ok()) << reply.error();
+        EXPECT_TRUE(reply.value()["coverPath"].is_string()) << game;
+    }
+}
+
+// Two calls for one game at once, as two cards of it may make: the second waits for the first
+// and finds its image on disk, so the image is fetched once.
+TEST(CommandLanes, TwoCallsForOneGameAtOnceFetchItsCoverOnce) {
+    testing::TestHome home;
+    testing::FreshState fresh;
+    testing::ArtServer server;
+    server.route("/cover.jpg", testing::ArtServer::image("JPEG"));
+    server.hold("/cover.jpg");
+    Replies replies;
+    for (const char* tag : {"first", "second"}) {
+        CommandCall call{.command = "cache_game_artwork",
+                         .body = Json{{"input", {{"gameId", "one-game"}, {"coverUrl", server.url("/cover.jpg")}}}},
+                         .context = {},
+                         .respond = replies.to(tag)};
+        ASSERT_TRUE(dispatch_invoke(call));
+    }
+    ASSERT_TRUE(server.wait_held(1));
+    std::this_thread::sleep_for(100ms);  // time for a second request, were one to be sent
+    server.release(2);
+    ASSERT_TRUE(replies.wait_for(2));
+    EXPECT_EQ(server.count("/cover.jpg"), 1);
+    std::lock_guard lock(replies.mu);
+    for (const auto& [tag, reply] : replies.got) {
+        ASSERT_TRUE(reply.ok()) << reply.error();
+        EXPECT_TRUE(reply.value()["coverPath"].is_string()) << tag;
+    }
 }
 
 // A file check asks the disk, which may hang on a stuck mount: it shares no lane with the tokens,

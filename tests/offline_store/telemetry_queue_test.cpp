@@ -1,6 +1,9 @@
 // The telemetry queue: enqueue records and the heartbeat rule, fetch limits and order, marks,
-// the status and its age, and damaged rows that must not stop the queue.
+// the status and its age, damaged rows that must not stop the queue, and a status whose cost
+// does not grow with the queue (also in a database an earlier version made).
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "common/offline_fixture.hpp"
 #include "offline_store/telemetry_queue.hpp"
@@ -182,6 +185,84 @@ TEST_F(TelemetryTest, DamagedRowsAreSetAsideOnce) {
     RawDb raw(user_db("alice"));
     EXPECT_EQ(raw.rows("SELECT id, synced FROM telemetry_queue WHERE synced != 1"),
               (std::vector<std::string>{"1|2", "3|2"}));
+}
+
+// Rows queued by another writer of the file (an earlier version, a test) in one statement.
+void queue_raw(RawDb& raw, int n, int synced = 0, std::int64_t created_at = 1'700'000'000'000) {
+    raw.exec("WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM c WHERE i < " + std::to_string(n) +
+             ") INSERT INTO telemetry_queue (event_type, payload_json, created_at, synced) SELECT 'bulk', '{}', " +
+             std::to_string(created_at) + ", " + std::to_string(synced) + " FROM c");
+}
+
+// The status that every enqueue, fetch and mark computes, and the fetch itself, read no more of a
+// deep queue, or of a long history of sent rows before it, than of a shallow one: the work is
+// counted in the database's own steps, whatever the machine's speed.
+TEST_F(TelemetryTest, NoOperationReadsMoreOfADeeperQueue) {
+    RawDb raw(user_db("alice"));
+    auto steps = [&](const char* what, auto&& op) {
+        long n = 0;
+        sqlite3_progress_handler(store_.db->handle(), 1, [](void* c) { return ++*static_cast<long*>(c), 0; }, &n);
+        EXPECT_TRUE(op()) << what;
+        sqlite3_progress_handler(store_.db->handle(), 0, nullptr, nullptr);
+        return n;
+    };
+    auto cost = [&] {
+        const std::int64_t last = *enqueue_telemetry(store_, "e", "{}");
+        const std::int64_t ids[] = {last};
+        return std::array<long, 4>{
+            steps("enqueue", [&] { return enqueue_telemetry(store_, "e", "{}").ok(); }),
+            steps("status", [&] { return telemetry_queue_status(store_).ok(); }),
+            steps("fetch", [&] { return get_pending_telemetry(store_, 1).ok(); }),
+            steps("mark", [&] { return mark_telemetry_synced(store_, ids).ok(); }),
+        };
+    };
+    queue_raw(raw, 100);
+    const auto shallow = cost();
+    raw.exec("UPDATE telemetry_queue SET synced = 1");
+    queue_raw(raw, 5000, 1);
+    queue_raw(raw, 5000);
+    const auto deep = cost();
+    const char* names[] = {"enqueue", "status", "fetch", "mark"};
+    for (std::size_t k = 0; k < deep.size(); ++k) EXPECT_LE(deep[k], shallow[k] + 20) << names[k] << " at 100: " << shallow[k];
+}
+
+// A database of an earlier version, with pending, sent and set-aside rows: the counts it answers
+// follow the table through every kind of change, a writer of its own included.
+TEST_F(OfflineTest, TheQueueDepthOfAnEarlierDatabaseFollowsItsRows) {
+    {
+        RawDb old(user_db("bob"));
+        old.exec(testing::kSchemaSql);
+        queue_raw(old, 4, 0, 1'699'999'999'000);
+        queue_raw(old, 3, 1, 1'600'000'000'000);
+        queue_raw(old, 2, 2, 1'600'000'000'000);
+    }
+    ASSERT_TRUE(switch_user(store_, "bob").ok());
+    RawDb raw(user_db("bob"));
+    auto expect_as_the_table = [&](const char* after) {
+        const auto status = telemetry_queue_status(store_);
+        ASSERT_TRUE(status.ok()) << after;
+        const auto table = raw.rows("SELECT COUNT(*), " + std::to_string(1'700'000'000'000) +
+                                    " - MIN(created_at) FROM telemetry_queue WHERE synced = 0");
+        const std::string age = status->oldest_pending_age_ms ? std::to_string(*status->oldest_pending_age_ms) : "NULL";
+        EXPECT_EQ(std::vector<std::string>{std::to_string(status->pending) + "|" + age}, table) << after;
+    };
+    expect_as_the_table("opening");
+    ASSERT_TRUE(enqueue_telemetry(store_, "e", "{}").ok());
+    expect_as_the_table("an enqueue");
+    const std::int64_t ids[] = {1, 1, 5, 8, 10, 999};  // pending twice, sent, set aside, new, none
+    ASSERT_TRUE(mark_telemetry_synced(store_, ids).ok());
+    expect_as_the_table("a mark");
+    queue_raw(raw, 3);
+    raw.exec("UPDATE telemetry_queue SET synced = 0 WHERE id = 5");
+    expect_as_the_table("another writer");
+    raw.exec("UPDATE telemetry_queue SET payload_json = 'qmenc1:x' WHERE id = 2");
+    ASSERT_TRUE(get_pending_telemetry(store_, -1).ok());
+    expect_as_the_table("a damaged row set aside");
+    ASSERT_TRUE(mark_telemetry_synced(store_, std::vector<std::int64_t>{3, 4, 5, 11, 12, 13}).ok());
+    expect_as_the_table("the queue emptied");
+    ASSERT_TRUE(switch_user(store_, std::nullopt).ok());
+    ASSERT_TRUE(switch_user(store_, "bob").ok());
+    expect_as_the_table("opening again");
 }
 
 }  // namespace

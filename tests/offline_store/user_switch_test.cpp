@@ -73,8 +73,11 @@ TEST_F(OfflineTest, SchemaAndJournalModeOfANewFile) {
     RawDb raw(user_db("alice"));
     EXPECT_EQ(raw.rows("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
     EXPECT_EQ(raw.rows("SELECT name FROM sqlite_master ORDER BY name"),
-              (std::vector<std::string>{"library_cache", "play_session", "sqlite_autoindex_library_cache_1",
-                                        "sqlite_sequence", "telemetry_queue"}));
+              (std::vector<std::string>{"library_cache", "play_session", "sqlite_autoindex_library_cache_1", "sqlite_sequence",
+                                        "telemetry_queue", "telemetry_queue_depth", "telemetry_queue_depth_on_delete",
+                                        "telemetry_queue_depth_on_insert", "telemetry_queue_depth_on_update",
+                                        "telemetry_queue_pending_by_age", "telemetry_queue_pending_by_id"}));
+    EXPECT_EQ(raw.rows("SELECT id, pending FROM telemetry_queue_depth"), std::vector<std::string>{"1|0"});
 }
 
 // The legacy move for every combination of what may lie on disk before the first switch.

@@ -31,6 +31,11 @@ TEST(Base64, StrictDecodingErrors) {
         {"Zm=8", "Invalid symbol 61, offset 2."},
         {"Zm9v=", "Invalid symbol 61, offset 4."},
         {"Zm9v ", "Invalid symbol 32, offset 4."},
+        // A bad symbol is named before anything wrong with the padding or the length.
+        {"Z\nm==", "Invalid symbol 10, offset 1."},
+        {"Zm9vY\n===", "Invalid symbol 10, offset 5."},
+        {"QUJDQUJDQUJDQ-==", "Invalid symbol 45, offset 13."},
+        {"QUJD-UJDQUJDQ-==", "Invalid symbol 45, offset 4."},
     };
     for (const auto& c : cases) {
         auto r = base64_decode(c.in);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace quillmar::support {
 namespace {
 
@@ -126,6 +128,43 @@ TEST(Json, DumpIsCompactUnescapedAndReplacesInvalidUtf8) {
                              "b")),
               "\"a\uFFFDb\"");
     EXPECT_EQ(dump_json_pretty(Json{{"a", 1}}), "{\n  \"a\": 1\n}");
+}
+
+// The compact writer is ours for speed; what it writes is the library's, byte for byte.
+TEST(Json, DumpWritesWhatTheLibraryWrites) {
+    std::string controls;
+    for (int c = 0; c < 0x20; ++c) controls.push_back(static_cast<char>(c));
+    const std::string texts[] = {"", controls, "\"\\/\x7f", "\u00e9\u20ac\U0001F600\ufeff", "a\xff", "\xc3",
+                                 "\xed\xa0\x80", "\xf4\x90\x80\x80x", "ok\xe2\x82", "\xef\xbf\xbd", std::string("a\0b", 3)};
+    OrderedJson ordered = OrderedJson::object();
+    Json sorted = Json::object();
+    for (std::size_t i = 0; i < std::size(texts); ++i) {
+        ordered[texts[i]] = texts[i];
+        sorted[texts[i]] = Json::array({texts[i], static_cast<int>(i)});
+    }
+    const OrderedJson values[] = {
+        ordered,
+        to_ordered(sorted),
+        OrderedJson::parse(R"([null,true,false,0,-1,18446744073709551615,-9223372036854775808,5.0,1e300,-0.0,0.1,[],{},[[{}]],{"a":{"b":[1,{"c":"d"}]}}])"),
+        OrderedJson(std::numeric_limits<double>::quiet_NaN()),
+        OrderedJson(std::numeric_limits<double>::infinity()),
+        OrderedJson::binary({1, 2, 3}, 7),
+        OrderedJson("text"),
+    };
+    for (const OrderedJson& v : values) {
+        EXPECT_EQ(dump_json(v), v.dump(-1, ' ', false, OrderedJson::error_handler_t::replace));
+        const Json s = to_sorted(v);
+        EXPECT_EQ(dump_json(s), s.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
+    // Texts of random bytes, most of them valid UTF-8.
+    std::uint32_t x = 12345;
+    const char* pieces[] = {"a", "\"", "\\", "\n", "\x01", "\x1f", "\x7f", "\u00e9", "\u3000", "\U0001F600", "\xff", "\xc2", "\x80", " "};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        for (int k = 0; k < 12; ++k) text += pieces[(x = x * 1664525 + 1013904223) >> 28 & 7 ? (x >> 8) % 10 : (x >> 8) % 14];
+        const Json v = Json::array({text, Json{{text, 1}}});
+        ASSERT_EQ(dump_json(v), v.dump(-1, ' ', false, Json::error_handler_t::replace)) << text;
+    }
 }
 
 TEST(Json, ConversionsKeepEveryValueAndSortOnlyTowardsJson) {

@@ -1,6 +1,8 @@
 #include "support/text.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace quillmar::support {
 namespace {
@@ -35,11 +37,38 @@ TEST(WhiteSpace, TrimsBothEndsOnly) {
          "x\x1f"},             // nor the information separators
         {" \xff ", "\xff"},    // invalid bytes are kept, spaces around them go
         {"\xc2 x", "\xc2 x"},  // a broken sequence is not trimmed into
+        {"x \xa0", "x \xa0"},                          // a stray continuation byte at the end
+        {"x\u2028\x80", "x\u2028\x80"},                // white space before one stays
+        {"x\xe2\x80", "x\xe2\x80"},                    // a sequence cut short at the end
+        {"x\xc2\xc2\xa0", "x\xc2"},                     // a broken lead, then U+00A0
+        {"x\xe2\x80\xa8 ", "x"},                         // U+2028 written out
+        {"\xe2\x80\xa8\xe2\x80\xa8", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
         EXPECT_EQ(trimmed(c.in), c.out) << c.in;
     }
+}
+
+// However long the text, only its ends are read: a text whose middle cannot be read at all is
+// trimmed all the same.
+TEST(WhiteSpace, TrimReadsOnlyTheEnds) {
+    const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    char* mem = static_cast<char*>(::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(mem, MAP_FAILED);
+    const std::string head = " \u3000\t[", tail = "]\u00a0\r\n ";
+    char* begin = mem + page - head.size();
+    std::copy(head.begin(), head.end(), begin);
+    std::copy(tail.begin(), tail.end(), mem + 2 * page);
+    ASSERT_EQ(::mprotect(mem + page, page, PROT_NONE), 0);
+    const std::string_view text(begin, head.size() + page + tail.size());
+    EXPECT_EXIT(
+        {
+            const std::string_view t = trim_white_space(text);
+            std::_Exit(t.front() == '[' && t.back() == ']' && t.size() == page + 2 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::munmap(mem, 3 * page);
 }
 
 TEST(Utf8, ValidationAndErrorTexts) {

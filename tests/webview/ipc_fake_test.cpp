@@ -127,6 +127,7 @@ TEST_F(IpcFake, BodiesAreJsonOrRawBytes) {
     } cases[] = {
         {"", "application/json", 200, Json::object()},
         {"  ", "text/plain", 200, Json::object()},
+        {std::string(1 << 20, ' ') + "\u3000\n", "application/json", 200, Json::object()},  // parsed off the window's thread
         {"[1,2]", "application/json", 200, Json{1, 2}},
         {"\x01\x02", "application/octet-stream", 200, "\x01\x02"},
         {"{\"a\":", "application/json", 400, nullptr},
@@ -136,7 +137,13 @@ TEST_F(IpcFake, BodiesAreJsonOrRawBytes) {
     };
     for (const auto& c : cases) {
         const char* cmd = c.type == "application/octet-stream" ? "bytes" : "echo";
-        auto r = fake->call_raw("main", kOrigin, cmd, c.body, c.type);
+        // A large body is parsed on a thread of its own, whose result comes back to the loop.
+        std::shared_ptr<FakeBackend::Reply> started = fake->start_call("main", kOrigin, cmd, c.body, c.type);
+        for (int i = 0; i < 5000 && started->status == 0; ++i) {
+            fake->drain();
+            if (started->status == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        const FakeBackend::Reply& r = *started;
         EXPECT_EQ(r.status, c.status) << c.body.substr(0, 20);
         if (c.status == 200) {
             EXPECT_EQ(r.json(), c.reply);

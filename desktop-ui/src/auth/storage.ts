@@ -24,11 +24,15 @@ export function readKey(key: string, kind: Area = 'local'): string | null {
   }
 }
 
-export function writeKey(key: string, value: string, kind: Area = 'local'): void {
+/** True when the value was stored. */
+export function writeKey(key: string, value: string, kind: Area = 'local'): boolean {
   try {
-    area(kind)?.setItem(key, value);
+    const storage = area(kind);
+    storage?.setItem(key, value);
+    return !!storage;
   } catch {
     // Storage full or refused: the value is simply not kept.
+    return false;
   }
 }
 

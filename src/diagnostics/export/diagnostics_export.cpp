@@ -389,6 +389,9 @@ Status write_diagnostics_zip(const fs::path& archive, const std::string& app_ver
                          system_info_json(platform::system_now(), app_version, environment, correlation_id));
     if (s) s = add_entry(w, "build-info.json", build_info_json());
     if (s) {
+        // Archives may be finished meanwhile (start-up's, after a crash, take a while): their
+        // rotated files stay until the folder is packed, so each goes in once, with every line.
+        const auto kept = keep_rotated_files();
         std::vector<platform::FileIdentity> walk;
         s = add_dir_to_zip(w, logs, "logs", walk);
     }

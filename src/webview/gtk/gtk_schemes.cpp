@@ -19,10 +19,14 @@ namespace quillmar::webview::gtk {
 
 namespace {
 
-void finish_request(WebKitURISchemeRequest* r, const SchemeResponse& resp) {
-    GBytes* bytes = g_bytes_new(resp.body.data(), resp.body.size());
+void finish_request(WebKitURISchemeRequest* r, SchemeResponse resp) {
+    // The stream reads the body where it lies: a reply of many megabytes is not copied on the
+    // window's thread.
+    auto* body = new std::string(std::move(resp.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                               [](gpointer p) { delete static_cast<std::string*>(p); }, body);
     GInputStream* in = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* wr = webkit_uri_scheme_response_new(in, static_cast<gint64>(resp.body.size()));
+    WebKitURISchemeResponse* wr = webkit_uri_scheme_response_new(in, static_cast<gint64>(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(wr, static_cast<guint>(resp.status),
                                           soup_status_get_phrase(static_cast<guint>(resp.status)));
     SoupMessageHeaders* h = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -105,7 +109,7 @@ void on_ipc_scheme(WebKitURISchemeRequest* r, gpointer) {
     auto finish = [r, finished](SchemeResponse resp) {
         if (*finished) return;
         *finished = true;
-        finish_request(r, resp);
+        finish_request(r, std::move(resp));
         g_object_unref(r);
     };
     const std::size_t expected = announced_length(head);

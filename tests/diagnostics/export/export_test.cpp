@@ -8,6 +8,7 @@
 #include <set>
 
 #include "common/child_process.hpp"
+#include "diagnostics/log_archive.hpp"
 #include "diagnostics/log_writer.hpp"
 #include "platform/clock.hpp"
 #include "common/test_home.hpp"
@@ -297,6 +298,34 @@ TEST_F(Export, ArchiveBesideItsRotatedFileStaysOutAndTheExportIsUserOnly) {
     struct stat st {};
     ASSERT_EQ(::stat(path->c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// After a crash the archives are made in the background while the program runs: an export
+// meanwhile takes each rotated log once, whole, as itself or as its finished archive.
+TEST_F(Export, AnExportWhileTheArchivesOfACrashAreMadeTakesEachLogOnce) {
+    std::string lines;
+    for (int i = 0; i < 40000; ++i) lines += "{\"n\":" + std::to_string(i) + "}\n";
+    std::vector<std::string> rotated;
+    for (int i = 0; i < 8; ++i) rotated.push_back("app.log.20261215-10101" + std::to_string(i));
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& name : rotated) testing::write_file(logs_ / name, lines);
+        finish_interrupted_rotations(logs_);  // what start-up leaves to the archive thread
+        auto path = export_diagnostics_zip((out_ / ("meanwhile" + std::to_string(round) + ".zip")).string());
+        ASSERT_TRUE(wait_for_log_archives(std::chrono::seconds(60)));
+        ASSERT_TRUE(path.ok()) << path.error();
+        const std::vector<testing::ZipEntry> entries = testing::read_zip(*path);
+        for (const std::string& name : rotated) {
+            int found = 0;
+            for (const testing::ZipEntry& e : entries) {
+                const bool archive = e.name == "logs/" + name + ".gz";
+                if (e.name != "logs/" + name && !archive) continue;
+                ++found;
+                EXPECT_TRUE((archive ? testing::gunzip(e.content) : e.content) == lines) << e.name;
+            }
+            EXPECT_EQ(found, 1) << name << " in round " << round;
+        }
+        for (const std::string& name : rotated) fs::remove(logs_ / (name + ".gz"));
+    }
 }
 
 TEST_F(Export, DestinationErrors) {
