@@ -4,7 +4,7 @@ import type { LaunchedEventDetail } from '../library/types';
 import { switchOfflineUser } from '../offline/shellStore';
 import { flush, installFakeApi, json, type FakeApi, type SeenRequest } from '../testing/fakeApi';
 import { installFakeShell, removeFakeShell, type FakeShell } from '../testing/fakeShell';
-import { PATH_NEVER_SEEN_LIMIT_MS, PlaySessionTrackerCore, SIGHTING_SAVE_MS } from './playSessionTracker';
+import { LOCAL_POLL_MS, PATH_NEVER_SEEN_LIMIT_MS, PlaySessionTrackerCore } from './playSessionTracker';
 
 // How the service answers: unreachable (`down`), failing only heartbeats, the start and end
 // answers, and a start held back until released.
@@ -387,7 +387,7 @@ describe('the stored session', () => {
     expect(stored()).toBeDefined();
   });
 
-  it('is saved again when the tree grows, and at most every 30 s while the game is seen running', async () => {
+  it('is saved again when the tree grows, and at each poll that sees the game running', async () => {
     let pids = [100];
     shell.answer(CHECK, () => ({ running: true, treeExePaths: [], treePids: pids }));
     const { tracker } = setup();
@@ -400,8 +400,8 @@ describe('the stored session', () => {
     expect(saves()).toBe(afterFirstPolls + 1);
     const before = saves();
     await vi.advanceTimersByTimeAsync(600000);
-    expect(saves() - before).toBeGreaterThanOrEqual(600000 / SIGHTING_SAVE_MS - 1);
-    expect(saves() - before).toBeLessThanOrEqual(600000 / SIGHTING_SAVE_MS + 1);
+    expect(saves() - before).toBeGreaterThanOrEqual(600000 / LOCAL_POLL_MS - 1);
+    expect(saves() - before).toBeLessThanOrEqual(600000 / LOCAL_POLL_MS + 1);
   });
 });
 

@@ -28,9 +28,6 @@ export const INSIGHT_TOAST_MS = 5000;
 // minutes; a session ended this way ends at the launch, so the limit costs no play time, and a
 // wrong path heartbeats no longer than this.
 export const PATH_NEVER_SEEN_LIMIT_MS = 30 * 60_000;
-// A sighting of the game is saved at most every 30 s: a page that goes away without ending its
-// session loses no more than that of the time played.
-export const SIGHTING_SAVE_MS = 30_000;
 
 const log = createLogger('ui.session');
 
@@ -131,7 +128,6 @@ export class PlaySessionTrackerCore {
   private chain: Promise<void> = Promise.resolve();
   // The writes of the stored session, one after the other, so that its removal comes last.
   private storeWrites: Promise<void> = Promise.resolve();
-  private lastSave = -Infinity;
   private disposed = false;
 
   constructor(
@@ -372,13 +368,15 @@ export class PlaySessionTrackerCore {
     }
   }
 
-  /** Notes the game seen running; answers whether the sighting is due to be saved. */
-  private sighted(state: ExeWatchState): boolean {
-    const first = !state.seenProcess;
+  /**
+   * Notes the game seen running and saves that: a page that goes away without ending its session
+   * (killed, crashed, the power lost) loses no more than one poll of the time played.
+   */
+  private sighted(state: ExeWatchState): void {
     state.seenProcess = true;
     state.idlePolls = 0;
     state.lastSeenAt = this.clock ? sessionTime(this.clock) : null;
-    return first || performance.now() - this.lastSave >= SIGHTING_SAVE_MS;
+    this.save();
   }
 
   private sinceWatchStart(state: ExeWatchState): number {
@@ -409,11 +407,12 @@ export class PlaySessionTrackerCore {
     const known = this.knownExePaths.size + this.knownPids.size;
     for (const p of listOf(status.treeExePaths)) if (typeof p === 'string') this.knownExePaths.add(p);
     for (const p of listOf(status.treePids)) if (typeof p === 'number') this.knownPids.add(p);
-    let save = this.knownExePaths.size + this.knownPids.size !== known;
     // Idle polls count from the first poll, so a game that exited before it is ended too.
-    if (status.running) save = this.sighted(state) || save;
-    else state.idlePolls += 1;
-    if (save) this.save();
+    if (status.running) this.sighted(state);
+    else {
+      state.idlePolls += 1;
+      if (this.knownExePaths.size + this.knownPids.size !== known) this.save();
+    }
     if (this.sinceWatchStart(state) < WATCH_GRACE_MS) return;
     if (state.idlePolls >= IDLE_POLLS_TO_END) void this.endPlaySession();
   }
@@ -428,7 +427,7 @@ export class PlaySessionTrackerCore {
       return;
     }
     if (this.watch !== state) return;
-    if (running && this.sighted(state)) this.save();
+    if (running) this.sighted(state);
     const since = this.sinceWatchStart(state);
     if (since < WATCH_GRACE_MS) return;
     if (state.seenProcess && !running) void this.endPlaySession();
@@ -515,7 +514,6 @@ export class PlaySessionTrackerCore {
       savedAt: sessionTime(clock),
       watch: w && { launchedAt: w.launchedAt, seen: w.seenProcess, lastSeenAt: w.lastSeenAt, knownExePaths: [...this.knownExePaths], knownPids: [...this.knownPids] },
     };
-    this.lastSave = performance.now();
     void this.writeStored(encodeSessionRecord(record));
   }
 

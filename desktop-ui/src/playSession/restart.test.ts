@@ -8,7 +8,7 @@ import type { LaunchedEventDetail } from '../library/types';
 import type { FakeApi } from '../testing/fakeApi';
 import type { FakeShell } from '../testing/fakeShell';
 
-import { PATH_NEVER_SEEN_LIMIT_MS, SIGHTING_SAVE_MS } from './playSessionTracker';
+import { LOCAL_POLL_MS, PATH_NEVER_SEEN_LIMIT_MS, PATH_POLL_MS } from './playSessionTracker';
 import { closePage, installTrackerFakes, launch, openPage, removeTrackerFakes, type TrackerFakes, type TrackerPage } from './testPages';
 
 let fake: FakeApi;
@@ -156,11 +156,31 @@ describe('a page that starts after the game ended', () => {
     expect(end).toEqual({ ...(offline ? {} : { sessionId: 'ps-1' }), userGameId: detail.userGameId, source: detail.source, clientTimestamp: expect.any(String) });
     const endAt = Date.parse(String(end.clientTimestamp)) - T0;
     expect(endAt).toBeLessThanOrEqual(100_000);
-    expect(endAt).toBeGreaterThanOrEqual(100_000 - SIGHTING_SAVE_MS - 10_000);
+    expect(endAt).toBeGreaterThanOrEqual(100_000 - PATH_POLL_MS - 10_000);
     expect(shell.playSessions.size).toBe(0);
     // Another boot: nothing of the session can still run, so nothing is asked.
     const asked = shell.calls.slice(checksBefore).filter((c) => c.cmd === 'check_local_play_session' || c.cmd === 'is_executable_path_running');
     expect(asked.length > 0).toBe(!reboot);
+  });
+});
+
+describe('a game killed with its program long after it was first seen', () => {
+  it.each<[string, LaunchedEventDetail, number]>([
+    ['a local game', local, LOCAL_POLL_MS],
+    ['a path-watched game', steam, PATH_POLL_MS],
+  ])('loses no more of its time than one poll: %s', async (_n, detail, poll) => {
+    await launch(detail);
+    // Seen at every poll for 55 s, then the program is killed and the game ends meanwhile.
+    await vi.advanceTimersByTimeAsync(55_000);
+    programEnds({ reboot: false });
+    game.running = false;
+    await vi.advanceTimersByTimeAsync(60_000);
+    page = await openPage('u1');
+
+    const [end] = queued('end');
+    const endAt = Date.parse(String(end?.clientTimestamp)) - T0;
+    expect(endAt).toBeLessThanOrEqual(55_000);
+    expect(endAt).toBeGreaterThan(55_000 - poll);
   });
 });
 

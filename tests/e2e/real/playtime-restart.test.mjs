@@ -17,8 +17,8 @@ import { e2eApiPort, invokeShell as invoke, startShellProgram } from '../lib/she
 
 const { user: USER, refresh: REFRESH } = game.player('restart');
 const HEARTBEAT_MS = 180_000;
-// A sighting of the game is saved with the session at most this often.
-const SIGHTING_SAVE_MS = 30_000;
+// A sighting of the game is saved with the session at each poll of the local watch.
+const SIGHTING_SAVE_MS = 3_000;
 
 let api;
 let shell;
