@@ -31,8 +31,9 @@ struct Groups {
     std::mutex mutex;
     std::map<Pid, Pid> by_started;
 };
+// Never destroyed: a game's waiter may still collect its group while the program exits.
 Groups& groups() {
-    static Groups g;
+    static Groups& g = *new Groups;
     return g;
 }
 

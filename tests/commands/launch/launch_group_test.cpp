@@ -189,6 +189,28 @@ TEST_F(LaunchGroups, WhatTheAnswersFoundStillFindsTheGroupInTheNextRunOfTheShell
     for (std::uint32_t p : known) ::waitpid(static_cast<pid_t>(p), nullptr, WNOHANG);
 }
 
+// The shell may end just as a game does: the waiter that collects the game's group then runs
+// beside the program's exit, and what it touches must outlive the exit's clean-up.
+TEST_F(LaunchGroups, AGameThatEndsAsTheProgramExitsBreaksNothing) {
+    const fs::path quick = write_file("quick/run.sh", "#!/bin/sh\nexit 0\n");
+    int crashed = 0;
+    for (int round = 0; round < 150; ++round) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto r = launch_game(LocalLaunch{quick.string(), std::nullopt, std::nullopt}, consent());
+            // Spread the exit over the time the game takes to end.
+            std::this_thread::sleep_for(std::chrono::microseconds(200 * (round % 25)));
+            std::exit(r && r->pid ? 0 : 3);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << "the launch failed";
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ++crashed;
+    }
+    EXPECT_EQ(crashed, 0) << "exits that crashed while a game's group was being collected";
+}
+
 }  // namespace launch_group_test
 }  // namespace
 }  // namespace quillmar::commands::launch
