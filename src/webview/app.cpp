@@ -76,11 +76,8 @@ std::string current_dir() {
 
 }  // namespace
 
-struct App::Core {
-    App* app = nullptr;
-    Backend backend;
-    AppConfig config;
-    std::vector<std::string> argv;
+// What the program registers on the builder, kept there and handed to the running app whole.
+struct RegisteredHandlers {
     SecondInstanceHandler second_instance;
     WindowEventHandler window_event;
     MenuEventHandler menu_event;
@@ -88,6 +85,13 @@ struct App::Core {
     std::vector<Plugin> plugins;
     SetupHandler setup;
     InvokeHandler invoke;
+};
+
+struct App::Core : RegisteredHandlers {
+    App* app = nullptr;
+    Backend backend;
+    AppConfig config;
+    std::vector<std::string> argv;
     std::vector<std::string> open;  // labels of open windows, in creation order
     struct Tray {
         std::function<void(App&, const MenuEvent&)> on_menu_event;
@@ -465,19 +469,20 @@ void App::emit_to(std::string_view label, std::string_view event, const OrderedJ
 
 // ---- AppBuilder ---------------------------------------------------------------------------
 
-struct AppBuilder::Parts {
+struct AppBuilder::Parts : RegisteredHandlers {
     std::vector<std::string> order;
     std::vector<std::string> argv;
-    SecondInstanceHandler second_instance;
-    WindowEventHandler window_event;
-    MenuEventHandler menu_event;
-    EndRequestHandler end_request;
-    std::vector<Plugin> plugins;
     std::map<std::type_index, std::shared_ptr<void>> states;
     std::string error;  // the first registration that cannot be honoured
-    SetupHandler setup;
-    InvokeHandler invoke;
 };
+
+// Notes the part in registration order and keeps its handler.
+template <class Handler>
+AppBuilder& AppBuilder::keep(std::string part, Handler& slot, Handler handler) {
+    p_->order.push_back(std::move(part));
+    slot = std::move(handler);
+    return *this;
+}
 
 AppBuilder::AppBuilder() : p_(std::make_unique<Parts>()) {}
 AppBuilder::~AppBuilder() = default;
@@ -489,24 +494,16 @@ AppBuilder& AppBuilder::args(std::vector<std::string> argv) {
     return *this;
 }
 AppBuilder& AppBuilder::single_instance(SecondInstanceHandler handler) {
-    p_->order.push_back("single-instance");
-    p_->second_instance = std::move(handler);
-    return *this;
+    return keep("single-instance", p_->second_instance, std::move(handler));
 }
 AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
-    p_->order.push_back("window-event");
-    p_->window_event = std::move(handler);
-    return *this;
+    return keep("window-event", p_->window_event, std::move(handler));
 }
 AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
-    p_->order.push_back("menu-event");
-    p_->menu_event = std::move(handler);
-    return *this;
+    return keep("menu-event", p_->menu_event, std::move(handler));
 }
 AppBuilder& AppBuilder::on_end_requested(EndRequestHandler handler) {
-    p_->order.push_back("end-request");
-    p_->end_request = std::move(handler);
-    return *this;
+    return keep("end-request", p_->end_request, std::move(handler));
 }
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
     p_->order.push_back("plugin:" + plugin.name);
@@ -520,15 +517,9 @@ AppBuilder& AppBuilder::manage_erased(std::type_index type, std::string name, st
     }
     return *this;
 }
-AppBuilder& AppBuilder::setup(SetupHandler handler) {
-    p_->order.push_back("setup");
-    p_->setup = std::move(handler);
-    return *this;
-}
+AppBuilder& AppBuilder::setup(SetupHandler handler) { return keep("setup", p_->setup, std::move(handler)); }
 AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-    p_->order.push_back("invoke-handler");
-    p_->invoke = std::move(handler);
-    return *this;
+    return keep("invoke-handler", p_->invoke, std::move(handler));
 }
 const std::vector<std::string>& AppBuilder::parts() const { return p_->order; }
 
@@ -548,13 +539,7 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     core.backend = std::move(backend);
     core.config = std::move(config);
     core.argv = p_->argv;
-    core.second_instance = std::move(p_->second_instance);
-    core.window_event = std::move(p_->window_event);
-    core.menu_event = std::move(p_->menu_event);
-    core.end_request = std::move(p_->end_request);
-    core.plugins = std::move(p_->plugins);
-    core.setup = std::move(p_->setup);
-    core.invoke = std::move(p_->invoke);
+    static_cast<RegisteredHandlers&>(core) = std::move(static_cast<RegisteredHandlers&>(*p_));
     app->states_ = std::move(p_->states);
 
     const bool guard = std::find(p_->order.begin(), p_->order.end(), "single-instance") != p_->order.end();
