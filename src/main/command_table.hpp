@@ -99,7 +99,8 @@ RecordArg<T, Decode> record_arg(std::string_view key, Decode decode, NonRecord n
 
 // The managed state: a command that needs it and finds none fails before it runs.
 struct OfflineStoreState {
-    Result<std::reference_wrapper<offline_store::OfflineDb>> operator()(const CommandArgs&, const CommandContext& ctx) const;
+    Result<std::reference_wrapper<offline_store::OfflineDb>> operator()(const CommandArgs&,
+                                                                        const CommandContext& ctx) const;
 };
 struct SnapshotCacheState {
     Result<std::reference_wrapper<process_snapshot::ProcessSnapshotCache>> operator()(const CommandArgs&,
@@ -122,7 +123,8 @@ inline constexpr CallContext call_context{};
 
 namespace detail {
 template <class Reader>
-using read_value_t = typename std::invoke_result_t<const Reader&, const CommandArgs&, const CommandContext&>::value_type;
+using read_value_t =
+    typename std::invoke_result_t<const Reader&, const CommandArgs&, const CommandContext&>::value_type;
 
 template <class Body, class... Readers>
 BoundCommand bind_in_order(const Body& body, const CommandArgs& args, const CommandContext& ctx,
@@ -157,7 +159,8 @@ BoundCommand bind_in_order(const Body& body, const CommandArgs& args, const Comm
 //   bind_command(offline_store_state, arg(read_i64, "limit"), get_pending_telemetry)
 template <class... Parts>
 auto bind_command(Parts... parts) {
-    return [all = std::make_tuple(std::move(parts)...)](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
+    auto all = std::make_tuple(std::move(parts)...);
+    return [all](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
         return [&]<std::size_t... I>(std::index_sequence<I...>) {
             return detail::bind_in_order(std::get<sizeof...(Parts) - 1>(all), args, ctx, std::get<I>(all)...);
         }(std::make_index_sequence<sizeof...(Parts) - 1>{});

@@ -57,7 +57,9 @@ std::vector<CommandEntry> diagnostics_commands() {
          Lane::programs},
         {"set_startup_preferences", kStartupPreferences, Logged::yes,
          bind_command(record_arg<StartupPreferences>("preferences", decode_startup_preferences),
-                      [](const StartupPreferences& prefs) { return platform_commands::set_startup_preferences(prefs); }),
+                      [](const StartupPreferences& prefs) {
+                          return platform_commands::set_startup_preferences(prefs);
+                      }),
          Lane::state},
         {"get_startup_preferences", kStartupPreferences, Logged::yes,
          bind_command(platform_commands::load_startup_preferences), Lane::state},

@@ -23,7 +23,8 @@ std::vector<CommandEntry> game_commands() {
          Lane::launches},
         {"is_process_running", kLaunchGame, Logged::yes,
          // The check answers a plain bool: the command never fails.
-         bind_command(arg(read_u32, "pid"), [](std::uint32_t pid) { return process_snapshot::is_process_running(pid); }),
+         bind_command(arg(read_u32, "pid"),
+                      [](std::uint32_t pid) { return process_snapshot::is_process_running(pid); }),
          Lane::processes},
         {"is_executable_path_running", kLaunchGame, Logged::yes,
          bind_command(snapshot_cache_state, arg(read_text, "path"),

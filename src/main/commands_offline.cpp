@@ -30,8 +30,8 @@ std::vector<CommandEntry> offline_commands() {
         {"offline_set_play_session", kOfflineStore, Logged::yes,
          bind_command(offline_store_state, arg(read_optional_text, "sessionJson"), offline::set_play_session),
          Lane::state},
-        {"offline_get_play_session", kOfflineStore, Logged::yes, bind_command(offline_store_state, offline::get_play_session),
-         Lane::state},
+        {"offline_get_play_session", kOfflineStore, Logged::yes,
+         bind_command(offline_store_state, offline::get_play_session), Lane::state},
     };
 }
 

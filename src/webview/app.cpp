@@ -76,8 +76,11 @@ std::string current_dir() {
 
 }  // namespace
 
-// What the program registers on the builder, kept there and handed to the running app whole.
-struct RegisteredHandlers {
+struct App::Core {
+    App* app = nullptr;
+    Backend backend;
+    AppConfig config;
+    std::vector<std::string> argv;
     SecondInstanceHandler second_instance;
     WindowEventHandler window_event;
     MenuEventHandler menu_event;
@@ -85,13 +88,6 @@ struct RegisteredHandlers {
     std::vector<Plugin> plugins;
     SetupHandler setup;
     InvokeHandler invoke;
-};
-
-struct App::Core : RegisteredHandlers {
-    App* app = nullptr;
-    Backend backend;
-    AppConfig config;
-    std::vector<std::string> argv;
     std::vector<std::string> open;  // labels of open windows, in creation order
     struct Tray {
         std::function<void(App&, const MenuEvent&)> on_menu_event;
@@ -469,11 +465,18 @@ void App::emit_to(std::string_view label, std::string_view event, const OrderedJ
 
 // ---- AppBuilder ---------------------------------------------------------------------------
 
-struct AppBuilder::Parts : RegisteredHandlers {
+struct AppBuilder::Parts {
     std::vector<std::string> order;
     std::vector<std::string> argv;
+    SecondInstanceHandler second_instance;
+    WindowEventHandler window_event;
+    MenuEventHandler menu_event;
+    EndRequestHandler end_request;
+    std::vector<Plugin> plugins;
     std::map<std::type_index, std::shared_ptr<void>> states;
     std::string error;  // the first registration that cannot be honoured
+    SetupHandler setup;
+    InvokeHandler invoke;
 };
 
 // Notes the part in registration order and keeps its handler.
@@ -539,7 +542,13 @@ Result<std::unique_ptr<App>> AppBuilder::build(AppConfig config, Backend backend
     core.backend = std::move(backend);
     core.config = std::move(config);
     core.argv = p_->argv;
-    static_cast<RegisteredHandlers&>(core) = std::move(static_cast<RegisteredHandlers&>(*p_));
+    core.second_instance = std::move(p_->second_instance);
+    core.window_event = std::move(p_->window_event);
+    core.menu_event = std::move(p_->menu_event);
+    core.end_request = std::move(p_->end_request);
+    core.plugins = std::move(p_->plugins);
+    core.setup = std::move(p_->setup);
+    core.invoke = std::move(p_->invoke);
     app->states_ = std::move(p_->states);
 
     const bool guard = std::find(p_->order.begin(), p_->order.end(), "single-instance") != p_->order.end();
