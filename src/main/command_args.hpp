@@ -3,7 +3,6 @@
 //
 //   Result<std::string> url = read_text(args, "url");
 //   Result<std::uint32_t> pid = read_u32(args, "pid");
-//   return to_reply(open_url_in_system_browser(QM_TRY(read_text(args, "url"))));
 //
 // Integers must be integer literals in range (5.0 and 1e2 fail); one bad element fails a list;
 // an absent key fails every kind but optional text. Errors name the key and the command.
@@ -11,10 +10,12 @@
 // Record arguments are read by the record's own reader (support/json_record.hpp):
 //
 //   auto input = read_record_arg<ArtInput>(args, "input", decode_art_input);
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "support/json.hpp"
@@ -68,20 +69,64 @@ using support::RecordReader;
 using support::TaggedKind;
 using support::TaggedRecord;
 
-inline CommandResult to_reply(Status s) {
-    if (!s) return std::move(s).take_error();
-    return OrderedJson(nullptr);
-}
+namespace detail {
 template <class T>
-CommandResult to_reply(Result<T> r) {
-    if (!r) return std::move(r).take_error();
-    return OrderedJson(std::move(r).value());
-}
+struct is_result : std::false_type {};
 template <class T>
-CommandResult to_reply(Result<std::optional<T>> r) {
-    if (!r) return std::move(r).take_error();
-    if (!r.value()) return OrderedJson(nullptr);
-    return OrderedJson(std::move(*r.value()));
+struct is_result<Result<T>> : std::true_type {};
+template <class T>
+struct is_optional : std::false_type {};
+template <class T>
+struct is_optional<std::optional<T>> : std::true_type {};
+template <class T>
+struct is_vector : std::false_type {};
+template <class T>
+struct is_vector<std::vector<T>> : std::true_type {};
+
+// A record of a module's own shape: its module writes the reply (`OrderedJson to_json(const T&)`).
+template <class T>
+concept HasReplyJson = requires(const T& v) {
+    { to_json(v) } -> std::same_as<OrderedJson>;
+};
+}  // namespace detail
+
+// The JSON of a value a command gives back: a record through its module's to_json, an absent
+// value as null, a list element by element, anything else as the library writes it.
+template <class T>
+OrderedJson reply_json(const T& value) {
+    if constexpr (std::is_same_v<T, OrderedJson>) {
+        return value;
+    } else if constexpr (detail::HasReplyJson<T>) {
+        return to_json(value);
+    } else if constexpr (detail::is_optional<T>::value) {
+        return value ? reply_json(*value) : OrderedJson(nullptr);
+    } else if constexpr (detail::is_vector<T>::value) {
+        OrderedJson out = OrderedJson::array();
+        for (const auto& element : value) out.push_back(reply_json(element));
+        return out;
+    } else {
+        return OrderedJson(value);
+    }
+}
+
+// The one way a command's outcome becomes its reply: an error stays the error text the page
+// receives, a bare success (Status) is null, a value is its reply_json.
+//
+//   to_reply(auth_clear_token())        // null, or the error
+//   to_reply(get_pending_telemetry(..)) // [{"id":1,...}], or the error
+//   to_reply(is_process_running(pid))   // true
+template <class T>
+CommandResult to_reply(T outcome) {
+    if constexpr (detail::is_result<T>::value) {
+        if (!outcome) return std::move(outcome).take_error();
+        if constexpr (std::is_void_v<typename T::value_type>) {
+            return OrderedJson(nullptr);
+        } else {
+            return reply_json(*outcome);
+        }
+    } else {
+        return reply_json(outcome);
+    }
 }
 
 }  // namespace quillmar::main_app

@@ -2,6 +2,18 @@
 
 namespace quillmar::main_app {
 
+Result<std::reference_wrapper<offline_store::OfflineDb>> OfflineStoreState::operator()(const CommandArgs&,
+                                                                                     const CommandContext& ctx) const {
+    if (!ctx.offline_db) return err("state not managed for field `state` on command: OfflineDb");
+    return std::ref(*ctx.offline_db);
+}
+
+Result<std::reference_wrapper<process_snapshot::ProcessSnapshotCache>> SnapshotCacheState::operator()(
+    const CommandArgs&, const CommandContext& ctx) const {
+    if (!ctx.snapshot_cache) return err("state not managed for field `cache` on command: ProcessSnapshotCache");
+    return std::ref(*ctx.snapshot_cache);
+}
+
 const std::vector<CommandEntry>& command_table() {
     static const std::vector<CommandEntry> table = [] {
         std::vector<CommandEntry> all;

@@ -6,16 +6,19 @@
 // and logged, and the name it is recorded under all come from it.
 //
 //   {"resolve_steam_app_executable", kLaunchGame, Logged::yes,
-//    [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-//        std::uint32_t id = QM_TRY(read_u32(args, "steamAppId"));   // outside the span
-//        return [id] { return path_reply(find(id)); };               // the span, under the entry's name
-//    },
-//    Lane::stores},                                                  // the thread it runs on
+//    bind_command(arg(read_u32, "steamAppId"),                   // read outside the span
+//                 [](std::uint32_t id) { return find(id); }),    // the span, under the entry's name
+//    Lane::stores},                                               // the thread it runs on
 //
 // The dispatcher (main/dispatch.hpp) hands the call to the entry's lane, which binds, then runs
 // the body, wrapped in diagnostics::instrument_command when the entry is logged.
+#include <cstddef>
 #include <functional>
+#include <optional>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "main/command_args.hpp"
@@ -64,21 +67,103 @@ struct CommandEntry {
     Lane lane = Lane::caller;
 };
 
-// The bind of a command that reads no arguments and no managed state.
-template <class Body>
-auto no_arguments(Body body) {
-    return [body](const CommandArgs&, const CommandContext&) -> BoundCommand { return CommandBody(body); };
+// What a command takes before it runs, one reader each, in the order the command lists them:
+// `Result<V> operator()(const CommandArgs&, const CommandContext&) const`, V passed to the body.
+
+// An argument, read by one of command_args.hpp's readers (`read(args, key)`).
+template <class Read>
+struct Arg {
+    Read read;
+    std::string_view key;
+    auto operator()(const CommandArgs& args, const CommandContext&) const { return read(args, key); }
+};
+template <class Read>
+Arg<Read> arg(Read read, std::string_view key) {
+    return {read, key};
 }
 
-// The bind of a command that reads one argument (`read(args, key)`, one of command_args.hpp's
-// readers) and no managed state; the body gets the value.
+// A record argument, read by the record's own reader (read_record_arg).
+template <class T, class Decode>
+struct RecordArg {
+    std::string_view key;
+    Decode decode;
+    NonRecord non_record;
+    Result<T> operator()(const CommandArgs& args, const CommandContext&) const {
+        return read_record_arg<T>(args, key, decode, non_record);
+    }
+};
+template <class T, class Decode>
+RecordArg<T, Decode> record_arg(std::string_view key, Decode decode, NonRecord non_record = NonRecord::refused) {
+    return {key, decode, non_record};
+}
+
+// The managed state: a command that needs it and finds none fails before it runs.
+struct OfflineStoreState {
+    Result<std::reference_wrapper<offline_store::OfflineDb>> operator()(const CommandArgs&,
+                                                                        const CommandContext& ctx) const;
+};
+struct SnapshotCacheState {
+    Result<std::reference_wrapper<process_snapshot::ProcessSnapshotCache>> operator()(const CommandArgs&,
+                                                                                      const CommandContext& ctx) const;
+};
+inline constexpr OfflineStoreState offline_store_state{};
+inline constexpr SnapshotCacheState snapshot_cache_state{};
+
+// The application handle, null when the program is not running (the body says what that means).
+struct AppHandle {
+    Result<webview::App*> operator()(const CommandArgs&, const CommandContext& ctx) const { return ctx.app; }
+};
+inline constexpr AppHandle app_handle{};
+
+// The call's whole context, for a body that runs another command.
+struct CallContext {
+    Result<CommandContext> operator()(const CommandArgs&, const CommandContext& ctx) const { return ctx; }
+};
+inline constexpr CallContext call_context{};
+
+namespace detail {
+template <class Reader>
+using read_value_t =
+    typename std::invoke_result_t<const Reader&, const CommandArgs&, const CommandContext&>::value_type;
+
+template <class Body, class... Readers>
+BoundCommand bind_in_order(const Body& body, const CommandArgs& args, const CommandContext& ctx,
+                           const Readers&... readers) {
+    std::optional<Error> failed;
+    [[maybe_unused]] auto take = [&](const auto& reader) {
+        std::optional<read_value_t<std::decay_t<decltype(reader)>>> value;
+        if (failed) return value;
+        auto r = reader(args, ctx);
+        if (r) {
+            value.emplace(std::move(*r));
+        } else {
+            failed = std::move(r).take_error();
+        }
+        return value;
+    };
+    // A braced list runs the readers left to right; after the first error none reads further.
+    std::tuple<std::optional<read_value_t<Readers>>...> values{take(readers)...};
+    if (failed) return std::move(*failed);
+    return CommandBody([body, values = std::move(values)] {
+        return std::apply([&](const auto&... v) { return to_reply(body(*v...)); }, values);
+    });
+}
+}  // namespace detail
+
+// The bind of every command: the readers, then the body, which gets their values and returns
+// what its module gives (a Status, a Result or a plain value); to_reply makes it the reply. The
+// body may be the module's function itself when it takes the values as read.
 //
-//   {"open_url_in_system_browser", ..., one_argument(read_text, "url", [](const std::string& url) {...}), ...}
-template <class Read, class Body>
-auto one_argument(Read read, std::string_view key, Body body) {
-    return [read, key, body](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-        auto value = QM_TRY(read(args, key));
-        return CommandBody([value = std::move(value), body] { return body(value); });
+//   bind_command(auth_get_token)
+//   bind_command(arg(read_u32, "pid"), [](std::uint32_t pid) { return is_process_running(pid); })
+//   bind_command(offline_store_state, arg(read_i64, "limit"), get_pending_telemetry)
+template <class... Parts>
+auto bind_command(Parts... parts) {
+    auto all = std::make_tuple(std::move(parts)...);
+    return [all](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
+        return [&]<std::size_t... I>(std::index_sequence<I...>) {
+            return detail::bind_in_order(std::get<sizeof...(Parts) - 1>(all), args, ctx, std::get<I>(all)...);
+        }(std::make_index_sequence<sizeof...(Parts) - 1>{});
     };
 }
 

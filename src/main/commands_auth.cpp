@@ -19,29 +19,25 @@ Status run_nested(const CommandEntry& entry, const CommandContext& ctx) {
 }  // namespace
 
 std::vector<CommandEntry> auth_commands() {
+    // Named: a blank token given to auth_set_token runs this command itself.
     const CommandEntry clear_token{"auth_clear_token", kSecureAuthStorage, Logged::yes,
-                                   no_arguments([] { return to_reply(secrets::auth_clear_token()); }), Lane::state};
+                                   bind_command(secrets::auth_clear_token), Lane::state};
     return {
-        {"auth_get_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_get_token()); }), Lane::state},
+        {"auth_get_token", kSecureAuthStorage, Logged::yes, bind_command(secrets::auth_get_token),
+         Lane::state},
         {"auth_set_token", kSecureAuthStorage, Logged::yes,
-         [clear_token](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             std::string token = QM_TRY(read_text(args, "token"));
-             // A blank token runs the clear command itself.
-             return [token, clear_token, ctx] {
-                 return to_reply(secrets::auth_set_token(token, [&] { return run_nested(clear_token, ctx); }));
-             };
-         },
+         bind_command(arg(read_text, "token"), call_context,
+                      [clear_token](const std::string& token, const CommandContext& ctx) {
+                          return secrets::auth_set_token(token, [&] { return run_nested(clear_token, ctx); });
+                      }),
          Lane::state},
         clear_token,
         {"auth_get_refresh_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_get_refresh_token()); }), Lane::state},
+         bind_command(secrets::auth_get_refresh_token), Lane::state},
         {"auth_set_refresh_token", kSecureAuthStorage, Logged::yes,
-         one_argument(read_text, "token",
-                      [](const std::string& token) { return to_reply(secrets::auth_set_refresh_token(token)); }),
-         Lane::state},
+         bind_command(arg(read_text, "token"), secrets::auth_set_refresh_token), Lane::state},
         {"auth_clear_refresh_token", kSecureAuthStorage, Logged::yes,
-         no_arguments([] { return to_reply(secrets::auth_clear_refresh_token()); }), Lane::state},
+         bind_command(secrets::auth_clear_refresh_token), Lane::state},
     };
 }
 

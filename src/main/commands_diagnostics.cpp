@@ -35,51 +35,34 @@ Result<StartupPreferences> decode_startup_preferences(const Json& v) {
     return p;
 }
 
-CommandResult preferences_reply(Result<StartupPreferences> r) {
-    if (!r) return std::move(r).take_error();
-    return commands::platform_commands::to_json(*r);
-}
-
 }  // namespace
 
 std::vector<CommandEntry> diagnostics_commands() {
     namespace platform_commands = commands::platform_commands;
     return {
         {"diag_log", kDiagnostics, Logged::no,
-         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
-             diagnostics::DiagLogInput rec =
-                 QM_TRY(read_record_arg<diagnostics::DiagLogInput>(a, "record", decode_diag_log_input));
-             return [rec] { return to_reply(diagnostics::diag_log(rec)); };
-         },
+         bind_command(record_arg<diagnostics::DiagLogInput>("record", decode_diag_log_input), diagnostics::diag_log),
          Lane::state},
-        {"diag_logs_status", kDiagnostics, Logged::yes, no_arguments([]() -> CommandResult {
-             return diagnostics::to_json(QM_TRY(diagnostics::diag_logs_status()));
-         }), Lane::state},
+        {"diag_logs_status", kDiagnostics, Logged::yes, bind_command(diagnostics::diag_logs_status),
+         Lane::state},
         {"diag_open_logs_folder", kDiagnostics, Logged::yes,
-         no_arguments([] { return to_reply(diagnostics::diag_open_logs_folder()); }), Lane::programs},
+         bind_command(diagnostics::diag_open_logs_folder), Lane::programs},
         {"diag_get_correlation_id", kDiagnostics, Logged::no,
-         no_arguments([] { return to_reply(diagnostics::diag_get_correlation_id()); }), Lane::state},
+         bind_command(diagnostics::diag_get_correlation_id), Lane::state},
         {"export_diagnostics_zip", kDiagnostics, Logged::yes,
-         one_argument(read_optional_text, "destination",
-                      [](const std::optional<std::string>& dest) {
-                          return to_reply(diagnostics::export_diagnostics_zip(dest));
-                      }),
+         bind_command(arg(read_optional_text, "destination"), diagnostics::export_diagnostics_zip),
          Lane::export_zip},
         {"open_url_in_system_browser", kOpenSystemBrowser, Logged::yes,
-         one_argument(read_text, "url",
-                      [](const std::string& url) {
-                          return to_reply(platform_commands::open_url_in_system_browser(url));
-                      }),
+         bind_command(arg(read_text, "url"), platform_commands::open_url_in_system_browser),
          Lane::programs},
         {"set_startup_preferences", kStartupPreferences, Logged::yes,
-         [](const CommandArgs& a, const CommandContext&) -> BoundCommand {
-             StartupPreferences prefs =
-                 QM_TRY(read_record_arg<StartupPreferences>(a, "preferences", decode_startup_preferences));
-             return [prefs] { return preferences_reply(platform_commands::set_startup_preferences(prefs)); };
-         },
+         bind_command(record_arg<StartupPreferences>("preferences", decode_startup_preferences),
+                      [](const StartupPreferences& prefs) {
+                          return platform_commands::set_startup_preferences(prefs);
+                      }),
          Lane::state},
         {"get_startup_preferences", kStartupPreferences, Logged::yes,
-         no_arguments([] { return preferences_reply(platform_commands::load_startup_preferences()); }), Lane::state},
+         bind_command(platform_commands::load_startup_preferences), Lane::state},
     };
 }
 

@@ -6,10 +6,8 @@ namespace quillmar::main_app {
 std::vector<CommandEntry> file_commands() {
     return {
         {"is_existing_file_path", kLocalGameChecks, Logged::no,
-         one_argument(read_text, "path",
-                      [](const std::string& path) {
-                          return CommandResult(OrderedJson(platform::is_existing_file_path(path)));
-                      }),
+         bind_command(arg(read_text, "path"),
+                      [](const std::string& path) { return platform::is_existing_file_path(path); }),
          Lane::files},
     };
 }

@@ -4,20 +4,19 @@
 namespace quillmar::main_app {
 
 std::vector<CommandEntry> oauth_commands() {
+    namespace oauth = commands::oauth;
     return {
         // Asynchronous: the window is opened on the main thread while the task waits for it.
         {"open_oauth_window", kOpenSystemBrowser, Logged::no,
-         [](const CommandArgs& args, const CommandContext& ctx) -> BoundCommand {
-             commands::oauth::OAuthWindowRequest req;
-             req.url = QM_TRY(read_text(args, "url"));
-             req.window_label = QM_TRY(read_text(args, "windowLabel"));
-             req.code_query_param = QM_TRY(read_text(args, "codeQueryParam"));
-             req.pkce_verifier = QM_TRY(read_optional_text(args, "pkceVerifier"));
-             return [req, app = ctx.app]() -> CommandResult {
-                 if (!app) return err("The application is not running.");
-                 return to_reply(commands::oauth::open_oauth_window(*app, req, commands::oauth::run_on_main_thread_and_wait(*app)));
-             };
-         },
+         bind_command(arg(read_text, "url"), arg(read_text, "windowLabel"), arg(read_text, "codeQueryParam"),
+                      arg(read_optional_text, "pkceVerifier"), app_handle,
+                      [](const std::string& url, const std::string& label, const std::string& param,
+                         const std::optional<std::string>& verifier, webview::App* app) -> Status {
+                          if (!app) return err("The application is not running.");
+                          const oauth::OAuthWindowRequest req{
+                              .url = url, .window_label = label, .code_query_param = param, .pkce_verifier = verifier};
+                          return oauth::open_oauth_window(*app, req, oauth::run_on_main_thread_and_wait(*app));
+                      }),
          Lane::windows},
     };
 }

@@ -1,4 +1,5 @@
-// The Steam and store resolvers: argument decoding and the bodies.
+// The Steam and store resolvers: argument decoding and the bodies. Each replies the path found,
+// or null.
 #include "main/command_table.hpp"
 #include "steam_install/find_steam_app_executable.hpp"
 #include "store_install_resolve/resolve_store_executable.hpp"
@@ -6,28 +7,20 @@
 
 namespace quillmar::main_app {
 
-namespace {
-
-// A path found, or null.
-CommandResult path_reply(const std::optional<std::string>& path) {
-    return path ? OrderedJson(*path) : OrderedJson(nullptr);
-}
-
-}  // namespace
-
 std::vector<CommandEntry> store_commands() {
+    using store_install_resolve::ResolveStoreExePayload;
     return {
         {"resolve_steam_app_executable", kLaunchGame, Logged::yes,
-         one_argument(read_u32, "steamAppId",
-                      [](std::uint32_t id) { return path_reply(steam_install::find_steam_app_executable(id)); }),
+         bind_command(arg(read_u32, "steamAppId"),
+                      [](std::uint32_t id) { return steam_install::find_steam_app_executable(id); }),
          Lane::stores},
+        // Its reader names the enum and its kinds, also for a value that is no record.
         {"resolve_store_executable", kLaunchGame, Logged::yes,
-         [](const CommandArgs& args, const CommandContext&) -> BoundCommand {
-             // Its reader names the enum and its kinds, also for a value that is no record.
-             auto payload = QM_TRY(read_record_arg<store_install_resolve::ResolveStoreExePayload>(
-                 args, "payload", store_install_resolve::decode_resolve_store_payload, NonRecord::to_reader));
-             return [payload] { return path_reply(store_install_resolve::resolve_store_executable(payload)); };
-         },
+         bind_command(record_arg<ResolveStoreExePayload>("payload", store_install_resolve::decode_resolve_store_payload,
+                                                         NonRecord::to_reader),
+                      [](const ResolveStoreExePayload& payload) {
+                          return store_install_resolve::resolve_store_executable(payload);
+                      }),
          Lane::stores},
     };
 }

@@ -71,27 +71,17 @@ std::string asset_key_from_path(std::string_view path) {
 
 Csp parse_csp(std::string_view policy) {
     Csp csp;
-    std::size_t start = 0;
-    while (start <= policy.size()) {
-        std::size_t end = policy.find(';', start);
-        if (end == std::string_view::npos) end = policy.size();
-        std::string_view piece = support::trim_white_space(policy.substr(start, end - start));
+    for (std::string_view directive : support::split_at(policy, ';')) {
         CspDirective d;
-        std::size_t i = 0;
-        while (i < piece.size()) {
-            std::size_t sp = piece.find(' ', i);
-            if (sp == std::string_view::npos) sp = piece.size();
-            if (sp > i) {
-                std::string word(piece.substr(i, sp - i));
-                if (d.name.empty())
-                    d.name = std::move(word);
-                else
-                    d.sources.push_back(std::move(word));
+        for (std::string_view word : support::split_at(support::trim_white_space(directive), ' ')) {
+            if (word.empty()) continue;
+            if (d.name.empty()) {
+                d.name = std::string(word);
+            } else {
+                d.sources.emplace_back(word);
             }
-            i = sp + 1;
         }
         if (!d.name.empty()) csp.push_back(std::move(d));
-        start = end + 1;
     }
     return csp;
 }

@@ -3,10 +3,12 @@
 //
 //   trim_white_space("\u00a0 id \u3000") == "id"   // Unicode White_Space, not isspace
 //   is_valid_utf8(bytes); utf8_lossy(bytes);        // U+FFFD for each maximal bad subpart
+//   split_at("a;;b", ';') == {"a", "", "b"}
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmar::support {
 
@@ -15,6 +17,8 @@ bool is_white_space(char32_t cp);
 // Removes White_Space code points at both ends. Invalid UTF-8 is never trimmed into.
 std::string_view trim_white_space(std::string_view text);
 std::string trimmed(std::string_view text);
+// The pieces between the separators, empty ones kept: one more than there are separators.
+std::vector<std::string_view> split_at(std::string_view text, char separator);
 
 struct Utf8Error {
     std::size_t valid_up_to = 0;           // index of the first byte of the bad sequence

@@ -227,12 +227,7 @@ Result<Url> parse_url(std::string_view input) {
 
 FormPairs form_urldecode(std::string_view input) {
     FormPairs out;
-    std::size_t i = 0;
-    while (i <= input.size()) {
-        std::size_t amp = input.find('&', i);
-        if (amp == std::string_view::npos) amp = input.size();
-        const std::string_view seq = input.substr(i, amp - i);
-        i = amp + 1;
+    for (const std::string_view seq : split_at(input, '&')) {
         if (seq.empty()) continue;
         const std::size_t eq = seq.find('=');
         std::string name(seq.substr(0, eq));

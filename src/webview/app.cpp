@@ -480,6 +480,14 @@ struct AppBuilder::Parts {
     InvokeHandler invoke;
 };
 
+// Notes the part in registration order and keeps its handler.
+template <class Handler>
+AppBuilder& AppBuilder::keep(std::string part, Handler& slot, Handler handler) {
+    p_->order.push_back(std::move(part));
+    slot = std::move(handler);
+    return *this;
+}
+
 AppBuilder::AppBuilder() : p_(std::make_unique<Parts>()) {}
 AppBuilder::~AppBuilder() = default;
 AppBuilder::AppBuilder(AppBuilder&&) noexcept = default;
@@ -490,24 +498,16 @@ AppBuilder& AppBuilder::args(std::vector<std::string> argv) {
     return *this;
 }
 AppBuilder& AppBuilder::single_instance(SecondInstanceHandler handler) {
-    p_->order.push_back("single-instance");
-    p_->second_instance = std::move(handler);
-    return *this;
+    return keep("single-instance", p_->second_instance, std::move(handler));
 }
 AppBuilder& AppBuilder::on_window_event(WindowEventHandler handler) {
-    p_->order.push_back("window-event");
-    p_->window_event = std::move(handler);
-    return *this;
+    return keep("window-event", p_->window_event, std::move(handler));
 }
 AppBuilder& AppBuilder::on_menu_event(MenuEventHandler handler) {
-    p_->order.push_back("menu-event");
-    p_->menu_event = std::move(handler);
-    return *this;
+    return keep("menu-event", p_->menu_event, std::move(handler));
 }
 AppBuilder& AppBuilder::on_end_requested(EndRequestHandler handler) {
-    p_->order.push_back("end-request");
-    p_->end_request = std::move(handler);
-    return *this;
+    return keep("end-request", p_->end_request, std::move(handler));
 }
 AppBuilder& AppBuilder::plugin(Plugin plugin) {
     p_->order.push_back("plugin:" + plugin.name);
@@ -521,15 +521,9 @@ AppBuilder& AppBuilder::manage_erased(std::type_index type, std::string name, st
     }
     return *this;
 }
-AppBuilder& AppBuilder::setup(SetupHandler handler) {
-    p_->order.push_back("setup");
-    p_->setup = std::move(handler);
-    return *this;
-}
+AppBuilder& AppBuilder::setup(SetupHandler handler) { return keep("setup", p_->setup, std::move(handler)); }
 AppBuilder& AppBuilder::invoke_handler(InvokeHandler handler) {
-    p_->order.push_back("invoke-handler");
-    p_->invoke = std::move(handler);
-    return *this;
+    return keep("invoke-handler", p_->invoke, std::move(handler));
 }
 const std::vector<std::string>& AppBuilder::parts() const { return p_->order; }
 

@@ -267,6 +267,8 @@ public:
 
 private:
     AppBuilder& manage_erased(std::type_index type, std::string name, std::shared_ptr<void> value);
+    template <class Handler>
+    AppBuilder& keep(std::string part, Handler& slot, Handler handler);
     struct Parts;
     std::unique_ptr<Parts> p_;
 };

@@ -16,6 +16,26 @@ Result<OrderedJson> bool_reply(Result<bool> r) {
     return OrderedJson(r.value());
 }
 
+// The window's own commands: the steps reply null, the queries a bool.
+struct Step {
+    std::string_view name;
+    Status (Window::*run)();
+};
+struct Query {
+    std::string_view name;
+    Result<bool> (Window::*ask)() const;
+};
+constexpr Step kSteps[] = {
+    {"minimize", &Window::minimize}, {"toggle_maximize", &Window::toggle_maximize},
+    {"close", &Window::close},       {"show", &Window::show},
+    {"hide", &Window::hide},         {"start_dragging", &Window::start_dragging},
+};
+constexpr Query kQueries[] = {
+    {"is_maximized", &Window::is_maximized},
+    {"is_minimized", &Window::is_minimized},
+    {"is_visible", &Window::is_visible},
+};
+
 bool handle(Invoke& call) {
     const std::string_view prefix = "plugin:window|";
     const std::string_view name = std::string_view(call.command).substr(prefix.size());
@@ -25,28 +45,17 @@ bool handle(Invoke& call) {
         return true;
     }
     Window& w = *window;
-    if (name == "minimize") {
-        call.responder.respond(null_reply(w.minimize()));
-    } else if (name == "toggle_maximize") {
-        call.responder.respond(null_reply(w.toggle_maximize()));
-    } else if (name == "close") {
-        call.responder.respond(null_reply(w.close()));
-    } else if (name == "show") {
-        call.responder.respond(null_reply(w.show()));
-    } else if (name == "hide") {
-        call.responder.respond(null_reply(w.hide()));
-    } else if (name == "start_dragging") {
-        call.responder.respond(null_reply(w.start_dragging()));
-    } else if (name == "is_maximized") {
-        call.responder.respond(bool_reply(w.is_maximized()));
-    } else if (name == "is_minimized") {
-        call.responder.respond(bool_reply(w.is_minimized()));
-    } else if (name == "is_visible") {
-        call.responder.respond(bool_reply(w.is_visible()));
-    } else {
-        return false;
+    for (const Step& step : kSteps) {
+        if (step.name != name) continue;
+        call.responder.respond(null_reply((w.*step.run)()));
+        return true;
     }
-    return true;
+    for (const Query& query : kQueries) {
+        if (query.name != name) continue;
+        call.responder.respond(bool_reply((w.*query.ask)()));
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

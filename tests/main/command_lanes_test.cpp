@@ -103,22 +103,22 @@ struct LaneTable {
     std::vector<CommandEntry> entries{
         recorder("state_step", Lane::state),
         recorder("artwork_step", Lane::artwork),
-        {"artwork_hangs", {}, Logged::no, no_arguments([this] {
+        {"artwork_hangs", {}, Logged::no, bind_command([this] {
              gate.pass();
              return CommandResult(OrderedJson("late"));
          }),
          Lane::artwork},
-        {"state_hangs", {}, Logged::no, no_arguments([this] {
+        {"state_hangs", {}, Logged::no, bind_command([this] {
              gate.pass();
              return CommandResult(OrderedJson("late"));
          }),
          Lane::state},
-        {"launch_asks", {}, Logged::no, no_arguments([this] {
+        {"launch_asks", {}, Logged::no, bind_command([this] {
              gate.pass();  // the confirmation, open until the user answers
              return CommandResult(OrderedJson("launched"));
          }),
          Lane::launches},
-        {"export", {}, Logged::no, no_arguments([this] {
+        {"export", {}, Logged::no, bind_command([this] {
              export_started = true;
              export_gate.pass();
              return CommandResult(OrderedJson("zip"));
@@ -263,7 +263,7 @@ TEST(CommandLanes, TheEndOfTheRunLeavesALaunchAwaitingItsConfirmationAndSaysSo) 
 // dispatching thread, the main thread, which a launch's confirmation needs free.
 TEST(CommandLanes, WithoutAThreadALaunchIsRefusedAndRunsNothingOnTheCaller) {
     std::atomic<bool> ran{false};
-    const std::vector<CommandEntry> table{{"launch_step", {}, Logged::no, no_arguments([&] {
+    const std::vector<CommandEntry> table{{"launch_step", {}, Logged::no, bind_command([&] {
                                                ran = true;
                                                return CommandResult(OrderedJson(1));
                                            }),
@@ -281,6 +281,18 @@ TEST(CommandLanes, WithoutAThreadALaunchIsRefusedAndRunsNothingOnTheCaller) {
     EXPECT_EQ(replies.got[0].second.error(),
               "Command launch_step could not run: no thread could be started for it (Resource temporarily "
               "unavailable (os error 11))");
+}
+
+// A lane value that names no lane (cast from a number) runs nowhere, on no lane's thread in its
+// place, and the caller is told why.
+TEST(CommandLanes, AValueThatNamesNoLaneRunsNothingAndSaysWhy) {
+    std::atomic<bool> ran{false};
+    std::promise<std::string> why;
+    run_on_lane(static_cast<Lane>(200), [&] { ran = true; }, [&](const std::string& reason) { why.set_value(reason); });
+    std::future<std::string> told = why.get_future();
+    ASSERT_EQ(told.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(told.get(), "no lane 200");
+    EXPECT_FALSE(ran);
 }
 
 // ---- the program's own table ----

@@ -100,5 +100,45 @@ TEST(CommandTableArguments, UnreadableArgumentsEndTheCallFirst) {
     EXPECT_EQ(diagnostics::current_last_invoke(), std::optional<std::string>("before"));
 }
 
+// A command that needs managed state the program did not give it ends with the state's name
+// before any of it runs (the store and the snapshot alike), and nothing crashes.
+TEST(CommandTableArguments, MissingManagedStateEndsTheCallFirst) {
+    testing::TestHome home;
+    testing::FreshState fresh;
+    ASSERT_EQ(testing::start_diagnostics(), "");
+    diagnostics::record_last_invoke("before");
+    const std::string store = "state not managed for field `state` on command: OfflineDb";
+    const std::string cache = "state not managed for field `cache` on command: ProcessSnapshotCache";
+    const std::string play = kPlay.dump();
+    const struct {
+        const char* command;
+        const char* body;
+        const std::string& error;
+    } cases[] = {
+        {"offline_switch_user", R"({"userId":"alice"})", store},
+        {"offline_set_library", R"({"entriesJson":"[]"})", store},
+        {"offline_get_library", "{}", store},
+        {"offline_enqueue_telemetry", R"({"eventType":"x","payloadJson":"{}"})", store},
+        {"offline_get_pending_telemetry", R"({"limit":5})", store},
+        {"offline_mark_telemetry_synced", R"({"ids":[1]})", store},
+        {"offline_telemetry_queue_status", "{}", store},
+        {"offline_set_play_session", R"({"sessionJson":null})", store},
+        {"offline_get_play_session", "{}", store},
+        {"is_executable_path_running", R"({"path":"/bin/sh"})", cache},
+        {"check_local_play_session", play.c_str(), cache},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CommandCall call;
+        call.command = c.command;
+        call.body = Json::parse(c.body);
+        const std::optional<CommandResult> reply = testing::dispatch_and_wait(call);
+        ASSERT_TRUE(reply);
+        ASSERT_FALSE(reply->ok()) << reply->value().dump();
+        EXPECT_EQ(reply->error(), c.error);
+    }
+    EXPECT_EQ(diagnostics::current_last_invoke(), std::optional<std::string>("before")) << "a command function ran";
+}
+
 }  // namespace
 }  // namespace quillmar::main_app

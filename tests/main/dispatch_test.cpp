@@ -61,8 +61,8 @@ struct FakeTable {
                  return CommandResult(OrderedJson(v + 1));
              };
          }},
-        {"fails", {}, Logged::no, no_arguments([] { return CommandResult(err("Bearer abc.def stays for the page")); })},
-        {"panics", {}, Logged::no, no_arguments([]() -> CommandResult { support::panic("boom"); })},
+        {"fails", {}, Logged::no, bind_command([] { return CommandResult(err("Bearer abc.def stays for the page")); })},
+        {"panics", {}, Logged::no, bind_command([]() -> CommandResult { support::panic("boom"); })},
         {"throws", {}, Logged::no,
          [](const CommandArgs&, const CommandContext&) -> BoundCommand { throw std::runtime_error("stray"); }},
         {"later", {}, Logged::no,
@@ -75,7 +75,7 @@ struct FakeTable {
              };
          },
          Lane::signin},
-        {"panics_later", {}, Logged::no, no_arguments([]() -> CommandResult { support::panic("boom"); }), Lane::signin},
+        {"panics_later", {}, Logged::no, bind_command([]() -> CommandResult { support::panic("boom"); }), Lane::signin},
         {"recorded", {}, Logged::yes,
          [this](const CommandArgs& a, const CommandContext&) -> BoundCommand {
              crumb_at_bind = diagnostics::current_last_invoke();

@@ -139,5 +139,20 @@ TEST(Text, AsciiOnlyLowerCase) {
     EXPECT_EQ(ascii_lower("AbC-\u0130\u00c9Z"), "abc-\u0130\u00c9z");
 }
 
+// Every piece, the empty ones at the ends and between two separators too.
+TEST(Text, SplitKeepsEmptyPieces) {
+    const struct {
+        std::string_view in;
+        std::vector<std::string_view> pieces;
+    } cases[] = {
+        {"", {""}},
+        {";", {"", ""}},
+        {"a", {"a"}},
+        {"a;;b;", {"a", "", "b", ""}},
+        {";a", {"", "a"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(split_at(c.in, ';'), c.pieces) << c.in;
+}
+
 }  // namespace
 }  // namespace quillmar::support

@@ -203,7 +203,7 @@ Result<EpicExchangeResult> request_epic_token(std::string_view code, const EpicT
     return result;
 }
 
-OrderedJson epic_exchange_result_json(const EpicExchangeResult& result) {
+OrderedJson to_json(const EpicExchangeResult& result) {
     OrderedJson reply = OrderedJson::object();
     reply["accountId"] = result.account_id;
     reply["refreshToken"] = result.refresh_token;

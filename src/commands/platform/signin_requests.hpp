@@ -5,7 +5,7 @@
 //
 //   auto url = request_steam_openid_start_url("https://api.example", token);
 //   auto epic = request_epic_token(code, epic_token_endpoint_from_build());
-//   OrderedJson reply = epic_exchange_result_json(*epic);
+//   OrderedJson reply = to_json(*epic);
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -65,6 +65,6 @@ Result<EpicExchangeResult> request_epic_token(std::string_view code, const EpicT
                                               const LogWriter& log = default_log_writer());
 
 // The reply: {"accountId", "refreshToken", "displayName" (null when absent)} in that order.
-OrderedJson epic_exchange_result_json(const EpicExchangeResult& result);
+OrderedJson to_json(const EpicExchangeResult& result);
 
 }  // namespace quillmar::commands::platform_commands

@@ -197,9 +197,9 @@ TEST(EpicToken, RecordsCarryNoCredentialsOrTokens) {
 }
 
 TEST(EpicExchangeReply, MembersInOrderWithNullDisplayName) {
-    EXPECT_EQ(support::dump_json(epic_exchange_result_json({"a", "r", std::nullopt})),
+    EXPECT_EQ(support::dump_json(to_json({"a", "r", std::nullopt})),
               R"({"accountId":"a","refreshToken":"r","displayName":null})");
-    EXPECT_EQ(support::dump_json(epic_exchange_result_json({"a", "r", "Zo\xc5\x82"})),
+    EXPECT_EQ(support::dump_json(to_json({"a", "r", "Zo\xc5\x82"})),
               "{\"accountId\":\"a\",\"refreshToken\":\"r\",\"displayName\":\"Zo\xc5\x82\"}");
 }
 
