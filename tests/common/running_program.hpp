@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,9 +27,11 @@ public:
             return;
         }
         child_ = *child;
+        const std::string dir = "/proc/" + std::to_string(child_->pid);
         for (int i = 0; i < 500; ++i) {
             std::error_code ec;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(child_->pid) + "/exe", ec) == exe) return;
+            // The kernel names the new program a moment before its command line is in place.
+            if (std::filesystem::read_symlink(dir + "/exe", ec) == exe && has_command_line(dir)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ADD_FAILURE() << "the program did not start: " << exe;
@@ -43,6 +46,11 @@ public:
     platform::Pid pid() const { return child_ ? child_->pid : 0; }
 
 private:
+    static bool has_command_line(const std::string& dir) {
+        std::ifstream in(dir + "/cmdline");
+        return in.get() != std::ifstream::traits_type::eof();
+    }
+
     std::optional<platform::ChildProcess> child_;
 };
 
