@@ -15,12 +15,14 @@ target_link_libraries(asset_table_gen PRIVATE PkgConfig::QM_GEN_DEPS)
 if(QM_WEBUI)
   find_program(QM_NPM npm REQUIRED)
   # npm ci only when node_modules is missing or the lock file changed: npm writes
-  # node_modules/.package-lock.json, which then stands for the installed tree.
+  # node_modules/.package-lock.json, which then stands for the installed tree. The tree is shared
+  # by every build folder of this checkout, and a new folder runs this step once: it installs only
+  # when the tree is older than package.json or the lock, so it never reinstalls a current tree
+  # under a suite that is using it, and leaves the tree's time alone for the other folders.
   set(QM_UI_INSTALLED ${QM_UI_DIR}/node_modules/.package-lock.json)
   add_custom_command(
     OUTPUT ${QM_UI_INSTALLED}
-    COMMAND ${QM_NPM} ci --no-audit --no-fund --prefer-offline
-    COMMAND ${CMAKE_COMMAND} -E touch ${QM_UI_INSTALLED}
+    COMMAND sh -c "[ -f node_modules/.package-lock.json ] && [ ! package-lock.json -nt node_modules/.package-lock.json ] && [ ! package.json -nt node_modules/.package-lock.json ] || { '${QM_NPM}' ci --no-audit --no-fund --prefer-offline && touch node_modules/.package-lock.json; }"
     DEPENDS ${QM_UI_DIR}/package-lock.json ${QM_UI_DIR}/package.json
     WORKING_DIRECTORY ${QM_UI_DIR}
     COMMENT "Installing the web UI's packages (npm ci)"

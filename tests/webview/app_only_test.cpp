@@ -1,5 +1,6 @@
 // What the main window does with each navigation of its page.
 #include "webview/app_only.hpp"
+#include "webview/scheme.hpp"
 
 #include <gtest/gtest.h>
 
