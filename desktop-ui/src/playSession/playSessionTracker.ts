@@ -170,7 +170,8 @@ export class PlaySessionTrackerCore {
   /** Opens a new session for a suspended game that still runs, unless another session is open. */
   resume(game: SuspendedGame): Promise<void> {
     return this.queue(async () => {
-      if (this.lastLaunch || !isShellWebview() || !(await this.stillRunning(game))) return;
+      // Only an answer that says so counts: a failed check resumes nothing.
+      if (this.lastLaunch || !isShellWebview() || (await this.checkRunning(game)) !== true) return;
       await this.open(game.detail, game);
     });
   }
@@ -240,11 +241,6 @@ export class PlaySessionTrackerCore {
     await this.finish(detail.userGameId, clientTimestamp, async () =>
       (await enqueueTelemetry('end', record.sessionId ? { sessionId: record.sessionId, ...end } : end)) !== null,
     );
-  }
-
-  // Only an answer that says so counts: a failed check resumes nothing.
-  private async stillRunning(game: SuspendedGame): Promise<boolean> {
-    return (await this.checkRunning(game)) === true;
   }
 
   // Null: the local check failed or said nothing, so whether the game runs is not known. A failed
