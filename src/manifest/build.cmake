@@ -63,5 +63,7 @@ add_custom_command(
   DEPENDS asset_table_gen ${QM_UI_BUILT}
   COMMENT "Generating the embedded asset table"
   VERBATIM)
-set_source_files_properties(${QM_ASSET_TABLE_CPP} PROPERTIES GENERATED TRUE OBJECT_DEPENDS ${QM_ASSET_TABLE_BIN})
+# On its own, out of the library's batches: a change of the web UI recompiles only the table.
+set_source_files_properties(${QM_ASSET_TABLE_CPP} PROPERTIES GENERATED TRUE OBJECT_DEPENDS ${QM_ASSET_TABLE_BIN}
+                            SKIP_UNITY_BUILD_INCLUSION ON)
 target_sources(quillmar_lib PRIVATE ${QM_ASSET_TABLE_CPP})

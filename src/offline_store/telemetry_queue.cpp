@@ -11,7 +11,7 @@ namespace quillmar::offline_store {
 
 namespace {
 
-constexpr const char* kModule = "shell.offline";
+constexpr const char* kQueueLogModule = "shell.offline";
 
 std::int64_t saturating_sub(std::int64_t a, std::int64_t b) {
     std::int64_t r;
@@ -25,7 +25,7 @@ void log_queue_event(const char* event, const TelemetryQueueStatus& status, Json
     const bool deep = status.pending >= kWarnPendingDepth;
     context["pendingDepth"] = status.pending;
     if (status.oldest_pending_age_ms) context["oldestPendingAgeMs"] = *status.oldest_pending_age_ms;
-    (void)diagnostics::write_log_record(deep ? "WARN" : "DEBUG", kModule, event,
+    (void)diagnostics::write_log_record(deep ? "WARN" : "DEBUG", kQueueLogModule, event,
                                         deep ? std::optional<std::string>("QM-SHELL-OFFLINE-001") : std::nullopt,
                                         std::move(context));
 }
@@ -162,7 +162,7 @@ Result<std::vector<TelemetryRow>> get_pending_telemetry(OfflineDb& store, std::i
     // once, and no longer counts as pending. It is kept, not deleted, like every queued row.
     if (!bad.empty()) QM_TRY(set_aside(db, bad));
     for (const auto& [id, reason] : bad) {
-        (void)diagnostics::write_log_record("WARN", kModule, "telemetry_row_unreadable", std::nullopt,
+        (void)diagnostics::write_log_record("WARN", kQueueLogModule, "telemetry_row_unreadable", std::nullopt,
                                             Json{{"message", reason}, {"rowId", id}});
     }
 

@@ -13,7 +13,7 @@ bool is_scheme_char(char c, bool first) {
 }
 
 // The scheme of `text` in lower case, or "" when it does not start with one.
-std::string scheme_of(std::string_view text) {
+std::string leading_scheme(std::string_view text) {
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos || colon == 0) return {};
     for (std::size_t i = 0; i < colon; ++i) {
@@ -42,7 +42,7 @@ std::vector<std::string> deep_link_urls(const std::vector<std::string>& argv, co
     for (std::size_t i = 1; i < argv.size(); ++i) {
         const std::string& arg = argv[i];
         if (!support::is_valid_utf8(arg) || has_control_char(arg)) continue;
-        const std::string scheme = scheme_of(arg);
+        const std::string scheme = leading_scheme(arg);
         if (scheme.empty()) continue;
         for (const auto& s : schemes) {
             if (support::ascii_lower(s) == scheme) {

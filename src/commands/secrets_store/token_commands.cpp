@@ -7,7 +7,7 @@
 namespace quillmar::commands::secrets_store {
 
 namespace {
-constexpr const char* kKeyringModule = "shell.keyring";
+constexpr const char* kTokenLogModule = "shell.keyring";
 }
 
 Result<std::optional<std::string>> auth_get_token() {
@@ -23,7 +23,7 @@ Status auth_set_token(const std::string& token, const std::function<Status()>& c
     if (trimmed.empty()) return clear_tokens();
     Status s = store_secret(kAccessTokenName, trimmed);
     if (!s) return err(log_keychain_write_failure("set_access", std::move(s).take_error().message));
-    (void)diagnostics::write_log_record("DEBUG", kKeyringModule, "access_token_stored");
+    (void)diagnostics::write_log_record("DEBUG", kTokenLogModule, "access_token_stored");
     return ok_status();
 }
 
@@ -38,12 +38,12 @@ Status auth_set_refresh_token(const std::string& token) {
     if (trimmed.size() < kMinRefreshLength) {
         Json ctx = length_context();
         ctx["minRefreshLength"] = kMinRefreshLength;
-        (void)diagnostics::write_log_record("WARN", kKeyringModule, "refresh_token_short_on_store",
+        (void)diagnostics::write_log_record("WARN", kTokenLogModule, "refresh_token_short_on_store",
                                             std::string("QM-SHELL-KEYRING-002"), std::move(ctx));
     }
     Status s = store_secret(kRefreshTokenName, trimmed);
     if (!s) return err(log_keychain_write_failure("set_refresh", std::move(s).take_error().message));
-    (void)diagnostics::write_log_record("DEBUG", kKeyringModule, "refresh_token_stored", std::nullopt,
+    (void)diagnostics::write_log_record("DEBUG", kTokenLogModule, "refresh_token_stored", std::nullopt,
                                         length_context());
     return ok_status();
 }

@@ -26,34 +26,34 @@ char ascii_lower_char(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(
 
 bool is_drive_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// One listing of a folder: every name, in listing order. `listed` is false when the folder could
-// not be listed.
-struct Listing {
-    bool listed = false;
-    std::vector<std::string> entries;
-    std::unordered_set<std::string_view> names;  // of `entries`
-
-    // The first entry, in listing order, whose full lower-cased form is `lower`; the forms are
-    // made on the first such question, as most lookups find every name as it is written.
-    std::optional<std::string_view> with_lower_name(const std::string& lower) const {
-        std::call_once(lowered_, [&] {
-            for (const std::string& entry : entries) {
-                if (support::is_valid_utf8(entry)) by_lower_name_.emplace(support::lower_case_full(entry), entry);
-            }
-        });
-        auto it = by_lower_name_.find(lower);
-        if (it == by_lower_name_.end()) return std::nullopt;
-        return it->second;
-    }
-
-private:
-    mutable std::once_flag lowered_;
-    mutable std::unordered_map<std::string, std::string_view> by_lower_name_;
-};
-
 }  // namespace
 
 struct DriveMap::Listings {
+    // One listing of a folder: every name, in listing order. `listed` is false when the folder
+    // could not be listed.
+    struct Listing {
+        bool listed = false;
+        std::vector<std::string> entries;
+        std::unordered_set<std::string_view> names;  // of `entries`
+
+        // The first entry, in listing order, whose full lower-cased form is `lower`; the forms are
+        // made on the first such question, as most lookups find every name as it is written.
+        std::optional<std::string_view> with_lower_name(const std::string& lower) const {
+            std::call_once(lowered_, [&] {
+                for (const std::string& entry : entries) {
+                    if (support::is_valid_utf8(entry)) by_lower_name_.emplace(support::lower_case_full(entry), entry);
+                }
+            });
+            auto it = by_lower_name_.find(lower);
+            if (it == by_lower_name_.end()) return std::nullopt;
+            return it->second;
+        }
+
+    private:
+        mutable std::once_flag lowered_;
+        mutable std::unordered_map<std::string, std::string_view> by_lower_name_;
+    };
+
     std::mutex mutex;
     std::unordered_map<std::string, std::shared_ptr<const Listing>> folders;  // by host path
 
@@ -86,7 +86,7 @@ namespace {
 // answers both; a folder that cannot be listed is asked for the exact name alone.
 std::optional<std::string> resolve_child(DriveMap::Listings& listings, const fs::path& dir, std::string_view name) {
     std::string exact(name);
-    std::shared_ptr<const Listing> listing = listings.find(dir);
+    std::shared_ptr<const DriveMap::Listings::Listing> listing = listings.find(dir);
     if (!listing) listing = listings.list(dir);
     if (listing->names.count(exact)) return exact;
     if (!listing->listed) {

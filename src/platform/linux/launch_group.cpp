@@ -17,6 +17,7 @@
 
 #include "platform/linux/exe_link.hpp"
 #include "platform/linux/launch_keeper_report.hpp"
+#include "platform/linux/pid_text.hpp"
 #include "platform/linux/posix_fd.hpp"
 #include "platform/linux/program_argv.hpp"
 #include "platform/linux/spawn_setup.hpp"
@@ -95,13 +96,6 @@ Result<KeeperStart> start_with_keeper(ProgramArgv game) {
     std::lock_guard<std::mutex> g(groups().mutex);
     groups().by_started[started.pid] = *started.group;
     return KeeperStart{started, ""};
-}
-
-std::optional<Pid> parse_pid(std::string_view s) {
-    Pid v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
 }
 
 // The children of every thread of `pid` (each thread has its own); false when it is gone.

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/linux/exe_link.hpp"
+#include "platform/linux/pid_text.hpp"
 #include "platform/file_identity.hpp"
 #include "platform/launch_group.hpp"
 #include "platform/linux/posix_fd.hpp"
@@ -32,13 +33,6 @@ std::optional<std::string> read_small_file(int dir_fd, const char* name) {
     Result<std::string> content = read_all(fd.get());
     if (!content) return std::nullopt;
     return std::move(*content);
-}
-
-std::optional<Pid> parse_pid(std::string_view s) {
-    Pid v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty()) return std::nullopt;
-    return v;
 }
 
 // The command name in stat may hold spaces and ")", so the fields start after the last ")": the
