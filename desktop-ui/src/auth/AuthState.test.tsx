@@ -251,4 +251,27 @@ describe('persisted query cache', () => {
     await settle();
     expect(localStorage.getItem('quillmar_query_cache:userA')).toBeNull();
   });
+
+  it('is saved once the cache has been still for a second, and every 5 s while it keeps changing', async () => {
+    shell.tokens = { access: jwtExpiringIn(3600), refresh: 'refresh-token-1' };
+    fake.on('GET /auth/me', () => json(200, userA));
+    let notify = () => undefined as void;
+    const snapshot = vi.fn(() => ({ queries: [] }));
+    const cache = { invalidateQueries: vi.fn(), clear: vi.fn(), snapshot, restore: vi.fn(), subscribe: (l: () => void) => ((notify = l), () => undefined) };
+    mount(cache);
+    await settle();
+    // A page's start changes its cache many times over (the save of a large library is slow).
+    const changeEvery = async (ms: number, times: number) => {
+      for (let i = 0; i < times; i++) {
+        notify();
+        await act(async () => void (await vi.advanceTimersByTimeAsync(ms)));
+      }
+    };
+    await changeEvery(600, 3);
+    expect(snapshot).not.toHaveBeenCalled();
+    await act(async () => void (await vi.advanceTimersByTimeAsync(400)));
+    expect(snapshot).toHaveBeenCalledTimes(1);
+    await changeEvery(500, 24);
+    expect(snapshot).toHaveBeenCalledTimes(3);
+  });
 });

@@ -10,7 +10,11 @@ import { useAuthBootstrap } from './useAuthBootstrap';
 import { useAuthSession } from './useAuthSession';
 import { getCachedUser } from './userCache';
 
+// The copy is saved once the cache has been still this long: a page's start changes it many times
+// over, and a save that holds a large library is long work that would hold up the first screen.
 const PERSIST_DELAY_MS = 1000;
+// A cache that keeps changing is saved at least this often.
+const PERSIST_MAX_WAIT_MS = 5000;
 
 const AuthContext = createContext<AuthState | null>(null);
 
@@ -28,13 +32,18 @@ function usePersistedQueryCache(userId: string | null, cacheRef: AuthCacheRef): 
     const saved = loadPersistedQueryCache(userId);
     if (saved) cache.restore(saved);
     let timer: ReturnType<typeof setTimeout> | null = null;
+    let firstChange: number | null = null;
     const save = () => {
       timer = null;
+      firstChange = null;
       // A sign-out in between has removed the copy; do not write it back.
       if (getCachedUser()?.id === userId) savePersistedQueryCache(userId, cache.snapshot!());
     };
     const unsubscribe = cache.subscribe(() => {
-      timer ??= setTimeout(save, PERSIST_DELAY_MS);
+      const now = Date.now();
+      firstChange ??= now;
+      if (timer) clearTimeout(timer);
+      timer = setTimeout(save, Math.max(0, Math.min(PERSIST_DELAY_MS, firstChange + PERSIST_MAX_WAIT_MS - now)));
     });
     return () => {
       unsubscribe();

@@ -1,6 +1,6 @@
 // The launcher's scrolling area. Inside the shell it holds the tab panels (every tab mounted once
 // the warm-up is done, the others hidden) or the client route; elsewhere the page's own content.
-import { useRef, useState, type ReactNode } from 'react';
+import { memo, useRef, useState, type ReactNode } from 'react';
 
 import { useLauncherTab, useLauncherWarm } from '../components/launcherContexts';
 import { pageCameFromErrorScreen } from '../frame/errorScreenExit';
@@ -20,20 +20,25 @@ function LauncherTabPanels() {
   const tabs = onlyOpened ? LAUNCHER_TABS.filter((tab) => opened.includes(tab)) : allTabsMounted ? LAUNCHER_TABS : [activeTab];
   return (
     <>
-      {tabs.map((tab) => {
-        const View = TAB_VIEWS[tab];
-        const hidden = tab !== activeTab;
-        return (
-          <section key={tab} className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
-            <ViewLoading>
-              <View />
-            </ViewLoading>
-          </section>
-        );
-      })}
+      {tabs.map((tab) => (
+        <TabPanel key={tab} tab={tab} hidden={tab !== activeTab} />
+      ))}
     </>
   );
 }
+
+// A panel renders its view again only when it is shown or hidden: the warm-up's steps (the reveal
+// among them) change nothing in it, and a view that holds a large library costs a while to render.
+const TabPanel = memo(function TabPanel({ tab, hidden }: { tab: LauncherTab; hidden: boolean }) {
+  const View = TAB_VIEWS[tab];
+  return (
+    <section className="tab-panel" data-tab-panel={tab} hidden={hidden} aria-hidden={hidden || undefined}>
+      <ViewLoading>
+        <View />
+      </ViewLoading>
+    </section>
+  );
+});
 
 export function LauncherMain({ children }: { children: ReactNode }) {
   const { useClientTabs, clientRoute, activeTab } = useLauncherTab();

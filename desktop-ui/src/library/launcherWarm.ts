@@ -7,7 +7,7 @@ import { scheduleDeferredInstallPathEnrichment } from './enrichment';
 import { installStateQueryOptions, libraryListQueryOptions, wholeLibraryQueryOptions } from './queries';
 import { isSyncKnownLocallyInstalled } from './launchSources';
 import { fetchPlatformStatuses } from './platformMutations';
-import { sortByRecentActivity } from './recentActivity';
+import { firstByRecentActivity } from './recentActivity';
 import { getLibraryCache } from '../offline/shellStore';
 import { isShellWebview } from '../shell/bridge';
 import { qk } from '../query/keys';
@@ -23,7 +23,7 @@ const DEFERRED_IDLE_TIMEOUT_MS = 3500;
 const DEFERRED_FALLBACK_MS = 600;
 
 export function prefetchRecentInstallStates(queryClient: QueryClient, entries: readonly LibraryEntry[]): Promise<void> {
-  const picked = sortByRecentActivity(entries.filter((e) => !isSyncKnownLocallyInstalled(e))).slice(0, RECENT_INSTALL_PREFETCH_LIMIT);
+  const picked = firstByRecentActivity(entries.filter((e) => !isSyncKnownLocallyInstalled(e)), RECENT_INSTALL_PREFETCH_LIMIT);
   return Promise.all(picked.map((e) => queryClient.prefetchQuery(installStateQueryOptions(e)))).then(() => undefined);
 }
 

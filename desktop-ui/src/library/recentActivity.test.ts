@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import {
   filterByStore,
+  firstByRecentActivity,
   firstOfGroups,
   formatPlaytime,
   formatRecentActivitySubtitle,
@@ -42,6 +43,24 @@ describe('recent activity order', () => {
     const at = ago(MIN);
     const list = [entry({ userGameId: '2', title: 'zeta', lastLaunchedAt: at }), entry({ userGameId: '1', title: 'Eta', lastLaunchedAt: at })];
     expect(sortByRecentActivity(list).map((e) => e.userGameId)).toEqual(['1', '2']);
+  });
+
+  it('the first n in that order are those of the whole order, equal entries in their given order', () => {
+    // Titles and times repeat, so that ties between entries decide places at the cut.
+    const list = Array.from({ length: 40 }, (_, i) =>
+      entry({
+        userGameId: `g${i}`,
+        title: ['beta', 'Alpha', 'álpha', 'Gamma'][i % 4],
+        lastLaunchedAt: i % 5 === 0 ? ago((i % 3) * MIN) : null,
+        lastPlayedEndedAt: i % 10 === 0 ? 'not a date' : null,
+        playtime2WeeksMinutes: i % 7 === 0 ? 30 * (i % 2) : 0,
+      }),
+    );
+    const ids = (xs: readonly { userGameId: string }[]) => xs.map((e) => e.userGameId);
+    for (const n of [0, 1, 3, 8, 39, 40, 41]) {
+      expect(ids(firstByRecentActivity(list, n)), `first ${n}`).toEqual(ids(sortByRecentActivity(list).slice(0, n)));
+    }
+    expect(firstByRecentActivity([], 5)).toEqual([]);
   });
 });
 

@@ -25,10 +25,43 @@ function activityRank(e: LibraryEntry): [number, number] {
 
 const titleCollator = new Intl.Collator('en', { sensitivity: 'base' });
 
+interface Ranked {
+  e: LibraryEntry;
+  r: [number, number];
+}
+
+const byRecentActivity = (a: Ranked, b: Ranked) =>
+  b.r[0] - a.r[0] || b.r[1] - a.r[1] || titleCollator.compare(a.e.title ?? '', b.e.title ?? '');
+
 export function sortByRecentActivity(entries: readonly LibraryEntry[]): LibraryEntry[] {
   const ranked = entries.map((e) => ({ e, r: activityRank(e) }));
-  ranked.sort((a, b) => b.r[0] - a.r[0] || b.r[1] - a.r[1] || titleCollator.compare(a.e.title ?? '', b.e.title ?? ''));
+  ranked.sort(byRecentActivity);
   return ranked.map((x) => x.e);
+}
+
+/**
+ * The first `n` of sortByRecentActivity(entries), without sorting them all: a screen shows a few
+ * of a library that may hold thousands, and most entries are then compared once, with the last
+ * one kept.
+ */
+export function firstByRecentActivity(entries: readonly LibraryEntry[], n: number): LibraryEntry[] {
+  const kept: Ranked[] = [];
+  if (n <= 0) return [];
+  for (const e of entries) {
+    const x = { e, r: activityRank(e) };
+    if (kept.length === n && byRecentActivity(x, kept[n - 1]) >= 0) continue;
+    // After every kept entry it does not come before: equal ones keep their given order.
+    let lo = 0;
+    let hi = kept.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (byRecentActivity(x, kept[mid]) < 0) hi = mid;
+      else lo = mid + 1;
+    }
+    kept.splice(lo, 0, x);
+    if (kept.length > n) kept.pop();
+  }
+  return kept.map((x) => x.e);
 }
 
 export function formatPlaytime(minutes: number): string {

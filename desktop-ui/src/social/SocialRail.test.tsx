@@ -2,9 +2,9 @@
 import { fireEvent, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
-import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer, type LauncherTabValue } from '../components/launcherContexts';
+import { LauncherTabContext, RightRailDrawerProvider, useRightRailDrawer } from '../components/launcherContexts';
 import { json } from '../testing/fakeApi';
-import type { LauncherTab } from '../navigation/hrefs';
+import { launcherTabValue } from '../testing/launcherTabs';
 import { qk } from '../query/keys';
 import type { Session } from '../sessions/sessionsModel';
 import { SocialDock, SocialRail } from './SocialRail';
@@ -42,14 +42,6 @@ function serve(friends: string[], pending: string[], sessions: Session[]) {
   fake.on('GET /sessions', () => json(200, sessions, { 'x-sessions-total': String(sessions.length) }));
 }
 
-const tabValue = (activeTab: LauncherTab): LauncherTabValue => ({
-  activeTab,
-  setActiveTab: () => {},
-  useClientTabs: true,
-  clientRoute: undefined,
-  setClientRoute: () => {},
-});
-
 function DrawerState() {
   return <output data-testid="sheet">{useRightRailDrawer().open ? 'open' : 'closed'}</output>;
 }
@@ -59,7 +51,7 @@ describe('SocialRail', () => {
     serve(['Zed', 'amy'], ['Pia'], [session('s1', 2)]);
     const client = createTestQueryClient();
     renderWithQueryClient(
-      <LauncherTabContext.Provider value={tabValue('dashboard')}>
+      <LauncherTabContext.Provider value={launcherTabValue('dashboard')}>
         <SocialRail />
       </LauncherTabContext.Provider>,
       client,
@@ -96,7 +88,7 @@ describe('SocialRail', () => {
   it('leaves the planner out while the sessions tab is active', async () => {
     serve(['Zed'], [], [session('s1', 2)]);
     renderWithQueryClient(
-      <LauncherTabContext.Provider value={tabValue('sessions')}>
+      <LauncherTabContext.Provider value={launcherTabValue('sessions')}>
         <SocialRail />
       </LauncherTabContext.Provider>,
     );
@@ -111,7 +103,7 @@ it('says in the planner row when a Join does not go through', async () => {
   serve([], [], [invite]);
   fake.on('PATCH /sessions/s2/participation', () => 'network-error');
   renderWithQueryClient(
-    <LauncherTabContext.Provider value={tabValue('dashboard')}>
+    <LauncherTabContext.Provider value={launcherTabValue('dashboard')}>
       <SocialRail />
     </LauncherTabContext.Provider>,
   );

@@ -12,7 +12,7 @@ import { ShellSafeLink } from '../../navigation/ShellSafeLink';
 import { isSyncKnownLocallyInstalled } from '../launchSources';
 import { allStoresLinked } from '../platformMutations';
 import { useGameArtworkDisplay, useInstallStates, useLaunchAction, usePlatformStatuses } from '../queries';
-import { cardGradientFor, formatRecentActivitySubtitle, primaryStore, sortByRecentActivity } from '../recentActivity';
+import { cardGradientFor, firstByRecentActivity, formatRecentActivitySubtitle, primaryStore } from '../recentActivity';
 import { UNKEYED_TEXTS } from '../texts';
 import { LibraryArtworkImage } from './ArtworkImage';
 import { initialsGradient } from './GameCard';
@@ -30,20 +30,25 @@ const BADGES: Record<string, string> = { steam: 'STEAM', epic: 'EPIC', gog: 'GOG
 // Installed games known from stored data, then those the shell confirms among the first 48.
 export function useRecentInstalledGames(games: readonly LibraryEntry[], limit: number) {
   const toCheck = useMemo(
-    () => sortByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g))).slice(0, DASHBOARD_INSTALL_CHECKS),
+    () => firstByRecentActivity(games.filter((g) => !isSyncKnownLocallyInstalled(g)), DASHBOARD_INSTALL_CHECKS),
     [games],
   );
   const checks = useInstallStates(toCheck);
   const checking = checks.some((c) => c.isPending);
-  const confirmed = new Set(toCheck.filter((_, i) => checks[i]?.data === true).map((g) => g.userGameId));
-  const seen = new Set<string>();
-  const picked = games.filter((g) => {
-    if (seen.has(g.userGameId)) return false;
-    if (!isSyncKnownLocallyInstalled(g) && !confirmed.has(g.userGameId)) return false;
-    seen.add(g.userGameId);
-    return true;
-  });
-  return { shown: sortByRecentActivity(picked).slice(0, limit), checking };
+  // The confirmed ones as a text, so that the cards are picked again only when one more answers.
+  const confirmedIds = JSON.stringify(toCheck.filter((_, i) => checks[i]?.data === true).map((g) => g.userGameId));
+  const shown = useMemo(() => {
+    const confirmed = new Set<string>(JSON.parse(confirmedIds));
+    const seen = new Set<string>();
+    const picked = games.filter((g) => {
+      if (seen.has(g.userGameId)) return false;
+      if (!isSyncKnownLocallyInstalled(g) && !confirmed.has(g.userGameId)) return false;
+      seen.add(g.userGameId);
+      return true;
+    });
+    return firstByRecentActivity(picked, limit);
+  }, [games, confirmedIds, limit]);
+  return { shown, checking };
 }
 
 function RecentCard({ entry, onLaunch, onDetails }: { entry: LibraryEntry; onLaunch: () => void; onDetails: () => void }) {
